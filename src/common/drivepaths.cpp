@@ -1,0 +1,97 @@
+#include "common/drivepaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "common/commandline.h"
+
+namespace vendolin {
+namespace {
+
+// The entry of `dir` named `name`, matched exactly first, then without regard to case.
+QString matchEntry(const QString& dir, const QString& name) {
+  if (QFileInfo::exists(dir + u'/' + name)) return name;
+  const QStringList entries =
+      QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& e : entries) {
+    if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
+  }
+  return {};
+}
+
+}  // namespace
+
+DrivePaths::DrivePaths(QString dataRoot) : root_(QDir::cleanPath(std::move(dataRoot))) {}
+
+QString DrivePaths::toLocal(const QString& windowsPath, const QString& base) const {
+  QChar drive = u'c';
+  QString rest;
+  if (hasDriveLetter(windowsPath)) {
+    drive = windowsPath[0].toLower();
+    rest = windowsPath.mid(2);
+  } else if (windowsPath.startsWith(u'\\') || windowsPath.startsWith(u'/')) {
+    rest = windowsPath;
+  } else {
+    QString b = base;
+    if (!b.endsWith(u'\\') && !b.endsWith(u'/')) b.append(u'\\');
+    return toLocal(b + windowsPath, QStringLiteral("c:\\"));
+  }
+
+  QStringList parts;
+  for (const QString& p :
+       rest.split(QRegularExpression(QStringLiteral(R"([\\/])")), Qt::SkipEmptyParts)) {
+    if (p == u".") continue;
+    if (p == u"..") {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts.append(p);
+  }
+
+  QString path = root_ + QStringLiteral("/drive_") + drive;
+  bool existing = QFileInfo(path).isDir();
+  if (!existing) {
+    // The drive folder itself may be spelled in another case ("drive_C").
+    const QString found = matchEntry(root_, QStringLiteral("drive_") + drive);
+    if (!found.isEmpty()) {
+      path = root_ + u'/' + found;
+      existing = true;
+    }
+  }
+  for (const QString& p : parts) {
+    if (existing) {
+      const QString found = matchEntry(path, p);
+      if (!found.isEmpty()) {
+        path += u'/' + found;
+        existing = QFileInfo(path).isDir();
+        continue;
+      }
+      existing = false;
+    }
+    path += u'/' + p;
+  }
+  return path;
+}
+
+QString DrivePaths::forWriting(const QString& windowsPath, const QString& base) const {
+  const QString local = toLocal(windowsPath, base);
+  QDir().mkpath(QFileInfo(local).absolutePath());
+  return local;
+}
+
+QString DrivePaths::resolveDataRoot(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == u"--root" && i + 1 < arguments.size()) return QDir(arguments[i + 1]).absolutePath();
+    if (a.startsWith(QStringLiteral("--root="))) return QDir(a.mid(7)).absolutePath();
+  }
+  const QString env = qEnvironmentVariable("VENDOLIN_ROOT");
+  if (!env.isEmpty()) return QDir(env).absolutePath();
+  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!xdg.isEmpty()) return xdg + QStringLiteral("/vendolin");
+  return QDir::homePath() + QStringLiteral("/.local/share/vendolin");
+}
+
+}  // namespace vendolin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vendolin {
+
+// Maps the program's Windows paths ("c:\vendolin_keria\_vendolin\news.txt") to files under
+// <data root>/drive_c/. Existing components are matched without regard to letter case, as on
+// Windows; a component that does not exist yet is used as spelled. ".." never climbs above the
+// drive's folder.
+class DrivePaths {
+ public:
+  explicit DrivePaths(QString dataRoot);
+
+  const QString& dataRoot() const { return root_; }
+
+  // The local path of a Windows path. A path without a drive letter is taken relative to
+  // `base` (itself a Windows path, "c:\" when not given).
+  QString toLocal(const QString& windowsPath, const QString& base = QStringLiteral("c:\\")) const;
+
+  // The same, creating the missing folders above the file, as an installation has them.
+  QString forWriting(const QString& windowsPath,
+                     const QString& base = QStringLiteral("c:\\")) const;
+
+  // The data root: "--root DIR" (or "--root=DIR") among the arguments, else $VENDOLIN_ROOT,
+  // else $XDG_DATA_HOME/vendolin, else ~/.local/share/vendolin.
+  static QString resolveDataRoot(const QStringList& arguments);
+
+ private:
+  QString root_;
+};
+
+}  // namespace vendolin

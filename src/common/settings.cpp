@@ -1,0 +1,59 @@
+#include "common/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace vendolin {
+
+namespace setting {
+
+QStringList knownKeys() {
+  return {QString::fromLatin1(kVendorFtpHost),     QString::fromLatin1(kVendorFtpUser),
+          QString::fromLatin1(kVendorFtpPassword), QString::fromLatin1(kVendorTopFolder),
+          QString::fromLatin1(kVendorWebAddress),  QString::fromLatin1(kVendorContactEmail),
+          QString::fromLatin1(kProviderHost),      QString::fromLatin1(kSmsSender),
+          QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kServerPort),
+          QString::fromLatin1(kShellRunner)};
+}
+
+bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }
+
+}  // namespace setting
+
+namespace {
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+Settings::Settings(const QString& filePath) : path_(filePath) {
+  QDir().mkpath(QFileInfo(path_).absolutePath());
+  const bool isNew = !QFileInfo::exists(path_);
+  if (isNew) {
+    QFile f(path_);
+    if (f.open(QIODevice::WriteOnly)) f.close();
+  }
+  QFile::setPermissions(path_, kOwnerOnly);
+  ini_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+  if (isNew) {
+    for (const QString& key : setting::knownKeys()) ini_->setValue(key, QString());
+    sync();
+  }
+}
+
+Settings::~Settings() = default;
+
+QString Settings::value(const QString& key) const { return ini_->value(key).toString(); }
+
+bool Settings::setValue(const QString& key, const QString& value) {
+  ini_->setValue(key, value);
+  return sync();
+}
+
+bool Settings::sync() {
+  ini_->sync();
+  QFile::setPermissions(path_, kOwnerOnly);
+  return ini_->status() == QSettings::NoError;
+}
+
+}  // namespace vendolin

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+
+namespace vendolin {
+
+// Names of the settings every window may read. A missing setting is empty.
+namespace setting {
+inline constexpr auto kVendorFtpHost = "vendor/ftp_host";
+inline constexpr auto kVendorFtpUser = "vendor/ftp_user";
+inline constexpr auto kVendorFtpPassword = "vendor/ftp_password";
+inline constexpr auto kVendorTopFolder = "vendor/top_folder";
+inline constexpr auto kVendorWebAddress = "vendor/web_address";
+inline constexpr auto kVendorContactEmail = "vendor/contact_email";
+inline constexpr auto kProviderHost = "provider/host";
+inline constexpr auto kSmsSender = "sms/sender";
+inline constexpr auto kSmsCustomerCode = "sms/customer_code";
+inline constexpr auto kServerPort = "server/listening_port";
+// A program that runs Windows programs ("wine"); empty starts them directly.
+inline constexpr auto kShellRunner = "shell/runner";
+
+// Every key above, in the order a new settings file lists them.
+QStringList knownKeys();
+// Keys whose values are secrets: kept protected in the file.
+bool isSecret(const QString& key);
+}  // namespace setting
+
+// <data root>/settings.ini: readable and writable by the user alone (mode 0600). A new file
+// lists every known key, empty, so the user sees what can be set.
+class Settings {
+ public:
+  explicit Settings(const QString& filePath);
+  ~Settings();
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  QString value(const QString& key) const;
+  // False when the file could not be written.
+  bool setValue(const QString& key, const QString& value);
+  const QString& filePath() const { return path_; }
+
+ private:
+  bool sync();
+  QString path_;
+  std::unique_ptr<QSettings> ini_;
+};
+
+}  // namespace vendolin

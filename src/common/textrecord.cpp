@@ -1,0 +1,155 @@
+#include "common/textrecord.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "common/cp1252.h"
+#include "common/textvalue.h"
+
+namespace vendolin {
+
+Field Field::text(const QString& value) { return Field(u'"' + value + u'"'); }
+
+Field Field::number(double value) { return Field(invariantNumberText(value)); }
+
+Field Field::flag(bool ticked) { return Field(ticked ? QStringLiteral("1") : QStringLiteral("0")); }
+
+QString Field::written() const { return written_; }
+
+QString recordText(const Record& record) {
+  QStringList parts;
+  parts.reserve(record.size());
+  for (const Field& f : record) parts.append(f.written());
+  return parts.join(u',');
+}
+
+QByteArray recordBytes(const QList<Record>& records) {
+  QByteArray out;
+  for (const Record& r : records) {
+    out.append(toCp1252(recordText(r)));
+    out.append("\r\n");
+  }
+  return out;
+}
+
+RecordReader::RecordReader(QString content) : data_(std::move(content)) {}
+
+std::optional<RecordReader> RecordReader::open(const QString& localPath) {
+  QFile file(localPath);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return RecordReader(fromCp1252(file.readAll()));
+}
+
+void RecordReader::skipBlanks() {
+  while (pos_ < data_.size() && (data_[pos_] == u' ' || data_[pos_] == u'\t')) ++pos_;
+}
+
+bool RecordReader::atLineEnd() const {
+  return pos_ >= data_.size() || data_[pos_] == u'\r' || data_[pos_] == u'\n';
+}
+
+void RecordReader::takeLineEnd() {
+  if (pos_ < data_.size() && data_[pos_] == u'\r') ++pos_;
+  if (pos_ < data_.size() && data_[pos_] == u'\n') ++pos_;
+}
+
+bool RecordReader::atEnd() const {
+  if (afterComma_) return false;
+  qsizetype p = pos_;
+  while (p < data_.size() && data_[p].isSpace()) ++p;
+  return p >= data_.size();
+}
+
+std::optional<QString> RecordReader::readField(bool* endedLine) {
+  // A comma that ends a line leaves one empty field on it.
+  if (afterComma_) {
+    skipBlanks();
+    if (atLineEnd()) {
+      afterComma_ = false;
+      takeLineEnd();
+      *endedLine = true;
+      return QString();
+    }
+  }
+  afterComma_ = false;
+  // Blank lines between records hold no field.
+  for (;;) {
+    skipBlanks();
+    if (pos_ >= data_.size()) return std::nullopt;
+    if (data_[pos_] != u'\r' && data_[pos_] != u'\n') break;
+    takeLineEnd();
+  }
+  QString value;
+  if (data_[pos_] == u'"') {
+    ++pos_;
+    const qsizetype start = pos_;
+    while (pos_ < data_.size() && data_[pos_] != u'"' && data_[pos_] != u'\r' &&
+           data_[pos_] != u'\n')
+      ++pos_;
+    value = data_.mid(start, pos_ - start);
+    if (pos_ < data_.size() && data_[pos_] == u'"') ++pos_;
+    while (!atLineEnd() && data_[pos_] != u',') ++pos_;  // anything after the closing quote
+  } else {
+    const qsizetype start = pos_;
+    while (!atLineEnd() && data_[pos_] != u',') ++pos_;
+    value = data_.mid(start, pos_ - start).trimmed();
+  }
+  if (pos_ < data_.size() && data_[pos_] == u',') {
+    ++pos_;
+    afterComma_ = true;
+    *endedLine = false;
+  } else {
+    takeLineEnd();
+    *endedLine = true;
+  }
+  return value;
+}
+
+std::optional<QString> RecordReader::next() {
+  bool ended = false;
+  return readField(&ended);
+}
+
+std::optional<QStringList> RecordReader::nextRecord() {
+  QStringList fields;
+  bool ended = false;
+  while (!ended) {
+    std::optional<QString> f = readField(&ended);
+    if (!f) break;
+    fields.append(*f);
+  }
+  if (fields.isEmpty()) return std::nullopt;
+  return fields;
+}
+
+std::optional<QString> readFirstField(const QString& localPath) {
+  std::optional<RecordReader> reader = RecordReader::open(localPath);
+  if (!reader) return std::nullopt;
+  return reader->next();
+}
+
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes) {
+  QSaveFile file(localPath);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath) {
+  return writeFileAtomically(localPath, recordBytes(records));
+}
+
+bool appendRecord(const Record& record, const QString& localPath) {
+  QFile file(localPath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  QByteArray line = toCp1252(recordText(record));
+  line.append("\r\n");
+  const bool ok = file.write(line) == line.size() && file.flush();
+  file.close();
+  return ok;
+}
+
+}  // namespace vendolin

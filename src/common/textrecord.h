@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vendolin {
+
+// One field of a text-file record as it is written: texts in double quotes, numbers and
+// check-box values (0 or 1) bare.
+class Field {
+ public:
+  static Field text(const QString& value);
+  static Field number(double value);
+  static Field flag(bool ticked);
+
+  // The field as it stands in the line.
+  QString written() const;
+
+ private:
+  Field(QString written) : written_(std::move(written)) {}
+  QString written_;
+};
+
+using Record = QList<Field>;
+
+// A record as one line: fields joined by commas, without the line end.
+QString recordText(const Record& record);
+// Records as file bytes: each line ended by CR LF, in the Windows-1252 code page.
+QByteArray recordBytes(const QList<Record>& records);
+
+// Reads text-file records field by field, in sequence, as the program always has: a quoted
+// field runs to its closing quote (what follows up to the next comma or line end is dropped),
+// an unquoted one to the next comma or line end with surrounding blanks removed. Line ends
+// separate fields as commas do; CR LF, LF alone and CR alone all end a line.
+class RecordReader {
+ public:
+  explicit RecordReader(QString content);
+  // The file's content decoded from Windows-1252; no value when it cannot be opened.
+  static std::optional<RecordReader> open(const QString& localPath);
+
+  // The next field; no value past the last one (a missing record).
+  std::optional<QString> next();
+  // The remaining fields of the current line (those of the next line when the last field
+  // read ended a line); no value at the end of the data.
+  std::optional<QStringList> nextRecord();
+  bool atEnd() const;
+
+ private:
+  std::optional<QString> readField(bool* endedLine);
+  void skipBlanks();
+  bool atLineEnd() const;
+  void takeLineEnd();
+
+  QString data_;
+  qsizetype pos_ = 0;
+  bool afterComma_ = false;
+};
+
+// The first field of a file; no value when the file is missing or holds no field.
+std::optional<QString> readFirstField(const QString& localPath);
+
+// Configuration files are rewritten whole through a temporary file renamed over the old one,
+// so a failure never leaves half a file. False when the file could not be written.
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath);
+
+// Histories: one record appended, flushed and the file closed again.
+bool appendRecord(const Record& record, const QString& localPath);
+
+}  // namespace vendolin

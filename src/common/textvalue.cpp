@@ -1,0 +1,174 @@
+#include "common/textvalue.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <limits>
+
+namespace vendolin {
+namespace {
+
+bool isSkippedBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Reads an exponent ("e", optional sign, digits) at text[i]; appends it to out when complete.
+void takeExponent(QStringView text, qsizetype& i, QByteArray& out, bool skipBlanks) {
+  auto skip = [&](qsizetype& k) {
+    while (skipBlanks && k < text.size() && isSkippedBlank(text[k])) ++k;
+  };
+  qsizetype k = i;
+  skip(k);
+  if (k >= text.size() || (text[k] != u'e' && text[k] != u'E')) return;
+  ++k;
+  skip(k);
+  QByteArray exp("e");
+  if (k < text.size() && (text[k] == u'+' || text[k] == u'-')) {
+    exp.append(static_cast<char>(text[k].unicode()));
+    ++k;
+  }
+  bool any = false;
+  for (skip(k); k < text.size() && isAsciiDigit(text[k]); ++k, skip(k)) {
+    exp.append(static_cast<char>(text[k].unicode()));
+    any = true;
+  }
+  if (!any) return;
+  out.append(exp);
+  i = k;
+}
+
+}  // namespace
+
+double textValue(QStringView text) {
+  QByteArray number;
+  qsizetype i = 0;
+  auto skip = [&] {
+    while (i < text.size() && isSkippedBlank(text[i])) ++i;
+  };
+  skip();
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    number.append(static_cast<char>(text[i].unicode()));
+    ++i;
+  }
+  bool digits = false;
+  bool point = false;
+  for (skip(); i < text.size(); ++i, skip()) {
+    const QChar c = text[i];
+    if (isAsciiDigit(c)) {
+      number.append(static_cast<char>(c.unicode()));
+      digits = true;
+    } else if (c == u'.' && !point) {
+      number.append('.');
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0.0;
+  takeExponent(text, i, number, true);
+  bool ok = false;
+  const double v = number.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return 0.0;
+  return v;
+}
+
+std::optional<double> localeValue(QStringView text, const QLocale& locale) {
+  const QStringView t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  const QString decimal = locale.decimalPoint();
+  const QString group = locale.groupSeparator();
+  QByteArray number;
+  qsizetype i = 0;
+  if (t[i] == u'+' || t[i] == u'-') {
+    number.append(static_cast<char>(t[i].unicode()));
+    ++i;
+  }
+  bool digits = false;
+  bool point = false;
+  while (i < t.size()) {
+    const QChar c = t[i];
+    if (isAsciiDigit(c)) {
+      number.append(static_cast<char>(c.unicode()));
+      digits = true;
+      ++i;
+    } else if (!point && t.mid(i).startsWith(decimal)) {
+      number.append('.');
+      point = true;
+      i += decimal.size();
+    } else if (!point && !group.isEmpty() && t.mid(i).startsWith(group)) {
+      i += group.size();  // grouping is accepted wherever it stands, as the system does
+    } else {
+      break;
+    }
+  }
+  if (!digits) return std::nullopt;
+  takeExponent(t, i, number, false);
+  if (i != t.size()) return std::nullopt;
+  bool ok = false;
+  const double v = number.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+QString invariantNumberText(double value) {
+  if (value == 0.0 || !std::isfinite(value)) return QStringLiteral("0");
+  const double mag = std::fabs(value);
+  QString out;
+  if (mag >= 1e15 || mag < 1e-5) {
+    out = QString::number(value, 'E', 14);  // d.ddddddddddddddE+xx
+    const qsizetype e = out.indexOf(u'E');
+    QString mantissa = out.left(e);
+    QString exponent = out.mid(e + 1);
+    if (mantissa.contains(u'.')) {
+      while (mantissa.endsWith(u'0')) mantissa.chop(1);
+      if (mantissa.endsWith(u'.')) mantissa.chop(1);
+    }
+    const QChar sign = exponent.front();
+    exponent.remove(0, 1);
+    while (exponent.size() > 2 && exponent.startsWith(u'0')) exponent.remove(0, 1);
+    if (exponent.size() < 2) exponent.prepend(u'0');
+    out = mantissa + u'E' + sign + exponent;
+  } else {
+    // 15 significant digits in plain notation.
+    const int intDigits = mag >= 1.0 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
+    int decimals = 15 - intDigits;
+    if (mag < 1.0) decimals = 15 - static_cast<int>(std::floor(std::log10(mag))) - 1;
+    out = QString::number(value, 'f', std::max(0, decimals));
+    if (out.contains(u'.')) {
+      while (out.endsWith(u'0')) out.chop(1);
+      if (out.endsWith(u'.')) out.chop(1);
+    }
+    if (out == u"-0") out = QStringLiteral("0");
+  }
+  return out;
+}
+
+QString numberText(double value, const QLocale& locale) {
+  QString out = invariantNumberText(value);
+  const QString decimal = locale.decimalPoint();
+  if (decimal != u".") out.replace(u'.', decimal);
+  return out;
+}
+
+double roundHalfEven(double value) {
+  // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
+  return std::nearbyint(value);
+}
+
+std::optional<std::int16_t> toInteger16(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double r = roundHalfEven(value);
+  if (r < std::numeric_limits<std::int16_t>::min() || r > std::numeric_limits<std::int16_t>::max())
+    return std::nullopt;
+  return static_cast<std::int16_t>(r);
+}
+
+std::optional<std::int32_t> toInteger32(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double r = roundHalfEven(value);
+  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(r);
+}
+
+}  // namespace vendolin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+namespace vendolin {
+
+// The lenient number of a text, as boxes and cells are read: blanks, tabs and line feeds
+// anywhere are skipped, then an optional sign, digits with at most one point and an optional
+// exponent; the first other character ends the number (so "1,25" reads 1). A text without a
+// leading number reads 0; so does a number too large for a double.
+double textValue(QStringView text);
+
+// The system's conversion of numeric text: the locale's decimal separator and digit grouping,
+// blanks around the number allowed. Empty or non-numeric text does not convert.
+std::optional<double> localeValue(QStringView text, const QLocale& locale = QLocale());
+
+// A computed number as the system writes it into a text: the locale's decimal separator,
+// at most 15 significant digits, no grouping, no leading blank ("1E+15" style for very large
+// or very small magnitudes).
+QString numberText(double value, const QLocale& locale = QLocale());
+
+// The same with the point as decimal separator, as numbers stand bare in text-file records.
+QString invariantNumberText(double value);
+
+// Rounding to a whole number with halves going to the even neighbour.
+double roundHalfEven(double value);
+
+// The 16-bit and 32-bit whole-number conversions: rounded half to even; no value when the
+// result does not fit (the original's overflow failure).
+std::optional<std::int16_t> toInteger16(double value);
+std::optional<std::int32_t> toInteger32(double value);
+
+}  // namespace vendolin

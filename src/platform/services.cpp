@@ -1,0 +1,32 @@
+#include "platform/services.h"
+
+#include <QDir>
+
+namespace vendolin {
+
+Services::Services(const QString& dataRoot)
+    : paths(dataRoot), settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))) {}
+
+Services::~Services() = default;
+
+QString Services::secretSetting(const QString& key) {
+  const QString stored = settings.value(key);
+  if (stored.isEmpty() || !secrets) return stored;
+  // A protected value that this user's key does not open is left as it is, never re-sealed.
+  if (SecretBox::hasProtectedForm(stored)) return secrets->unprotect(stored);
+  if (const std::optional<QString> sealed = secrets->protect(stored))
+    settings.setValue(key, *sealed);
+  return stored;
+}
+
+std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
+  auto s = std::make_unique<Services>(dataRoot);
+  s->clock = std::make_unique<SystemClock>();
+  s->dialogs = std::make_unique<QtDialogs>();
+  s->shell = std::make_unique<LinuxShell>(s->paths, s->settings);
+  s->sound = std::make_unique<QtSound>();
+  s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
+  return s;
+}
+
+}  // namespace vendolin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "common/drivepaths.h"
+#include "common/settings.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/secretbox.h"
+#include "platform/shell.h"
+#include "platform/sound.h"
+
+namespace vendolin {
+
+// One of each platform service, made in one place and handed to every window.
+class Services {
+ public:
+  // The drive mapping and the settings of a data root; the services are set by the maker.
+  explicit Services(const QString& dataRoot);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  DrivePaths paths;
+  Settings settings;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Dialogs> dialogs;
+  std::unique_ptr<Shell> shell;
+  std::unique_ptr<Sound> sound;
+  std::unique_ptr<SecretBox> secrets;
+
+  // A setting that holds a secret (a password). A value the user typed into the file in clear
+  // is used and written back protected, so it stays in clear only until its first use.
+  QString secretSetting(const QString& key);
+};
+
+// The services of the running program on Linux.
+std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot);
+
+}  // namespace vendolin

@@ -1,0 +1,77 @@
+#include "common/drivepaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+using test::TempDir;
+
+TEST(DrivePathsTest, MapsUnderDriveCAsSpelledWhenNew) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  EXPECT_EQ(paths.toLocal(QStringLiteral("c:\\vendolin_keria\\_vendolin\\news.txt")),
+            dir.path() + QStringLiteral("/drive_c/vendolin_keria/_vendolin/news.txt"));
+  EXPECT_EQ(paths.toLocal(QStringLiteral("D:/data/x.txt")),
+            dir.path() + QStringLiteral("/drive_d/data/x.txt"));
+}
+
+TEST(DrivePathsTest, MatchesExistingComponentsWithoutRegardToCase) {
+  TempDir dir;
+  dir.write(QStringLiteral("drive_c/Vendolin/JTrader/coordinate.txt"), "1,2");
+  DrivePaths paths(dir.path());
+  const QString expected = dir.path() + QStringLiteral("/drive_c/Vendolin/JTrader/coordinate.txt");
+  for (const char* spelled :
+       {"c:\\vendolin\\jtrader\\coordinate.txt", "C:\\VENDOLIN\\JTRADER\\COORDINATE.TXT",
+        "c:\\Vendolin\\jtrader\\Coordinate.txt"}) {
+    EXPECT_EQ(paths.toLocal(QString::fromLatin1(spelled)), expected) << spelled;
+  }
+  // A new file in an existing folder takes the folder's spelling and its own.
+  EXPECT_EQ(paths.toLocal(QStringLiteral("c:\\vendolin\\New_File.txt")),
+            dir.path() + QStringLiteral("/drive_c/Vendolin/New_File.txt"));
+}
+
+TEST(DrivePathsTest, RelativePathsAndDotsStayInsideTheDrive) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  EXPECT_EQ(paths.toLocal(QStringLiteral("servers.txt"), QStringLiteral("c:\\vendolin\\")),
+            dir.path() + QStringLiteral("/drive_c/vendolin/servers.txt"));
+  EXPECT_EQ(paths.toLocal(QStringLiteral("c:\\..\\..\\etc\\passwd")),
+            dir.path() + QStringLiteral("/drive_c/etc/passwd"));
+  EXPECT_EQ(paths.toLocal(QStringLiteral("c:\\a\\.\\b\\..\\c.txt")),
+            dir.path() + QStringLiteral("/drive_c/a/c.txt"));
+}
+
+TEST(DrivePathsTest, ForWritingCreatesTheFolders) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  const QString local =
+      paths.forWriting(QStringLiteral("c:\\vendolin_keria\\_vendolin\\nomeutente.txt"));
+  EXPECT_TRUE(QFileInfo(QFileInfo(local).absolutePath()).isDir());
+  EXPECT_FALSE(QFileInfo::exists(local));
+}
+
+TEST(DrivePathsTest, DataRootFromArgumentsThenEnvironment) {
+  qputenv("VENDOLIN_ROOT", "/tmp/from-env");
+  EXPECT_EQ(DrivePaths::resolveDataRoot(
+                {QStringLiteral("prog"), QStringLiteral("--root"), QStringLiteral("/tmp/r1")}),
+            QStringLiteral("/tmp/r1"));
+  EXPECT_EQ(DrivePaths::resolveDataRoot({QStringLiteral("prog"), QStringLiteral("--root=/tmp/r2")}),
+            QStringLiteral("/tmp/r2"));
+  EXPECT_EQ(DrivePaths::resolveDataRoot({QStringLiteral("prog")}), QStringLiteral("/tmp/from-env"));
+  qunsetenv("VENDOLIN_ROOT");
+  qputenv("XDG_DATA_HOME", "/tmp/xdg");
+  EXPECT_EQ(DrivePaths::resolveDataRoot({QStringLiteral("prog")}),
+            QStringLiteral("/tmp/xdg/vendolin"));
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DrivePaths::resolveDataRoot({QStringLiteral("prog")}),
+            QDir::homePath() + QStringLiteral("/.local/share/vendolin"));
+}
+
+}  // namespace
+}  // namespace vendolin

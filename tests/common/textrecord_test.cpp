@@ -1,0 +1,116 @@
+#include "common/textrecord.h"
+
+#include <gtest/gtest.h>
+
+#include "common/cp1252.h"
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+using test::TempDir;
+
+TEST(TextRecordTest, WritesTextsQuotedNumbersAndFlagsBare) {
+  const QList<Record> records = {
+      {Field::text(QStringLiteral("Strategy Runner")), Field::text(QStringLiteral("a, b ")),
+       Field::flag(true), Field::flag(false), Field::number(12.5), Field::number(-3)},
+      {Field::text(QString())}};
+  EXPECT_EQ(recordBytes(records),
+            QByteArray("\"Strategy Runner\",\"a, b \",1,0,12.5,-3\r\n\"\"\r\n"));
+}
+
+TEST(TextRecordTest, RoundTripKeepsCommasBlanksAndAccents) {
+  TempDir dir;
+  const QString path = dir.file(QStringLiteral("cfg.txt"));
+  const QList<Record> records = {
+      {Field::text(QStringLiteral("  è, così  ")), Field::flag(true), Field::number(8500.5)},
+      {Field::text(QStringLiteral("")), Field::text(QStringLiteral("120"))}};
+  ASSERT_TRUE(writeRecordsAtomically(records, path));
+  EXPECT_EQ(TempDir::read(path).count("\r\n"), 2);
+  EXPECT_TRUE(TempDir::read(path).contains(toCp1252(QStringLiteral("è"))));
+
+  std::optional<RecordReader> reader = RecordReader::open(path);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->next(), QStringLiteral("  è, così  "));
+  EXPECT_EQ(reader->next(), QStringLiteral("1"));
+  EXPECT_EQ(reader->next(), QStringLiteral("8500.5"));
+  EXPECT_EQ(reader->nextRecord(), QStringList({QString(), QStringLiteral("120")}));
+  EXPECT_TRUE(reader->atEnd());
+  EXPECT_EQ(reader->next(), std::nullopt);  // a missing record
+  EXPECT_EQ(reader->nextRecord(), std::nullopt);
+}
+
+struct ReadCase {
+  const char* content;
+  QStringList fields;
+};
+
+class RecordReaderTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RecordReaderTest, ReadsFieldsInSequence) {
+  RecordReader reader(QString::fromUtf8(GetParam().content));
+  QStringList got;
+  while (std::optional<QString> f = reader.next()) got.append(*f);
+  EXPECT_EQ(got, GetParam().fields) << GetParam().content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordReaderTest,
+    ::testing::Values(ReadCase{"", {}}, ReadCase{"\"a\",1,0\r\n\"b\"\r\n", {"a", "1", "0", "b"}},
+                      ReadCase{"\"a\",1\n\"b\"\n", {"a", "1", "b"}},  // LF-only files
+                      ReadCase{"\"a\",1\r\"b\"", {"a", "1", "b"}},
+                      ReadCase{"  unquoted text , 12 \r\n", {"unquoted text", "12"}},
+                      ReadCase{"news, with comma\r\n", {"news", "with comma"}},
+                      ReadCase{"\"quoted, comma\" tail,next\r\n", {"quoted, comma", "next"}},
+                      ReadCase{"\"a\",\r\n\"b\"\r\n", {"a", "", "b"}},
+                      ReadCase{"\"unterminated\r\n\"b\"\r\n", {"unterminated", "b"}},
+                      ReadCase{"\r\n\r\n\"after blanks\"\r\n", {"after blanks"}},
+                      ReadCase{",,\r\n", {"", "", ""}}));
+
+TEST(TextRecordTest, NextRecordTakesTheRestOfTheLine) {
+  RecordReader reader(QStringLiteral("\"a\",\"b\",\"c\"\r\n1,2\r\n"));
+  EXPECT_EQ(reader.next(), QStringLiteral("a"));
+  EXPECT_EQ(reader.nextRecord(), QStringList({"b", "c"}));
+  EXPECT_EQ(reader.nextRecord(), QStringList({"1", "2"}));
+  EXPECT_EQ(reader.nextRecord(), std::nullopt);
+}
+
+TEST(TextRecordTest, FirstFieldOfAFile) {
+  TempDir dir;
+  EXPECT_EQ(readFirstField(dir.file(QStringLiteral("missing.txt"))), std::nullopt);
+  EXPECT_EQ(readFirstField(dir.write(QStringLiteral("n1.txt"), "\"Mercati chiusi, oggi\"\r\n")),
+            QStringLiteral("Mercati chiusi, oggi"));
+  EXPECT_EQ(readFirstField(dir.write(QStringLiteral("n2.txt"), "Mercati chiusi, oggi\r\n")),
+            QStringLiteral("Mercati chiusi"));
+  EXPECT_EQ(readFirstField(dir.write(QStringLiteral("n3.txt"), "")), std::nullopt);
+}
+
+TEST(TextRecordTest, AppendAddsOneFlushedLineEach) {
+  TempDir dir;
+  const QString path = dir.file(QStringLiteral("history.txt"));
+  ASSERT_TRUE(appendRecord({Field::text(QStringLiteral("9.00.00  Canale: 01    x"))}, path));
+  ASSERT_TRUE(appendRecord({Field::text(QStringLiteral("second"))}, path));
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"9.00.00  Canale: 01    x\"\r\n\"second\"\r\n"));
+  EXPECT_FALSE(appendRecord({Field::text(QStringLiteral("x"))},
+                            dir.file(QStringLiteral("no/such/folder.txt"))));
+}
+
+TEST(TextRecordTest, FailedRewriteKeepsTheOldFile) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("cfg.txt"), "\"old\"\r\n");
+  EXPECT_FALSE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}},
+                                      dir.file(QStringLiteral("missing/cfg.txt"))));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, path));
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+}
+
+TEST(Cp1252Test, EuroAndQuotesRoundTrip) {
+  const QString text = QStringLiteral("€ “x” àèìòù ß");
+  const QByteArray bytes = toCp1252(text);
+  EXPECT_EQ(bytes.at(0), '\x80');
+  EXPECT_EQ(fromCp1252(bytes), text);
+  EXPECT_EQ(toCp1252(QStringLiteral("日")), QByteArray("?"));
+}
+
+}  // namespace
+}  // namespace vendolin

@@ -1,0 +1,104 @@
+#include "common/textvalue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vendolin {
+namespace {
+
+struct ValueCase {
+  const char* text;
+  double expected;
+};
+
+class TextValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(TextValueTest, ReadsTheLeadingNumber) {
+  const ValueCase& c = GetParam();
+  EXPECT_DOUBLE_EQ(textValue(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextValueTest,
+    ::testing::Values(ValueCase{"", 0}, ValueCase{"abc", 0}, ValueCase{"12", 12},
+                      ValueCase{"   12,5", 12}, ValueCase{"1234,75", 1234},
+                      ValueCase{"8500.50", 8500.5}, ValueCase{"-3e2x", -300}, ValueCase{"+7", 7},
+                      ValueCase{" - 4.5", -4.5}, ValueCase{"1 2 3", 123}, ValueCase{"\t5\n6", 56},
+                      ValueCase{".5", 0.5}, ValueCase{"5.", 5}, ValueCase{"1.2.3", 1.2},
+                      ValueCase{"2e", 2}, ValueCase{"2E+3", 2000}, ValueCase{"-", 0},
+                      ValueCase{"1e999", 0}, ValueCase{"0000042", 42}));
+
+struct LocaleCase {
+  const char* locale;
+  const char* text;
+  std::optional<double> expected;
+};
+
+class LocaleValueTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleValueTest, ConvertsByTheLocaleOrFails) {
+  const LocaleCase& c = GetParam();
+  const std::optional<double> v =
+      localeValue(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)));
+  ASSERT_EQ(v.has_value(), c.expected.has_value()) << c.locale << " '" << c.text << "'";
+  if (v) {
+    EXPECT_DOUBLE_EQ(*v, *c.expected) << c.locale << " '" << c.text << "'";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocaleValueTest,
+    ::testing::Values(
+        LocaleCase{"it_IT", "   12,5", 12.5}, LocaleCase{"en_US", "   12,5", 125},
+        LocaleCase{"it_IT", "1234,75", 1234.75}, LocaleCase{"en_US", "1234,75", 123475},
+        LocaleCase{"en_US", "1234.75", 1234.75}, LocaleCase{"it_IT", "1.234,75", 1234.75},
+        LocaleCase{"it_IT", "-3e2x", std::nullopt}, LocaleCase{"it_IT", "-3e2", -300},
+        LocaleCase{"it_IT", "", std::nullopt}, LocaleCase{"it_IT", "   ", std::nullopt},
+        LocaleCase{"it_IT", "abc", std::nullopt}, LocaleCase{"it_IT", "12,5,3", std::nullopt},
+        LocaleCase{"it_IT", " 7 ", 7}, LocaleCase{"it_IT", "+0,5", 0.5}));
+
+struct TextCase {
+  double value;
+  const char* italian;
+  const char* american;
+};
+
+class NumberTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(NumberTextTest, WritesAsTheSystemDoes) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(numberText(c.value, QLocale(QStringLiteral("it_IT"))), QString::fromLatin1(c.italian));
+  EXPECT_EQ(numberText(c.value, QLocale(QStringLiteral("en_US"))), QString::fromLatin1(c.american));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberTextTest,
+    ::testing::Values(TextCase{0, "0", "0"}, TextCase{-0.0, "0", "0"}, TextCase{12, "12", "12"},
+                      TextCase{-3, "-3", "-3"}, TextCase{12.5, "12,5", "12.5"},
+                      TextCase{1234567.25, "1234567,25", "1234567.25"},
+                      TextCase{0.1 + 0.2, "0,3", "0.3"},
+                      TextCase{1.0 / 3, "0,333333333333333", "0.333333333333333"},
+                      TextCase{8500.5, "8500,5", "8500.5"}, TextCase{1e15, "1E+15", "1E+15"},
+                      TextCase{0.000001, "1E-06", "1E-06"},
+                      TextCase{-2.5e20, "-2,5E+20", "-2.5E+20"}));
+
+TEST(RoundingTest, HalvesGoToTheEvenNeighbour) {
+  const std::pair<double, double> cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2}, {-2.5, -2},
+                                             {12.5, 12}, {13.5, 14}, {2.4, 2}, {-0.6, -1}};
+  for (const auto& [in, out] : cases) EXPECT_DOUBLE_EQ(roundHalfEven(in), out) << in;
+}
+
+TEST(RoundingTest, WholeNumberConversionsOverflow) {
+  EXPECT_EQ(toInteger16(32767.4), std::optional<std::int16_t>(32767));
+  EXPECT_EQ(toInteger16(-32768), std::optional<std::int16_t>(-32768));
+  EXPECT_EQ(toInteger16(32767.5), std::nullopt);  // rounds to 32768
+  EXPECT_EQ(toInteger16(-32769), std::nullopt);
+  EXPECT_EQ(toInteger16(2.5), std::optional<std::int16_t>(2));
+  EXPECT_EQ(toInteger16(NAN), std::nullopt);
+  EXPECT_EQ(toInteger32(40000), std::optional<std::int32_t>(40000));
+  EXPECT_EQ(toInteger32(3e9), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vendolin

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/services.h"
+
+namespace vendolin::test {
+
+// A clock whose time moves only when the test (or a sleep) moves it.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+  QDateTime now() const override { return now_; }
+  qint64 monotonicMs() const override { return monotonicMs_; }
+  void sleepMs(int milliseconds) override;
+
+  void advanceMs(qint64 milliseconds);
+  void setNow(const QDateTime& now) { now_ = now; }
+  qint64 sleptMs() const { return sleptMs_; }
+
+ private:
+  QDateTime now_;
+  qint64 monotonicMs_ = 0;
+  qint64 sleptMs_ = 0;
+};
+
+// Answers boxes from a script and records every text shown.
+class ScriptedDialogs final : public Dialogs {
+ public:
+  struct Shown {
+    QString kind;  // "message", "question" or "input"
+    QString text;
+    QString title;
+  };
+
+  void message(const QString& text, const QString& title = {}) override;
+  int askYesNo(const QString& text, const QString& title = {}) override;
+  std::optional<QString> input(const QString& prompt, const QString& title = {},
+                               const QString& defaultText = {}) override;
+
+  // Answers used in order; when none is left a question answers No and an input is cancelled.
+  void answerYesNo(int answer) { yesNo_.push_back(answer); }
+  void answerInput(std::optional<QString> answer) { inputs_.push_back(std::move(answer)); }
+
+  const QList<Shown>& shown() const { return shown_; }
+  QStringList texts() const;
+  void clear() { shown_.clear(); }
+
+ private:
+  std::deque<int> yesNo_;
+  std::deque<std::optional<QString>> inputs_;
+  QList<Shown> shown_;
+};
+
+// Records what would be started or opened; answers as the test sets.
+class RecordingShell final : public Shell {
+ public:
+  struct Started {
+    QString commandLine;
+    WindowStyle style;
+  };
+  bool open(const QString& documentOrAddress, const QString& workingFolder = {}) override;
+  bool start(const QString& commandLine, WindowStyle style) override;
+  void quit() override { ++quits; }
+
+  QStringList opened;
+  QStringList openedFolders;
+  QList<Started> started;
+  int quits = 0;
+  bool succeed = true;
+};
+
+class RecordingSound final : public Sound {
+ public:
+  void play(const QString& localPath) override { played.append(localPath); }
+  void beep() override { ++beeps; }
+  QStringList played;
+  int beeps = 0;
+};
+
+// Services over a data root with every service replaced by its double, and the doubles kept
+// at hand. The secret box is the real one with a key file inside the root.
+struct FakeServices {
+  explicit FakeServices(const QString& dataRoot);
+  std::unique_ptr<Services> services;
+  FakeClock* clock = nullptr;
+  ScriptedDialogs* dialogs = nullptr;
+  RecordingShell* shell = nullptr;
+  RecordingSound* sound = nullptr;
+};
+
+}  // namespace vendolin::test

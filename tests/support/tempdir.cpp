@@ -1,0 +1,35 @@
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace vendolin::test {
+
+TempDir::TempDir() { dir_.setAutoRemove(true); }
+
+QString TempDir::file(const QString& relative) const { return dir_.filePath(relative); }
+
+QString TempDir::write(const QString& relative, const QByteArray& bytes) const {
+  const QString p = file(relative);
+  QDir().mkpath(QFileInfo(p).absolutePath());
+  QFile f(p);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  return p;
+}
+
+QByteArray TempDir::read(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+int TempDir::mode(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+}  // namespace vendolin::test

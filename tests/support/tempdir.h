@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace vendolin::test {
+
+// A private folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  QString path() const { return dir_.path(); }
+  QString file(const QString& relative) const;
+  // Writes a file (creating its folders) and returns its path.
+  QString write(const QString& relative, const QByteArray& bytes) const;
+  static QByteArray read(const QString& path);
+  // The file's permission bits as ls shows them in octal (0600, 0700).
+  static int mode(const QString& path);
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace vendolin::test
