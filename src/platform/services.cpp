@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "platform/workbookdde.h"
+
 namespace vendolin {
 
 Services::Services(const QString& dataRoot)
@@ -26,6 +28,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   s->shell = std::make_unique<LinuxShell>(s->paths, s->settings);
   s->sound = std::make_unique<QtSound>();
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
+  s->dde = std::make_unique<WorkbookDdeLink>(s->paths);
   return s;
 }
 

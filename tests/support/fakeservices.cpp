@@ -1,6 +1,10 @@
 #include "support/fakeservices.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
+
+#include "platform/workbookdde.h"
 
 namespace vendolin::test {
 
@@ -56,20 +60,70 @@ bool RecordingShell::start(const QString& commandLine, WindowStyle style) {
   return succeed;
 }
 
+namespace {
+QString itemKey(const QString& topic, const QString& item) {
+  return topic.toCaseFolded() + u'\n' + item.toCaseFolded();
+}
+}  // namespace
+
+struct FakeDdeLink::State {
+  QSet<QString> served;
+  QHash<QString, QString> values;
+  DdeSubscribers<QString> subscribers;
+};
+
+FakeDdeLink::FakeDdeLink() : state_(std::make_shared<State>()) {}
+
+std::optional<DdeLink::Opened> FakeDdeLink::open(const QString& topic, const QString& item,
+                                                 const QString& installationFolder,
+                                                 Deliver deliver) {
+  requests.append({topic, item, installationFolder, false});
+  const std::optional<DdeTopicName> name = splitDdeTopic(topic);
+  if (!state_->served.contains(topic.toCaseFolded()) || !name) return std::nullopt;
+  if (name->application.compare(u"Excel", Qt::CaseInsensitive) == 0 && !parseCellItem(item))
+    return std::nullopt;
+  requests.last().made = true;
+  const QString key = itemKey(topic, item);
+  const QString current = state_->values.value(key);
+  const auto id = state_->subscribers.add(key, current, std::move(deliver));
+  std::shared_ptr<State> state = state_;
+  return Opened{std::make_unique<DdeConversation>([state, id] { state->subscribers.remove(id); }),
+                current};
+}
+
+void FakeDdeLink::serve(const QString& topic) { state_->served.insert(topic.toCaseFolded()); }
+
+void FakeDdeLink::setValue(const QString& topic, const QString& item, const QString& value) {
+  serve(topic);
+  state_->values.insert(itemKey(topic, item), value);
+  const std::shared_ptr<State> state = state_;
+  state->subscribers.deliverChanges(
+      [state](const QString& key) -> std::optional<QString> { return state->values.value(key); });
+}
+
+QString FakeDdeLink::value(const QString& topic, const QString& item) const {
+  return state_->values.value(itemKey(topic, item));
+}
+
+int FakeDdeLink::liveLinks() const { return int(state_->subscribers.size()); }
+
 FakeServices::FakeServices(const QString& dataRoot)
     : services(std::make_unique<Services>(dataRoot)) {
   auto c = std::make_unique<FakeClock>();
   auto d = std::make_unique<ScriptedDialogs>();
   auto sh = std::make_unique<RecordingShell>();
   auto so = std::make_unique<RecordingSound>();
+  auto dd = std::make_unique<FakeDdeLink>();
   clock = c.get();
   dialogs = d.get();
   shell = sh.get();
   sound = so.get();
+  dde = dd.get();
   services->clock = std::move(c);
   services->dialogs = std::move(d);
   services->shell = std::move(sh);
   services->sound = std::move(so);
+  services->dde = std::move(dd);
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
 }

@@ -85,6 +85,36 @@ class RecordingSound final : public Sound {
   int beeps = 0;
 };
 
+// DDE servers holding their values in memory, set by the test. A topic is served once the test
+// serves it or sets a value on it; an item with no value reads empty. Links to a topic nobody
+// serves fail, as when no program serves it, and so do "Excel" items that are not "RnCm" cells.
+// Topics and items match without regard to case. A value set reaches the live links on it at
+// once (inside setValue) when it differs from the one each got last.
+class FakeDdeLink final : public DdeLink {
+ public:
+  struct Request {
+    QString topic;
+    QString item;
+    QString installationFolder;
+    bool made = false;
+  };
+
+  FakeDdeLink();
+  std::optional<Opened> open(const QString& topic, const QString& item,
+                             const QString& installationFolder, Deliver deliver) override;
+
+  void serve(const QString& topic);
+  void setValue(const QString& topic, const QString& item, const QString& value);
+  QString value(const QString& topic, const QString& item) const;
+  int liveLinks() const;
+
+  QList<Request> requests;  // every link asked for, in order
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // Services over a data root with every service replaced by its double, and the doubles kept
 // at hand. The secret box is the real one with a key file inside the root.
 struct FakeServices {
@@ -94,6 +124,7 @@ struct FakeServices {
   ScriptedDialogs* dialogs = nullptr;
   RecordingShell* shell = nullptr;
   RecordingSound* sound = nullptr;
+  FakeDdeLink* dde = nullptr;
 };
 
 }  // namespace vendolin::test

@@ -1,0 +1,296 @@
+#include "platform/workbookdde.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <freexl.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <vector>
+
+#include "common/drivepaths.h"
+#include "common/textvalue.h"
+
+namespace vendolin {
+namespace {
+
+constexpr int kWorkbookRows = 65536;
+constexpr int kWorkbookColumns = 256;
+
+quint32 cellKey(CellRef cell) {
+  return (static_cast<quint32>(cell.row) << 8) | static_cast<quint32>(cell.column - 1);
+}
+
+// A folder and a name joined into one Windows path.
+QString joinWindowsPath(const QString& folder, const QString& name) {
+  if (folder.endsWith(u'\\') || folder.endsWith(u'/')) return folder + name;
+  return folder + u'\\' + name;
+}
+
+// The text a cell shows, as far as FreeXL tells it; empty for an empty cell.
+QString cellText(const FreeXL_CellValue& value, const QLocale& locale) {
+  switch (value.type) {
+    case FREEXL_CELL_INT:
+      return numberText(value.value.int_value, locale);
+    case FREEXL_CELL_DOUBLE:
+      return numberText(value.value.double_value, locale);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+      return value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
+    default:
+      return {};
+  }
+}
+
+// What tells that a file changed: its modification and change times, size and identity.
+struct FileStamp {
+  bool exists = false;
+  qint64 modifiedNs = 0;
+  qint64 changedNs = 0;
+  qint64 size = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stampOf(const QString& localPath) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(localPath).constData(), &st) != 0) return {};
+  return {true,
+          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+          qint64(st.st_size),
+          quint64(st.st_ino),
+          quint64(st.st_dev)};
+}
+
+// One cell of one sheet, as a link names it.
+struct CellOfSheet {
+  QString sheet;
+  CellRef cell;
+};
+
+// One workbook file, its last good read and the links to its cells.
+class Watcher {
+ public:
+  explicit Watcher(QString localPath) : path_(std::move(localPath)) {}
+
+  // Reads the workbook; false (keeping the last values) when it does not read.
+  bool read() {
+    stamp_ = stampOf(path_);
+    std::optional<WorkbookCells> cells = readWorkbook(path_);
+    failed_ = !cells;
+    if (cells) cells_ = std::move(*cells);
+    return !failed_;
+  }
+
+  // Reads the workbook again when the file changed, or when the last read failed and the file
+  // is there, and delivers the cells whose text changed. True when it read.
+  bool poll() {
+    const FileStamp now = stampOf(path_);
+    if (!now.exists || (now == stamp_ && !failed_)) return false;
+    if (read())
+      subscribers.deliverChanges(
+          [this](const CellOfSheet& c) { return cells_.text(c.sheet, c.cell); });
+    return true;
+  }
+
+  const WorkbookCells& cells() const { return cells_; }
+
+  DdeSubscribers<CellOfSheet> subscribers;
+
+ private:
+  QString path_;
+  FileStamp stamp_;
+  bool failed_ = false;
+  WorkbookCells cells_;
+};
+
+}  // namespace
+
+std::optional<CellRef> parseCellItem(QStringView item) {
+  static const QRegularExpression form(QStringLiteral("^[Rr]([0-9]{1,9})[Cc]([0-9]{1,9})$"));
+  const QRegularExpressionMatch m = form.match(item.toString());
+  if (!m.hasMatch()) return std::nullopt;
+  const CellRef cell{m.capturedView(1).toInt(), m.capturedView(2).toInt()};
+  if (cell.row < 1 || cell.row > kWorkbookRows || cell.column < 1 || cell.column > kWorkbookColumns)
+    return std::nullopt;
+  return cell;
+}
+
+std::optional<WorkbookTopic> parseWorkbookTopic(QStringView topic) {
+  const qsizetype open = topic.indexOf(u'[');
+  const qsizetype close = open < 0 ? -1 : topic.indexOf(u']', open + 1);
+  if (close < 0) return std::nullopt;
+  WorkbookTopic t{topic.left(open).toString(), topic.mid(open + 1, close - open - 1).toString(),
+                  topic.mid(close + 1).toString()};
+  if (t.workbook.isEmpty() || t.sheet.isEmpty()) return std::nullopt;
+  return t;
+}
+
+std::optional<DdeTopicName> splitDdeTopic(QStringView topic) {
+  const qsizetype bar = topic.indexOf(u'|');
+  if (bar <= 0 || bar == topic.size() - 1) return std::nullopt;
+  return DdeTopicName{topic.left(bar).toString(), topic.mid(bar + 1).toString()};
+}
+
+void WorkbookCells::addSheet(const QString& name) { sheets_.append(Sheet{name, {}}); }
+
+void WorkbookCells::setCell(CellRef cell, const QString& text) {
+  if (!sheets_.isEmpty()) sheets_.last().cells.insert(cellKey(cell), text);
+}
+
+const WorkbookCells::Sheet* WorkbookCells::find(QStringView sheet) const {
+  for (const Sheet& s : sheets_) {
+    if (QStringView(s.name).compare(sheet, Qt::CaseInsensitive) == 0) return &s;
+  }
+  return nullptr;
+}
+
+bool WorkbookCells::hasSheet(QStringView sheet) const { return find(sheet) != nullptr; }
+
+std::optional<QString> WorkbookCells::text(QStringView sheet, CellRef cell) const {
+  const Sheet* s = find(sheet);
+  if (!s) return std::nullopt;
+  return s->cells.value(cellKey(cell));
+}
+
+std::optional<WorkbookCells> readWorkbook(const QString& localPath, const QLocale& locale) {
+  const void* handle = nullptr;
+  // FreeXL wants its handle closed whether or not the open succeeded.
+  struct Closer {
+    const void*& handle;
+    ~Closer() {
+      if (handle) freexl_close(handle);
+    }
+  } closer{handle};
+  if (freexl_open(QFile::encodeName(localPath).constData(), &handle) != FREEXL_OK)
+    return std::nullopt;
+
+  unsigned int sheetCount = 0;
+  if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
+    return std::nullopt;
+  WorkbookCells out;
+  for (unsigned int s = 0; s < sheetCount; ++s) {
+    const char* name = nullptr;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK ||
+        freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+      return std::nullopt;
+    out.addSheet(QString::fromUtf8(name ? name : ""));
+    for (unsigned int r = 0; r < rows && r < unsigned(kWorkbookRows); ++r) {
+      for (unsigned short c = 0; c < columns && c < kWorkbookColumns; ++c) {
+        FreeXL_CellValue value{};
+        if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) return std::nullopt;
+        const QString text = cellText(value, locale);
+        if (!text.isEmpty()) out.setCell({int(r) + 1, int(c) + 1}, text);
+      }
+    }
+  }
+  return out;
+}
+
+// The watchers of the open workbooks, by file, and the timer that polls them.
+class WorkbookDdeLink::Watchers {
+ public:
+  explicit Watchers(int pollMs) {
+    timer_.setInterval(pollMs);
+    // A timer does not fire again while its own handler runs, so the poll runs as a posted
+    // call: values then keep coming while a receiver waits in a nested event loop.
+    QObject::connect(&timer_, &QTimer::timeout, &context_, [this] {
+      QMetaObject::invokeMethod(
+          &context_, [this] { poll(); }, Qt::QueuedConnection);
+    });
+  }
+
+  // The watcher of a workbook file, made with a first good read when there is none yet; null
+  // when the file does not read.
+  std::shared_ptr<Watcher> watcherFor(const QString& localPath) {
+    const QFileInfo info(localPath);
+    if (!info.isFile()) return nullptr;
+    const QString key = info.canonicalFilePath();
+    if (auto it = byPath_.find(key); it != byPath_.end()) {
+      if (std::shared_ptr<Watcher> live = it->second.lock()) return live;
+      byPath_.erase(it);
+    }
+    auto watcher = std::make_shared<Watcher>(key);
+    ++reads;
+    if (!watcher->read()) return nullptr;
+    byPath_[key] = watcher;
+    if (!timer_.isActive()) timer_.start();
+    return watcher;
+  }
+
+  int reads = 0;
+
+ private:
+  // Watchers live as long as links hold them; each poll keeps those it polls alive, since a
+  // receiver may end the last link of one meanwhile, or poll again from a nested event loop.
+  void poll() {
+    std::vector<std::shared_ptr<Watcher>> live;
+    for (auto it = byPath_.begin(); it != byPath_.end();) {
+      if (std::shared_ptr<Watcher> w = it->second.lock()) {
+        live.push_back(std::move(w));
+        ++it;
+      } else {
+        it = byPath_.erase(it);
+      }
+    }
+    if (live.empty()) {
+      timer_.stop();
+      return;
+    }
+    for (const std::shared_ptr<Watcher>& w : live) {
+      if (w->poll()) ++reads;
+    }
+  }
+
+  std::map<QString, std::weak_ptr<Watcher>> byPath_;
+  QObject context_;
+  QTimer timer_;
+};
+
+WorkbookDdeLink::WorkbookDdeLink(const DrivePaths& paths, int pollMs)
+    : paths_(paths), watchers_(std::make_unique<Watchers>(pollMs)) {}
+
+WorkbookDdeLink::~WorkbookDdeLink() = default;
+
+int WorkbookDdeLink::workbookReads() const { return watchers_->reads; }
+
+std::optional<DdeLink::Opened> WorkbookDdeLink::open(const QString& topic, const QString& item,
+                                                     const QString& installationFolder,
+                                                     Deliver deliver) {
+  const std::optional<DdeTopicName> name = splitDdeTopic(topic);
+  if (!name || name->application.compare(u"Excel", Qt::CaseInsensitive) != 0) return std::nullopt;
+  const std::optional<WorkbookTopic> book = parseWorkbookTopic(name->topic);
+  const std::optional<CellRef> cell = parseCellItem(item);
+  if (!book || !cell) return std::nullopt;
+
+  // The workbook named in a folder that does not hold it is the one the window opened from its
+  // installation folder, as the spreadsheet program finds an open workbook by its name.
+  const QString base = installationFolder.isEmpty() ? QStringLiteral("c:\\") : installationFolder;
+  QString local = paths_.toLocal(book->workbook, base);
+  if (!book->folder.isEmpty()) {
+    const QString named = paths_.toLocal(joinWindowsPath(book->folder, book->workbook), base);
+    if (QFileInfo(named).isFile()) local = named;
+  }
+  std::shared_ptr<Watcher> watcher = watchers_->watcherFor(local);
+  if (!watcher) return std::nullopt;
+  const std::optional<QString> value = watcher->cells().text(book->sheet, *cell);
+  if (!value) return std::nullopt;
+
+  const auto id = watcher->subscribers.add({book->sheet, *cell}, *value, std::move(deliver));
+  return Opened{
+      std::make_unique<DdeConversation>([watcher, id] { watcher->subscribers.remove(id); }),
+      *value};
+}
+
+}  // namespace vendolin

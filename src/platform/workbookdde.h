@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+#include "platform/ddelink.h"
+
+namespace vendolin {
+
+class DrivePaths;
+
+// A cell named as a DDE item in row-column notation: "R3C17" is row 3, column 17, both counted
+// from 1.
+struct CellRef {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// The cell an item names: "R", the row, "C", the column (letters in either case, digits only,
+// nothing around them), within the 65536 rows and 256 columns of a workbook.
+std::optional<CellRef> parseCellItem(QStringView item);
+
+// The workbook and sheet a spreadsheet topic names: "[AAA_SR.xls]feed", or with a folder in
+// front as in "C:\[vendolin.xls]Foglio1". The folder is empty when the topic gives none.
+struct WorkbookTopic {
+  QString folder;
+  QString workbook;
+  QString sheet;
+};
+std::optional<WorkbookTopic> parseWorkbookTopic(QStringView topic);
+
+// The application and topic of a link topic "Application|Topic"; no value without the bar.
+struct DdeTopicName {
+  QString application;
+  QString topic;
+};
+std::optional<DdeTopicName> splitDdeTopic(QStringView topic);
+
+// What the sheets of a workbook show: one text per cell that shows something.
+class WorkbookCells {
+ public:
+  void addSheet(const QString& name);
+  // Sets a cell of the sheet added last.
+  void setCell(CellRef cell, const QString& text);
+  // True when the workbook has the sheet (names match without regard to case).
+  bool hasSheet(QStringView sheet) const;
+  // The cell's text, empty for an empty cell; no value when there is no such sheet.
+  std::optional<QString> text(QStringView sheet, CellRef cell) const;
+
+ private:
+  struct Sheet {
+    QString name;
+    QHash<quint32, QString> cells;
+  };
+  const Sheet* find(QStringView sheet) const;
+  QList<Sheet> sheets_;
+};
+
+// Reads every sheet of an .xls workbook with FreeXL. Cells come as the sheet shows them as far
+// as the file tells: texts as they are; numbers in the system's number form (`numberText`:
+// decimal separator of `locale`, up to 15 significant digits); dates, times and date-times as
+// "YYYY-MM-DD", "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS"; booleans as 1 and 0. Other number formats
+// of the sheet (a fixed count of decimals, grouping, percent, currency) are not applied, and
+// formula cells read empty. No value when the file is missing or is not a readable workbook
+// (for example caught half-written).
+std::optional<WorkbookCells> readWorkbook(const QString& localPath,
+                                          const QLocale& locale = QLocale());
+
+// The Linux stand-in for the DDE servers: the application "Excel" serves the cells of saved .xls
+// workbooks; no other application has a server, so linking to one fails as when its program is
+// not running.
+//
+// The topic's workbook is found through the drive mapping: in the topic's folder, or in the
+// linking window's installation folder when the topic names none or the named folder does not
+// hold it. One watcher per workbook serves every link to it: it checks the file's modification
+// time (with its size and identity) a few times a second, reads the workbook again when it
+// changed and delivers the cells whose text changed. A workbook that does not read (being
+// written, or gone) keeps its last values until a read succeeds.
+class WorkbookDdeLink final : public DdeLink {
+ public:
+  explicit WorkbookDdeLink(const DrivePaths& paths, int pollMs = 250);
+  ~WorkbookDdeLink() override;
+
+  std::optional<Opened> open(const QString& topic, const QString& item,
+                             const QString& installationFolder, Deliver deliver) override;
+
+  // How many times a workbook has been read since the server started (for diagnostics).
+  int workbookReads() const;
+
+ private:
+  class Watchers;
+  const DrivePaths& paths_;
+  std::unique_ptr<Watchers> watchers_;
+};
+
+}  // namespace vendolin

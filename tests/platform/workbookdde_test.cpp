@@ -1,0 +1,481 @@
+#include "platform/workbookdde.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "common/drivepaths.h"
+#include "platform/services.h"
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+using test::TempDir;
+
+struct Cell {
+  int row;
+  int column;
+  QJsonValue value;
+};
+struct Sheet {
+  QString name;
+  QList<Cell> cells;
+};
+
+// Writes a workbook with xlwt (Debian's python3-xlwt) and renames it into place.
+bool makeWorkbook(const QString& path, const QList<Sheet>& sheets) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QJsonArray sheetList;
+  for (const Sheet& s : sheets) {
+    QJsonArray cells;
+    for (const Cell& c : s.cells) cells.append(QJsonArray{c.row, c.column, c.value});
+    sheetList.append(QJsonObject{{"name", s.name}, {"cells", cells}});
+  }
+  const QJsonArray books{QJsonObject{{"path", path}, {"sheets", sheetList}}};
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VENDOLIN_MAKE_WORKBOOK)});
+  if (!python.waitForStarted(10000)) return false;
+  python.write(QJsonDocument(books).toJson());
+  python.closeWriteChannel();
+  if (!python.waitForFinished(30000)) return false;
+  if (python.exitCode() != 0) ADD_FAILURE() << python.readAllStandardError().toStdString();
+  return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// The feed sheet with the position, last price and time of one row.
+QList<Sheet> feed(int row, const QJsonValue& position, const QJsonValue& last,
+                  const QJsonValue& time) {
+  return {{QStringLiteral("feed"), {{row, 17, position}, {row, 8, last}, {row, 10, time}}}};
+}
+
+// A text box with its link, counting what reaches it.
+struct LinkedBox {
+  LinkedBox(DdeLink& server, const QString& folder)
+      : link(server, folder), changes(&box, &QLineEdit::textChanged) {
+    link.setReceiver([this](const QString& value) {
+      ++deliveries;
+      box.setText(value);
+    });
+  }
+  // Links as the windows do: mode none, topic, item, automatic.
+  bool linkTo(const QString& topic, const QString& item) {
+    link.setMode(LinkMode::None);
+    link.setTopic(topic);
+    link.setItem(item);
+    return link.setMode(LinkMode::Automatic);
+  }
+
+  QLineEdit box;
+  DdeTextLink link;
+  QSignalSpy changes;
+  int deliveries = 0;
+};
+
+const QString kFeed = QStringLiteral("Excel|[AAA_SR.xls]feed");
+const QString kKeria = QStringLiteral("c:\\vendolin_keria\\");
+
+class WorkbookDdeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+  void TearDown() override { QLocale::setDefault(saved_); }
+
+  // The feed workbook of the provider window, spelled in other letter cases than the topic.
+  QString feedPath() const { return dir.file(QStringLiteral("drive_c/Vendolin_Keria/aaa_sr.XLS")); }
+
+  std::unique_ptr<LinkedBox> box(const QString& folder = kKeria) {
+    return std::make_unique<LinkedBox>(server, folder);
+  }
+
+  // Waits until the server has read a workbook `count` times in all.
+  bool waitForReads(int count) {
+    return QTest::qWaitFor([&] { return server.workbookReads() >= count; }, 10000);
+  }
+
+  TempDir dir;
+  DrivePaths paths{dir.path()};
+  WorkbookDdeLink server{paths, 20};
+
+ private:
+  QLocale saved_;
+};
+
+TEST_F(WorkbookDdeTest, CellsReadAsTheSheetShowsThem) {
+  const QString path = dir.file(QStringLiteral("book.xls"));
+  ASSERT_TRUE(makeWorkbook(path, {{QStringLiteral("feed"),
+                                   {{3, 17, 1},
+                                    {4, 17, -2},
+                                    {3, 8, 21350.5},
+                                    {3, 9, 0.1 + 0.2},
+                                    {3, 10, QStringLiteral("9.30.00")},
+                                    {3, 11, QStringLiteral("àè€")},
+                                    {3, 12, QJsonObject{{"time", "09:30:00"}}},
+                                    {3, 13, QJsonObject{{"date", "2026-12-14"}}},
+                                    {3, 14, QJsonObject{{"number", 3.5}, {"format", "0.00"}}}}},
+                                  {QStringLiteral("Foglio1"), {{1, 1, QStringLiteral("x")}}}}));
+
+  struct Case {
+    CellRef cell;
+    const char* italian;
+    const char* american;
+  };
+  const Case cases[] = {
+      {{3, 17}, "1", "1"},
+      {{4, 17}, "-2", "-2"},
+      {{3, 8}, "21350,5", "21350.5"},
+      {{3, 9}, "0,3", "0.3"},
+      {{3, 10}, "9.30.00", "9.30.00"},
+      {{3, 11}, "àè€", "àè€"},
+      {{3, 12}, "09:30:00", "09:30:00"},
+      {{3, 13}, "2026-12-14", "2026-12-14"},
+      {{3, 14}, "3,5", "3.5"},  // the sheet's own "0.00" is not applied
+      {{3, 16}, "", ""},        // empty cell in the used range
+      {{200, 200}, "", ""},     // beyond it
+  };
+  const std::optional<WorkbookCells> it = readWorkbook(path, QLocale(QLocale::Italian));
+  const std::optional<WorkbookCells> us = readWorkbook(path, QLocale(QLocale::English));
+  ASSERT_TRUE(it && us);
+  for (const Case& c : cases) {
+    EXPECT_EQ(it->text(u"FEED", c.cell), QString::fromUtf8(c.italian)) << c.italian;
+    EXPECT_EQ(us->text(u"feed", c.cell), QString::fromUtf8(c.american)) << c.american;
+  }
+  EXPECT_EQ(it->text(u"foglio1", {1, 1}), QStringLiteral("x"));
+  EXPECT_EQ(it->text(u"Foglio2", {1, 1}), std::nullopt);
+
+  EXPECT_FALSE(readWorkbook(dir.file(QStringLiteral("missing.xls"))));
+  EXPECT_FALSE(readWorkbook(dir.write(QStringLiteral("text.xls"), "not a workbook\r\n")));
+}
+
+TEST_F(WorkbookDdeTest, CurrentValueArrivesOnLinking) {
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 1, 21350.5, QStringLiteral("9.30.00"))));
+  auto position = box();
+  auto last = box();
+  auto empty = box();
+  position->box.setText(QStringLiteral("Text2"));
+  position->changes.clear();
+
+  ASSERT_TRUE(position->linkTo(kFeed, QStringLiteral("R3C17")));
+  EXPECT_EQ(position->box.text(), QStringLiteral("1"));
+  EXPECT_EQ(position->changes.count(), 1);
+  ASSERT_TRUE(last->linkTo(QStringLiteral("excel|[AAA_SR.xls]FEED"), QStringLiteral("r3c8")));
+  EXPECT_EQ(last->box.text(), QStringLiteral("21350,5"));
+  ASSERT_TRUE(empty->linkTo(kFeed, QStringLiteral("R50C17")));
+  EXPECT_EQ(empty->box.text(), QString());
+  EXPECT_EQ(empty->deliveries, 1);
+  EXPECT_EQ(empty->changes.count(), 0);
+  EXPECT_EQ(server.workbookReads(), 1);
+}
+
+TEST_F(WorkbookDdeTest, TopicFolderOrInstallationFolderHoldsTheWorkbook) {
+  struct Case {
+    const char* file;  // under the data root
+    const char* topic;
+    const char* installationFolder;
+  };
+  const Case cases[] = {
+      {"drive_c/vendolin_keria/AAA_SR.xls", "Excel|[AAA_SR.xls]feed", "c:\\vendolin_keria\\"},
+      {"drive_c/vendolin.xls", "Excel|C:\\[vendolin.xls]feed", "c:\\vendolin\\"},
+      {"drive_c/Dati/Quote.xls", "Excel|c:\\dati\\[quote.xls]feed", "c:\\vendolin\\"},
+      {"drive_c/Dati/Quote.xls", "Excel|c:\\dati[quote.xls]feed", "c:\\vendolin\\"},
+      // The Excel window opens c:\vendolin\vendolin.xls and links it with the folder "C:\".
+      {"drive_c/vendolin/vendolin.xls", "Excel|C:\\[vendolin.xls]feed", "c:\\vendolin\\"},
+      {"drive_c/vendolin/AAA_SR.XLS", "Excel|C:\\[AAA_SR.XLS]feed", "c:\\vendolin\\"},
+  };
+  for (const Case& c : cases) {
+    TempDir root;
+    DrivePaths rootPaths(root.path());
+    WorkbookDdeLink books(rootPaths, 20);
+    ASSERT_TRUE(
+        makeWorkbook(root.file(QString::fromUtf8(c.file)), feed(3, QStringLiteral("ES"), 1, 1)));
+    LinkedBox linked(books, QString::fromUtf8(c.installationFolder));
+    EXPECT_TRUE(linked.linkTo(QString::fromUtf8(c.topic), QStringLiteral("R3C17"))) << c.topic;
+    EXPECT_EQ(linked.box.text(), QStringLiteral("ES")) << c.topic;
+  }
+}
+
+TEST_F(WorkbookDdeTest, LinksThatCannotBeMadeFailAndLeaveTheBoxUnlinked) {
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 1, 2, 3)));
+  dir.write(QStringLiteral("drive_c/vendolin_keria/broken.xls"), "not a workbook");
+  struct Case {
+    const char* topic;
+    const char* item;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"Excel|[AAA_SR.xls]feed", "R3C17", "c:\\vendolin\\"},  // no workbook there
+      {"Excel|[missing.xls]feed", "R3C17", "c:\\vendolin_keria\\"},
+      {"Excel|[broken.xls]feed", "R3C17", "c:\\vendolin_keria\\"},
+      {"Excel|[AAA_SR.xls]nofeed", "R3C17", "c:\\vendolin_keria\\"},
+      {"Excel|[AAA_SR.xls]feed", "RabcC17", "c:\\vendolin_keria\\"},
+      {"Excel|[AAA_SR.xls]feed", "R0C17", "c:\\vendolin_keria\\"},
+      {"Excel|feed", "R3C17", "c:\\vendolin_keria\\"},
+      {"IWDDE|STOCK_PRICE", "FIB?StockPrice", "c:\\vendolin\\"},
+      {"IWDDE|BOOK", "FIB?askPrice1", "c:\\vendolin\\"},
+      {"DDEXT|DR", "FIB", "c:\\vendolin\\"},
+      {"T3_DDE_SERVER|T3_DDE_QUOTE_TOPIC", "FIB@last_price", "c:\\vendolin\\"},
+  };
+  for (const Case& c : cases) {
+    LinkedBox linked(server, QString::fromUtf8(c.folder));
+    linked.box.setText(QStringLiteral("before"));
+    EXPECT_FALSE(linked.linkTo(QString::fromUtf8(c.topic), QString::fromUtf8(c.item))) << c.topic;
+    EXPECT_EQ(linked.link.mode(), LinkMode::None);
+    EXPECT_EQ(linked.box.text(), QStringLiteral("before"));
+    EXPECT_EQ(linked.deliveries, 0);
+  }
+}
+
+TEST_F(WorkbookDdeTest, ChangedCellRaisesOneChangeAndAnUnchangedRewriteNone) {
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.00"))));
+  auto position = box();
+  auto last = box();
+  auto time = box();
+  ASSERT_TRUE(position->linkTo(kFeed, QStringLiteral("R3C17")));
+  ASSERT_TRUE(last->linkTo(kFeed, QStringLiteral("R3C8")));
+  ASSERT_TRUE(time->linkTo(kFeed, QStringLiteral("R3C10")));
+  ASSERT_EQ(server.workbookReads(), 1);
+
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.05"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return time->changes.count() == 2; }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(time->box.text(), QStringLiteral("9.30.05"));
+  EXPECT_EQ(time->changes.count(), 2);
+  EXPECT_EQ(time->deliveries, 2);
+  EXPECT_EQ(position->deliveries, 1);
+  EXPECT_EQ(last->deliveries, 1);
+  EXPECT_EQ(server.workbookReads(), 2);
+
+  // The same cells written again: the workbook is read, nothing is delivered.
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.05"))));
+  ASSERT_TRUE(waitForReads(3));
+  QTest::qWait(100);
+  EXPECT_EQ(time->deliveries, 2);
+  EXPECT_EQ(position->deliveries, 1);
+  EXPECT_EQ(last->deliveries, 1);
+}
+
+TEST_F(WorkbookDdeTest, FortyLinksReadTheWorkbookOncePerChange) {
+  auto sheetWith = [](int base) {
+    Sheet s{QStringLiteral("feed"), {}};
+    for (int row = 1; row <= 8; ++row) {
+      for (int column : {17, 18, 20, 8, 10}) s.cells.append({row + 2, column, base + row});
+    }
+    return QList<Sheet>{s};
+  };
+  ASSERT_TRUE(makeWorkbook(feedPath(), sheetWith(0)));
+  std::vector<std::unique_ptr<LinkedBox>> boxes;
+  for (int row = 1; row <= 8; ++row) {
+    for (int column : {17, 18, 20, 8, 10}) {
+      boxes.push_back(box());
+      ASSERT_TRUE(boxes.back()->linkTo(kFeed, QStringLiteral("R%1C%2").arg(row + 2).arg(column)));
+      EXPECT_EQ(boxes.back()->box.text(), QString::number(row));
+    }
+  }
+  EXPECT_EQ(server.workbookReads(), 1);
+
+  for (int change = 1; change <= 2; ++change) {
+    ASSERT_TRUE(makeWorkbook(feedPath(), sheetWith(100 * change)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const auto& b : boxes)
+            if (b->deliveries != change + 1) return false;
+          return true;
+        },
+        10000));
+    QTest::qWait(100);
+    EXPECT_EQ(server.workbookReads(), 1 + change);
+  }
+  for (const auto& b : boxes) EXPECT_EQ(b->changes.count(), 3);
+}
+
+TEST_F(WorkbookDdeTest, ModeNoneStopsUpdates) {
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.00"))));
+  auto position = box();
+  auto time = box();
+  ASSERT_TRUE(position->linkTo(kFeed, QStringLiteral("R3C17")));
+  ASSERT_TRUE(time->linkTo(kFeed, QStringLiteral("R3C10")));
+  ASSERT_TRUE(position->link.setMode(LinkMode::None));
+  EXPECT_EQ(position->box.text(), QStringLiteral("0"));
+
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 1, 21350, QStringLiteral("9.30.05"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return time->deliveries == 2; }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(position->box.text(), QStringLiteral("0"));
+  EXPECT_EQ(position->deliveries, 1);
+
+  // With no link left the workbook is no longer watched.
+  ASSERT_TRUE(time->link.setMode(LinkMode::None));
+  const int reads = server.workbookReads();
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, -1, 21350, QStringLiteral("9.31.00"))));
+  QTest::qWait(200);
+  EXPECT_EQ(server.workbookReads(), reads);
+  EXPECT_EQ(time->box.text(), QStringLiteral("9.30.05"));
+}
+
+// A table of rows with a row box each and linked boxes per row, linked as the provider window
+// does: an empty row box is set to "50" while linking, and a change of a row box links the
+// whole table again, from inside the running linking.
+class LinkedTable {
+ public:
+  LinkedTable(DdeLink& server, const QStringList& rows) {
+    for (const QString& row : rows) {
+      auto r = std::make_unique<Row>();
+      r->rowBox.setText(row);
+      for (int i = 0; i < 2; ++i) r->cells.push_back(std::make_unique<LinkedBox>(server, kKeria));
+      QObject::connect(&r->rowBox, &QLineEdit::textChanged, [this] { linkAll(); });
+      rows_.push_back(std::move(r));
+    }
+  }
+
+  void linkAll() {
+    ++linkings;
+    for (auto& row : rows_) {
+      if (row->rowBox.text().isEmpty()) row->rowBox.setText(QStringLiteral("50"));
+      for (auto& cell : row->cells) cell->link.setMode(LinkMode::None);
+      const int columns[] = {17, 10};
+      for (std::size_t i = 0; i < row->cells.size(); ++i) {
+        DdeTextLink& link = row->cells[i]->link;
+        link.setTopic(kFeed);
+        link.setItem(QStringLiteral("R%1C%2").arg(row->rowBox.text()).arg(columns[i]));
+        link.setMode(LinkMode::Automatic);
+      }
+    }
+  }
+
+  LinkedBox& cell(int row, int i) { return *rows_[row]->cells[i]; }
+  int linkings = 0;
+
+ private:
+  struct Row {
+    QLineEdit rowBox;
+    std::vector<std::unique_ptr<LinkedBox>> cells;
+  };
+  std::vector<std::unique_ptr<Row>> rows_;
+};
+
+TEST_F(WorkbookDdeTest, RelinkingFromInsideAChangeHandlerGivesTheSameResult) {
+  const QList<Sheet> first{
+      {QStringLiteral("feed"), {{3, 17, 1}, {3, 10, QStringLiteral("9.30.00")}, {50, 17, -1}}}};
+  ASSERT_TRUE(makeWorkbook(feedPath(), first));
+
+  LinkedTable nested(server, {QStringLiteral("3"), QString(), QString()});
+  nested.linkAll();
+  EXPECT_GT(nested.linkings, 1);
+  LinkedTable plain(server, {QStringLiteral("3"), QStringLiteral("50"), QStringLiteral("50")});
+  plain.linkAll();
+  EXPECT_EQ(plain.linkings, 1);
+  for (int row = 0; row < 3; ++row) {
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(nested.cell(row, i).link.mode(), LinkMode::Automatic);
+      EXPECT_EQ(nested.cell(row, i).box.text(), plain.cell(row, i).box.text());
+    }
+  }
+  EXPECT_EQ(nested.cell(0, 0).box.text(), QStringLiteral("1"));
+  EXPECT_EQ(nested.cell(2, 0).box.text(), QStringLiteral("-1"));
+
+  // A value's change handler that links the table again, its own link included.
+  int handled = 0;
+  QObject::connect(&nested.cell(0, 1).box, &QLineEdit::textChanged, [&] {
+    ++handled;
+    nested.linkAll();
+  });
+  ASSERT_TRUE(makeWorkbook(
+      feedPath(),
+      {{QStringLiteral("feed"), {{3, 17, 1}, {3, 10, QStringLiteral("9.30.05")}, {50, 17, 0}}}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return plain.cell(2, 0).deliveries == 2; }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(handled, 1);
+  for (int row = 1; row < 3; ++row) {
+    EXPECT_EQ(nested.cell(row, 0).box.text(), QStringLiteral("0"));
+    EXPECT_EQ(nested.cell(row, 0).changes.count(), 2);
+    EXPECT_EQ(plain.cell(row, 0).changes.count(), 2);
+  }
+  EXPECT_EQ(nested.cell(0, 1).box.text(), QStringLiteral("9.30.05"));
+  EXPECT_EQ(nested.cell(0, 0).changes.count(), 1);
+}
+
+TEST_F(WorkbookDdeTest, HalfWrittenWorkbookKeepsTheLastValuesUntilAGoodRead) {
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 1, 21350, QStringLiteral("9.30.00"))));
+  auto position = box();
+  ASSERT_TRUE(position->linkTo(kFeed, QStringLiteral("R3C17")));
+
+  const QString next = dir.file(QStringLiteral("next.xls"));
+  ASSERT_TRUE(makeWorkbook(next, feed(3, -1, 21350, QStringLiteral("9.30.05"))));
+  const QByteArray whole = TempDir::read(next);
+  {
+    QFile half(feedPath());
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    half.write(whole.left(whole.size() / 2));
+  }
+  ASSERT_TRUE(waitForReads(2));
+  QTest::qWait(100);
+  EXPECT_EQ(position->box.text(), QStringLiteral("1"));
+  EXPECT_EQ(position->deliveries, 1);
+  EXPECT_EQ(position->link.mode(), LinkMode::Automatic);
+
+  // A new link to the workbook meanwhile gets the last good values.
+  auto late = box();
+  ASSERT_TRUE(late->linkTo(kFeed, QStringLiteral("R3C10")));
+  EXPECT_EQ(late->box.text(), QStringLiteral("9.30.00"));
+
+  {
+    QFile rest(feedPath());
+    ASSERT_TRUE(rest.open(QIODevice::Append));
+    rest.write(whole.mid(whole.size() / 2));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return position->deliveries == 2; }, 10000));
+  QTest::qWait(100);
+  EXPECT_EQ(position->box.text(), QStringLiteral("-1"));
+  EXPECT_EQ(position->changes.count(), 2);
+  EXPECT_EQ(late->box.text(), QStringLiteral("9.30.05"));
+}
+
+TEST_F(WorkbookDdeTest, ValuesArriveWhileAChangeHandlerWaits) {
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.00"))));
+  auto position = box();
+  auto time = box();
+  ASSERT_TRUE(position->linkTo(kFeed, QStringLiteral("R3C17")));
+  ASSERT_TRUE(time->linkTo(kFeed, QStringLiteral("R3C10")));
+
+  // The position's handler waits with window events running, as a driver's pause does, until
+  // the next time value has come in.
+  bool timeSeenInside = false;
+  QObject::connect(&position->box, &QLineEdit::textChanged, [&] {
+    if (!makeWorkbook(feedPath(), feed(3, 1, 21350, QStringLiteral("9.31.00")))) return;
+    timeSeenInside = QTest::qWaitFor([&] { return time->box.text() == u"9.31.00"; }, 10000);
+  });
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 1, 21350, QStringLiteral("9.30.05"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return position->deliveries == 2; }, 10000));
+  EXPECT_TRUE(timeSeenInside);
+  QTest::qWait(100);
+  EXPECT_EQ(time->box.text(), QStringLiteral("9.31.00"));
+  // 9.30.05 may have been passed over by the newer read, but never comes after it.
+  EXPECT_LE(time->deliveries, 3);
+  EXPECT_EQ(position->deliveries, 2);
+}
+
+TEST(LinuxServicesDdeTest, ServesTheWorkbooksOfTheDataRoot) {
+  TempDir dir;
+  std::unique_ptr<Services> services = makeLinuxServices(dir.path());
+  ASSERT_TRUE(services->dde);
+  ASSERT_TRUE(makeWorkbook(dir.file(QStringLiteral("drive_c/vendolin/vendolin.xls")),
+                           {{QStringLiteral("Foglio1"), {{4, 4, 1}}}}));
+  LinkedBox position(*services->dde, QStringLiteral("c:\\vendolin\\"));
+  ASSERT_TRUE(
+      position.linkTo(QStringLiteral("Excel|C:\\[vendolin.xls]Foglio1"), QStringLiteral("R4C4")));
+  EXPECT_EQ(position.box.text(), QStringLiteral("1"));
+}
+
+}  // namespace
+}  // namespace vendolin
