@@ -31,9 +31,9 @@ def write_cell(sheet, row, column, value):
 def main():
     for book in json.load(sys.stdin):
         workbook = xlwt.Workbook(encoding="utf-8")
-        for spec in book["sheets"]:
-            sheet = workbook.add_sheet(spec["name"])
-            for row, column, value in spec.get("cells", []):
+        for entry in book["sheets"]:
+            sheet = workbook.add_sheet(entry["name"])
+            for row, column, value in entry.get("cells", []):
                 write_cell(sheet, row - 1, column - 1, value)
         partial = book["path"] + ".partial"
         workbook.save(partial)
