@@ -1,6 +1,5 @@
 #include "platform/shell.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -39,15 +38,6 @@ TEST(ShellTest, CommandLineBecomesProgramAndArguments) {
   EXPECT_EQ(startCommandFor(QStringLiteral("   "), paths, QString()), std::nullopt);
 }
 
-bool waitForFile(const QString& path) {
-  QDeadlineTimer deadline(10000);
-  while (!deadline.hasExpired()) {
-    if (QFileInfo::exists(path)) return true;
-    QThread::msleep(20);
-  }
-  return false;
-}
-
 TEST(ShellTest, StartsAProgramWithoutAShell) {
   TempDir dir;
   DrivePaths paths(dir.path());
@@ -63,7 +53,7 @@ TEST(ShellTest, StartsAProgramWithoutAShell) {
   ASSERT_TRUE(shell.start(QStringLiteral("c:\\tools\\record.sh \"a b\" $(id) ;x"),
                           WindowStyle::MinimizedFocus));
   const QString out = dir.file(QStringLiteral("drive_c/Tools/args.txt"));
-  ASSERT_TRUE(waitForFile(out));
+  ASSERT_TRUE(TempDir::waitForFile(out));
   QThread::msleep(100);
   EXPECT_EQ(TempDir::read(out), QByteArray("a b|$(id)|;x|"));
 

@@ -1,8 +1,10 @@
 #include "support/tempdir.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -30,6 +32,15 @@ int TempDir::mode(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
+}
+
+bool TempDir::waitForFile(const QString& path, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired()) {
+    if (QFileInfo::exists(path)) return true;
+    QThread::msleep(20);
+  }
+  return QFileInfo::exists(path);
 }
 
 }  // namespace vendolin::test

@@ -17,6 +17,8 @@ class TempDir {
   static QByteArray read(const QString& path);
   // The file's permission bits as ls shows them in octal (0600, 0700).
   static int mode(const QString& path);
+  // Waits until a file exists (one that a started program writes); false after the timeout.
+  static bool waitForFile(const QString& path, int timeoutMs = 10000);
 
  private:
   QTemporaryDir dir_;
