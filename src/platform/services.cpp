@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "platform/curltransfer.h"
+
 namespace vendolin {
 
 Services::Services(const QString& dataRoot)
@@ -26,6 +28,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   s->shell = std::make_unique<LinuxShell>(s->paths, s->settings);
   s->sound = std::make_unique<QtSound>();
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
+  s->transfer = std::make_unique<CurlTransfer>(s->settings);
   return s;
 }
 

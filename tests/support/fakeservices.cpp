@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "platform/curltransfer.h"
+
 namespace vendolin::test {
 
 FakeClock::FakeClock(QDateTime start) : now_(std::move(start)) {}
@@ -72,6 +74,8 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->sound = std::move(so);
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
+  // Transfers are real; tests give them servers of their own on 127.0.0.1.
+  services->transfer = std::make_unique<CurlTransfer>(services->settings);
 }
 
 }  // namespace vendolin::test
