@@ -15,7 +15,8 @@ QStringList knownKeys() {
           QString::fromLatin1(kVendorWebAddress),  QString::fromLatin1(kVendorContactEmail),
           QString::fromLatin1(kProviderHost),      QString::fromLatin1(kSmsSender),
           QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kServerPort),
-          QString::fromLatin1(kShellRunner)};
+          QString::fromLatin1(kShellRunner),       QString::fromLatin1(kTransferConnectTimeout),
+          QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout)};
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }

@@ -23,6 +23,11 @@ inline constexpr auto kSmsCustomerCode = "sms/customer_code";
 inline constexpr auto kServerPort = "server/listening_port";
 // A program that runs Windows programs ("wine"); empty starts them directly.
 inline constexpr auto kShellRunner = "shell/runner";
+// Time limits of transfers in seconds; empty means the default (10, 60 and 10).
+inline constexpr auto kTransferConnectTimeout = "transfer/connect_timeout_seconds";
+inline constexpr auto kTransferTimeout = "transfer/timeout_seconds";
+// The blocking download of a channel file holds the window while it runs.
+inline constexpr auto kDownloadTimeout = "transfer/download_timeout_seconds";
 
 // Every key above, in the order a new settings file lists them.
 QStringList knownKeys();

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "platform/workbookdde.h"
+#include "platform/curltransfer.h"
 
 namespace vendolin {
 
@@ -29,6 +30,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   s->sound = std::make_unique<QtSound>();
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
   s->dde = std::make_unique<WorkbookDdeLink>(s->paths);
+  s->transfer = std::make_unique<CurlTransfer>(s->settings);
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/secretbox.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
+#include "platform/transfer.h"
 
 namespace vendolin {
 
@@ -32,6 +33,7 @@ class Services {
   std::unique_ptr<Sound> sound;
   std::unique_ptr<SecretBox> secrets;
   std::unique_ptr<DdeLink> dde;
+  std::unique_ptr<Transfer> transfer;
 
   // A setting that holds a secret (a password). A value the user typed into the file in clear
   // is used and written back protected, so it stays in clear only until its first use.

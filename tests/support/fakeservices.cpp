@@ -6,6 +6,8 @@
 
 #include "platform/workbookdde.h"
 
+#include "platform/curltransfer.h"
+
 namespace vendolin::test {
 
 FakeClock::FakeClock(QDateTime start) : now_(std::move(start)) {}
@@ -126,6 +128,8 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->dde = std::move(dd);
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
+  // Transfers are real; tests give them servers of their own on 127.0.0.1.
+  services->transfer = std::make_unique<CurlTransfer>(services->settings);
 }
 
 }  // namespace vendolin::test

@@ -116,7 +116,8 @@ class FakeDdeLink final : public DdeLink {
 };
 
 // Services over a data root with every service replaced by its double, and the doubles kept
-// at hand. The secret box is the real one with a key file inside the root.
+// at hand. The secret box is the real one with a key file inside the root; transfers are
+// the real ones too.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
   std::unique_ptr<Services> services;

@@ -1,0 +1,456 @@
+#include "platform/curltransfer.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "common/settings.h"
+
+namespace vendolin {
+namespace {
+
+// Answers kept in memory (web requests, listings) are small; a larger one is refused rather
+// than filling the memory.
+constexpr qsizetype kMaxAnswerBytes = 64 * 1024 * 1024;
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+TransferResult refused(const QString& reason) {
+  TransferResult r;
+  r.error = reason;
+  return r;
+}
+
+// A download's local file: written under a temporary name beside the target and renamed over
+// it once complete, so the target never holds part of a download and a failed download leaves
+// it as it was. The data is not forced to disk before the rename: a crash of the program cannot
+// leave half a file, and forcing it would cost every polling tick a disk wait per channel.
+class PendingFile {
+ public:
+  explicit PendingFile(QString target)
+      : target_(std::move(target)), temp_(target_ + QStringLiteral(".part-XXXXXX")) {}
+
+  bool open() { return !target_.isEmpty() && temp_.open(); }
+  bool write(const char* data, qint64 size) { return temp_.write(data, size) == size; }
+  QString errorText() const {
+    return QStringLiteral("Cannot write %1: %2").arg(target_, temp_.errorString());
+  }
+  // Puts the file in place; the target keeps its permissions when it existed.
+  bool commit(QString* error) {
+    const bool existed = QFileInfo::exists(target_);
+    const QFileDevice::Permissions permissions = QFile::permissions(target_);
+    if (!temp_.flush()) {
+      *error = errorText();
+      return false;
+    }
+    temp_.close();
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(temp_.fileName()).toStdString(),
+                            QFile::encodeName(target_).toStdString(), failure);
+    if (failure) {
+      *error = QStringLiteral("Cannot replace %1: %2")
+                   .arg(target_, QString::fromStdString(failure.message()));
+      return false;
+    }
+    temp_.setAutoRemove(false);
+    if (existed) QFile::setPermissions(target_, permissions);
+    return true;
+  }
+
+ private:
+  QString target_;
+  QTemporaryFile temp_;  // removed with this object unless committed
+};
+
+}  // namespace
+
+// One transfer on a curl easy handle: its options, where its data goes and how it ended. The
+// handle is kept for the next transfer, so the connections it holds can serve again.
+class CurlJob {
+ public:
+  CurlJob() : easy_(curl_easy_init()) {}
+  ~CurlJob() {
+    discard();
+    if (easy_) curl_easy_cleanup(easy_);
+  }
+  CurlJob(const CurlJob&) = delete;
+  CurlJob& operator=(const CurlJob&) = delete;
+
+  CURL* handle() const { return easy_; }
+
+  // Sets the handle up for the request. False, with the reason, when it cannot start.
+  bool prepare(const TransferRequest& request, int connectMs, int totalMs, QString* refusal);
+  // How the transfer ended; a local file being written is put in place only on success.
+  TransferResult finish(CURLcode code);
+  // Drops what the transfer has written so far and the files it holds open.
+  void discard();
+
+ private:
+  static size_t onWrite(char* data, size_t size, size_t count, void* job);
+  static size_t onRead(char* data, size_t size, size_t count, void* job);
+
+  CURL* easy_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  curl_slist* headers_ = nullptr;
+  std::unique_ptr<PendingFile> sink_;
+  std::unique_ptr<QFile> source_;
+  QByteArray memory_;
+  QString localError_;
+  bool http_ = false;
+};
+
+bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs,
+                      QString* refusal) {
+  discard();
+  auto refuse = [&](const QString& reason) {
+    if (refusal) *refusal = reason;
+    discard();
+    return false;
+  };
+  if (!easy_) return refuse(QStringLiteral("curl could not be started"));
+  QUrl url(request.url.trimmed(), QUrl::TolerantMode);
+  const QString scheme = url.scheme();
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != u"http" && scheme != u"https" && scheme != u"ftp"))
+    return refuse(QStringLiteral("Not an http, https or ftp address: ") +
+                  url.toDisplayString(QUrl::RemovePassword));
+  if (request.kind == TransferKind::List && !url.path().endsWith(u'/'))
+    url.setPath(url.path() + u'/');
+  http_ = scheme != u"ftp";
+
+  curl_easy_reset(easy_);  // keeps the open connections
+  errorBuffer_[0] = '\0';
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_URL, url.toEncoded().constData());
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+  curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
+  curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Vendolin Keria");
+  if (!request.userName.isEmpty()) {
+    curl_easy_setopt(easy_, CURLOPT_USERNAME, request.userName.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+  }
+  if (request.noCache) {
+    headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
+    headers_ = curl_slist_append(headers_, "Pragma: no-cache");
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+  }
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlJob::onWrite);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+
+  switch (request.kind) {
+    case TransferKind::Get:
+      // Written beside the target under a temporary name, renamed over it when complete.
+      sink_ = std::make_unique<PendingFile>(request.localPath);
+      if (!sink_->open()) return refuse(sink_->errorText());
+      break;
+    case TransferKind::Put:
+      source_ = std::make_unique<QFile>(request.localPath);
+      if (request.localPath.isEmpty() || !source_->open(QIODevice::ReadOnly))
+        return refuse(
+            QStringLiteral("Cannot read %1: %2").arg(request.localPath, source_->errorString()));
+      curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &CurlJob::onRead);
+      curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+      curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source_->size()));
+      break;
+    case TransferKind::Fetch:
+    case TransferKind::List:
+      break;
+  }
+  return true;
+}
+
+size_t CurlJob::onWrite(char* data, size_t size, size_t count, void* p) {
+  auto* job = static_cast<CurlJob*>(p);
+  const qsizetype n = static_cast<qsizetype>(size * count);
+  if (job->sink_) {
+    if (job->sink_->write(data, n)) return static_cast<size_t>(n);
+    job->localError_ = job->sink_->errorText();
+    return 0;
+  }
+  if (job->memory_.size() + n > kMaxAnswerBytes) {
+    job->localError_ = QStringLiteral("The answer is larger than %1 bytes").arg(kMaxAnswerBytes);
+    return 0;
+  }
+  job->memory_.append(data, n);
+  return static_cast<size_t>(n);
+}
+
+size_t CurlJob::onRead(char* data, size_t size, size_t count, void* p) {
+  auto* job = static_cast<CurlJob*>(p);
+  const qint64 got = job->source_->read(data, static_cast<qint64>(size * count));
+  if (got >= 0) return static_cast<size_t>(got);
+  job->localError_ = QStringLiteral("Cannot read %1: %2")
+                         .arg(job->source_->fileName(), job->source_->errorString());
+  return CURL_READFUNC_ABORT;
+}
+
+TransferResult CurlJob::finish(CURLcode code) {
+  TransferResult r;
+  long responseCode = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode);
+  r.responseCode = responseCode;
+  if (!localError_.isEmpty()) {
+    r.error = localError_;
+  } else if (code != CURLE_OK) {
+    const QString detail = QString::fromUtf8(errorBuffer_).trimmed();
+    r.error = detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+  } else if (http_ && (responseCode < 200 || responseCode > 299)) {
+    r.error = QStringLiteral("The server answered with status %1").arg(responseCode);
+  }
+  if (r.error.isEmpty() && sink_) sink_->commit(&r.error);
+  r.ok = r.error.isEmpty();
+  if (r.ok) r.data = std::move(memory_);
+  discard();
+  return r;
+}
+
+void CurlJob::discard() {
+  sink_.reset();  // removes the temporary file of an unfinished download
+  source_.reset();
+  memory_.clear();
+  localError_.clear();
+  if (headers_) {
+    // The handle still points at the list until its next reset; it is not used before.
+    curl_slist_free_all(headers_);
+    headers_ = nullptr;
+  }
+}
+
+namespace {
+
+// A session: one curl multi handle driven by the Qt event loop. curl tells which sockets to
+// watch and when to call it back; socket notifiers and a single-shot timer do so.
+class CurlSession final : public TransferSession {
+ public:
+  explicit CurlSession(const Settings& settings) : settings_(settings) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    openMulti();
+  }
+  ~CurlSession() override {
+    abort();
+    closeMulti();
+  }
+
+  bool start(const TransferRequest& request, QString* refusal) override;
+  bool busy() const override { return running_; }
+  void abort() override;
+  bool closeConnections() override;
+
+ private:
+  struct Watch {
+    QSocketNotifier* read = nullptr;
+    QSocketNotifier* write = nullptr;
+  };
+
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* session, void*) {
+    static_cast<CurlSession*>(session)->watch(socket, what);
+    return 0;
+  }
+  static int onTimer(CURLM*, long timeoutMs, void* session) {
+    QTimer& timer = static_cast<CurlSession*>(session)->timer_;
+    if (timeoutMs < 0)
+      timer.stop();
+    else
+      timer.start(static_cast<int>(qMin(timeoutMs, 1'000'000L)));
+    return 0;
+  }
+
+  void openMulti();
+  void closeMulti();
+  void watch(curl_socket_t socket, int what);
+  void act(curl_socket_t socket, int events);
+  // Emits the states the running transfer has passed; false when a slot removed the session.
+  bool reportProgress();
+  bool advanceTo(int state);
+  void collect();
+
+  const Settings& settings_;
+  CURLM* multi_ = nullptr;
+  CurlJob job_;
+  QTimer timer_;
+  std::map<curl_socket_t, Watch> watches_;
+  bool running_ = false;
+  int state_ = kStateNone;
+};
+
+void CurlSession::openMulti() {
+  multi_ = curl_multi_init();
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+void CurlSession::closeMulti() {
+  if (multi_) curl_multi_cleanup(multi_);  // closes the kept connections (FTP says QUIT)
+  multi_ = nullptr;
+  timer_.stop();
+  for (auto& [socket, w] : watches_) {
+    for (QSocketNotifier* n : {w.read, w.write}) {
+      if (!n) continue;
+      n->setEnabled(false);
+      n->deleteLater();
+    }
+  }
+  watches_.clear();
+}
+
+void CurlSession::watch(curl_socket_t socket, int what) {
+  if (what == CURL_POLL_REMOVE) {
+    const auto it = watches_.find(socket);
+    if (it == watches_.end()) return;
+    // The notifier may be the one whose signal is being handled: delete it later.
+    for (QSocketNotifier* n : {it->second.read, it->second.write}) {
+      if (!n) continue;
+      n->setEnabled(false);
+      n->deleteLater();
+    }
+    watches_.erase(it);
+    return;
+  }
+  Watch& w = watches_[socket];
+  auto follow = [&](QSocketNotifier*& n, QSocketNotifier::Type type, int event, bool wanted) {
+    if (!n && !wanted) return;
+    if (!n) {
+      n = new QSocketNotifier(static_cast<qintptr>(socket), type, this);
+      connect(n, &QSocketNotifier::activated, this, [this, socket, event] { act(socket, event); });
+    }
+    n->setEnabled(wanted);
+  };
+  follow(w.read, QSocketNotifier::Read, CURL_CSELECT_IN, (what & CURL_POLL_IN) != 0);
+  follow(w.write, QSocketNotifier::Write, CURL_CSELECT_OUT, (what & CURL_POLL_OUT) != 0);
+}
+
+bool CurlSession::start(const TransferRequest& request, QString* refusal) {
+  if (running_) {
+    if (refusal) *refusal = QStringLiteral("A request is still running");
+    return false;
+  }
+  const TransferLimits limits = transferLimits(settings_);
+  if (!job_.prepare(request, limits.connectMs, limits.transferMs, refusal)) return false;
+  if (curl_multi_add_handle(multi_, job_.handle()) != CURLM_OK) {
+    job_.discard();
+    if (refusal) *refusal = QStringLiteral("curl could not start the transfer");
+    return false;
+  }
+  running_ = true;
+  state_ = kStateNone;
+  return true;  // curl asks for its first call through the timer
+}
+
+void CurlSession::abort() {
+  if (!running_) return;
+  curl_multi_remove_handle(multi_, job_.handle());
+  job_.discard();
+  running_ = false;
+}
+
+bool CurlSession::closeConnections() {
+  if (running_) return false;
+  closeMulti();
+  openMulti();
+  return true;
+}
+
+void CurlSession::act(curl_socket_t socket, int events) {
+  if (!multi_) return;
+  int stillRunning = 0;
+  curl_multi_socket_action(multi_, socket, events, &stillRunning);
+  if (!reportProgress()) return;
+  collect();
+}
+
+bool CurlSession::reportProgress() {
+  if (!running_) return true;
+  auto passed = [this](CURLINFO info) {
+    curl_off_t microseconds = 0;
+    return curl_easy_getinfo(job_.handle(), info, &microseconds) == CURLE_OK && microseconds > 0;
+  };
+  int reached = kStateResolving;
+  if (passed(CURLINFO_NAMELOOKUP_TIME_T)) reached = kStateConnecting;
+  if (passed(CURLINFO_CONNECT_TIME_T)) reached = kStateConnected;
+  if (passed(CURLINFO_PRETRANSFER_TIME_T)) reached = kStateRequestSent;
+  if (passed(CURLINFO_STARTTRANSFER_TIME_T)) reached = kStateReceiving;
+  return advanceTo(reached);
+}
+
+bool CurlSession::advanceTo(int state) {
+  const QPointer<CurlSession> self(this);
+  while (state_ < state) {
+    emit stateChanged(++state_);
+    if (!self) return false;
+  }
+  return true;
+}
+
+void CurlSession::collect() {
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    const CURLcode code = msg->data.result;
+    curl_multi_remove_handle(multi_, msg->easy_handle);
+    const TransferResult result = job_.finish(code);
+    running_ = false;
+    const QPointer<CurlSession> self(this);
+    if (result.ok) {
+      if (!advanceTo(kStateResponseReceived)) return;
+      state_ = kStateResponseCompleted;
+    } else {
+      state_ = kStateError;
+    }
+    emit stateChanged(state_);
+    if (!self) return;
+    emit finished(result);
+    return;  // one transfer at a time: nothing else can be done
+  }
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(const Settings& settings) : settings_(settings) {
+  initCurlOnce();
+  downloadJob_ = std::make_unique<CurlJob>();
+}
+
+CurlTransfer::~CurlTransfer() = default;
+
+std::unique_ptr<TransferSession> CurlTransfer::openSession() {
+  return std::make_unique<CurlSession>(settings_);
+}
+
+TransferResult CurlTransfer::download(const QString& url, const QString& localPath) {
+  const TransferLimits limits = transferLimits(settings_);
+  TransferRequest request;
+  request.kind = TransferKind::Get;
+  request.url = url;
+  request.localPath = localPath;
+  request.noCache = true;
+  QString refusal;
+  if (!downloadJob_->prepare(request, limits.connectMs, limits.downloadMs, &refusal))
+    return refused(refusal);
+  return downloadJob_->finish(curl_easy_perform(downloadJob_->handle()));
+}
+
+}  // namespace vendolin

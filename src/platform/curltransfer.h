@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/transfer.h"
+
+namespace vendolin {
+
+class Settings;
+class CurlJob;
+
+// Transfers through libcurl. Each session drives its own curl multi handle from the Qt event
+// loop (socket notifiers and a timer), so transfers run on the user-interface thread while
+// events go on, and the connections of a session stay open for its next requests. The
+// blocking download keeps one handle of its own, whose connections stay open likewise.
+class CurlTransfer final : public Transfer {
+ public:
+  // The settings give the time limits; they are read at every request.
+  explicit CurlTransfer(const Settings& settings);
+  ~CurlTransfer() override;
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  std::unique_ptr<TransferSession> openSession() override;
+  TransferResult download(const QString& url, const QString& localPath) override;
+
+ private:
+  const Settings& settings_;
+  std::unique_ptr<CurlJob> downloadJob_;
+};
+
+}  // namespace vendolin

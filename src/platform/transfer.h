@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace vendolin {
+
+class Settings;
+
+// What one transfer does.
+enum class TransferKind {
+  Fetch,  // the answer's body into memory (a web request, or an FTP file read whole)
+  Get,    // the remote file into a local file, which is replaced only by a complete transfer
+  Put,    // a local file to the remote path
+  List,   // the listing of a remote FTP folder into memory
+};
+
+struct TransferRequest {
+  TransferKind kind = TransferKind::Fetch;
+  // The complete address: http, https or ftp. For List, the folder, ending with "/".
+  QString url;
+  // The login; an empty user name logs in anonymously (FTP) or sends no credentials (HTTP).
+  QString userName;
+  QString password;
+  // Get: the local file written; Put: the local file sent.
+  QString localPath;
+  // Asks every cache on the way not to answer from a stored copy (HTTP).
+  bool noCache = false;
+};
+
+struct TransferResult {
+  bool ok = false;
+  // Why the transfer failed, in curl's words (or the reason it could not start).
+  QString error;
+  // The last HTTP status or FTP reply code; 0 when none arrived.
+  long responseCode = 0;
+  // Fetch: the body; List: the listing.
+  QByteArray data;
+};
+
+// The progress codes of a transfer, numbered as the windows read them.
+enum TransferState : int {
+  kStateNone = 0,
+  kStateResolving = 1,
+  kStateResolved = 2,
+  kStateConnecting = 3,
+  kStateConnected = 4,
+  kStateRequesting = 5,
+  kStateRequestSent = 6,
+  kStateReceiving = 7,
+  kStateResponseReceived = 8,
+  kStateDisconnecting = 9,
+  kStateDisconnected = 10,
+  kStateError = 11,
+  kStateResponseCompleted = 12,
+};
+
+// Time limits of transfers, from the settings; an empty, unreadable or non-positive setting
+// takes the default.
+struct TransferLimits {
+  int connectMs = 10'000;   // to set up a connection
+  int transferMs = 60'000;  // a whole transfer of a session
+  int downloadMs = 10'000;  // a whole blocking download
+};
+TransferLimits transferLimits(const Settings& settings);
+
+// One line of transfers, one request at a time, that keeps its connections open between
+// requests. Requests run while the event loop goes on; the signals tell how they progress.
+class TransferSession : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+  // Starts the request and returns at once; finished() tells how it ended. False, with the
+  // reason in `refusal`, when a request is still running or this one cannot start.
+  virtual bool start(const TransferRequest& request, QString* refusal = nullptr) = 0;
+  virtual bool busy() const = 0;
+  // Stops the running request; finished() is not emitted for it.
+  virtual void abort() = 0;
+  // Closes the connections the session keeps open. False while a request runs.
+  virtual bool closeConnections() = 0;
+
+ signals:
+  // Codes of TransferState, rising while a request runs.
+  void stateChanged(int state);
+  void finished(const vendolin::TransferResult& result);
+};
+
+// HTTP and FTP transfers.
+class Transfer {
+ public:
+  virtual ~Transfer() = default;
+  virtual std::unique_ptr<TransferSession> openSession() = 0;
+  // Downloads an address into a local file and returns when it has ended; no events run
+  // meanwhile. Caches are asked not to answer, the download time limit applies, and success
+  // means a complete 2xx answer (HTTP). The local file is replaced only on success.
+  virtual TransferResult download(const QString& url, const QString& localPath) = 0;
+};
+
+}  // namespace vendolin

@@ -1,0 +1,435 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "common/settings.h"
+#include "common/urltext.h"
+#include "platform/inet.h"
+#include "support/fakeservices.h"
+#include "support/localservers.h"
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+using test::FakeServices;
+using test::LocalServer;
+using test::TempDir;
+
+const QString kUser = QStringLiteral("vendor");
+const QString kPassword = QStringLiteral("s3cret pass");
+
+// --- Plain functions ---------------------------------------------------------------------
+
+TEST(FtpCommandTest, ReadsTheCommandsAsCallersWriteThem) {
+  using Verb = FtpCommand::Verb;
+  struct Case {
+    const char* text;
+    Verb verb;
+    const char* remote;
+    const char* local;
+  };
+  const Case cases[] = {
+      {"get  /top/mdb-database/_vendolin/news.txt c:\\vendolin_keria\\_vendolin\\news.txt",
+       Verb::Get, "/top/mdb-database/_vendolin/news.txt",
+       "c:\\vendolin_keria\\_vendolin\\news.txt"},
+      // The server list's local path carries a blank of its own in front.
+      {"get  /top/mdb-database/_vendolin/servers.txt  c:\\vendolin\\servers.txt", Verb::Get,
+       "/top/mdb-database/_vendolin/servers.txt", "c:\\vendolin\\servers.txt"},
+      {"PUT  c:\\vendolin\\vuq04\\01.txt \\site\\vuq\\vuq04\\01.txt", Verb::Put,
+       "\\site\\vuq\\vuq04\\01.txt", "c:\\vendolin\\vuq04\\01.txt"},
+      {"put  c:\\wide.txt incoming/wide.txt", Verb::Put, "incoming/wide.txt", "c:\\wide.txt"},
+      {"DIR", Verb::Dir, "", ""},
+      {"dir pub", Verb::Dir, "pub", ""},
+      {"CLOSE", Verb::Close, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<FtpCommand> cmd = parseFtpCommand(QString::fromUtf8(c.text));
+    ASSERT_TRUE(cmd) << c.text;
+    EXPECT_EQ(cmd->verb, c.verb) << c.text;
+    EXPECT_EQ(cmd->remotePath, QString::fromUtf8(c.remote)) << c.text;
+    EXPECT_EQ(cmd->localPath, QString::fromUtf8(c.local)) << c.text;
+  }
+  for (const char* wrong :
+       {"", "   ", "get  only-one", "PUT  a b c", "DELETE x", "CLOSE now", "DIR a b"}) {
+    EXPECT_FALSE(parseFtpCommand(QString::fromUtf8(wrong))) << wrong;
+  }
+}
+
+TEST(FtpAddressTest, RootAndLoginFolderPathsAndEncodedNames) {
+  struct Case {
+    const char* site;
+    const char* path;
+    bool folder;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"FTP://ftp.example.com", "/top/mdb-database/_vendolin/news.txt", false,
+       "ftp://ftp.example.com//top/mdb-database/_vendolin/news.txt"},
+      {"ftp://127.0.0.1:2121", "incoming/wide.txt", false,
+       "ftp://127.0.0.1:2121/incoming/wide.txt"},
+      {"FTP://h", "\\site\\vuq\\vuq04\\01.txt", false, "ftp://h//site/vuq/vuq04/01.txt"},
+      {"FTP://h/ignored", "/a b/c#d?.txt", false, "ftp://h//a%20b/c%23d%3F.txt"},
+      {"FTP://h", "", true, "ftp://h/"},
+      {"FTP://h", "pub", true, "ftp://h/pub/"},
+      {"http://h", "x", false, ""},
+      {"ftp:/h", "x", false, ""},
+      {"", "x", false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ftpAddress(QString::fromUtf8(c.site), QString::fromUtf8(c.path), c.folder),
+              QString::fromUtf8(c.address))
+        << c.site << " " << c.path;
+  }
+}
+
+TEST(TransferLimitsTest, SettingsInSecondsWithDefaultsForEmptyOrWrongValues) {
+  TempDir dir;
+  Settings settings(dir.file(QStringLiteral("settings.ini")));
+  const TransferLimits defaults;
+  TransferLimits limits = transferLimits(settings);
+  EXPECT_EQ(limits.connectMs, defaults.connectMs);
+  EXPECT_EQ(limits.transferMs, defaults.transferMs);
+  EXPECT_EQ(limits.downloadMs, defaults.downloadMs);
+
+  settings.setValue(QString::fromLatin1(setting::kTransferConnectTimeout), QStringLiteral("2.5"));
+  settings.setValue(QString::fromLatin1(setting::kTransferTimeout), QStringLiteral(" 300 "));
+  settings.setValue(QString::fromLatin1(setting::kDownloadTimeout), QStringLiteral("0"));
+  limits = transferLimits(settings);
+  EXPECT_EQ(limits.connectMs, 2500);
+  EXPECT_EQ(limits.transferMs, 300'000);
+  EXPECT_EQ(limits.downloadMs, defaults.downloadMs);
+
+  settings.setValue(QString::fromLatin1(setting::kTransferTimeout), QStringLiteral("abc"));
+  settings.setValue(QString::fromLatin1(setting::kDownloadTimeout), QStringLiteral("-4"));
+  limits = transferLimits(settings);
+  EXPECT_EQ(limits.transferMs, defaults.transferMs);
+  EXPECT_EQ(limits.downloadMs, defaults.downloadMs);
+}
+
+// --- Against servers on 127.0.0.1 --------------------------------------------------------
+
+class TransferTest : public ::testing::Test {
+ protected:
+  TransferTest() : fake(dir.file(QStringLiteral("root"))) {
+    setLimits(QStringLiteral("5"), QStringLiteral("5"));
+  }
+
+  Services& services() { return *fake.services; }
+  void setLimits(const QString& transferSeconds, const QString& downloadSeconds) {
+    services().settings.setValue(QString::fromLatin1(setting::kTransferTimeout), transferSeconds);
+    services().settings.setValue(QString::fromLatin1(setting::kDownloadTimeout), downloadSeconds);
+  }
+  // The local file of a Windows path of the program.
+  QString local(const QString& windowsPath) { return services().paths.toLocal(windowsPath); }
+  // Every file in the folder of a local file: no temporary file may stay behind.
+  static QStringList filesBeside(const QString& path) {
+    return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+  }
+  std::unique_ptr<LocalServer> startFtp(int bytesPerSecond = 0) {
+    return LocalServer::ftp(ftpRoot.path(), kUser, kPassword, bytesPerSecond);
+  }
+  void login(Inet& inet, const LocalServer& server) {
+    inet.setURL(server.address(QStringLiteral("FTP")));
+    inet.setUserName(kUser);
+    inet.setPassword(kPassword);
+  }
+  // The callers' wait: poll the busy state, processing window events in between.
+  static void pollUntilIdle(const Inet& inet) {
+    while (inet.StillExecuting()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  TempDir dir;
+  TempDir ftpRoot;
+  TempDir webRoot;
+  FakeServices fake;
+};
+
+TEST_F(TransferTest, FtpGetOfAnExistingAndAMissingFile) {
+  ftpRoot.write(QStringLiteral("top/mdb-database/_vendolin/news.txt"), "\"Benvenuti\"\r\n");
+  auto server = startFtp();
+  ASSERT_TRUE(server);
+  const QString news = QStringLiteral("c:\\vendolin_keria\\_vendolin\\news.txt");
+  struct Case {
+    const char* remote;
+    bool ok;
+  };
+  for (const Case c : {Case{"/top/mdb-database/_vendolin/news.txt", true},
+                       Case{"/top/mdb-database/_vendolin/missing.txt", false}}) {
+    QFile::remove(local(news));
+    Inet inet(services());
+    login(inet, *server);
+    const QString command = QStringLiteral("get  %1 %2").arg(QString::fromUtf8(c.remote), news);
+    ASSERT_TRUE(inet.Execute(inet.URL(), command)) << inet.errorText().toStdString();
+    EXPECT_TRUE(inet.StillExecuting());
+    pollUntilIdle(inet);
+    EXPECT_EQ(inet.succeeded(), c.ok) << c.remote;
+    if (c.ok) {
+      EXPECT_EQ(TempDir::read(local(news)), QByteArray("\"Benvenuti\"\r\n"));
+      EXPECT_EQ(inet.state(), kStateResponseCompleted);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(local(news)));
+      EXPECT_FALSE(inet.errorText().isEmpty());
+      EXPECT_EQ(inet.state(), kStateError);
+    }
+    EXPECT_EQ(filesBeside(local(news)).size(), c.ok ? 1 : 0);
+  }
+
+  // A failed get leaves an earlier local file as it was.
+  const QString config = QStringLiteral("c:\\vendolin_keria\\vendolin_cfg_web2.txt");
+  dir.write(QStringLiteral("root/drive_c/vendolin_keria/vendolin_cfg_web2.txt"), "old");
+  Inet inet(services());
+  login(inet, *server);
+  ASSERT_TRUE(inet.Execute({}, QStringLiteral("get  /nothing/here.txt ") + config));
+  ASSERT_TRUE(inet.waitWhileExecuting());
+  EXPECT_FALSE(inet.succeeded());
+  EXPECT_EQ(TempDir::read(local(config)), QByteArray("old"));
+}
+
+TEST_F(TransferTest, BusyWhileTimersFireAndASecondRequestIsRefused) {
+  // The server sends a rate's worth, then a second one, then pauses for about two seconds.
+  const QByteArray content(32 * 1024, 'k');
+  ftpRoot.write(QStringLiteral("big.bin"), content);
+  auto server = startFtp(16 * 1024);
+  ASSERT_TRUE(server);
+  Inet inet(services());
+  login(inet, *server);
+  QList<int> states;
+  QObject::connect(&inet, &Inet::StateChanged, [&](int s) { states.append(s); });
+  int ticksWhileBusy = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (inet.StillExecuting()) ++ticksWhileBusy;
+  });
+  timer.start(10);
+
+  ASSERT_TRUE(inet.Execute(inet.URL(), QStringLiteral("get  big.bin c:\\vendolin\\big.bin")));
+  EXPECT_TRUE(inet.StillExecuting());
+  EXPECT_FALSE(inet.Execute(inet.URL(), QStringLiteral("DIR")));
+  EXPECT_FALSE(inet.OpenURL(server->address()));
+  pollUntilIdle(inet);
+  timer.stop();
+
+  EXPECT_GE(ticksWhileBusy, 20);
+  EXPECT_TRUE(inet.succeeded()) << inet.errorText().toStdString();
+  EXPECT_EQ(TempDir::read(local(QStringLiteral("c:\\vendolin\\big.bin"))), content);
+  ASSERT_FALSE(states.isEmpty());
+  EXPECT_EQ(states.front(), kStateResolving);
+  EXPECT_EQ(states.back(), kStateResponseCompleted);
+  EXPECT_TRUE(states.contains(kStateReceiving));
+  EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
+}
+
+TEST_F(TransferTest, PutCreatesTheRemoteFile) {
+  QDir(ftpRoot.path()).mkpath(QStringLiteral("incoming"));
+  QDir(ftpRoot.path()).mkpath(QStringLiteral("site/vuq/vuq04"));
+  dir.write(QStringLiteral("root/drive_c/wide.txt"), "+39123 record\n");
+  auto server = startFtp();
+  ASSERT_TRUE(server);
+  struct Case {
+    const char* remote;
+    const char* onServer;
+  };
+  for (const Case c : {Case{"incoming/wide.txt", "incoming/wide.txt"},
+                       Case{"/incoming/wide.txt.do_send", "incoming/wide.txt.do_send"},
+                       Case{"\\site\\vuq\\vuq04\\01.txt", "site/vuq/vuq04/01.txt"}}) {
+    Inet inet(services());
+    login(inet, *server);
+    ASSERT_TRUE(inet.Execute(
+        inet.URL(), QStringLiteral("PUT  c:\\wide.txt %1").arg(QString::fromUtf8(c.remote))));
+    pollUntilIdle(inet);
+    EXPECT_TRUE(inet.succeeded()) << c.remote << ": " << inet.errorText().toStdString();
+    EXPECT_EQ(TempDir::read(ftpRoot.file(QString::fromUtf8(c.onServer))),
+              QByteArray("+39123 record\n"));
+  }
+
+  Inet inet(services());
+  login(inet, *server);
+  EXPECT_FALSE(inet.Execute(inet.URL(), QStringLiteral("PUT  c:\\absent.txt incoming/a.txt")));
+  EXPECT_FALSE(inet.StillExecuting());
+  EXPECT_TRUE(inet.errorText().contains(QStringLiteral("absent.txt")));
+
+  // A wrong password is a failure, not a success.
+  inet.setPassword(QStringLiteral("wrong"));
+  ASSERT_TRUE(inet.Execute(inet.URL(), QStringLiteral("PUT  c:\\wide.txt incoming/x.txt")));
+  pollUntilIdle(inet);
+  EXPECT_FALSE(inet.succeeded());
+  EXPECT_FALSE(QFileInfo::exists(ftpRoot.file(QStringLiteral("incoming/x.txt"))));
+}
+
+TEST_F(TransferTest, DirListsAndCloseEndsTheSession) {
+  ftpRoot.write(QStringLiteral("servers.txt"), "a");
+  ftpRoot.write(QStringLiteral("pub/news.txt"), "b");
+  auto server = startFtp();
+  ASSERT_TRUE(server);
+  Inet inet(services());
+  login(inet, *server);
+  ASSERT_TRUE(inet.Execute({}, QStringLiteral("DIR")));
+  pollUntilIdle(inet);
+  ASSERT_TRUE(inet.succeeded()) << inet.errorText().toStdString();
+  EXPECT_TRUE(inet.responseData().contains("servers.txt"));
+  EXPECT_TRUE(inet.responseData().contains("pub"));
+
+  EXPECT_TRUE(inet.Execute({}, QStringLiteral("CLOSE")));
+  EXPECT_FALSE(inet.StillExecuting());
+  EXPECT_EQ(inet.state(), kStateDisconnected);
+
+  ASSERT_TRUE(inet.Execute({}, QStringLiteral("DIR pub")));
+  pollUntilIdle(inet);
+  ASSERT_TRUE(inet.succeeded()) << inet.errorText().toStdString();
+  EXPECT_TRUE(inet.responseData().contains("news.txt"));
+
+  EXPECT_FALSE(inet.Execute({}, QStringLiteral("MKDIR x")));
+  EXPECT_FALSE(inet.errorText().isEmpty());
+}
+
+TEST_F(TransferTest, OpenUrlReturnsTheBodyAsTextOrBytes) {
+  webRoot.write(QStringLiteral("signalday_ES.asp"), "Segnali di oggi: caff\xc3\xa8\n");
+  auto files = LocalServer::files(webRoot.path());
+  auto cases = LocalServer::cases();
+  ASSERT_TRUE(files && cases);
+  Inet inet(services());
+  EXPECT_EQ(inet.OpenURL(files->address() + QStringLiteral("/signalday_ES.asp")),
+            QStringLiteral("Segnali di oggi: caff\u00e8\n"));
+  inet.setURL(files->address() + QStringLiteral("/signalday_ES.asp"));
+  EXPECT_EQ(inet.OpenURLBytes(), QByteArray("Segnali di oggi: caff\xc3\xa8\n"));
+  EXPECT_TRUE(inet.succeeded());
+
+  // User text in a query arrives as typed, whatever characters it holds.
+  const QString typed = QStringLiteral("mario rossi&nomeutente=x@y.it #1+1=2 \u00e8");
+  const std::optional<QString> echoed = inet.OpenURL(
+      cases->address() + QStringLiteral("/query?11=") + encodeQueryValue(typed) +
+      QStringLiteral("&mex=") + encodeQueryValue(QStringLiteral("Disconnessione flusso dati")));
+  EXPECT_EQ(echoed,
+            QStringLiteral("11=") + typed + QStringLiteral("\nmex=Disconnessione flusso dati\n"));
+}
+
+TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
+  setLimits(QStringLiteral("1"), QStringLiteral("1"));
+  auto cases = LocalServer::cases();
+  auto gone = LocalServer::cases();
+  ASSERT_TRUE(cases && gone);
+  const QString refused = gone->address();
+  gone->kill();
+  struct Case {
+    QString url;
+    const char* reason;
+  };
+  const Case failures[] = {
+      {cases->address() + QStringLiteral("/status/404"), "404"},
+      {cases->address() + QStringLiteral("/status/500"), "500"},
+      {cases->address() + QStringLiteral("/hang"), "imed out"},
+      {cases->address() + QStringLiteral("/cut"), ""},
+      {refused + QStringLiteral("/C_01.txt"), ""},
+      {QStringLiteral("file:///etc/passwd"), ""},
+  };
+  const QString target = dir.write(QStringLiteral("work/C_01.txt"), "previous record");
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.url.toStdString());
+    QElapsedTimer clock;
+    clock.start();
+    Inet inet(services());
+    EXPECT_EQ(inet.OpenURL(c.url), std::nullopt);
+    EXPECT_FALSE(inet.succeeded());
+    EXPECT_TRUE(inet.errorText().contains(QString::fromUtf8(c.reason)))
+        << inet.errorText().toStdString();
+    EXPECT_FALSE(inet.errorText().isEmpty());
+
+    const TransferResult r = services().transfer->download(c.url, target);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
+    EXPECT_EQ(TempDir::read(target), QByteArray("previous record"));
+    EXPECT_EQ(filesBeside(target), QStringList{QStringLiteral("C_01.txt")});
+    EXPECT_LT(clock.elapsed(), 5000);
+  }
+}
+
+TEST_F(TransferTest, DownloadReplacesTheFileAndAsksForNoCachedCopy) {
+  webRoot.write(QStringLiteral("VUQ/vuq01/C_03.txt"), " recordprovider");
+  auto files = LocalServer::files(webRoot.path());
+  auto cases = LocalServer::cases();
+  ASSERT_TRUE(files && cases);
+  const QString target = dir.write(QStringLiteral("work/C_03.txt"), "older and longer record");
+  TransferResult r = services().transfer->download(
+      files->address() + QStringLiteral("/VUQ/vuq01/C_03.txt"), target);
+  EXPECT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.responseCode, 200);
+  EXPECT_EQ(TempDir::read(target), QByteArray(" recordprovider"));
+
+  r = services().transfer->download(cases->address() + QStringLiteral("/headers"), target);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  const QByteArray headers = TempDir::read(target);
+  EXPECT_TRUE(headers.contains("Cache-Control: no-cache")) << headers.constData();
+  EXPECT_TRUE(headers.contains("Pragma: no-cache")) << headers.constData();
+}
+
+TEST_F(TransferTest, ConnectionsStayOpenBetweenRequests) {
+  auto cases = LocalServer::cases();
+  ASSERT_TRUE(cases);
+  const QString peer = cases->address() + QStringLiteral("/peer");
+  const QString target = dir.file(QStringLiteral("peer.txt"));
+  ASSERT_TRUE(services().transfer->download(peer, target).ok);
+  const QByteArray first = TempDir::read(target);
+  ASSERT_TRUE(services().transfer->download(peer, target).ok);
+  EXPECT_EQ(TempDir::read(target), first);
+
+  Inet inet(services());
+  const std::optional<QByteArray> a = inet.OpenURLBytes(peer);
+  const std::optional<QByteArray> b = inet.OpenURLBytes(peer);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+}
+
+TEST_F(TransferTest, FtpServerThatNeverAnswersEndsAtTheTimeLimit) {
+  setLimits(QStringLiteral("1"), QStringLiteral("1"));
+  auto silent = LocalServer::silent();
+  ASSERT_TRUE(silent);
+  Inet inet(services());
+  inet.setURL(silent->address(QStringLiteral("FTP")));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(inet.Execute({}, QStringLiteral("get  /news.txt c:\\vendolin\\news.txt")));
+  pollUntilIdle(inet);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(inet.succeeded());
+  EXPECT_FALSE(inet.errorText().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("c:\\vendolin\\news.txt"))));
+}
+
+TEST_F(TransferTest, TransferCutShortLeavesNoLocalFile) {
+  ftpRoot.write(QStringLiteral("big.bin"), QByteArray(64 * 1024, 'z'));
+  const QString target = local(QStringLiteral("c:\\vendolin\\big.bin"));
+  // The server goes away mid-transfer, or the window that owns the component closes.
+  for (const bool ownerCloses : {false, true}) {
+    SCOPED_TRACE(ownerCloses ? "owner closes" : "server closes");
+    auto server = startFtp(16 * 1024);
+    ASSERT_TRUE(server);
+    auto inet = std::make_unique<Inet>(services());
+    login(*inet, *server);
+    QObject::connect(inet.get(), &Inet::StateChanged, [&](int s) {
+      if (s != kStateReceiving) return;
+      QTimer::singleShot(300, [&] {
+        if (ownerCloses)
+          inet.reset();
+        else
+          server->kill();
+      });
+    });
+    ASSERT_TRUE(inet->Execute({}, QStringLiteral("get  big.bin c:\\vendolin\\big.bin")));
+    while (inet && inet->StillExecuting())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (inet) {
+      EXPECT_FALSE(inet->succeeded());
+      EXPECT_FALSE(inet->errorText().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(filesBeside(target).isEmpty()) << filesBeside(target).join(u' ').toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace vendolin

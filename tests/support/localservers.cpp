@@ -1,0 +1,87 @@
+#include "support/localservers.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace vendolin::test {
+namespace {
+
+// Debian's Python, which has pyftpdlib; the python3 first on PATH may be another one.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QString script(const char* name) {
+  return QStringLiteral(VENDOLIN_TEST_SERVERS_DIR "/") + QString::fromLatin1(name);
+}
+
+}  // namespace
+
+std::unique_ptr<LocalServer> LocalServer::files(const QString& folder) {
+  // It logs every request on its error output: dropped.
+  return start({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("--directory"), folder, QStringLiteral("--protocol"),
+                QStringLiteral("HTTP/1.1")},
+               true);
+}
+
+std::unique_ptr<LocalServer> LocalServer::promptFiles(const QString& folder) {
+  return start({script("http_server.py"), QStringLiteral("--files"), folder}, false);
+}
+
+std::unique_ptr<LocalServer> LocalServer::cases() {
+  return start({script("http_server.py")}, false);
+}
+
+std::unique_ptr<LocalServer> LocalServer::silent() {
+  return start({script("http_server.py"), QStringLiteral("--silent")}, false);
+}
+
+std::unique_ptr<LocalServer> LocalServer::ftp(const QString& folder, const QString& user,
+                                              const QString& password, int bytesPerSecond) {
+  QStringList args{script("ftp_server.py"), folder, user, password};
+  if (bytesPerSecond > 0) args << QStringLiteral("--rate") << QString::number(bytesPerSecond);
+  return start(args, false);
+}
+
+std::unique_ptr<LocalServer> LocalServer::start(const QStringList& arguments, bool quiet) {
+  std::unique_ptr<LocalServer> server(new LocalServer);
+  server->process_ = std::make_unique<QProcess>();
+  QProcess& p = *server->process_;
+  if (quiet)
+    p.setStandardErrorFile(QProcess::nullDevice());
+  else
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(kPython, arguments);
+  static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+  QByteArray seen;
+  QDeadlineTimer deadline(10'000);
+  while (!deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+    p.waitForReadyRead(100);
+    seen += p.readAllStandardOutput();
+    const QRegularExpressionMatch m = portLine.match(QString::fromUtf8(seen));
+    if (m.hasMatch()) {
+      server->port_ = static_cast<quint16>(m.captured(1).toUInt());
+      return server;
+    }
+  }
+  std::fprintf(stderr, "test server %s did not start: %s\n",
+               arguments.join(u' ').toLocal8Bit().constData(), seen.constData());
+  return nullptr;
+}
+
+LocalServer::~LocalServer() { kill(); }
+
+QString LocalServer::address(const QString& scheme) const {
+  return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port_);
+}
+
+void LocalServer::kill() {
+  if (!process_ || process_->state() == QProcess::NotRunning) return;
+  process_->kill();
+  process_->waitForFinished(5000);
+}
+
+}  // namespace vendolin::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QProcess;
+
+namespace vendolin::test {
+
+// A server program on 127.0.0.1, started for one test (or benchmark) and stopped with it. It
+// listens on a port the system chose, which it prints first ("port N"), so tests never
+// collide. The factories give no server when it did not start within ten seconds.
+class LocalServer {
+ public:
+  // `python3 -m http.server` over `folder`, speaking HTTP/1.1 so connections stay open.
+  static std::unique_ptr<LocalServer> files(const QString& folder);
+  // The same files answered without the delay http.server's split writes cause on a kept
+  // connection (servers/http_server.py --files), for timing.
+  static std::unique_ptr<LocalServer> promptFiles(const QString& folder);
+  // Answers a file server cannot give: statuses, none, cut short, echoes
+  // (servers/http_server.py).
+  static std::unique_ptr<LocalServer> cases();
+  // Accepts connections and never sends a byte.
+  static std::unique_ptr<LocalServer> silent();
+  // pyftpdlib serving `folder` to `user` with `password`; a positive rate slows the files
+  // it sends to that many bytes a second.
+  static std::unique_ptr<LocalServer> ftp(const QString& folder, const QString& user,
+                                          const QString& password, int bytesPerSecond = 0);
+
+  ~LocalServer();
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  quint16 port() const { return port_; }
+  // "http://127.0.0.1:N" (or with the scheme given).
+  QString address(const QString& scheme = QStringLiteral("http")) const;
+  // Ends the server at once, as a crash would: open connections are cut.
+  void kill();
+
+ private:
+  LocalServer() = default;
+  static std::unique_ptr<LocalServer> start(const QStringList& arguments, bool quiet);
+
+  std::unique_ptr<QProcess> process_;
+  quint16 port_ = 0;
+};
+
+}  // namespace vendolin::test
