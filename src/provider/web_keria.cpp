@@ -1,0 +1,477 @@
+#include "provider/web_keria.h"
+
+#include <QCoreApplication>
+
+#include "common/colours.h"
+#include "common/textrecord.h"
+#include "platform/services.h"
+
+namespace vendolin::provider {
+
+using ui::placeTwips;
+using ui::setBackColour;
+
+namespace {
+
+// Columns of a channel row: left edge and width in twips.
+struct Column {
+  int left;
+  int width;
+};
+constexpr Column kTestButtons[5] = {{60, 255}, {315, 255}, {570, 255}, {825, 255}, {1080, 255}};
+constexpr Column kCheck1{1380, 255};
+constexpr Column kCheck2{1650, 255};
+constexpr Column kCanale{1920, 375};
+constexpr Column kPezzi{2310, 495};
+constexpr Column kSimbolo{2820, 2400};
+constexpr Column kButtonE{5235, 255};
+constexpr Column kText10{5505, 3900};
+constexpr Column kButtonH{9420, 255};
+constexpr Column kRiga{9690, 495};
+constexpr Column kPosiz{10200, 615};
+constexpr Column kTime{10830, 975};
+constexpr Column kCarico{11820, 855};
+constexpr Column kLast{12690, 1095};
+constexpr Column kOpenPL{13800, 1095};
+constexpr Column kAttiv{14940, 735};
+constexpr Column kUscita{15690, 735};
+constexpr Column kCheck3{16440, 255};
+constexpr Column kOraFine{16710, 615};
+constexpr Column kRisk{17340, 735};
+constexpr Column kVita{18300, 735};
+
+constexpr int kRowHeight = 315;
+constexpr int kHeaderTop = 900;
+
+// Rows 1 to 5 under the header, rows 6 to 8 below the bottom panel.
+int rowTop(int n) { return n <= 5 ? 1230 + 360 * (n - 1) : 4300 + 360 * (n - 6); }
+
+const QString kPlatforms[] = {
+    QStringLiteral("Jtrader"),     QStringLiteral("Jtrainer"),     QStringLiteral("Strategy Runner"),
+    QStringLiteral("GlobalFX"),    QStringLiteral("FXRefco"),      QStringLiteral("QuickTrade"),
+    QStringLiteral("SellaExtreme"), QStringLiteral("RealTick"),    QStringLiteral("PowerDesk"),
+    QStringLiteral("T3")};
+
+}  // namespace
+
+Web_keria::Web_keria(Services& services, QWidget* parent) : QWidget(parent), services_(services) {
+  setWindowTitle(QStringLiteral("Vendolin 8.3 per KeriaTrader"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
+  buildControls();
+  connectHandlers();
+}
+
+Web_keria::~Web_keria() = default;
+
+void Web_keria::buildControls() {
+  auto label = [this](const QString& text, int left, int top, int width, int height = 255) {
+    auto* l = new QLabel(text, this);
+    placeTwips(l, left, top, width, height);
+    return l;
+  };
+  auto box = [this](const QString& text, Column c, int top, bool visible = true) {
+    auto* e = new QLineEdit(text, this);
+    placeTwips(e, c.left, top, c.width, kRowHeight);
+    e->setVisible(visible);
+    return e;
+  };
+  auto hidden = [this](const QString& text = QString()) {
+    auto* e = new QLineEdit(text, this);
+    e->setVisible(false);
+    return e;
+  };
+  auto check = [this](Column c, int top, bool visible = true) {
+    auto* b = new QCheckBox(this);
+    placeTwips(b, c.left, top, c.width, kRowHeight);
+    b->setVisible(visible);
+    return b;
+  };
+  auto button = [this](const QString& caption, int left, int top, int width, int height) {
+    auto* b = new QPushButton(caption, this);
+    placeTwips(b, left, top, width, height);
+    return b;
+  };
+
+  // ---- Top band ----
+  label(QStringLiteral("Piattaforma di trading"), 60, 90, 1500);
+  piattaforma = new QComboBox(this);
+  placeTwips(piattaforma, 1600, 60, 1800, 315);
+  piattaforma->setEditable(true);
+  piattaforma->setEditText(QStringLiteral("Strategy Runner"));
+  piattaforma->setEnabled(false);
+  piattaforma->setToolTip(QStringLiteral("Selezionare la piattaforma di trading con cui si opera."));
+  label(QStringLiteral("Account Strategy Runner"), 3500, 90, 1800);
+  account = new QLineEdit(this);
+  placeTwips(account, 5350, 60, 1500, 285);
+
+  conferma = new QCheckBox(this);
+  placeTwips(conferma, 7000, 60, 255, 285);
+  conferma->setChecked(true);
+  conferma->setToolTip(QStringLiteral("Se attivato richiede la conferma prima dell'esecuzione dell'ordine"));
+  Command24 = button(QStringLiteral("Conferma ordine"), 7255, 60, 1500, 285);
+  Command24->setToolTip(QStringLiteral("Se attivato (verde) richiede la conferma prima dell'esecuzione dell'ordine"));
+  setBackColour(Command24, colour::kLightGreen);
+
+  Check4 = new QCheckBox(this);
+  placeTwips(Check4, 8900, 60, 255, 285);
+  Check4->setChecked(true);
+  Check4->setToolTip(QStringLiteral("Se attivato emette allarme sonoro alla ricezione di un nuovo segnale. "));
+  Command25 = button(QStringLiteral("Allarmi sonori"), 9155, 60, 1500, 285);
+  Command25->setToolTip(QStringLiteral("Se attivato (verde) emette allarme sonoro alla ricezione di un nuovo segnale."));
+  setBackColour(Command25, colour::kLightGreen);
+
+  Command4 = button(QStringLiteral("Salva Configurazione"), 60, 420, 1800, 375);
+  Command4->setToolTip(QStringLiteral("Salva le impostazione correnti."));
+  Command7 = button(QStringLiteral("Configurazione di default"), 1900, 420, 2100, 375);
+  Command7->setToolTip(QStringLiteral("Carica la configurazione di default."));
+  Command10 = button(QStringLiteral("Coordinate"), 4050, 420, 1200, 375);
+  Command10->setToolTip(QStringLiteral(
+      "Questo file contiene le coordinate per il controllo dei movimenti del mouse durante "
+      "l'esecuzione automatica.Le coordinate di default sono valide per il Tema Windows Classico "
+      "(per impostarlo : Pannello di controllo-schermo- temi - Windows classico)"));
+  Command29 = button(QStringLiteral(">>"), 5300, 420, 450, 375);
+  Command30 = button(QStringLiteral("<<"), 5800, 420, 450, 375);
+  Command14 = button(QStringLiteral("Carica Configurazione"), 6300, 420, 1800, 375);
+  Command14->setVisible(false);
+  Command2 = button(QStringLiteral("Reset"), 8150, 420, 900, 375);
+  Command2->setVisible(false);
+
+  label(QStringLiteral("Valori da foglio excel"), kRiga.left, 600, kOpenPL.left + kOpenPL.width - kRiga.left)
+      ->setAlignment(Qt::AlignCenter);
+  label(QStringLiteral("Trailing stop"), kAttiv.left, 600, kCheck3.left + kCheck3.width - kAttiv.left)
+      ->setAlignment(Qt::AlignCenter);
+  label(QStringLiteral("Limiti"), kOraFine.left, 600, kRisk.left + kRisk.width - kOraFine.left)
+      ->setAlignment(Qt::AlignCenter);
+
+  // ---- Header line ----
+  QLabel* test = label(QStringLiteral("Test"), 60, kHeaderTop, 1275);
+  test->setToolTip(QStringLiteral(
+      "Con i pulsanti sottostanti è possibile eseguire il test della corretta configurazione delle "
+      "finestre di Strategy Runner."));
+  label(QStringLiteral("Ric"), kCheck1.left, kHeaderTop, kCheck1.width + 15);
+  label(QStringLiteral("Exe"), kCheck2.left, kHeaderTop, kCheck2.width + 15);
+  label(QStringLiteral("Ch"), kCanale.left, kHeaderTop, kCanale.width);
+  label(QStringLiteral("Pezzi"), kPezzi.left, kHeaderTop, kPezzi.width);
+  label(QStringLiteral("Simbolo"), kSimbolo.left, kHeaderTop, kSimbolo.width);
+  Command8 = button(QStringLiteral("Refresh Segnali"), kText10.left, kHeaderTop - 30, kText10.width, 300);
+  Command8->setToolTip(QStringLiteral("Riscarica manualmente gli ultimi segnali per ciascun canale."));
+  label(QStringLiteral("Riga"), kRiga.left, kHeaderTop, kRiga.width);
+  label(QStringLiteral("Posiz"), kPosiz.left, kHeaderTop, kPosiz.width);
+  label(QStringLiteral("Time"), kTime.left, kHeaderTop, kTime.width);
+  label(QStringLiteral("Carico"), kCarico.left, kHeaderTop, kCarico.width);
+  label(QStringLiteral("Last"), kLast.left, kHeaderTop, kLast.width);
+  label(QStringLiteral("Open P&L"), kOpenPL.left, kHeaderTop, kOpenPL.width);
+  label(QStringLiteral("Attiv. (€)"), kAttiv.left, kHeaderTop, kAttiv.width);
+  label(QStringLiteral("Uscita (€)"), kUscita.left, kHeaderTop, kUscita.width);
+  label(QStringLiteral("Ora fine"), kOraFine.left, kHeaderTop, kOraFine.width);
+  label(QStringLiteral("Risk"), kRisk.left, kHeaderTop, kRisk.width);
+  label(QStringLiteral("Vita segnale"), kVita.left, kHeaderTop, kVita.width + 300);
+
+  // ---- Channel rows ----
+  const QString testCaptions[5] = {QStringLiteral("B"), QStringLiteral("S"), QStringLiteral("C"),
+                                   QStringLiteral("T"), QStringLiteral("A")};
+  for (int n = 1; n <= kRows; ++n) {
+    const bool shown = n <= 8;
+    const int top = shown ? rowTop(n) : 0;
+    Check1[n] = check(kCheck1, top, shown);
+    Check1[n]->setToolTip(QStringLiteral("Attivare per ricevere i segnali di questo canale"));
+    Canale[n] = box(shown ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString(), kCanale, top, shown);
+    pezzi[n] = box(QString(), kPezzi, top, shown);
+    simbolotol[n] = box(QString(), kSimbolo, top, shown);
+    room[n] = hidden();
+    posprec[n] = hidden(n == 1 ? QStringLiteral("posprec") : QString());
+    segnaleprecedente[n] = hidden(QStringLiteral("Text1"));
+    posiz[n] = hidden(QStringLiteral("Text1"));
+    sendsms[n] = new QCheckBox(this);
+    sendsms[n]->setVisible(false);
+    Command3[n] = button(shown ? testCaptions[0] : QStringLiteral("L"), kTestButtons[0].left, top,
+                         kTestButtons[0].width, kRowHeight);
+    Command5[n] = button(testCaptions[1], kTestButtons[1].left, top, kTestButtons[1].width, kRowHeight);
+    Command6[n] = button(QStringLiteral("F"), 0, 0, 255, kRowHeight);
+    Command3[n]->setVisible(shown);
+    Command5[n]->setVisible(shown);
+    Command6[n]->setVisible(false);
+  }
+  for (int n = 1; n <= 8; ++n) {
+    const int top = rowTop(n);
+    Command9[n] = button(testCaptions[2], kTestButtons[2].left, top, kTestButtons[2].width, kRowHeight);
+    Command23[n] = button(testCaptions[3], kTestButtons[3].left, top, kTestButtons[3].width, kRowHeight);
+    Command27[n] = button(testCaptions[4], kTestButtons[4].left, top, kTestButtons[4].width, kRowHeight);
+    Command13[n] = button(QStringLiteral("E"), kButtonE.left, top, kButtonE.width, kRowHeight);
+    Text10[n] = box(QString(), kText10, top);
+    historyPage[n] = button(QStringLiteral("H"), kButtonH.left, top, kButtonH.width, kRowHeight);
+    historyPage[n]->setToolTip(QStringLiteral("Visualizza pagina web relativa allo storico dei segnali operativi."));
+    Text1[n] = box(n == 1 ? QStringLiteral("Tx1") : QString(), kRiga, top);
+    Text2[n] = box(n == 1 ? QStringLiteral("Text2") : QString(), kPosiz, top);
+    Text2[n]->setReadOnly(n >= 2);
+    orario[n] = box(QStringLiteral("Time"), kTime, top);
+    Text3[n] = box(n == 1 ? QStringLiteral("Text3") : QString(), kCarico, top);
+    Text3[n]->setReadOnly(true);
+    Text3[n]->setToolTip(QStringLiteral("Riga e colonna del file excel AAA_SR che contiene l'utile/perdita dell'operazione corrente."));
+    Text11[n] = box(QStringLiteral("Text11"), kLast, top);
+    Text11[n]->setReadOnly(true);
+    Text7[n] = box(QStringLiteral("Text7"), kOpenPL, top);
+    Text7[n]->setReadOnly(true);
+    Text8[n] = box(QStringLiteral("Text8"), kAttiv, top);
+    Text8[n]->setToolTip(QStringLiteral("Livello di attivazione del breakeven (€/contratto)"));
+    Text9[n] = box(QStringLiteral("Text9"), kUscita, top);
+    Text9[n]->setToolTip(QStringLiteral(
+        "Utile da salvaguardare nella posizione corrente dopo l'attivazione del breakeven (€/contratto)"));
+    Check3[n] = check(kCheck3, top);
+    Check3[n]->setToolTip(QStringLiteral(
+        "Viene attivato quando viene raggiunto il valore di breakeven (Floor). Può essere attivato "
+        "anche manualmente."));
+    Text12[n] = box(QStringLiteral("Text12"), kOraFine, top);
+    Text13[n] = box(QStringLiteral("Text13"), kRisk, top);
+    Text16[n] = box(QStringLiteral("Text16"), kVita, top);
+    Check2[n] = check(kCheck2, top);
+    Text14[n] = hidden(QStringLiteral("1440"));
+    Text15[n] = hidden(QStringLiteral("Text15"));
+    posvecchia[n] = hidden();
+    Text17[n] = hidden(QStringLiteral("Text17"));
+    Text18[n] = hidden(QStringLiteral("Text18"));
+    delay[n] = hidden(QStringLiteral("0"));
+    delay[n]->setEnabled(false);
+  }
+  // Tooltips carried by the first row only.
+  Check2[1]->setToolTip(QStringLiteral("Abilita l'esecuzione dei segnali ricevuti"));
+  Canale[1]->setToolTip(QStringLiteral("Canali di ricezione dei segnali operativi  (01-08)."));
+  pezzi[1]->setToolTip(QStringLiteral("Numero di contratti da eseguire"));
+  simbolotol[1]->setToolTip(QStringLiteral(
+      "Inserire il titolo completo della finestra trading pad di Strategy Runner per il future "
+      "corrispondente a ciascun canale."));
+  Text10[1]->setToolTip(QStringLiteral("Segnali ricevuti."));
+  Text1[1]->setToolTip(QStringLiteral("Riga del file excel AAA_SR che contiene le informazioni sulla posizione corrente."));
+  for (int n = 2; n <= 8; ++n)
+    Text1[n]->setToolTip(QStringLiteral("Riga e colonna del file excel AAA_SR che contiene la posizione corrente."));
+  Text2[1]->setToolTip(QStringLiteral(
+      "Posizione corrente rilevata dal file Excel AAA_SR.xls  (Strategy runner deve essere Attivo)."));
+  Text7[1]->setToolTip(QStringLiteral("Utile/perdita in € della posizione corrente."));
+  Text12[1]->setToolTip(QStringLiteral(
+      "Oratermine operatività (es: 2150). All'ora indicata vengono chiuse leoperazioni in corso e "
+      "cancellati tutti gli ordini in attesa."));
+  Text13[1]->setToolTip(QStringLiteral(
+      "Valore di rischio (in punti) oltre il quale un ordine è riteuto accettabile (in caso contrario "
+      "il segnale viene rigettato da Vendolin."));
+  Text16[1]->setToolTip(QStringLiteral(
+      "Quando il segnale è attivo assume valori tra 0 e 14. In altre situazioni altri valori, non "
+      "significativi  (anche negativi)."));
+  Command13[1]->setToolTip(QStringLiteral("Esegue in manuale l'ultimo segnale ricevuto sul corrispondente canale."));
+  Command3[1]->setToolTip(QStringLiteral(
+      "simula un'operazione di acquisto ma non esegue l'ultimo passo di invio dell'ordine a mercato."));
+  Command5[1]->setToolTip(QStringLiteral(
+      "simula un'operazione di vendita ma non esegue l'ultimo passo di invio dell'ordine a mercato."));
+  Command9[1]->setToolTip(QStringLiteral(
+      "simula un'operazione di cancellazione degli ordini ma non esegue l'ultimo passo di invio "
+      "dell'ordine a mercato."));
+  Command23[1]->setToolTip(QStringLiteral(
+      "Simula un'operazione di trade out ma non esegue  l'ultimo passo di invio dell'ordine a mercato."));
+
+  // ---- Bottom panel ----
+  speed3 = label(QStringLiteral("Velocità esec. (1-20)"), 60, 3100, 1700);
+  speed3->setToolTip(QStringLiteral(
+      "Incrementando il valore di questa cella l'esecuzione dell'operazione risulterà più veloce. In "
+      "caso di problmei di esecuzione  ridure la velocità."));
+  speed2 = new QLineEdit(QStringLiteral("10"), this);
+  placeTwips(speed2, 1800, 3070, 495, 285);
+  Command1 = button(QStringLiteral("Cancella Board Segnali"), 60, 3500, 2250, 375);
+  Command1->setToolTip(QStringLiteral("Cancella la board dei segnali"));
+  List1 = new QListWidget(this);
+  placeTwips(List1, 2400, 3060, 6900, 1000);
+  List1->setSortingEnabled(true);
+  List1->setToolTip(QStringLiteral("Lista dei segnali ricevuti dalla Trading Room di Vendolin."));
+
+  Command11 = button(QStringLiteral("Connetti Excel"), 9400, 3060, 2700, 375);
+  Command11->setToolTip(QStringLiteral(
+      "Avvia la connessione DDE con STrategy runner per la rilevazione della posizione corrente "
+      "(Strategy runner deve essere attivo). Attenzione:  Non funziona con Open Office."));
+  Command28 = button(QStringLiteral("Attiva allarme connessione"), 9400, 3480, 2700, 375);
+  setBackColour(Command28, colour::kSalmon);
+
+  Text20 = new QLineEdit(QStringLiteral("Inserire email alla quale inviare l'alert di disconnessione."), this);
+  placeTwips(Text20, 12200, 3060, 2850, 285);
+  Check5 = new QCheckBox(QStringLiteral("Invio e-mail"), this);
+  placeTwips(Check5, 15200, 3060, 1500, 285);
+  label(QStringLiteral("iniziali(sec)"), 12200, 3480, 900);
+  Text21 = new QLineEdit(this);
+  placeTwips(Text21, 13100, 3450, 500, 285);
+  Text21->setToolTip(QStringLiteral(
+      "Inserire il numero di secondi dall'ultima ricezione di dati da Excel,  dopo cui si desidera "
+      "che l'allarme entri in azione."));
+  label(QStringLiteral("rimanenti(sec)"), 13650, 3480, 1000);
+  Text19 = new QLineEdit(this);
+  placeTwips(Text19, 14650, 3450, 500, 285);
+  Text19->setToolTip(QStringLiteral("Timer che conteggia i secondi rimanenti prima dell'attivazione dell' Alert."));
+  Command12 = button(QStringLiteral("Storico Segnali Ricevuti"), 15200, 3450, 1500, 375);
+  Command12->setToolTip(QStringLiteral("Visualizza lo storico dei segnali ricevuti."));
+  Command26 = button(QStringLiteral("Storico Ordini Eseguiti"), 16750, 3450, 1500, 375);
+
+  // ---- Hidden window-wide controls ----
+  Check7 = new QCheckBox(this);
+  Check7->setVisible(false);
+  Text6 = hidden(QStringLiteral("AAA_SR.xls"));
+  Text4 = hidden(QStringLiteral("feed"));
+  numero = hidden();
+  inviasms = new QCheckBox(this);
+  inviasms->setVisible(false);
+  esegui = new QCheckBox(this);
+  esegui->setVisible(false);
+  chiusura = new QCheckBox(this);
+  chiusura->setVisible(false);
+  Check6 = new QCheckBox(this);
+  Check6->setVisible(false);
+  Text5 = hidden();
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(3000);
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(60000);
+  Timer3 = new QTimer(this);
+  Timer3->setInterval(5000);
+}
+
+void Web_keria::connectHandlers() {
+  connect(Command4, &QPushButton::clicked, this, [this] { saveConfiguration(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { defaultconfig(); });
+  connect(Command14, &QPushButton::clicked, this, [this] { caricaconfig(); });
+  connect(Command1, &QPushButton::clicked, List1, &QListWidget::clear);
+  connect(Command2, &QPushButton::clicked, Timer2, qOverload<>(&QTimer::start));
+  connect(Command8, &QPushButton::clicked, this, [this] { refreshsegnali(); });
+  connect(Command10, &QPushButton::clicked, this,
+          [this] { openDocument(QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt")); });
+  connect(Command29, &QPushButton::clicked, this, [this] { resize(ui::twips(kWideWidth), height()); });
+  connect(Command30, &QPushButton::clicked, this, [this] { resize(ui::twips(kNarrowWidth), height()); });
+  connect(Check4, &QCheckBox::toggled, this, [this] { recolourIndicator(Check4, Command25); });
+  connect(conferma, &QCheckBox::toggled, this, [this] { recolourIndicator(conferma, Command24); });
+  for (int n = 1; n <= 8; ++n)
+    connect(Text1[n], &QLineEdit::textChanged, this, [this] { connetteDDE2(); });
+  // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
+}
+
+void Web_keria::recolourIndicator(QCheckBox* box, QPushButton* indicator) {
+  setBackColour(indicator, box->isChecked() ? colour::kGreen : colour::kRed);
+}
+
+void Web_keria::openDocument(const QString& windowsPath) {
+  // A missing document fails without a message and the handler goes on.
+  services_.shell->open(windowsPath);
+}
+
+void Web_keria::Form_Load() {
+  openDocument(QString::fromLatin1(kPercorso) + QStringLiteral("AAA_SR.xls"));
+  QCoreApplication::processEvents();
+  Timer1->start();
+  setBackColour(Command11, colour::kLightGreen);
+  setBackColour(Text19, colour::kLightGreen);
+  numerosimboli = 8;
+  tol = piattaforma->currentText();
+  scelta = QStringLiteral("6");
+
+  std::optional<RecordReader> reader = RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
+  RecordReader none{QString()};
+  applyStoredConfig(readProviderConfig(reader ? *reader : none), false);
+
+  if (Text21->text().isEmpty()) Text21->setText(QStringLiteral("120"));
+  Text19->setText(Text21->text());
+  // The list is filled under the text the configuration gave; the box stays disabled.
+  const QString platform = piattaforma->currentText();
+  piattaforma->clear();
+  for (const QString& p : kPlatforms) piattaforma->addItem(p);
+  piattaforma->setEditText(platform);
+}
+
+void Web_keria::applyStoredConfig(const StoredProviderConfig& s, bool reload) {
+  auto text = [](QLineEdit* e, const std::optional<QString>& f) { e->setText(f.value_or(QString())); };
+  auto tick = [](QCheckBox* b, const std::optional<QString>& f) {
+    if (const std::optional<bool> v = checkField(f)) b->setChecked(*v);
+  };
+
+  text(speed2, s.speed);
+  const QString platform = s.platform.value_or(QString());
+  piattaforma->setEditText(platform.isEmpty() ? QStringLiteral("Strategy Runner") : platform);
+  if (reload) {
+    if (s.third && !s.third->isEmpty()) tick(esegui, s.third);
+  } else {
+    esegui->setChecked(false);
+  }
+  tick(conferma, s.confirm);
+  text(numero, s.numero);
+  tick(inviasms, s.inviasms);
+  for (int n = 1; n <= kChannels; ++n) {
+    const auto& c = s.channels[n];
+    tick(Check1[n], c.receive);
+    text(Canale[n], c.canale);
+    text(simbolotol[n], c.title);
+    text(pezzi[n], c.pezzi);
+    posprec[n]->setText(QStringLiteral("0"));
+    text(room[n], c.room);
+  }
+  for (int n = 1; n <= kChannels; ++n) text(Text1[n], s.channels[n].row);
+  text(speed2, s.speed18);
+  for (int n = 1; n <= kChannels; ++n) text(Text8[n], s.channels[n].activation);
+  for (int n = 1; n <= kChannels; ++n) text(Text9[n], s.channels[n].kept);
+  for (int n = 1; n <= kChannels; ++n) text(Text12[n], s.channels[n].endTime);
+  for (int n = 1; n <= kChannels; ++n) text(Text13[n], s.channels[n].risk);
+  text(Text20, s.alertEmail);
+  text(Text21, s.alarmDelay);
+  if (!reload) {
+    tick(Check5, s.emailBox);
+    text(account, s.account);
+  }
+}
+
+ProviderConfigValues Web_keria::currentConfig() const {
+  ProviderConfigValues v;
+  v.speed = speed2->text();
+  v.platform = piattaforma->currentText();
+  v.confirm = conferma->isChecked();
+  v.numero = numero->text();
+  v.inviasms = inviasms->isChecked();
+  for (int n = 1; n <= kChannels; ++n) {
+    auto& c = v.channels[n];
+    c.receive = Check1[n]->isChecked();
+    c.canale = Canale[n]->text();
+    c.title = simbolotol[n]->text();
+    c.pezzi = pezzi[n]->text();
+    c.posprec = posprec[n]->text();
+    c.room = room[n]->text();
+    c.row = Text1[n]->text();
+    c.activation = Text8[n]->text();
+    c.kept = Text9[n]->text();
+    c.endTime = Text12[n]->text();
+    c.risk = Text13[n]->text();
+  }
+  v.alertEmail = Text20->text();
+  v.alarmDelay = Text21->text();
+  v.emailBox = Check5->isChecked();
+  v.account = account->text();
+  return v;
+}
+
+bool Web_keria::saveConfiguration() {
+  const QString path = services_.paths.forWriting(QString::fromLatin1(kConfigPath));
+  if (writeRecordsAtomically(providerConfigRecords(currentConfig()), path)) return true;
+  services_.dialogs->message(QStringLiteral("Impossibile salvare la configurazione nel file ") +
+                             QString::fromLatin1(kConfigPath));
+  return false;
+}
+
+void Web_keria::caricaconfig() {
+  std::optional<RecordReader> reader = RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
+  RecordReader none{QString()};
+  applyStoredConfig(readProviderConfig(reader ? *reader : none, 52), true);
+}
+
+void Web_keria::refreshsegnali() {
+  flag = 0;
+  for (int n = 1; n <= 8; ++n) {
+    segnaleprecedente[n]->setText(QString());
+    Text14[n]->setText(QStringLiteral("1440"));
+  }
+  const QString history = services_.paths.forWriting(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
+  if (!appendRecord({Field::text(QStringLiteral(" "))}, history)) return;
+  appendRecord({Field::text(QStringLiteral("Refresh Segnali"))}, history);
+}
+
+}  // namespace vendolin::provider

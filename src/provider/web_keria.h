@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+#include "provider/providerconfig.h"
+#include "ui/controls.h"
+
+namespace vendolin {
+class Services;
+}
+
+namespace vendolin::provider {
+
+// The provider signal window: eight channel rows around the window-wide settings, the signal
+// board and the data-feed alarm panel.
+class Web_keria : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRows = 15;  // rows 9 to 15 of the long arrays are hidden
+  static constexpr int kOpeningWidth = 18270;
+  static constexpr int kOpeningHeight = 4605;
+  static constexpr int kWideWidth = 18390;
+  static constexpr int kNarrowWidth = 15135;
+
+  explicit Web_keria(Services& services, QWidget* parent = nullptr);
+  ~Web_keria() override;
+
+  // The start-up, run once before the window is first shown.
+  void Form_Load();
+
+  // Configuration.
+  bool saveConfiguration();  // "Salva Configurazione"
+  void defaultconfig();      // "Configurazione di default"
+  void caricaconfig();       // "Carica Configurazione"
+  void connetteDDE2();
+  void refreshsegnali();
+  void news();
+
+  // ---- Controls (names as the window has always had them) ----
+  template <typename T>
+  using Row8 = ui::ControlArray<T, 8>;
+  template <typename T>
+  using Row15 = ui::ControlArray<T, kRows>;
+
+  // Per channel.
+  Row15<QCheckBox> Check1{};
+  Row8<QCheckBox> Check2{};
+  Row15<QLineEdit> Canale{};
+  Row15<QLineEdit> pezzi{};
+  Row15<QLineEdit> simbolotol{};
+  Row15<QLineEdit> room{};
+  Row8<QLineEdit> Text10{};
+  Row8<QLineEdit> Text1{};
+  Row8<QLineEdit> Text2{};
+  Row8<QLineEdit> orario{};
+  Row8<QLineEdit> Text3{};
+  Row8<QLineEdit> Text11{};
+  Row8<QLineEdit> Text7{};
+  Row8<QLineEdit> Text8{};
+  Row8<QLineEdit> Text9{};
+  Row8<QCheckBox> Check3{};
+  Row8<QLineEdit> Text12{};
+  Row8<QLineEdit> Text13{};
+  Row8<QLineEdit> Text16{};
+  Row8<QLineEdit> Text14{};
+  Row8<QLineEdit> Text15{};
+  Row15<QLineEdit> posprec{};
+  Row8<QLineEdit> posvecchia{};
+  Row15<QLineEdit> segnaleprecedente{};
+  Row8<QLineEdit> Text17{};
+  Row8<QLineEdit> Text18{};
+  Row8<QLineEdit> delay{};
+  Row15<QLineEdit> posiz{};
+  Row15<QCheckBox> sendsms{};
+  // Row buttons.
+  Row15<QPushButton> Command3{};  // "B" (rows 9-15 "L", hidden)
+  Row15<QPushButton> Command5{};  // "S"
+  Row15<QPushButton> Command6{};  // "F", hidden
+  Row8<QPushButton> Command9{};   // "C"
+  Row8<QPushButton> Command23{};  // "T"
+  Row8<QPushButton> Command27{};  // "A"
+  Row8<QPushButton> Command13{};  // "E"
+  Row8<QPushButton> historyPage{};  // "H": Command15 to Command22
+
+  // Window-wide.
+  QCheckBox* conferma = nullptr;
+  QPushButton* Command24 = nullptr;  // "Conferma ordine" indicator
+  QCheckBox* Check4 = nullptr;
+  QPushButton* Command25 = nullptr;  // "Allarmi sonori" indicator
+  QComboBox* piattaforma = nullptr;
+  QLineEdit* account = nullptr;
+  QLineEdit* speed2 = nullptr;
+  QLabel* speed3 = nullptr;
+  QListWidget* List1 = nullptr;
+  QLineEdit* Text21 = nullptr;
+  QLineEdit* Text19 = nullptr;
+  QLineEdit* Text20 = nullptr;
+  QCheckBox* Check5 = nullptr;
+  QCheckBox* Check7 = nullptr;
+  QLineEdit* Text6 = nullptr;
+  QLineEdit* Text4 = nullptr;
+  QLineEdit* numero = nullptr;
+  QCheckBox* inviasms = nullptr;
+  QCheckBox* esegui = nullptr;
+  QCheckBox* chiusura = nullptr;
+  QCheckBox* Check6 = nullptr;
+  QLineEdit* Text5 = nullptr;
+  QPushButton* Command1 = nullptr;   // "Cancella Board Segnali"
+  QPushButton* Command2 = nullptr;   // "Reset", hidden
+  QPushButton* Command4 = nullptr;   // "Salva Configurazione"
+  QPushButton* Command7 = nullptr;   // "Configurazione di default"
+  QPushButton* Command8 = nullptr;   // "Refresh Segnali"
+  QPushButton* Command10 = nullptr;  // "Coordinate"
+  QPushButton* Command11 = nullptr;  // "Connetti Excel"
+  QPushButton* Command12 = nullptr;  // "Storico Segnali Ricevuti"
+  QPushButton* Command14 = nullptr;  // "Carica Configurazione", hidden
+  QPushButton* Command26 = nullptr;  // "Storico Ordini Eseguiti"
+  QPushButton* Command28 = nullptr;  // "Attiva allarme connessione"
+  QPushButton* Command29 = nullptr;  // ">>"
+  QPushButton* Command30 = nullptr;  // "<<"
+  QTimer* Timer1 = nullptr;  // polling, 3000 ms
+  QTimer* Timer2 = nullptr;  // 60000 ms, does nothing
+  QTimer* Timer3 = nullptr;  // data-feed watchdog, 5000 ms
+
+  // ---- Window-level variables ----
+  int numerosimboli = 0;
+  QString tol;
+  QString scelta;
+  int simb = 0;
+  int simbo = 0;
+  int flag = 0;
+
+  // Where the window keeps its files.
+  static constexpr auto kPercorso = "c:\\vendolin_keria\\";
+
+ private:
+  void buildControls();
+  void connectHandlers();
+  void applyStoredConfig(const StoredProviderConfig& s, bool reload);
+  ProviderConfigValues currentConfig() const;
+  void recolourIndicator(QCheckBox* box, QPushButton* indicator);
+  void openDocument(const QString& windowsPath);
+
+  Services& services_;
+};
+
+}  // namespace vendolin::provider
