@@ -35,6 +35,10 @@ class Services {
   std::unique_ptr<DdeLink> dde;
   std::unique_ptr<Transfer> transfer;
 
+  // The user's e-mail, the one value the windows share in memory: the login window sets it,
+  // the provider window's alarm request sends it.
+  QString nomeutente;
+
   // A setting that holds a secret (a password). A value the user typed into the file in clear
   // is used and written back protected, so it stays in clear only until its first use.
   QString secretSetting(const QString& key);

@@ -58,6 +58,14 @@ StoredProviderConfig readProviderConfig(RecordReader& r, int upToRecord) {
   return s;
 }
 
+bool isWholeProviderConfig(const QString& localPath) {
+  std::optional<RecordReader> reader = RecordReader::open(localPath);
+  if (!reader) return false;
+  int records = 0;
+  while (records < 54 && reader->nextRecord()) ++records;
+  return records == 54;
+}
+
 std::optional<bool> checkField(const std::optional<QString>& field) {
   if (!field) return false;
   const QString t = field->trimmed();

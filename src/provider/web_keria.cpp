@@ -1,9 +1,14 @@
 #include "provider/web_keria.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
 
 #include "common/colours.h"
 #include "common/textrecord.h"
+#include "entry/news.h"
+#include "platform/ddelink.h"
+#include "platform/inet.h"
 #include "platform/services.h"
 
 namespace vendolin::provider {
@@ -54,7 +59,12 @@ const QString kPlatforms[] = {
 
 }  // namespace
 
-Web_keria::Web_keria(Services& services, QWidget* parent) : QWidget(parent), services_(services) {
+Web_keria::Web_keria(Services& services, QWidget* parent)
+    : QWidget(parent),
+      services_(services),
+      Inet3_(std::make_unique<Inet>(services)),
+      Inet4_(std::make_unique<Inet>(services)),
+      news_(std::make_unique<entry::NewsRoutine>(services, *Inet4_)) {
   setWindowTitle(QStringLiteral("Vendolin 8.3 per KeriaTrader"));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
@@ -332,6 +342,19 @@ void Web_keria::buildControls() {
 }
 
 void Web_keria::connectHandlers() {
+  // Sheet columns of the feed boxes: position, load, open profit, last price, time.
+  for (int n = 1; n <= 8; ++n) {
+    const std::pair<QLineEdit*, int> boxes[5] = {
+        {Text2[n], 17}, {Text3[n], 18}, {Text7[n], 20}, {Text11[n], 8}, {orario[n], 10}};
+    for (int k = 0; k < 5; ++k) {
+      FeedLink& f = feed_[n][k];
+      f.box = boxes[k].first;
+      f.column = boxes[k].second;
+      f.link = std::make_unique<DdeTextLink>(*services_.dde, QString::fromLatin1(kPercorso));
+      bindToText(*f.link, f.box);
+    }
+  }
+
   connect(Command4, &QPushButton::clicked, this, [this] { saveConfiguration(); });
   connect(Command7, &QPushButton::clicked, this, [this] { defaultconfig(); });
   connect(Command14, &QPushButton::clicked, this, [this] { caricaconfig(); });
@@ -457,10 +480,60 @@ bool Web_keria::saveConfiguration() {
   return false;
 }
 
+void Web_keria::defaultconfig() {
+  Settings& settings = services_.settings;
+  Inet3_->setURL(QStringLiteral("FTP://") + settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
+  Inet3_->setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
+  Inet3_->setPassword(services_.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
+  const QString remote = u'/' + settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
+                         QStringLiteral("/mdb-database/_vendolin/vendolin_cfg_web2.txt");
+  // The download lands beside the configuration file and replaces it only when a whole
+  // configuration arrived; otherwise the file and the window stay as they were.
+  const QString incoming = QString::fromLatin1(kConfigPath) + QStringLiteral(".download");
+  const QString incomingLocal = services_.paths.forWriting(incoming);
+  QFile::remove(incomingLocal);
+  QPointer<Web_keria> self(this);
+  if (!Inet3_->Execute(Inet3_->URL(), QStringLiteral("get  ") + remote + u' ' + incoming)) return;
+  if (!Inet3_->waitWhileExecuting() || !self) return;
+  if (!Inet3_->succeeded() || !isWholeProviderConfig(incomingLocal)) {
+    QFile::remove(incomingLocal);
+    return;
+  }
+  const QString local = services_.paths.forWriting(QString::fromLatin1(kConfigPath));
+  QFile::remove(local);
+  if (!QFile::rename(incomingLocal, local)) return;
+  std::optional<RecordReader> reader = RecordReader::open(local);
+  if (reader) applyStoredConfig(readProviderConfig(*reader), false);
+}
+
+void Web_keria::news() {
+  QPointer<Web_keria> self(this);
+  Timer1->stop();
+  const entry::NewsRoutine::Outcome o = news_->run();
+  if (!self || !o.ran) return;
+  Text5->setText(o.current);
+  Timer1->start();
+}
+
 void Web_keria::caricaconfig() {
   std::optional<RecordReader> reader = RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
   RecordReader none{QString()};
   applyStoredConfig(readProviderConfig(reader ? *reader : none, 52), true);
+}
+
+void Web_keria::connetteDDE2() {
+  const QString topic = QStringLiteral("Excel|[") + Text6->text() + u']' + Text4->text();
+  for (int n = 1; n <= numerosimboli && n <= 8; ++n) {
+    // Setting the row relinks the whole table from its change handler; the result is the same.
+    if (Text1[n]->text().isEmpty()) Text1[n]->setText(QStringLiteral("50"));
+    for (FeedLink& f : feed_[n]) f.link->setMode(LinkMode::None);
+    for (FeedLink& f : feed_[n]) {
+      f.link->setTopic(topic);
+      f.link->setItem(QStringLiteral("R%1C%2").arg(Text1[n]->text()).arg(f.column));
+      // A link that cannot be made (no workbook, a row that is not a number) is skipped.
+      f.link->setMode(LinkMode::Automatic);
+    }
+  }
 }
 
 void Web_keria::refreshsegnali() {

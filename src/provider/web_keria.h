@@ -10,13 +10,19 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 #include "provider/providerconfig.h"
 #include "ui/controls.h"
 
 namespace vendolin {
 class Services;
+class DdeTextLink;
+class Inet;
+namespace entry {
+class NewsRoutine;
 }
+}  // namespace vendolin
 
 namespace vendolin::provider {
 
@@ -151,7 +157,18 @@ class Web_keria : public QWidget {
   void recolourIndicator(QCheckBox* box, QPushButton* indicator);
   void openDocument(const QString& windowsPath);
 
+  // The five feed boxes of a channel row, each with its DDE link, in linking order.
+  struct FeedLink {
+    QLineEdit* box;
+    int column;
+    std::unique_ptr<DdeTextLink> link;
+  };
+  std::array<std::array<FeedLink, 5>, 9> feed_;
+
   Services& services_;
+  std::unique_ptr<Inet> Inet3_;  // default configuration
+  std::unique_ptr<Inet> Inet4_;  // news
+  std::unique_ptr<entry::NewsRoutine> news_;
 };
 
 }  // namespace vendolin::provider

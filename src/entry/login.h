@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "entry/news.h"
+
+namespace vendolin {
+class Services;
+class Inet;
+namespace provider {
+class Web_keria;
+}
+}  // namespace vendolin
+
+namespace vendolin::entry {
+
+// The window the program starts with: disclaimer, remembered credentials, the vendor's news,
+// and the way into the provider signal window.
+class Login : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Login(Services& services, QWidget* parent = nullptr);
+  ~Login() override;
+
+  // The load, run once before the window is first shown.
+  void Form_Load();
+  void news();
+
+  // The provider window opened by "Accedi " while it stays open.
+  provider::Web_keria* providerWindow() const { return provider_; }
+
+  QGroupBox* Frame1 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* Text1 = nullptr;  // e-mail
+  QLabel* Label5 = nullptr;
+  QLineEdit* Text2 = nullptr;  // password
+  QCheckBox* Check1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Command1 = nullptr;   // "Accedi "
+  QPushButton* Command4 = nullptr;   // "Cancella"
+  QPushButton* Command11 = nullptr;  // "Aggiorna"
+  QPushButton* Command18 = nullptr;  // "Help"
+  QPushButton* Command3 = nullptr;   // "Password dimenticata ?"
+  QPushButton* Command2 = nullptr;   // "Il mio Profilo"
+  QPlainTextEdit* Text3 = nullptr;   // news
+  QPushButton* Command5 = nullptr;   // "Aggiorna messaggi"
+  QTimer* Timer1 = nullptr;
+
+ private:
+  void accedi();
+  void cancella();
+  void passwordDimenticata();
+  void openVendorPage(const QString& path);
+
+  Services& services_;
+  std::unique_ptr<Inet> Inet1_;
+  std::unique_ptr<Inet> Inet2_;
+  std::unique_ptr<NewsRoutine> news_;
+  QPointer<provider::Web_keria> provider_;
+};
+
+}  // namespace vendolin::entry

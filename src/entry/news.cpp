@@ -1,0 +1,47 @@
+#include "entry/news.h"
+
+#include <QFile>
+
+#include "common/textrecord.h"
+#include "platform/inet.h"
+#include "platform/services.h"
+
+namespace vendolin::entry {
+
+NewsRoutine::NewsRoutine(Services& services, Inet& component)
+    : services_(services), inet_(component) {}
+
+NewsRoutine::Outcome NewsRoutine::run() {
+  Outcome out;
+  if (running_) return out;
+  running_ = true;
+  out.ran = true;
+
+  const QString newsPath = QString::fromLatin1(kNewsPath);
+  const QString local = services_.paths.forWriting(newsPath);
+  out.previous = readFirstField(local).value_or(QString());
+
+  Settings& settings = services_.settings;
+  inet_.setURL(QStringLiteral("FTP://") + settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
+  inet_.setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
+  inet_.setPassword(services_.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
+  QFile::remove(local);
+  const QString remote =
+      settings.value(QString::fromLatin1(setting::kVendorTopFolder)) + QStringLiteral("/vuq/keria/news.txt");
+  if (inet_.Execute(inet_.URL(), QStringLiteral("get  ") + remote + u' ' + newsPath)) {
+    if (!inet_.waitWhileExecuting()) return out;  // the window went away meanwhile
+  }
+  out.current = readFirstField(local).value_or(QString());
+  running_ = false;
+  return out;
+}
+
+void updatemanu(Services& services) {
+  services.dialogs->message(QStringLiteral(
+      "Aggiornamento Software - Disattivare il firewall (se attivo) e permere OK per proseguire."));
+  services.shell->start(QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"),
+                        WindowStyle::MinimizedFocus);
+  services.shell->quit();
+}
+
+}  // namespace vendolin::entry

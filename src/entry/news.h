@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace vendolin {
+class Services;
+class Inet;
+}  // namespace vendolin
+
+namespace vendolin::entry {
+
+inline constexpr auto kNewsPath = "c:\\vendolin_keria\\_vendolin\\news.txt";
+
+// The vendor's news: the file is fetched by FTP over the local copy and its first field read.
+// Each window that shows the news owns one, with its own transfer component.
+class NewsRoutine {
+ public:
+  struct Outcome {
+    bool ran = false;   // false when a run of this window was still waiting
+    QString previous;   // the first field of the local copy before the download
+    QString current;    // the first field after it (empty when the download failed)
+    bool changed() const { return current != previous; }
+  };
+
+  NewsRoutine(Services& services, Inet& component);
+
+  // Downloads the news and reads them, processing window events while the download runs.
+  // A run asked for while an earlier one of the same window still waits does nothing and
+  // leaves the outstanding download undisturbed.
+  Outcome run();
+
+ private:
+  Services& services_;
+  Inet& inet_;
+  bool running_ = false;
+};
+
+// The updater: tells the user, starts the vendor's updater program and ends the program at
+// once, whether or not the updater started.
+void updatemanu(Services& services);
+
+}  // namespace vendolin::entry

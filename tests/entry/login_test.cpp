@@ -1,0 +1,197 @@
+#include "entry/login.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "common/colours.h"
+#include "provider/web_keria.h"
+#include "support/fakeservices.h"
+#include "support/localservers.h"
+#include "support/tempdir.h"
+#include "ui/controls.h"
+
+namespace vendolin::entry {
+namespace {
+
+using test::LocalServer;
+using test::TempDir;
+
+class LoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings& s = fake.services->settings;
+    s.setValue(QString::fromLatin1(setting::kVendorContactEmail), QStringLiteral("info@example.com"));
+    s.setValue(QString::fromLatin1(setting::kVendorWebAddress), QStringLiteral("http://127.0.0.1:9"));
+  }
+  // News come from a local FTP server serving `site`.
+  void serveNews(const QByteArray& content) {
+    site.write(QStringLiteral("top/vuq/keria/news.txt"), content);
+    if (!ftp) {
+      ftp = LocalServer::ftp(site.path(), QStringLiteral("vendor"), QStringLiteral("pw"));
+      ASSERT_TRUE(ftp);
+      Settings& s = fake.services->settings;
+      s.setValue(QString::fromLatin1(setting::kVendorFtpHost), QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
+      s.setValue(QString::fromLatin1(setting::kVendorFtpUser), QStringLiteral("vendor"));
+      s.setValue(QString::fromLatin1(setting::kVendorFtpPassword), QStringLiteral("pw"));
+      s.setValue(QString::fromLatin1(setting::kVendorTopFolder), QStringLiteral("top"));
+    }
+  }
+  QString credentialsFile() const { return fake.services->paths.toLocal(QString::fromLatin1(kCredentialsPath)); }
+  QString localNews() const { return fake.services->paths.toLocal(QString::fromLatin1(kNewsPath)); }
+
+  TempDir dir;
+  TempDir site;
+  test::FakeServices fake{dir.path()};
+  std::unique_ptr<LocalServer> ftp;
+};
+
+TEST_F(LoginTest, LoadShowsTheDisclaimerThenTheRememberedCredentials) {
+  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"io@example.com\"\r\n");
+  Login login(*fake.services);
+  login.Form_Load();
+  ASSERT_FALSE(fake.dialogs->shown().isEmpty());
+  EXPECT_TRUE(fake.dialogs->shown().front().text.startsWith(QStringLiteral("Il software viene fornito così com'è.")));
+  EXPECT_TRUE(fake.dialogs->shown().front().text.endsWith(QStringLiteral("scrivere a info@example.com")));
+  EXPECT_EQ(login.Text1->text(), QStringLiteral("io@example.com"));
+  EXPECT_EQ(login.Text2->text(), QString());
+  EXPECT_FALSE(login.Check1->isChecked());
+  EXPECT_EQ(fake.services->nomeutente, QStringLiteral("io@example.com"));
+  EXPECT_TRUE(login.Timer1->isActive());
+  EXPECT_EQ(login.Timer1->interval(), 60000);
+}
+
+TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
+  Login login(*fake.services);
+  login.Text1->setText(QStringLiteral("io@example.com"));
+  login.Text2->setText(QStringLiteral("   "));  // blanks count as a password
+  login.Check1->setChecked(true);
+  login.Command1->click();
+  const QByteArray withPassword = TempDir::read(credentialsFile());
+  EXPECT_EQ(withPassword.count("\r\n"), 2);
+  EXPECT_FALSE(withPassword.contains("\"   \""));
+  ASSERT_NE(login.providerWindow(), nullptr);
+
+  Login again(*fake.services);
+  again.Form_Load();
+  EXPECT_EQ(again.Text2->text(), QStringLiteral("   "));
+  EXPECT_TRUE(again.Check1->isChecked());
+
+  again.Check1->setChecked(false);
+  again.Command1->click();
+  EXPECT_EQ(TempDir::read(credentialsFile()), QByteArray("\"io@example.com\"\r\n"));
+  delete login.providerWindow();
+  delete again.providerWindow();
+}
+
+TEST_F(LoginTest, APasswordStoredInClearIsUsedAndProtectedAtTheNextAccedi) {
+  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"a@b.it\"\r\n\"vecchia\"\r\n");
+  Login login(*fake.services);
+  login.Form_Load();
+  EXPECT_EQ(login.Text2->text(), QStringLiteral("vecchia"));
+  EXPECT_TRUE(login.Check1->isChecked());
+  login.Command1->click();
+  EXPECT_FALSE(TempDir::read(credentialsFile()).contains("vecchia"));
+  delete login.providerWindow();
+}
+
+TEST_F(LoginTest, AccediNeedsBothTextsAndOpensOneProviderWindow) {
+  Login login(*fake.services);
+  login.Text1->setText(QStringLiteral("a@b.it"));
+  login.Command1->click();
+  EXPECT_EQ(login.providerWindow(), nullptr);
+  EXPECT_EQ(fake.services->nomeutente, QStringLiteral("a@b.it"));
+  EXPECT_FALSE(QFile::exists(credentialsFile()));
+
+  login.Text2->setText(QStringLiteral("pw"));
+  login.Command1->click();
+  provider::Web_keria* first = login.providerWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(first->Timer1->isActive());
+  login.Command1->click();
+  EXPECT_EQ(login.providerWindow(), first);
+  delete first;
+  EXPECT_EQ(login.providerWindow(), nullptr);
+}
+
+TEST_F(LoginTest, CancellaForgetsTheCredentials) {
+  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"a@b.it\"\r\n");
+  Login login(*fake.services);
+  login.Form_Load();
+  login.Check1->setChecked(true);
+  login.Command4->click();
+  EXPECT_EQ(login.Text1->text(), QString());
+  EXPECT_FALSE(QFile::exists(credentialsFile()));
+  EXPECT_TRUE(login.Check1->isChecked());
+  EXPECT_EQ(fake.services->nomeutente, QStringLiteral("a@b.it"));
+  login.Command4->click();  // no file: no error
+}
+
+TEST_F(LoginTest, NewsFirstFieldAndHighlightOnlyOnChange) {
+  serveNews("\"Mercati aperti, buon trading\"\r\n");
+  Login login(*fake.services);
+  login.Form_Load();
+  EXPECT_EQ(login.Text3->toPlainText(), QStringLiteral("Mercati aperti, buon trading"));
+  EXPECT_EQ(ui::backColour(login.Text3), colour::kLightRed);  // first start: no local copy
+
+  login.Command5->click();  // "Aggiorna messaggi" clears the highlight
+  EXPECT_EQ(ui::backColour(login.Text3), colour::kWindowBackground);
+  login.news();  // same news: the colour stays
+  EXPECT_EQ(ui::backColour(login.Text3), colour::kWindowBackground);
+
+  serveNews("Chiusura anticipata, domani\r\n");
+  login.news();
+  EXPECT_EQ(login.Text3->toPlainText(), QStringLiteral("Chiusura anticipata"));
+  EXPECT_EQ(ui::backColour(login.Text3), colour::kLightRed);
+  login.news();
+  EXPECT_EQ(ui::backColour(login.Text3), colour::kLightRed);  // kept until "Aggiorna messaggi"
+}
+
+TEST_F(LoginTest, FailedNewsDownloadEmptiesAndHighlights) {
+  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/news.txt"), "\"vecchie notizie\"\r\n");
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorFtpHost), QStringLiteral("127.0.0.1:1"));
+  Login login(*fake.services);
+  login.news();
+  EXPECT_EQ(login.Text3->toPlainText(), QString());
+  EXPECT_EQ(ui::backColour(login.Text3), colour::kLightRed);
+  EXPECT_FALSE(QFile::exists(localNews()));
+}
+
+TEST_F(LoginTest, PasswordReminder) {
+  Login login(*fake.services);
+  login.Command3->click();
+  ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  EXPECT_EQ(fake.dialogs->shown().back().text,
+            QStringLiteral("Inserisci l'email con cui ti sei registrato nel campo e-mail soprastante "));
+
+  std::unique_ptr<LocalServer> web = LocalServer::cases();
+  ASSERT_TRUE(web);
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress), web->address());
+  login.Text1->setText(QStringLiteral("a b&c@x.it"));
+  login.Command3->click();
+  EXPECT_EQ(fake.dialogs->shown().back().text,
+            QStringLiteral("La password ti è stata inviata per e-mail all'indirizzo: a b&c@x.it"));
+
+  // A request that does not get through is never reported as sent.
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress), QStringLiteral("http://127.0.0.1:1"));
+  login.Command3->click();
+  EXPECT_TRUE(fake.dialogs->shown().back().text.startsWith(QStringLiteral("Richiesta della password non riuscita")));
+}
+
+TEST_F(LoginTest, PagesAndUpdater) {
+  Login login(*fake.services);
+  login.Command2->click();
+  login.Command18->click();
+  EXPECT_EQ(fake.shell->opened, QStringList({"http://127.0.0.1:9/update.asp", "http://127.0.0.1:9/help/keria/vendolin_keria.htm"}));
+  login.Command11->click();
+  EXPECT_EQ(fake.dialogs->shown().back().text,
+            QStringLiteral("Aggiornamento Software - Disattivare il firewall (se attivo) e permere OK per proseguire."));
+  ASSERT_EQ(fake.shell->started.size(), 1);
+  EXPECT_EQ(fake.shell->started[0].commandLine, QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"));
+  EXPECT_EQ(fake.shell->started[0].style, WindowStyle::MinimizedFocus);
+  EXPECT_EQ(fake.shell->quits, 1);
+}
+
+}  // namespace
+}  // namespace vendolin::entry
