@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vendolin"));
   QTranslator qtItalian;
-  if (qtItalian.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  if (qtItalian.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtItalian);
 
   const QString root = vendolin::DrivePaths::resolveDataRoot(QApplication::arguments());

@@ -26,6 +26,7 @@ Login::Login(Services& services, QWidget* parent)
       Inet2_(std::make_unique<Inet>(services)),
       news_(std::make_unique<NewsRoutine>(services, *Inet2_)) {
   setWindowTitle(QStringLiteral("Vendolin Keria - Ver. 8.3"));
+  ui::useWindowFont(this);
   resize(ui::twips(6300), ui::twips(5400));
   const QString web = setting(services_, setting::kVendorWebAddress);
 
@@ -35,15 +36,17 @@ Login::Login(Services& services, QWidget* parent)
   placeTwips(Label4, 120, 360, 1200, 285);
   Text1 = new QLineEdit(Frame1);
   placeTwips(Text1, 1320, 330, 4500, 315);
-  Text1->setToolTip(QStringLiteral("Inserire l'email con la quale ci si è registrati al sito ") + web);
+  Text1->setToolTip(QStringLiteral("Inserire l'email con la quale ci si è registrati al sito ") +
+                    web);
   Label5 = new QLabel(QStringLiteral("Password"), Frame1);
   placeTwips(Label5, 120, 780, 1200, 285);
   Text2 = new QLineEdit(Frame1);
   placeTwips(Text2, 1320, 750, 2400, 315);
   Text2->setEchoMode(QLineEdit::Password);
-  Text2->setToolTip(QStringLiteral(
-                        "Inserire la password ricevuta per e-mail all'atto della registrazione al sito ") +
-                    web);
+  Text2->setToolTip(
+      QStringLiteral(
+          "Inserire la password ricevuta per e-mail all'atto della registrazione al sito ") +
+      web);
   Check1 = new QCheckBox(Frame1);
   placeTwips(Check1, 3840, 780, 255, 255);
   Label2 = new QLabel(QStringLiteral("salva password"), Frame1);
@@ -57,12 +60,12 @@ Login::Login(Services& services, QWidget* parent)
   };
   Command1 = button(QStringLiteral("Accedi "), 120, 1260, 1800);
   setBackColour(Command1, colour::kLightBlue);
-  Command4 = button(QStringLiteral("Cancella"), 2040, 1260, 1800);
-  Command11 = button(QStringLiteral("Aggiorna"), 3960, 1260, 1860);
+  Command4 = button(QStringLiteral("Cancella"), 2040, 1260, 2200);
+  Command11 = button(QStringLiteral("Aggiorna"), 4360, 1260, 1500);
   Command18 = button(QStringLiteral("Help"), 120, 1740, 1800);
   Command18->setToolTip(QStringLiteral("La documentazione è disponibile su ") + web);
-  Command3 = button(QStringLiteral("Password dimenticata ?"), 2040, 1740, 1800);
-  Command2 = button(QStringLiteral("Il mio Profilo"), 3960, 1740, 1860);
+  Command3 = button(QStringLiteral("Password dimenticata ?"), 2040, 1740, 2200);
+  Command2 = button(QStringLiteral("Il mio Profilo"), 4360, 1740, 1500);
 
   Frame2 = new QGroupBox(QStringLiteral("Real time messages"), this);
   placeTwips(Frame2, 120, 2940, 6000, 2280);
@@ -81,7 +84,8 @@ Login::Login(Services& services, QWidget* parent)
   connect(Command18, &QPushButton::clicked, this,
           [this] { openVendorPage(QStringLiteral("/help/keria/vendolin_keria.htm")); });
   connect(Command3, &QPushButton::clicked, this, [this] { passwordDimenticata(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { openVendorPage(QStringLiteral("/update.asp")); });
+  connect(Command2, &QPushButton::clicked, this,
+          [this] { openVendorPage(QStringLiteral("/update.asp")); });
   connect(Command5, &QPushButton::clicked, this, [this] {
     news();
     setBackColour(Text3, colour::kWindowBackground);
@@ -94,7 +98,8 @@ Login::~Login() = default;
 void Login::Form_Load() {
   services_.dialogs->message(
       QStringLiteral(
-          "Il software viene fornito così com'è. L'utilizzatore di Vendolin_Keria si assume tutti i "
+          "Il software viene fornito così com'è. L'utilizzatore di Vendolin_Keria si assume tutti "
+          "i "
           "rischi eventualmente derivanti dall'uso del presente software. L'utilizzatore manleva "
           "l'autore e/o il venditore di Vendolin da qualsiasi responsabilità per danni diretti, "
           "indiretti o consequenziali che possano essere provocati o connessi all'utilizzo del "
@@ -102,8 +107,8 @@ void Login::Form_Load() {
       setting(services_, setting::kVendorContactEmail));
   Timer1->start();
   news();
-  const Credentials c = readCredentials(services_.paths.toLocal(QString::fromLatin1(kCredentialsPath)),
-                                        *services_.secrets);
+  const Credentials c = readCredentials(
+      services_.paths.toLocal(QString::fromLatin1(kCredentialsPath)), *services_.secrets);
   services_.nomeutente = c.email;
   Text1->setText(c.email);
   Text2->setText(c.password);
@@ -147,12 +152,13 @@ void Login::cancella() {
 
 void Login::passwordDimenticata() {
   if (Text1->text().isEmpty()) {
-    services_.dialogs->message(
-        QStringLiteral("Inserisci l'email con cui ti sei registrato nel campo e-mail soprastante "));
+    services_.dialogs->message(QStringLiteral(
+        "Inserisci l'email con cui ti sei registrato nel campo e-mail soprastante "));
     return;
   }
   const QString address = setting(services_, setting::kVendorWebAddress) +
-                          QStringLiteral("/cgi-bin/get_password.asp?11=") + encodeQueryValue(Text1->text());
+                          QStringLiteral("/cgi-bin/get_password.asp?11=") +
+                          encodeQueryValue(Text1->text());
   QPointer<Login> self(this);
   const std::optional<QString> answer = Inet1_->OpenURL(address);
   if (!self) return;
@@ -162,12 +168,13 @@ void Login::passwordDimenticata() {
                                Inet1_->errorText());
     return;
   }
-  services_.dialogs->message(QStringLiteral("La password ti è stata inviata per e-mail all'indirizzo: ") +
-                             Text1->text());
+  services_.dialogs->message(
+      QStringLiteral("La password ti è stata inviata per e-mail all'indirizzo: ") + Text1->text());
 }
 
 void Login::openVendorPage(const QString& path) {
-  services_.shell->open(setting(services_, setting::kVendorWebAddress) + path, QStringLiteral("C:\\"));
+  services_.shell->open(setting(services_, setting::kVendorWebAddress) + path,
+                        QStringLiteral("C:\\"));
 }
 
 }  // namespace vendolin::entry

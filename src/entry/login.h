@@ -13,13 +13,11 @@
 #include <memory>
 
 #include "entry/news.h"
+#include "provider/web_keria.h"
 
 namespace vendolin {
 class Services;
 class Inet;
-namespace provider {
-class Web_keria;
-}
 }  // namespace vendolin
 
 namespace vendolin::entry {

@@ -22,12 +22,13 @@ NewsRoutine::Outcome NewsRoutine::run() {
   out.previous = readFirstField(local).value_or(QString());
 
   Settings& settings = services_.settings;
-  inet_.setURL(QStringLiteral("FTP://") + settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
+  inet_.setURL(QStringLiteral("FTP://") +
+               settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
   inet_.setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
   inet_.setPassword(services_.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
   QFile::remove(local);
-  const QString remote =
-      settings.value(QString::fromLatin1(setting::kVendorTopFolder)) + QStringLiteral("/vuq/keria/news.txt");
+  const QString remote = settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
+                         QStringLiteral("/vuq/keria/news.txt");
   if (inet_.Execute(inet_.URL(), QStringLiteral("get  ") + remote + u' ' + newsPath)) {
     if (!inet_.waitWhileExecuting()) return out;  // the window went away meanwhile
   }

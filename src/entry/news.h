@@ -16,9 +16,9 @@ inline constexpr auto kNewsPath = "c:\\vendolin_keria\\_vendolin\\news.txt";
 class NewsRoutine {
  public:
   struct Outcome {
-    bool ran = false;   // false when a run of this window was still waiting
-    QString previous;   // the first field of the local copy before the download
-    QString current;    // the first field after it (empty when the download failed)
+    bool ran = false;  // false when a run of this window was still waiting
+    QString previous;  // the first field of the local copy before the download
+    QString current;   // the first field after it (empty when the download failed)
     bool changed() const { return current != previous; }
   };
 

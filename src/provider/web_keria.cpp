@@ -41,8 +41,8 @@ constexpr Column kOpenPL{13800, 1095};
 constexpr Column kAttiv{14940, 735};
 constexpr Column kUscita{15690, 735};
 constexpr Column kCheck3{16440, 255};
-constexpr Column kOraFine{16710, 615};
-constexpr Column kRisk{17340, 735};
+constexpr Column kOraFine{16710, 660};
+constexpr Column kRisk{17385, 690};
 constexpr Column kVita{18300, 735};
 
 constexpr int kRowHeight = 315;
@@ -51,11 +51,11 @@ constexpr int kHeaderTop = 900;
 // Rows 1 to 5 under the header, rows 6 to 8 below the bottom panel.
 int rowTop(int n) { return n <= 5 ? 1230 + 360 * (n - 1) : 4300 + 360 * (n - 6); }
 
-const QString kPlatforms[] = {
-    QStringLiteral("Jtrader"),     QStringLiteral("Jtrainer"),     QStringLiteral("Strategy Runner"),
-    QStringLiteral("GlobalFX"),    QStringLiteral("FXRefco"),      QStringLiteral("QuickTrade"),
-    QStringLiteral("SellaExtreme"), QStringLiteral("RealTick"),    QStringLiteral("PowerDesk"),
-    QStringLiteral("T3")};
+const QString kPlatforms[] = {QStringLiteral("Jtrader"),         QStringLiteral("Jtrainer"),
+                              QStringLiteral("Strategy Runner"), QStringLiteral("GlobalFX"),
+                              QStringLiteral("FXRefco"),         QStringLiteral("QuickTrade"),
+                              QStringLiteral("SellaExtreme"),    QStringLiteral("RealTick"),
+                              QStringLiteral("PowerDesk"),       QStringLiteral("T3")};
 
 }  // namespace
 
@@ -66,6 +66,7 @@ Web_keria::Web_keria(Services& services, QWidget* parent)
       Inet4_(std::make_unique<Inet>(services)),
       news_(std::make_unique<entry::NewsRoutine>(services, *Inet4_)) {
   setWindowTitle(QStringLiteral("Vendolin 8.3 per KeriaTrader"));
+  ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
   resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
   buildControls();
@@ -104,52 +105,59 @@ void Web_keria::buildControls() {
   };
 
   // ---- Top band ----
-  label(QStringLiteral("Piattaforma di trading"), 60, 90, 1500);
+  label(QStringLiteral("Piattaforma di trading"), 60, 90, 1900);
   piattaforma = new QComboBox(this);
-  placeTwips(piattaforma, 1600, 60, 1800, 315);
+  placeTwips(piattaforma, 1980, 60, 1650, 315);
   piattaforma->setEditable(true);
   piattaforma->setEditText(QStringLiteral("Strategy Runner"));
   piattaforma->setEnabled(false);
-  piattaforma->setToolTip(QStringLiteral("Selezionare la piattaforma di trading con cui si opera."));
-  label(QStringLiteral("Account Strategy Runner"), 3500, 90, 1800);
+  piattaforma->setToolTip(
+      QStringLiteral("Selezionare la piattaforma di trading con cui si opera."));
+  label(QStringLiteral("Account Strategy Runner"), 3720, 90, 2150);
   account = new QLineEdit(this);
-  placeTwips(account, 5350, 60, 1500, 285);
+  placeTwips(account, 5900, 60, 1400, 285);
 
   conferma = new QCheckBox(this);
-  placeTwips(conferma, 7000, 60, 255, 285);
+  placeTwips(conferma, 7400, 60, 255, 285);
   conferma->setChecked(true);
-  conferma->setToolTip(QStringLiteral("Se attivato richiede la conferma prima dell'esecuzione dell'ordine"));
-  Command24 = button(QStringLiteral("Conferma ordine"), 7255, 60, 1500, 285);
-  Command24->setToolTip(QStringLiteral("Se attivato (verde) richiede la conferma prima dell'esecuzione dell'ordine"));
+  conferma->setToolTip(
+      QStringLiteral("Se attivato richiede la conferma prima dell'esecuzione dell'ordine"));
+  Command24 = button(QStringLiteral("Conferma ordine"), 7655, 60, 1500, 285);
+  Command24->setToolTip(
+      QStringLiteral("Se attivato (verde) richiede la conferma prima dell'esecuzione dell'ordine"));
   setBackColour(Command24, colour::kLightGreen);
 
   Check4 = new QCheckBox(this);
-  placeTwips(Check4, 8900, 60, 255, 285);
+  placeTwips(Check4, 9300, 60, 255, 285);
   Check4->setChecked(true);
-  Check4->setToolTip(QStringLiteral("Se attivato emette allarme sonoro alla ricezione di un nuovo segnale. "));
-  Command25 = button(QStringLiteral("Allarmi sonori"), 9155, 60, 1500, 285);
-  Command25->setToolTip(QStringLiteral("Se attivato (verde) emette allarme sonoro alla ricezione di un nuovo segnale."));
+  Check4->setToolTip(
+      QStringLiteral("Se attivato emette allarme sonoro alla ricezione di un nuovo segnale. "));
+  Command25 = button(QStringLiteral("Allarmi sonori"), 9555, 60, 1500, 285);
+  Command25->setToolTip(QStringLiteral(
+      "Se attivato (verde) emette allarme sonoro alla ricezione di un nuovo segnale."));
   setBackColour(Command25, colour::kLightGreen);
 
-  Command4 = button(QStringLiteral("Salva Configurazione"), 60, 420, 1800, 375);
+  Command4 = button(QStringLiteral("Salva Configurazione"), 60, 420, 2000, 375);
   Command4->setToolTip(QStringLiteral("Salva le impostazione correnti."));
-  Command7 = button(QStringLiteral("Configurazione di default"), 1900, 420, 2100, 375);
+  Command7 = button(QStringLiteral("Configurazione di default"), 2100, 420, 2300, 375);
   Command7->setToolTip(QStringLiteral("Carica la configurazione di default."));
-  Command10 = button(QStringLiteral("Coordinate"), 4050, 420, 1200, 375);
+  Command10 = button(QStringLiteral("Coordinate"), 4450, 420, 1200, 375);
   Command10->setToolTip(QStringLiteral(
       "Questo file contiene le coordinate per il controllo dei movimenti del mouse durante "
       "l'esecuzione automatica.Le coordinate di default sono valide per il Tema Windows Classico "
       "(per impostarlo : Pannello di controllo-schermo- temi - Windows classico)"));
-  Command29 = button(QStringLiteral(">>"), 5300, 420, 450, 375);
-  Command30 = button(QStringLiteral("<<"), 5800, 420, 450, 375);
-  Command14 = button(QStringLiteral("Carica Configurazione"), 6300, 420, 1800, 375);
+  Command29 = button(QStringLiteral(">>"), 5700, 420, 450, 375);
+  Command30 = button(QStringLiteral("<<"), 6200, 420, 450, 375);
+  Command14 = button(QStringLiteral("Carica Configurazione"), 6700, 420, 1800, 375);
   Command14->setVisible(false);
-  Command2 = button(QStringLiteral("Reset"), 8150, 420, 900, 375);
+  Command2 = button(QStringLiteral("Reset"), 8550, 420, 900, 375);
   Command2->setVisible(false);
 
-  label(QStringLiteral("Valori da foglio excel"), kRiga.left, 600, kOpenPL.left + kOpenPL.width - kRiga.left)
+  label(QStringLiteral("Valori da foglio excel"), kRiga.left, 600,
+        kOpenPL.left + kOpenPL.width - kRiga.left)
       ->setAlignment(Qt::AlignCenter);
-  label(QStringLiteral("Trailing stop"), kAttiv.left, 600, kCheck3.left + kCheck3.width - kAttiv.left)
+  label(QStringLiteral("Trailing stop"), kAttiv.left, 600,
+        kCheck3.left + kCheck3.width - kAttiv.left)
       ->setAlignment(Qt::AlignCenter);
   label(QStringLiteral("Limiti"), kOraFine.left, 600, kRisk.left + kRisk.width - kOraFine.left)
       ->setAlignment(Qt::AlignCenter);
@@ -164,8 +172,10 @@ void Web_keria::buildControls() {
   label(QStringLiteral("Ch"), kCanale.left, kHeaderTop, kCanale.width);
   label(QStringLiteral("Pezzi"), kPezzi.left, kHeaderTop, kPezzi.width);
   label(QStringLiteral("Simbolo"), kSimbolo.left, kHeaderTop, kSimbolo.width);
-  Command8 = button(QStringLiteral("Refresh Segnali"), kText10.left, kHeaderTop - 30, kText10.width, 300);
-  Command8->setToolTip(QStringLiteral("Riscarica manualmente gli ultimi segnali per ciascun canale."));
+  Command8 =
+      button(QStringLiteral("Refresh Segnali"), kText10.left, kHeaderTop - 30, kText10.width, 300);
+  Command8->setToolTip(
+      QStringLiteral("Riscarica manualmente gli ultimi segnali per ciascun canale."));
   label(QStringLiteral("Riga"), kRiga.left, kHeaderTop, kRiga.width);
   label(QStringLiteral("Posiz"), kPosiz.left, kHeaderTop, kPosiz.width);
   label(QStringLiteral("Time"), kTime.left, kHeaderTop, kTime.width);
@@ -186,7 +196,8 @@ void Web_keria::buildControls() {
     const int top = shown ? rowTop(n) : 0;
     Check1[n] = check(kCheck1, top, shown);
     Check1[n]->setToolTip(QStringLiteral("Attivare per ricevere i segnali di questo canale"));
-    Canale[n] = box(shown ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString(), kCanale, top, shown);
+    Canale[n] = box(shown ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString(),
+                    kCanale, top, shown);
     pezzi[n] = box(QString(), kPezzi, top, shown);
     simbolotol[n] = box(QString(), kSimbolo, top, shown);
     room[n] = hidden();
@@ -197,7 +208,8 @@ void Web_keria::buildControls() {
     sendsms[n]->setVisible(false);
     Command3[n] = button(shown ? testCaptions[0] : QStringLiteral("L"), kTestButtons[0].left, top,
                          kTestButtons[0].width, kRowHeight);
-    Command5[n] = button(testCaptions[1], kTestButtons[1].left, top, kTestButtons[1].width, kRowHeight);
+    Command5[n] =
+        button(testCaptions[1], kTestButtons[1].left, top, kTestButtons[1].width, kRowHeight);
     Command6[n] = button(QStringLiteral("F"), 0, 0, 255, kRowHeight);
     Command3[n]->setVisible(shown);
     Command5[n]->setVisible(shown);
@@ -205,20 +217,26 @@ void Web_keria::buildControls() {
   }
   for (int n = 1; n <= 8; ++n) {
     const int top = rowTop(n);
-    Command9[n] = button(testCaptions[2], kTestButtons[2].left, top, kTestButtons[2].width, kRowHeight);
-    Command23[n] = button(testCaptions[3], kTestButtons[3].left, top, kTestButtons[3].width, kRowHeight);
-    Command27[n] = button(testCaptions[4], kTestButtons[4].left, top, kTestButtons[4].width, kRowHeight);
+    Command9[n] =
+        button(testCaptions[2], kTestButtons[2].left, top, kTestButtons[2].width, kRowHeight);
+    Command23[n] =
+        button(testCaptions[3], kTestButtons[3].left, top, kTestButtons[3].width, kRowHeight);
+    Command27[n] =
+        button(testCaptions[4], kTestButtons[4].left, top, kTestButtons[4].width, kRowHeight);
     Command13[n] = button(QStringLiteral("E"), kButtonE.left, top, kButtonE.width, kRowHeight);
     Text10[n] = box(QString(), kText10, top);
     historyPage[n] = button(QStringLiteral("H"), kButtonH.left, top, kButtonH.width, kRowHeight);
-    historyPage[n]->setToolTip(QStringLiteral("Visualizza pagina web relativa allo storico dei segnali operativi."));
+    historyPage[n]->setToolTip(
+        QStringLiteral("Visualizza pagina web relativa allo storico dei segnali operativi."));
     Text1[n] = box(n == 1 ? QStringLiteral("Tx1") : QString(), kRiga, top);
     Text2[n] = box(n == 1 ? QStringLiteral("Text2") : QString(), kPosiz, top);
     Text2[n]->setReadOnly(n >= 2);
     orario[n] = box(QStringLiteral("Time"), kTime, top);
     Text3[n] = box(n == 1 ? QStringLiteral("Text3") : QString(), kCarico, top);
     Text3[n]->setReadOnly(true);
-    Text3[n]->setToolTip(QStringLiteral("Riga e colonna del file excel AAA_SR che contiene l'utile/perdita dell'operazione corrente."));
+    Text3[n]->setToolTip(
+        QStringLiteral("Riga e colonna del file excel AAA_SR che contiene l'utile/perdita "
+                       "dell'operazione corrente."));
     Text11[n] = box(QStringLiteral("Text11"), kLast, top);
     Text11[n]->setReadOnly(true);
     Text7[n] = box(QStringLiteral("Text7"), kOpenPL, top);
@@ -226,8 +244,9 @@ void Web_keria::buildControls() {
     Text8[n] = box(QStringLiteral("Text8"), kAttiv, top);
     Text8[n]->setToolTip(QStringLiteral("Livello di attivazione del breakeven (€/contratto)"));
     Text9[n] = box(QStringLiteral("Text9"), kUscita, top);
-    Text9[n]->setToolTip(QStringLiteral(
-        "Utile da salvaguardare nella posizione corrente dopo l'attivazione del breakeven (€/contratto)"));
+    Text9[n]->setToolTip(
+        QStringLiteral("Utile da salvaguardare nella posizione corrente dopo l'attivazione del "
+                       "breakeven (€/contratto)"));
     Check3[n] = check(kCheck3, top);
     Check3[n]->setToolTip(QStringLiteral(
         "Viene attivato quando viene raggiunto il valore di breakeven (Floor). Può essere attivato "
@@ -252,39 +271,48 @@ void Web_keria::buildControls() {
       "Inserire il titolo completo della finestra trading pad di Strategy Runner per il future "
       "corrispondente a ciascun canale."));
   Text10[1]->setToolTip(QStringLiteral("Segnali ricevuti."));
-  Text1[1]->setToolTip(QStringLiteral("Riga del file excel AAA_SR che contiene le informazioni sulla posizione corrente."));
+  Text1[1]->setToolTip(QStringLiteral(
+      "Riga del file excel AAA_SR che contiene le informazioni sulla posizione corrente."));
   for (int n = 2; n <= 8; ++n)
-    Text1[n]->setToolTip(QStringLiteral("Riga e colonna del file excel AAA_SR che contiene la posizione corrente."));
-  Text2[1]->setToolTip(QStringLiteral(
-      "Posizione corrente rilevata dal file Excel AAA_SR.xls  (Strategy runner deve essere Attivo)."));
+    Text1[n]->setToolTip(
+        QStringLiteral("Riga e colonna del file excel AAA_SR che contiene la posizione corrente."));
+  Text2[1]->setToolTip(
+      QStringLiteral("Posizione corrente rilevata dal file Excel AAA_SR.xls  (Strategy runner deve "
+                     "essere Attivo)."));
   Text7[1]->setToolTip(QStringLiteral("Utile/perdita in € della posizione corrente."));
   Text12[1]->setToolTip(QStringLiteral(
       "Oratermine operatività (es: 2150). All'ora indicata vengono chiuse leoperazioni in corso e "
       "cancellati tutti gli ordini in attesa."));
-  Text13[1]->setToolTip(QStringLiteral(
-      "Valore di rischio (in punti) oltre il quale un ordine è riteuto accettabile (in caso contrario "
-      "il segnale viene rigettato da Vendolin."));
+  Text13[1]->setToolTip(
+      QStringLiteral("Valore di rischio (in punti) oltre il quale un ordine è riteuto accettabile "
+                     "(in caso contrario "
+                     "il segnale viene rigettato da Vendolin."));
   Text16[1]->setToolTip(QStringLiteral(
       "Quando il segnale è attivo assume valori tra 0 e 14. In altre situazioni altri valori, non "
       "significativi  (anche negativi)."));
-  Command13[1]->setToolTip(QStringLiteral("Esegue in manuale l'ultimo segnale ricevuto sul corrispondente canale."));
-  Command3[1]->setToolTip(QStringLiteral(
-      "simula un'operazione di acquisto ma non esegue l'ultimo passo di invio dell'ordine a mercato."));
-  Command5[1]->setToolTip(QStringLiteral(
-      "simula un'operazione di vendita ma non esegue l'ultimo passo di invio dell'ordine a mercato."));
+  Command13[1]->setToolTip(
+      QStringLiteral("Esegue in manuale l'ultimo segnale ricevuto sul corrispondente canale."));
+  Command3[1]->setToolTip(
+      QStringLiteral("simula un'operazione di acquisto ma non esegue l'ultimo passo di invio "
+                     "dell'ordine a mercato."));
+  Command5[1]->setToolTip(
+      QStringLiteral("simula un'operazione di vendita ma non esegue l'ultimo passo di invio "
+                     "dell'ordine a mercato."));
   Command9[1]->setToolTip(QStringLiteral(
       "simula un'operazione di cancellazione degli ordini ma non esegue l'ultimo passo di invio "
       "dell'ordine a mercato."));
-  Command23[1]->setToolTip(QStringLiteral(
-      "Simula un'operazione di trade out ma non esegue  l'ultimo passo di invio dell'ordine a mercato."));
+  Command23[1]->setToolTip(
+      QStringLiteral("Simula un'operazione di trade out ma non esegue  l'ultimo passo di invio "
+                     "dell'ordine a mercato."));
 
   // ---- Bottom panel ----
-  speed3 = label(QStringLiteral("Velocità esec. (1-20)"), 60, 3100, 1700);
-  speed3->setToolTip(QStringLiteral(
-      "Incrementando il valore di questa cella l'esecuzione dell'operazione risulterà più veloce. In "
-      "caso di problmei di esecuzione  ridure la velocità."));
+  speed3 = label(QStringLiteral("Velocità esec. (1-20)"), 60, 3100, 1800);
+  speed3->setToolTip(
+      QStringLiteral("Incrementando il valore di questa cella l'esecuzione dell'operazione "
+                     "risulterà più veloce. In "
+                     "caso di problmei di esecuzione  ridure la velocità."));
   speed2 = new QLineEdit(QStringLiteral("10"), this);
-  placeTwips(speed2, 1800, 3070, 495, 285);
+  placeTwips(speed2, 1860, 3070, 450, 285);
   Command1 = button(QStringLiteral("Cancella Board Segnali"), 60, 3500, 2250, 375);
   Command1->setToolTip(QStringLiteral("Cancella la board dei segnali"));
   List1 = new QListWidget(this);
@@ -299,23 +327,25 @@ void Web_keria::buildControls() {
   Command28 = button(QStringLiteral("Attiva allarme connessione"), 9400, 3480, 2700, 375);
   setBackColour(Command28, colour::kSalmon);
 
-  Text20 = new QLineEdit(QStringLiteral("Inserire email alla quale inviare l'alert di disconnessione."), this);
+  Text20 = new QLineEdit(
+      QStringLiteral("Inserire email alla quale inviare l'alert di disconnessione."), this);
   placeTwips(Text20, 12200, 3060, 2850, 285);
   Check5 = new QCheckBox(QStringLiteral("Invio e-mail"), this);
   placeTwips(Check5, 15200, 3060, 1500, 285);
-  label(QStringLiteral("iniziali(sec)"), 12200, 3480, 900);
+  label(QStringLiteral("iniziali(sec)"), 12200, 3480, 1050);
   Text21 = new QLineEdit(this);
-  placeTwips(Text21, 13100, 3450, 500, 285);
+  placeTwips(Text21, 13260, 3450, 500, 285);
   Text21->setToolTip(QStringLiteral(
       "Inserire il numero di secondi dall'ultima ricezione di dati da Excel,  dopo cui si desidera "
       "che l'allarme entri in azione."));
-  label(QStringLiteral("rimanenti(sec)"), 13650, 3480, 1000);
+  label(QStringLiteral("rimanenti(sec)"), 13820, 3480, 1200);
   Text19 = new QLineEdit(this);
-  placeTwips(Text19, 14650, 3450, 500, 285);
-  Text19->setToolTip(QStringLiteral("Timer che conteggia i secondi rimanenti prima dell'attivazione dell' Alert."));
-  Command12 = button(QStringLiteral("Storico Segnali Ricevuti"), 15200, 3450, 1500, 375);
+  placeTwips(Text19, 15030, 3450, 500, 285);
+  Text19->setToolTip(QStringLiteral(
+      "Timer che conteggia i secondi rimanenti prima dell'attivazione dell' Alert."));
+  Command12 = button(QStringLiteral("Storico Segnali Ricevuti"), 12200, 3840, 2400, 330);
   Command12->setToolTip(QStringLiteral("Visualizza lo storico dei segnali ricevuti."));
-  Command26 = button(QStringLiteral("Storico Ordini Eseguiti"), 16750, 3450, 1500, 375);
+  Command26 = button(QStringLiteral("Storico Ordini Eseguiti"), 14700, 3840, 2400, 330);
 
   // ---- Hidden window-wide controls ----
   Check7 = new QCheckBox(this);
@@ -361,10 +391,13 @@ void Web_keria::connectHandlers() {
   connect(Command1, &QPushButton::clicked, List1, &QListWidget::clear);
   connect(Command2, &QPushButton::clicked, Timer2, qOverload<>(&QTimer::start));
   connect(Command8, &QPushButton::clicked, this, [this] { refreshsegnali(); });
-  connect(Command10, &QPushButton::clicked, this,
-          [this] { openDocument(QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt")); });
-  connect(Command29, &QPushButton::clicked, this, [this] { resize(ui::twips(kWideWidth), height()); });
-  connect(Command30, &QPushButton::clicked, this, [this] { resize(ui::twips(kNarrowWidth), height()); });
+  connect(Command10, &QPushButton::clicked, this, [this] {
+    openDocument(QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt"));
+  });
+  connect(Command29, &QPushButton::clicked, this,
+          [this] { resize(ui::twips(kWideWidth), height()); });
+  connect(Command30, &QPushButton::clicked, this,
+          [this] { resize(ui::twips(kNarrowWidth), height()); });
   connect(Check4, &QCheckBox::toggled, this, [this] { recolourIndicator(Check4, Command25); });
   connect(conferma, &QCheckBox::toggled, this, [this] { recolourIndicator(conferma, Command24); });
   for (int n = 1; n <= 8; ++n)
@@ -391,7 +424,8 @@ void Web_keria::Form_Load() {
   tol = piattaforma->currentText();
   scelta = QStringLiteral("6");
 
-  std::optional<RecordReader> reader = RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
+  std::optional<RecordReader> reader =
+      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
   RecordReader none{QString()};
   applyStoredConfig(readProviderConfig(reader ? *reader : none), false);
 
@@ -405,7 +439,9 @@ void Web_keria::Form_Load() {
 }
 
 void Web_keria::applyStoredConfig(const StoredProviderConfig& s, bool reload) {
-  auto text = [](QLineEdit* e, const std::optional<QString>& f) { e->setText(f.value_or(QString())); };
+  auto text = [](QLineEdit* e, const std::optional<QString>& f) {
+    e->setText(f.value_or(QString()));
+  };
   auto tick = [](QCheckBox* b, const std::optional<QString>& f) {
     if (const std::optional<bool> v = checkField(f)) b->setChecked(*v);
   };
@@ -482,7 +518,8 @@ bool Web_keria::saveConfiguration() {
 
 void Web_keria::defaultconfig() {
   Settings& settings = services_.settings;
-  Inet3_->setURL(QStringLiteral("FTP://") + settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
+  Inet3_->setURL(QStringLiteral("FTP://") +
+                 settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
   Inet3_->setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
   Inet3_->setPassword(services_.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
   const QString remote = u'/' + settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
@@ -516,7 +553,8 @@ void Web_keria::news() {
 }
 
 void Web_keria::caricaconfig() {
-  std::optional<RecordReader> reader = RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
+  std::optional<RecordReader> reader =
+      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
   RecordReader none{QString()};
   applyStoredConfig(readProviderConfig(reader ? *reader : none, 52), true);
 }
@@ -542,7 +580,8 @@ void Web_keria::refreshsegnali() {
     segnaleprecedente[n]->setText(QString());
     Text14[n]->setText(QStringLiteral("1440"));
   }
-  const QString history = services_.paths.forWriting(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
+  const QString history = services_.paths.forWriting(
+      QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
   if (!appendRecord({Field::text(QStringLiteral(" "))}, history)) return;
   appendRecord({Field::text(QStringLiteral("Refresh Segnali"))}, history);
 }

@@ -89,13 +89,13 @@ class Web_keria : public QWidget {
   Row15<QLineEdit> posiz{};
   Row15<QCheckBox> sendsms{};
   // Row buttons.
-  Row15<QPushButton> Command3{};  // "B" (rows 9-15 "L", hidden)
-  Row15<QPushButton> Command5{};  // "S"
-  Row15<QPushButton> Command6{};  // "F", hidden
-  Row8<QPushButton> Command9{};   // "C"
-  Row8<QPushButton> Command23{};  // "T"
-  Row8<QPushButton> Command27{};  // "A"
-  Row8<QPushButton> Command13{};  // "E"
+  Row15<QPushButton> Command3{};    // "B" (rows 9-15 "L", hidden)
+  Row15<QPushButton> Command5{};    // "S"
+  Row15<QPushButton> Command6{};    // "F", hidden
+  Row8<QPushButton> Command9{};     // "C"
+  Row8<QPushButton> Command23{};    // "T"
+  Row8<QPushButton> Command27{};    // "A"
+  Row8<QPushButton> Command13{};    // "E"
   Row8<QPushButton> historyPage{};  // "H": Command15 to Command22
 
   // Window-wide.
@@ -134,9 +134,9 @@ class Web_keria : public QWidget {
   QPushButton* Command28 = nullptr;  // "Attiva allarme connessione"
   QPushButton* Command29 = nullptr;  // ">>"
   QPushButton* Command30 = nullptr;  // "<<"
-  QTimer* Timer1 = nullptr;  // polling, 3000 ms
-  QTimer* Timer2 = nullptr;  // 60000 ms, does nothing
-  QTimer* Timer3 = nullptr;  // data-feed watchdog, 5000 ms
+  QTimer* Timer1 = nullptr;          // polling, 3000 ms
+  QTimer* Timer2 = nullptr;          // 60000 ms, does nothing
+  QTimer* Timer3 = nullptr;          // data-feed watchdog, 5000 ms
 
   // ---- Window-level variables ----
   int numerosimboli = 0;

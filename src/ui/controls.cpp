@@ -1,5 +1,6 @@
 #include "ui/controls.h"
 
+#include <QFont>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,6 +12,12 @@ constexpr const char* kColourProperty = "vendolinBackColour";
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void useWindowFont(QWidget* window) {
+  QFont f = window->font();
+  f.setPointSizeF(8);
+  window->setFont(f);
 }
 
 void setBackColour(QWidget* w, const Colour& c) {

@@ -15,8 +15,9 @@ TEST(CredentialsTest, EmailAloneOrWithAProtectedPassword) {
   SodiumSecretBox box(dir.file(QStringLiteral("k.key")));
   const QString path = dir.file(QStringLiteral("nomeutente.txt"));
 
-  ASSERT_EQ(writeCredentials(path, QStringLiteral("io@example.com"), QStringLiteral("  pw, \"x"), box),
-            CredentialsWrite::Written);
+  ASSERT_EQ(
+      writeCredentials(path, QStringLiteral("io@example.com"), QStringLiteral("  pw, \"x"), box),
+      CredentialsWrite::Written);
   const QByteArray bytes = TempDir::read(path);
   EXPECT_TRUE(bytes.startsWith("\"io@example.com\"\r\n\""));
   EXPECT_FALSE(bytes.contains("pw"));
@@ -25,7 +26,8 @@ TEST(CredentialsTest, EmailAloneOrWithAProtectedPassword) {
   EXPECT_EQ(c.email, QStringLiteral("io@example.com"));
   EXPECT_EQ(c.password, QStringLiteral("  pw, \"x"));
 
-  ASSERT_EQ(writeCredentials(path, QStringLiteral("io@example.com"), std::nullopt, box), CredentialsWrite::Written);
+  ASSERT_EQ(writeCredentials(path, QStringLiteral("io@example.com"), std::nullopt, box),
+            CredentialsWrite::Written);
   EXPECT_EQ(TempDir::read(path), QByteArray("\"io@example.com\"\r\n"));
   c = readCredentials(path, box);
   EXPECT_EQ(c.password, QString());
@@ -49,7 +51,8 @@ TEST(CredentialsTest, NoKeyMeansNoStoredPassword) {
   EXPECT_EQ(writeCredentials(path, QStringLiteral("a@b.it"), QStringLiteral("secret"), broken),
             CredentialsWrite::WrittenWithoutPassword);
   EXPECT_EQ(TempDir::read(path), QByteArray("\"a@b.it\"\r\n"));
-  EXPECT_EQ(writeCredentials(dir.file(QStringLiteral("no/folder.txt")), QStringLiteral("a"), std::nullopt, broken),
+  EXPECT_EQ(writeCredentials(dir.file(QStringLiteral("no/folder.txt")), QStringLiteral("a"),
+                             std::nullopt, broken),
             CredentialsWrite::Failed);
 }
 

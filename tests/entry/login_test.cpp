@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "entry/credentials.h"
+
 #include <gtest/gtest.h>
 
 #include "common/colours.h"
@@ -21,23 +23,22 @@ class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Settings& s = fake.services->settings;
-    s.setValue(QString::fromLatin1(setting::kVendorContactEmail), QStringLiteral("info@example.com"));
-    s.setValue(QString::fromLatin1(setting::kVendorWebAddress), QStringLiteral("http://127.0.0.1:9"));
+    s.setValue(QString::fromLatin1(setting::kVendorContactEmail),
+               QStringLiteral("info@example.com"));
+    s.setValue(QString::fromLatin1(setting::kVendorWebAddress),
+               QStringLiteral("http://127.0.0.1:9"));
   }
   // News come from a local FTP server serving `site`.
   void serveNews(const QByteArray& content) {
     site.write(QStringLiteral("top/vuq/keria/news.txt"), content);
     if (!ftp) {
-      ftp = LocalServer::ftp(site.path(), QStringLiteral("vendor"), QStringLiteral("pw"));
+      ftp = test::serveVendorSite(fake.services->settings, site.path());
       ASSERT_TRUE(ftp);
-      Settings& s = fake.services->settings;
-      s.setValue(QString::fromLatin1(setting::kVendorFtpHost), QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
-      s.setValue(QString::fromLatin1(setting::kVendorFtpUser), QStringLiteral("vendor"));
-      s.setValue(QString::fromLatin1(setting::kVendorFtpPassword), QStringLiteral("pw"));
-      s.setValue(QString::fromLatin1(setting::kVendorTopFolder), QStringLiteral("top"));
     }
   }
-  QString credentialsFile() const { return fake.services->paths.toLocal(QString::fromLatin1(kCredentialsPath)); }
+  QString credentialsFile() const {
+    return fake.services->paths.toLocal(QString::fromLatin1(kCredentialsPath));
+  }
   QString localNews() const { return fake.services->paths.toLocal(QString::fromLatin1(kNewsPath)); }
 
   TempDir dir;
@@ -47,12 +48,15 @@ class LoginTest : public ::testing::Test {
 };
 
 TEST_F(LoginTest, LoadShowsTheDisclaimerThenTheRememberedCredentials) {
-  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"io@example.com\"\r\n");
+  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
+            "\"io@example.com\"\r\n");
   Login login(*fake.services);
   login.Form_Load();
   ASSERT_FALSE(fake.dialogs->shown().isEmpty());
-  EXPECT_TRUE(fake.dialogs->shown().front().text.startsWith(QStringLiteral("Il software viene fornito così com'è.")));
-  EXPECT_TRUE(fake.dialogs->shown().front().text.endsWith(QStringLiteral("scrivere a info@example.com")));
+  EXPECT_TRUE(fake.dialogs->shown().front().text.startsWith(
+      QStringLiteral("Il software viene fornito così com'è.")));
+  EXPECT_TRUE(
+      fake.dialogs->shown().front().text.endsWith(QStringLiteral("scrivere a info@example.com")));
   EXPECT_EQ(login.Text1->text(), QStringLiteral("io@example.com"));
   EXPECT_EQ(login.Text2->text(), QString());
   EXPECT_FALSE(login.Check1->isChecked());
@@ -85,7 +89,8 @@ TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
 }
 
 TEST_F(LoginTest, APasswordStoredInClearIsUsedAndProtectedAtTheNextAccedi) {
-  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"a@b.it\"\r\n\"vecchia\"\r\n");
+  dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
+            "\"a@b.it\"\r\n\"vecchia\"\r\n");
   Login login(*fake.services);
   login.Form_Load();
   EXPECT_EQ(login.Text2->text(), QStringLiteral("vecchia"));
@@ -150,7 +155,8 @@ TEST_F(LoginTest, NewsFirstFieldAndHighlightOnlyOnChange) {
 
 TEST_F(LoginTest, FailedNewsDownloadEmptiesAndHighlights) {
   dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/news.txt"), "\"vecchie notizie\"\r\n");
-  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorFtpHost), QStringLiteral("127.0.0.1:1"));
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
+                                   QStringLiteral("127.0.0.1:1"));
   Login login(*fake.services);
   login.news();
   EXPECT_EQ(login.Text3->toPlainText(), QString());
@@ -162,10 +168,13 @@ TEST_F(LoginTest, PasswordReminder) {
   Login login(*fake.services);
   login.Command3->click();
   ASSERT_EQ(fake.dialogs->shown().size(), 1);
-  EXPECT_EQ(fake.dialogs->shown().back().text,
-            QStringLiteral("Inserisci l'email con cui ti sei registrato nel campo e-mail soprastante "));
+  EXPECT_EQ(
+      fake.dialogs->shown().back().text,
+      QStringLiteral("Inserisci l'email con cui ti sei registrato nel campo e-mail soprastante "));
 
-  std::unique_ptr<LocalServer> web = LocalServer::cases();
+  TempDir pages;
+  pages.write(QStringLiteral("cgi-bin/get_password.asp"), "ok");
+  std::unique_ptr<LocalServer> web = LocalServer::files(pages.path());
   ASSERT_TRUE(web);
   fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress), web->address());
   login.Text1->setText(QStringLiteral("a b&c@x.it"));
@@ -174,21 +183,26 @@ TEST_F(LoginTest, PasswordReminder) {
             QStringLiteral("La password ti è stata inviata per e-mail all'indirizzo: a b&c@x.it"));
 
   // A request that does not get through is never reported as sent.
-  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress), QStringLiteral("http://127.0.0.1:1"));
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress),
+                                   QStringLiteral("http://127.0.0.1:1"));
   login.Command3->click();
-  EXPECT_TRUE(fake.dialogs->shown().back().text.startsWith(QStringLiteral("Richiesta della password non riuscita")));
+  EXPECT_TRUE(fake.dialogs->shown().back().text.startsWith(
+      QStringLiteral("Richiesta della password non riuscita")));
 }
 
 TEST_F(LoginTest, PagesAndUpdater) {
   Login login(*fake.services);
   login.Command2->click();
   login.Command18->click();
-  EXPECT_EQ(fake.shell->opened, QStringList({"http://127.0.0.1:9/update.asp", "http://127.0.0.1:9/help/keria/vendolin_keria.htm"}));
+  EXPECT_EQ(fake.shell->opened, QStringList({"http://127.0.0.1:9/update.asp",
+                                             "http://127.0.0.1:9/help/keria/vendolin_keria.htm"}));
   login.Command11->click();
   EXPECT_EQ(fake.dialogs->shown().back().text,
-            QStringLiteral("Aggiornamento Software - Disattivare il firewall (se attivo) e permere OK per proseguire."));
+            QStringLiteral("Aggiornamento Software - Disattivare il firewall (se attivo) e permere "
+                           "OK per proseguire."));
   ASSERT_EQ(fake.shell->started.size(), 1);
-  EXPECT_EQ(fake.shell->started[0].commandLine, QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"));
+  EXPECT_EQ(fake.shell->started[0].commandLine,
+            QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"));
   EXPECT_EQ(fake.shell->started[0].style, WindowStyle::MinimizedFocus);
   EXPECT_EQ(fake.shell->quits, 1);
 }

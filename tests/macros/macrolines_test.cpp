@@ -18,11 +18,6 @@
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace vendolin {
 namespace {
 

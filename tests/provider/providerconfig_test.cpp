@@ -36,8 +36,10 @@ ProviderConfigValues sample() {
 TEST(ProviderConfigTest, WritesFiftyFourRecordsInTheirOrder) {
   const QList<Record> records = providerConfigRecords(sample());
   ASSERT_EQ(records.size(), 54);
-  EXPECT_EQ(recordText(records[0]), QStringLiteral("\"12\",\"Strategy Runner\",\"\",1,\"3331234567\",0"));
-  EXPECT_EQ(recordText(records[1]), QStringLiteral("1,\"01\",\"ES 12-26, pad 1\",\"1\",\"0\",\"01\""));
+  EXPECT_EQ(recordText(records[0]),
+            QStringLiteral("\"12\",\"Strategy Runner\",\"\",1,\"3331234567\",0"));
+  EXPECT_EQ(recordText(records[1]),
+            QStringLiteral("1,\"01\",\"ES 12-26, pad 1\",\"1\",\"0\",\"01\""));
   EXPECT_EQ(recordText(records[9]), QStringLiteral("\"3\""));      // sheet row of channel 1
   EXPECT_EQ(recordText(records[17]), QStringLiteral("\"12\""));    // speed again
   EXPECT_EQ(recordText(records[18]), QStringLiteral("\"150\""));   // activation of channel 1
@@ -64,7 +66,8 @@ TEST(ProviderConfigTest, ReadsBackWhatWasWritten) {
 }
 
 TEST(ProviderConfigTest, ShortFileLeavesTheLaterFieldsMissing) {
-  RecordReader reader(QStringLiteral("\"7\",\"\",\"\",0,\"\",0\r\n1,\"05\",\"pad\",\"2\",\"1\",\"03\"\r\n"));
+  RecordReader reader(
+      QStringLiteral("\"7\",\"\",\"\",0,\"\",0\r\n1,\"05\",\"pad\",\"2\",\"1\",\"03\"\r\n"));
   const StoredProviderConfig s = readProviderConfig(reader);
   EXPECT_EQ(s.speed, QStringLiteral("7"));
   EXPECT_EQ(s.platform, QString());
@@ -85,7 +88,7 @@ TEST(ProviderConfigTest, ReloadStopsAfterRecordFiftyTwo) {
 TEST(ProviderConfigTest, CheckFields) {
   EXPECT_EQ(checkField(QStringLiteral("1")), true);
   EXPECT_EQ(checkField(QStringLiteral("0")), false);
-  EXPECT_EQ(checkField(std::nullopt), false);              // nothing to fill from: unticked
+  EXPECT_EQ(checkField(std::nullopt), false);                 // nothing to fill from: unticked
   EXPECT_EQ(checkField(QStringLiteral("sì")), std::nullopt);  // text: the box keeps its state
   EXPECT_EQ(checkField(QString()), std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "common/textrecord.h"
 #include "provider/web_keria.h"
 #include "support/fakeservices.h"
+#include "support/localservers.h"
 #include "support/tempdir.h"
 #include "ui/controls.h"
 
@@ -16,7 +17,9 @@ using test::TempDir;
 
 class WebKeriaConfigTest : public ::testing::Test {
  protected:
-  QString configFile() const { return fake.services->paths.toLocal(QString::fromLatin1(kConfigPath)); }
+  QString configFile() const {
+    return fake.services->paths.toLocal(QString::fromLatin1(kConfigPath));
+  }
   void writeConfig(const QByteArray& bytes) {
     const QString p = fake.services->paths.forWriting(QString::fromLatin1(kConfigPath));
     QFile f(p);
@@ -91,8 +94,11 @@ TEST_F(WebKeriaConfigTest, SaveCloseAndLoadRoundTripByteForByte) {
     ASSERT_TRUE(w->saveConfiguration());
   }
   const QByteArray saved = TempDir::read(configFile());
-  EXPECT_TRUE(saved.startsWith("\"14\",\"Strategy Runner\",\"\",1,\"\",0\r\n1,\"01\",\"ES 03-27, pad 1\",\"1\",\"0\",\"\"\r\n"));
-  EXPECT_TRUE(saved.contains("0,\"02\",\"ES 03-27, pad 2\",\"2\",\"1\",\"\"\r\n"));  // posprec as it was
+  EXPECT_TRUE(
+      saved.startsWith("\"14\",\"Strategy Runner\",\"\",1,\"\",0\r\n1,\"01\",\"ES 03-27, pad "
+                       "1\",\"1\",\"0\",\"\"\r\n"));
+  EXPECT_TRUE(
+      saved.contains("1,\"02\",\"ES 03-27, pad 2\",\"2\",\"1\",\"\"\r\n"));  // posprec as it was
 
   auto w = load();
   EXPECT_EQ(w->speed2->text(), QStringLiteral("14"));
@@ -110,17 +116,17 @@ TEST_F(WebKeriaConfigTest, SaveCloseAndLoadRoundTripByteForByte) {
     EXPECT_EQ(w->Text9[n]->text(), QStringLiteral("25,5")) << n;
   }
   ASSERT_TRUE(w->saveConfiguration());
-  QByteArray again = TempDir::read(configFile());
-  again.replace("\"0\",\"\"\r\n", "");  // posprec of channel 2 went back to "0": compare the rest
-  QByteArray first = saved;
-  first.replace("\"1\",\"\"\r\n", "").replace("\"0\",\"\"\r\n", "");
-  EXPECT_EQ(again, first);
+  // Byte for byte the same, but for channel 2's live-signal flag, which a load resets.
+  QByteArray expected = saved;
+  expected.replace("pad 2\",\"2\",\"1\"", "pad 2\",\"2\",\"0\"");
+  EXPECT_EQ(TempDir::read(configFile()), expected);
 }
 
 TEST_F(WebKeriaConfigTest, RecordEighteenWinsAndEmptyPlatformMeansStrategyRunner) {
   QList<Record> records = providerConfigRecords(ProviderConfigValues{});
-  records[0] = {Field::text(QStringLiteral("5")), Field::text(QString()), Field::text(QString()),
-                Field::flag(true), Field::text(QString()), Field::flag(false)};
+  records[0] = {Field::text(QStringLiteral("5")), Field::text(QString()),
+                Field::text(QString()),           Field::flag(true),
+                Field::text(QString()),           Field::flag(false)};
   records[17] = {Field::text(QStringLiteral("17"))};
   writeConfig(recordBytes(records));
   auto w = load();
@@ -132,8 +138,12 @@ TEST_F(WebKeriaConfigTest, RecordEighteenWinsAndEmptyPlatformMeansStrategyRunner
 
 TEST_F(WebKeriaConfigTest, CheckFieldHoldingTextKeepsTheBox) {
   QList<Record> records = providerConfigRecords(ProviderConfigValues{});
-  records[0] = {Field::text(QStringLiteral("10")), Field::text(QStringLiteral("Jtrader")), Field::text(QString()),
-                Field::text(QStringLiteral("sì")), Field::text(QString()), Field::flag(false)};
+  records[0] = {Field::text(QStringLiteral("10")),
+                Field::text(QStringLiteral("Jtrader")),
+                Field::text(QString()),
+                Field::text(QStringLiteral("sì")),
+                Field::text(QString()),
+                Field::flag(false)};
   writeConfig(recordBytes(records));
   auto w = load();
   EXPECT_TRUE(w->conferma->isChecked());  // as designed: ticked
@@ -157,8 +167,8 @@ TEST_F(WebKeriaConfigTest, PlatformListAndWidths) {
   auto w = load();
   QStringList items;
   for (int i = 0; i < w->piattaforma->count(); ++i) items.append(w->piattaforma->itemText(i));
-  EXPECT_EQ(items, QStringList({"Jtrader", "Jtrainer", "Strategy Runner", "GlobalFX", "FXRefco", "QuickTrade",
-                                "SellaExtreme", "RealTick", "PowerDesk", "T3"}));
+  EXPECT_EQ(items, QStringList({"Jtrader", "Jtrainer", "Strategy Runner", "GlobalFX", "FXRefco",
+                                "QuickTrade", "SellaExtreme", "RealTick", "PowerDesk", "T3"}));
   EXPECT_FALSE(w->piattaforma->isEnabled());
   EXPECT_EQ(w->width(), ui::twips(Web_keria::kOpeningWidth));
   w->Command29->click();
@@ -218,8 +228,92 @@ TEST_F(WebKeriaConfigTest, RefreshForgetsRecordsAndMarksTheHistory) {
   EXPECT_EQ(w->flag, 0);
   EXPECT_EQ(w->segnaleprecedente[3]->text(), QString());
   EXPECT_EQ(w->Text14[3]->text(), QStringLiteral("1440"));
-  EXPECT_EQ(TempDir::read(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"))),
+  EXPECT_EQ(TempDir::read(fake.services->paths.toLocal(
+                QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"))),
             QByteArray("\" \"\r\n\"Refresh Segnali\"\r\n"));
+}
+
+}  // namespace
+}  // namespace vendolin::provider
+
+namespace vendolin::provider {
+namespace {
+
+class WebKeriaDefaultConfigTest : public WebKeriaConfigTest {
+ protected:
+  void serve(const QByteArray& remoteConfig) {
+    site.write(QStringLiteral("top/mdb-database/_vendolin/vendolin_cfg_web2.txt"), remoteConfig);
+    ftp = test::serveVendorSite(fake.services->settings, site.path());
+    ASSERT_TRUE(ftp);
+  }
+  TempDir site;
+  std::unique_ptr<test::LocalServer> ftp;
+};
+
+QByteArray vendorDefaults() {
+  ProviderConfigValues v;
+  v.speed = QStringLiteral("9");
+  v.platform = QStringLiteral("Strategy Runner");
+  v.confirm = true;
+  v.channels[1].canale = QStringLiteral("03");
+  v.channels[1].receive = true;
+  v.alarmDelay = QStringLiteral("60");
+  return recordBytes(providerConfigRecords(v));
+}
+
+TEST_F(WebKeriaDefaultConfigTest, ADownloadedConfigurationReplacesTheFileAndIsApplied) {
+  serve(vendorDefaults());
+  writeConfig("\"4\",\"\",\"\",0,\"\",0\r\n");
+  auto w = load();
+  w->Command7->click();
+  EXPECT_EQ(TempDir::read(configFile()), vendorDefaults());
+  EXPECT_EQ(w->speed2->text(), QStringLiteral("9"));
+  EXPECT_EQ(w->Canale[1]->text(), QStringLiteral("03"));
+  EXPECT_TRUE(w->Check1[1]->isChecked());
+  EXPECT_EQ(w->Text21->text(), QStringLiteral("60"));
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+}
+
+TEST_F(WebKeriaDefaultConfigTest, AFailedOrPartialDownloadChangesNothing) {
+  const QByteArray mine = recordBytes(providerConfigRecords(ProviderConfigValues{}));
+  for (const QByteArray& remote : {QByteArray(), vendorDefaults().left(200)}) {
+    serve(remote);
+    writeConfig(mine);
+    auto w = load();
+    w->speed2->setText(QStringLiteral("11"));
+    w->defaultconfig();
+    EXPECT_EQ(TempDir::read(configFile()), mine);
+    EXPECT_EQ(w->speed2->text(), QStringLiteral("11"));
+  }
+  // No server at all.
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
+                                   QStringLiteral("127.0.0.1:1"));
+  auto w = load();
+  w->defaultconfig();
+  EXPECT_EQ(TempDir::read(configFile()), mine);
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+}
+
+TEST_F(WebKeriaConfigTest, ReloadReadsUpToTheAlarmDelay) {
+  ProviderConfigValues v;
+  v.speed = QStringLiteral("6");
+  v.alarmDelay = QString();
+  v.account = QStringLiteral("ACC");
+  v.emailBox = true;
+  QList<Record> records = providerConfigRecords(v);
+  records[0] = {Field::text(QStringLiteral("6")), Field::text(QString()),
+                Field::text(QStringLiteral("1")), Field::flag(false),
+                Field::text(QString()),           Field::flag(false)};
+  auto w = load();
+  w->account->setText(QStringLiteral("kept"));
+  w->Check5->setChecked(false);
+  writeConfig(recordBytes(records));
+  w->Command14->click();
+  EXPECT_TRUE(w->esegui->isChecked());                    // record 1's third field
+  EXPECT_EQ(w->account->text(), QStringLiteral("kept"));  // record 54 is not read
+  EXPECT_FALSE(w->Check5->isChecked());                   // nor record 53
+  EXPECT_EQ(w->Text21->text(), QString());                // no delay default
+  EXPECT_EQ(w->speed2->text(), QStringLiteral("6"));
 }
 
 }  // namespace

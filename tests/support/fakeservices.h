@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/services.h"
+#include "support/printers.h"
 
 namespace vendolin::test {
 

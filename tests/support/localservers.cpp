@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "common/settings.h"
+
 namespace vendolin::test {
 namespace {
 
@@ -82,6 +84,18 @@ void LocalServer::kill() {
   if (!process_ || process_->state() == QProcess::NotRunning) return;
   process_->kill();
   process_->waitForFinished(5000);
+}
+
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder) {
+  std::unique_ptr<LocalServer> ftp =
+      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"));
+  if (!ftp) return ftp;
+  settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
+                    QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
+  settings.setValue(QString::fromLatin1(setting::kVendorFtpUser), QStringLiteral("vendor"));
+  settings.setValue(QString::fromLatin1(setting::kVendorFtpPassword), QStringLiteral("pw"));
+  settings.setValue(QString::fromLatin1(setting::kVendorTopFolder), QStringLiteral("top"));
+  return ftp;
 }
 
 }  // namespace vendolin::test

@@ -7,6 +7,10 @@
 
 class QProcess;
 
+namespace vendolin {
+class Settings;
+}
+
 namespace vendolin::test {
 
 // A server program on 127.0.0.1, started for one test (or benchmark) and stopped with it. It
@@ -46,5 +50,9 @@ class LocalServer {
   std::unique_ptr<QProcess> process_;
   quint16 port_ = 0;
 };
+
+// The vendor's FTP site for a test: `folder` served to a login, and the vendor settings
+// (host, account, password, top folder "top") pointed at it. No server when it did not start.
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder);
 
 }  // namespace vendolin::test

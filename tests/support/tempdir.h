@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/printers.h"
+
 namespace vendolin::test {
 
 // A private folder for one test, removed afterwards.
