@@ -1,6 +1,7 @@
 #include "platform/curltransfer.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,6 +269,12 @@ class CurlSession final : public TransferSession {
     static_cast<CurlSession*>(session)->watch(socket, what);
     return 0;
   }
+  // curl closes a socket: its notifiers go first, so that a new socket that gets the same
+  // number is watched by notifiers of its own (a stale one never reports the new socket).
+  static int onClose(void* session, curl_socket_t socket) {
+    static_cast<CurlSession*>(session)->watch(socket, CURL_POLL_REMOVE);
+    return ::close(socket);
+  }
   static int onTimer(CURLM*, long timeoutMs, void* session) {
     QTimer& timer = static_cast<CurlSession*>(session)->timer_;
     if (timeoutMs < 0)
@@ -350,6 +357,8 @@ bool CurlSession::start(const TransferRequest& request, QString* refusal) {
   }
   const TransferLimits limits = transferLimits(settings_);
   if (!job_.prepare(request, limits.connectMs, limits.transferMs, refusal)) return false;
+  curl_easy_setopt(job_.handle(), CURLOPT_CLOSESOCKETFUNCTION, &CurlSession::onClose);
+  curl_easy_setopt(job_.handle(), CURLOPT_CLOSESOCKETDATA, this);
   if (curl_multi_add_handle(multi_, job_.handle()) != CURLM_OK) {
     job_.discard();
     if (refusal) *refusal = QStringLiteral("curl could not start the transfer");
