@@ -26,6 +26,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   s->shell = std::make_unique<LinuxShell>(s->paths, s->settings);
   s->sound = std::make_unique<QtSound>();
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
+  s->desktop = std::make_unique<XlibDesktop>();
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include "common/drivepaths.h"
 #include "common/settings.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/secretbox.h"
 #include "platform/shell.h"
@@ -30,6 +31,7 @@ class Services {
   std::unique_ptr<Shell> shell;
   std::unique_ptr<Sound> sound;
   std::unique_ptr<SecretBox> secrets;
+  std::unique_ptr<Desktop> desktop;
 
   // A setting that holds a secret (a password). A value the user typed into the file in clear
   // is used and written back protected, so it stays in clear only until its first use.

@@ -6,10 +6,12 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/services.h"
+#include "support/recordingdesktop.h"
 
 namespace vendolin::test {
 
@@ -20,15 +22,21 @@ class FakeClock final : public Clock {
   QDateTime now() const override { return now_; }
   qint64 monotonicMs() const override { return monotonicMs_; }
   void sleepMs(int milliseconds) override;
+  void shortSpin() override;
 
   void advanceMs(qint64 milliseconds);
   void setNow(const QDateTime& now) { now_ = now; }
   qint64 sleptMs() const { return sleptMs_; }
+  int spins() const { return spins_; }
+
+  // Told of every sleep ("sleep 100") and spin ("spin").
+  std::function<void(const QString&)> observer;
 
  private:
   QDateTime now_;
   qint64 monotonicMs_ = 0;
   qint64 sleptMs_ = 0;
+  int spins_ = 0;
 };
 
 // Answers boxes from a script and records every text shown.
@@ -53,7 +61,11 @@ class ScriptedDialogs final : public Dialogs {
   QStringList texts() const;
   void clear() { shown_.clear(); }
 
+  // Told of every box shown, as its kind and quoted text ("message \"...\"").
+  std::function<void(const QString&)> observer;
+
  private:
+  void show(const QString& kind, const QString& text, const QString& title);
   std::deque<int> yesNo_;
   std::deque<std::optional<QString>> inputs_;
   QList<Shown> shown_;
@@ -86,7 +98,9 @@ class RecordingSound final : public Sound {
 };
 
 // Services over a data root with every service replaced by its double, and the doubles kept
-// at hand. The secret box is the real one with a key file inside the root.
+// at hand. The secret box is the real one with a key file inside the root. The desktop's trace
+// also holds the clock's sleeps and spins and the boxes shown, in order, so a driver's whole
+// run reads as one trace.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
   std::unique_ptr<Services> services;
@@ -94,6 +108,7 @@ struct FakeServices {
   ScriptedDialogs* dialogs = nullptr;
   RecordingShell* shell = nullptr;
   RecordingSound* sound = nullptr;
+  RecordingDesktop* desktop = nullptr;
 };
 
 }  // namespace vendolin::test
