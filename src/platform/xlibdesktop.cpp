@@ -29,35 +29,45 @@ constexpr int kKeysWaitMs = 1000;
 // Requests to the window manager made on the user's behalf, which it does not refuse.
 constexpr long kFromPager = 2;
 
-// Errors on our displays (a window that went away: BadWindow) are noted and fail the call that
-// caused them; Xlib's default handler would end the program.
+// Errors on our displays (a window that went away: BadWindow) are counted and fail the call
+// that caused them; Xlib's default handler would end the program.
 std::map<Display*, int>& trappedErrors() {
   static std::map<Display*, int> errors;
   return errors;
 }
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIoHandler = nullptr;
 
 int onXError(Display* display, XErrorEvent* event) {
   auto it = trappedErrors().find(display);
   if (it != trappedErrors().end()) {
-    if (it->second == 0) it->second = event->error_code;
+    ++it->second;
     return 0;
   }
   return previousHandler ? previousHandler(display, event) : 0;
 }
 
-// Notes the errors of the requests made while it lives.
+// A broken connection of ours returns to Xlib, which then calls the connection's exit handler
+// instead of ending the program.
+int onXIoError(Display* display) {
+  if (trappedErrors().count(display)) return 0;
+  return previousIoHandler ? previousIoHandler(display) : 0;
+}
+
+// Notes the errors of the requests made while it lives (traps may nest).
 class ErrorTrap {
  public:
-  explicit ErrorTrap(Display* display) : display_(display) { trappedErrors()[display_] = 0; }
-  // Waits until the server has handled every request so far; true when one of them failed.
+  explicit ErrorTrap(Display* display) : display_(display), before_(trappedErrors()[display]) {}
+  // Waits until the server has handled every request so far; true when one made since the
+  // trap was set failed.
   bool failed() {
     XSync(display_, False);
-    return trappedErrors()[display_] != 0;
+    return trappedErrors()[display_] != before_;
   }
 
  private:
   Display* display_;
+  int before_;
 };
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
@@ -135,12 +145,20 @@ class XlibDesktop::Connection {
     if (trappedErrors().empty()) {
       XErrorHandler previous = XSetErrorHandler(onXError);
       if (previous != onXError) previousHandler = previous;
+      XIOErrorHandler previousIo = XSetIOErrorHandler(onXIoError);
+      if (previousIo != onXIoError) previousIoHandler = previousIo;
     }
     trappedErrors()[dpy] = 0;
+    // A server that goes away ends this connection, not the program.
+    XSetIOErrorExitHandler(
+        dpy, [](Display*, void* self) { static_cast<Connection*>(self)->lost = true; }, this);
   }
 
+  // The server went away: every request since has failed and the connection is done with.
+  bool lost = false;
+
   ~Connection() {
-    for (int code : spareCodes) {
+    for (int code : lost ? std::vector<int>() : spareCodes) {
       KeySym none = NoSymbol;
       XChangeKeyboardMapping(dpy, code, 1, &none, 1);
     }
@@ -374,8 +392,12 @@ XlibDesktop::XlibDesktop(QString displayName) : displayName_(std::move(displayNa
 XlibDesktop::~XlibDesktop() = default;
 
 XlibDesktop::Connection* XlibDesktop::connection() {
-  if (connection_) return connection_.get();
   const QByteArray name = displayName_.isEmpty() ? qgetenv("DISPLAY") : displayName_.toLocal8Bit();
+  if (connection_ && !connection_->lost) return connection_.get();
+  if (connection_) {
+    connection_.reset();
+    tried_ = false;  // tell again why the desktop cannot be driven
+  }
   if (name.isEmpty()) {
     problem_ = QStringLiteral(
         "Nessun display X11: la variabile DISPLAY non è impostata, le finestre delle "

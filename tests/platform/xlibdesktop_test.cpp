@@ -203,6 +203,17 @@ TEST(DesktopTest, WindowThatWentAwayFailsEveryCallAndNothingElse) {
   EXPECT_TRUE(scene.desktop->leftClick());
 }
 
+TEST(DesktopTest, AServerThatGoesAwayEndsTheConnectionNotTheProgram) {
+  DesktopScene scene(false);
+  ASSERT_NE(scene.handle, kNoWindow);
+  scene.window.reset();
+  scene.server.reset();
+  EXPECT_EQ(scene.desktop->findWindow(QStringLiteral("Trade (1)")), kNoWindow);
+  EXPECT_FALSE(scene.desktop->raise(scene.handle));
+  EXPECT_FALSE(scene.desktop->sendKeys(QStringLiteral("a"), true));
+  EXPECT_FALSE(scene.desktop->problem().isEmpty());
+}
+
 TEST(DesktopTest, WithoutDisplayEveryCallFailsAndSaysWhy) {
   for (const QString& name : {QStringLiteral(":4242"), QString()}) {
     if (name.isEmpty()) qunsetenv("DISPLAY");
