@@ -90,4 +90,11 @@ FakeServices::FakeServices(const QString& dataRoot)
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
 }
 
+void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
+  clock->observer = nullptr;
+  dialogs->observer = nullptr;
+  desktop = nullptr;
+  services->desktop = std::move(other);
+}
+
 }  // namespace vendolin::test

@@ -103,6 +103,10 @@ class RecordingSound final : public Sound {
 // run reads as one trace.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
+  // Puts another desktop (the X11 one of a test display) in place of the recording one, which
+  // goes away with its trace.
+  void replaceDesktop(std::unique_ptr<Desktop> other);
+
   std::unique_ptr<Services> services;
   FakeClock* clock = nullptr;
   ScriptedDialogs* dialogs = nullptr;
