@@ -23,8 +23,8 @@ class Desktop {
   virtual QString problem() const = 0;
 
   // The top-level window whose whole title equals the text, without regard to letter case
-  // (a trailing blank is a difference); minimized windows are found too. Of several, the
-  // topmost. kNoWindow when none has the title.
+  // (a trailing blank is a difference); minimized and hidden windows are found too. Of
+  // several, the topmost. kNoWindow when none has the title; an empty text names no window.
   virtual WindowHandle findWindow(const QString& title) = 0;
   // True while the window is still open.
   virtual bool exists(WindowHandle window) = 0;

@@ -265,27 +265,32 @@ class XlibDesktop::Connection {
     }
   }
 
-  // The programs' top-level windows, topmost first.
-  std::vector<Window> topLevels() {
+  // The windows a window manager keeps, topmost first; none without a manager.
+  std::vector<Window> managedWindows() {
+    if (!windowManager()) return {};
+    std::vector<Window> out = listProperty(root, atom[NetClientListStacking], XA_WINDOW);
+    if (out.empty()) out = listProperty(root, atom[NetClientList], XA_WINDOW);
+    return {out.rbegin(), out.rend()};
+  }
+
+  // The programs' top-level windows as the window tree holds them, topmost first: the
+  // children of the root, or the managed windows inside a manager's frames. Hidden windows,
+  // which no manager keeps, are among them.
+  std::vector<Window> treeWindows() {
     std::vector<Window> out;
-    if (windowManager()) {
-      out = listProperty(root, atom[NetClientListStacking], XA_WINDOW);
-      if (out.empty()) out = listProperty(root, atom[NetClientList], XA_WINDOW);
-    } else {
-      for (Window child : children(root)) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(dpy, child, &a) || a.override_redirect) continue;
-        if (hasProperty(child, atom[WmState])) {
-          out.push_back(child);
-          continue;
-        }
-        std::vector<Window> inside;
-        managedBelow(child, 2, inside);
-        if (inside.empty())
-          out.push_back(child);
-        else
-          out.insert(out.end(), inside.begin(), inside.end());
+    for (Window child : children(root)) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(dpy, child, &a) || a.override_redirect) continue;
+      if (hasProperty(child, atom[WmState])) {
+        out.push_back(child);
+        continue;
       }
+      std::vector<Window> inside;
+      managedBelow(child, 2, inside);
+      if (inside.empty())
+        out.push_back(child);
+      else
+        out.insert(out.end(), inside.begin(), inside.end());
     }
     return {out.rbegin(), out.rend()};
   }
@@ -430,13 +435,19 @@ QString XlibDesktop::problem() const { return problem_; }
 WindowHandle XlibDesktop::findWindow(const QString& title) {
   Connection* c = connection();
   if (!c) return kNoWindow;
-  for (Window w : c->topLevels()) {
-    // A window that closes while the list is read simply has no title.
-    ErrorTrap trap(c->dpy);
-    const std::optional<QString> t = c->title(w);
-    if (!trap.failed() && t && sameWindowTitle(*t, title)) return w;
-  }
-  return kNoWindow;
+  if (title.isEmpty()) return kNoWindow;
+  auto search = [&](const std::vector<Window>& windows) {
+    for (Window w : windows) {
+      // A window that closes while the list is read simply has no title.
+      ErrorTrap trap(c->dpy);
+      const std::optional<QString> t = c->title(w);
+      if (!trap.failed() && t && sameWindowTitle(*t, title)) return w;
+    }
+    return Window(kNoWindow);
+  };
+  // The manager's list first; the tree, slower to read, for windows it does not keep.
+  const Window managed = search(c->managedWindows());
+  return managed ? managed : search(c->treeWindows());
 }
 
 bool XlibDesktop::exists(WindowHandle window) {

@@ -57,7 +57,9 @@ TEST_F(DriverContextTest, SplitClickPressesAndReleasesWithEventsBetween) {
 }
 
 TEST_F(DriverContextTest, NothingGoesToAWindowThatWasNotFound) {
+  fake.desktop->addWindow(QString(), {0, 0});  // an empty title names no window
   const DriverOutcome outcome = run([](DriverContext& c) {
+    EXPECT_EQ(c.findWindow(QString()), kNoWindow);
     const WindowHandle w = c.findWindow(QStringLiteral("Trade (1)"));
     c.raise(w);
     c.showNormal(w);

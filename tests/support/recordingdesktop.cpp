@@ -45,7 +45,8 @@ WindowHandle RecordingDesktop::findWindow(const QString& title) {
   // Of several windows with the title, the one added last stands on top.
   WindowHandle found = kNoWindow;
   for (auto it = windows_.cbegin(); it != windows_.cend(); ++it)
-    if (problem_.isEmpty() && sameWindowTitle(it->title, title)) found = it.key();
+    if (problem_.isEmpty() && !title.isEmpty() && sameWindowTitle(it->title, title))
+      found = it.key();
   trace_.append(QStringLiteral("find \"%1\" -> %2")
                     .arg(title, found ? QString::number(found) : QStringLiteral("none")));
   return found;
