@@ -28,4 +28,11 @@ void SystemClock::sleepMs(int milliseconds) {
   if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
+void SystemClock::shortSpin() {
+  // Reading the clock keeps the delay from being optimised away.
+  const qint64 end = steadyNs() + 20000;
+  while (steadyNs() < end) {
+  }
+}
+
 }  // namespace vendolin

@@ -13,6 +13,8 @@ class Clock {
   virtual qint64 monotonicMs() const = 0;
   // Blocks the thread; no window events run meanwhile.
   virtual void sleepMs(int milliseconds) = 0;
+  // A very short busy delay of some microseconds: no sleep, no window events.
+  virtual void shortSpin() = 0;
 
   // Seconds since midnight, with the fraction.
   double secondsSinceMidnight() const;
@@ -24,6 +26,7 @@ class SystemClock final : public Clock {
   QDateTime now() const override;
   qint64 monotonicMs() const override;
   void sleepMs(int milliseconds) override;
+  void shortSpin() override;
 
  private:
   qint64 startNs_;

@@ -31,6 +31,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
   s->dde = std::make_unique<WorkbookDdeLink>(s->paths);
   s->transfer = std::make_unique<CurlTransfer>(s->settings);
+  s->desktop = std::make_unique<XlibDesktop>();
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "platform/clock.h"
 #include "platform/ddelink.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/secretbox.h"
 #include "platform/shell.h"
@@ -38,6 +39,7 @@ class Services {
   // The user's e-mail, the one value the windows share in memory: the login window sets it,
   // the provider window's alarm request sends it.
   QString nomeutente;
+  std::unique_ptr<Desktop> desktop;
 
   // A setting that holds a secret (a password). A value the user typed into the file in clear
   // is used and written back protected, so it stays in clear only until its first use.

@@ -16,6 +16,12 @@ void FakeClock::sleepMs(int milliseconds) {
   if (milliseconds <= 0) return;
   sleptMs_ += milliseconds;
   advanceMs(milliseconds);
+  if (observer) observer(QStringLiteral("sleep %1").arg(milliseconds));
+}
+
+void FakeClock::shortSpin() {
+  ++spins_;
+  if (observer) observer(QStringLiteral("spin"));
 }
 
 void FakeClock::advanceMs(qint64 milliseconds) {
@@ -23,12 +29,17 @@ void FakeClock::advanceMs(qint64 milliseconds) {
   now_ = now_.addMSecs(milliseconds);
 }
 
+void ScriptedDialogs::show(const QString& kind, const QString& text, const QString& title) {
+  shown_.append({kind, text, title});
+  if (observer) observer(QStringLiteral("%1 \"%2\"").arg(kind, text));
+}
+
 void ScriptedDialogs::message(const QString& text, const QString& title) {
-  shown_.append({QStringLiteral("message"), text, title});
+  show(QStringLiteral("message"), text, title);
 }
 
 int ScriptedDialogs::askYesNo(const QString& text, const QString& title) {
-  shown_.append({QStringLiteral("question"), text, title});
+  show(QStringLiteral("question"), text, title);
   if (yesNo_.empty()) return kAnswerNo;
   const int a = yesNo_.front();
   yesNo_.pop_front();
@@ -38,7 +49,7 @@ int ScriptedDialogs::askYesNo(const QString& text, const QString& title) {
 std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString& title,
                                               const QString& defaultText) {
   Q_UNUSED(defaultText);
-  shown_.append({QStringLiteral("input"), prompt, title});
+  show(QStringLiteral("input"), prompt, title);
   if (inputs_.empty()) return std::nullopt;
   std::optional<QString> a = inputs_.front();
   inputs_.pop_front();
@@ -116,7 +127,9 @@ FakeServices::FakeServices(const QString& dataRoot)
   auto sh = std::make_unique<RecordingShell>();
   auto so = std::make_unique<RecordingSound>();
   auto dd = std::make_unique<FakeDdeLink>();
+  auto de = std::make_unique<RecordingDesktop>();
   clock = c.get();
+  desktop = de.get();
   dialogs = d.get();
   shell = sh.get();
   sound = so.get();
@@ -126,10 +139,20 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->shell = std::move(sh);
   services->sound = std::move(so);
   services->dde = std::move(dd);
+  services->desktop = std::move(de);
+  clock->observer = [d = desktop](const QString& line) { d->note(line); };
+  dialogs->observer = [d = desktop](const QString& line) { d->note(line); };
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
   // Transfers are real; tests give them servers of their own on 127.0.0.1.
   services->transfer = std::make_unique<CurlTransfer>(services->settings);
+}
+
+void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
+  clock->observer = nullptr;
+  dialogs->observer = nullptr;
+  desktop = nullptr;
+  services->desktop = std::move(other);
 }
 
 }  // namespace vendolin::test

@@ -6,11 +6,13 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/services.h"
 #include "support/printers.h"
+#include "support/recordingdesktop.h"
 
 namespace vendolin::test {
 
@@ -21,15 +23,21 @@ class FakeClock final : public Clock {
   QDateTime now() const override { return now_; }
   qint64 monotonicMs() const override { return monotonicMs_; }
   void sleepMs(int milliseconds) override;
+  void shortSpin() override;
 
   void advanceMs(qint64 milliseconds);
   void setNow(const QDateTime& now) { now_ = now; }
   qint64 sleptMs() const { return sleptMs_; }
+  int spins() const { return spins_; }
+
+  // Told of every sleep ("sleep 100") and spin ("spin").
+  std::function<void(const QString&)> observer;
 
  private:
   QDateTime now_;
   qint64 monotonicMs_ = 0;
   qint64 sleptMs_ = 0;
+  int spins_ = 0;
 };
 
 // Answers boxes from a script and records every text shown.
@@ -54,7 +62,11 @@ class ScriptedDialogs final : public Dialogs {
   QStringList texts() const;
   void clear() { shown_.clear(); }
 
+  // Told of every box shown, as its kind and quoted text ("message \"...\"").
+  std::function<void(const QString&)> observer;
+
  private:
+  void show(const QString& kind, const QString& text, const QString& title);
   std::deque<int> yesNo_;
   std::deque<std::optional<QString>> inputs_;
   QList<Shown> shown_;
@@ -118,15 +130,21 @@ class FakeDdeLink final : public DdeLink {
 
 // Services over a data root with every service replaced by its double, and the doubles kept
 // at hand. The secret box is the real one with a key file inside the root; transfers are
-// the real ones too.
+// the real ones too. The desktop's trace also holds the clock's sleeps and spins and the boxes
+// shown, in order, so a driver's whole run reads as one trace.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
+  // Puts another desktop (the X11 one of a test display) in place of the recording one, which
+  // goes away with its trace.
+  void replaceDesktop(std::unique_ptr<Desktop> other);
+
   std::unique_ptr<Services> services;
   FakeClock* clock = nullptr;
   ScriptedDialogs* dialogs = nullptr;
   RecordingShell* shell = nullptr;
   RecordingSound* sound = nullptr;
   FakeDdeLink* dde = nullptr;
+  RecordingDesktop* desktop = nullptr;
 };
 
 }  // namespace vendolin::test

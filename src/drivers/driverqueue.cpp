@@ -1,0 +1,42 @@
+#include "drivers/driverqueue.h"
+
+namespace vendolin {
+
+DriverOutcome DriverQueue::execute(Request& request) {
+  DriverOutcome outcome;
+  outcome.inputs = request.inputs;
+  DriverContext context(services_, outcome.inputs, request.onFailure);
+  bool finished = false;
+  try {
+    finished = request.operation(context);
+  } catch (const DriverContext::RunEnded&) {
+    finished = false;
+  }
+  outcome.done = finished && context.succeeded();
+  outcome.failures = context.failures();
+  if (request.done) request.done(outcome);
+  return outcome;
+}
+
+std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
+                                              DriverOperation operation, DriverDone done) {
+  Request request{inputs, onFailure, std::move(operation), std::move(done)};
+  if (running_) {
+    waiting_.push_back(std::move(request));
+    return std::nullopt;
+  }
+  running_ = true;
+  struct Idle {
+    bool& running;
+    ~Idle() { running = false; }
+  } idle{running_};
+  DriverOutcome outcome = execute(request);
+  while (!waiting_.empty()) {
+    Request next = std::move(waiting_.front());
+    waiting_.pop_front();
+    execute(next);
+  }
+  return outcome;
+}
+
+}  // namespace vendolin

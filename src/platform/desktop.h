@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vendolin {
+
+// A top-level window of another program, as finding it by title returns it; 0 is no window.
+using WindowHandle = quint64;
+inline constexpr WindowHandle kNoWindow = 0;
+
+// The desktop the platform drivers work on: other programs' top-level windows found by title,
+// and the synthetic mouse and keyboard of the whole desktop. Every call acts at once and
+// returns whether it could; a window that has gone away fails the call and nothing else.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Why the desktop cannot be driven at all (no display); empty when it can.
+  virtual QString problem() const = 0;
+
+  // The top-level window whose whole title equals the text, without regard to letter case
+  // (a trailing blank is a difference); minimized and hidden windows are found too. Of
+  // several, the topmost. kNoWindow when none has the title; an empty text names no window.
+  virtual WindowHandle findWindow(const QString& title) = 0;
+  // True while the window is still open.
+  virtual bool exists(WindowHandle window) = 0;
+  // Brings the window to the top and gives it the keyboard; a minimized window stays so.
+  virtual bool raise(WindowHandle window) = 0;
+  // Restores a minimized or maximized window to its normal size and activates it; returns
+  // once the window is on the screen (or a short time has passed).
+  virtual bool showNormal(WindowHandle window) = 0;
+  // Minimizes the window; it stays open and is found by its title.
+  virtual bool minimize(WindowHandle window) = 0;
+  // Asks the window to close, without waiting for it.
+  virtual bool postCloseRequest(WindowHandle window) = 0;
+  // The screen position of the window's client area (its inside, below the title bar).
+  virtual std::optional<QPoint> clientOrigin(WindowHandle window) = 0;
+
+  virtual bool moveCursor(QPoint screenPosition) = 0;
+  // The left button pressed and released where the cursor stands.
+  virtual bool leftClick() = 0;
+  virtual bool leftDown() = 0;
+  virtual bool leftUp() = 0;
+  // Types a key text (platform/keytext.h) into the window that has the keyboard. With `wait`
+  // it returns once that window has handled the keys (or a short time has passed); without,
+  // once they are sent. False, with nothing typed, for a text the syntax does not accept.
+  virtual bool sendKeys(const QString& keyText, bool wait) = 0;
+
+  // Runs the program's own pending window events and returns.
+  virtual void processEvents() = 0;
+};
+
+// The X11 desktop through Xlib and XTest. The display ($DISPLAY when no name is given) is
+// opened at the first call; without one every call fails and problem() says why.
+class XlibDesktop final : public Desktop {
+ public:
+  explicit XlibDesktop(QString displayName = {});
+  ~XlibDesktop() override;
+  XlibDesktop(const XlibDesktop&) = delete;
+  XlibDesktop& operator=(const XlibDesktop&) = delete;
+
+  QString problem() const override;
+  WindowHandle findWindow(const QString& title) override;
+  bool exists(WindowHandle window) override;
+  bool raise(WindowHandle window) override;
+  bool showNormal(WindowHandle window) override;
+  bool minimize(WindowHandle window) override;
+  bool postCloseRequest(WindowHandle window) override;
+  std::optional<QPoint> clientOrigin(WindowHandle window) override;
+  bool moveCursor(QPoint screenPosition) override;
+  bool leftClick() override;
+  bool leftDown() override;
+  bool leftUp() override;
+  bool sendKeys(const QString& keyText, bool wait) override;
+  void processEvents() override;
+
+ private:
+  class Connection;
+  Connection* connection();
+  QString displayName_;
+  QString problem_;
+  bool tried_ = false;
+  std::unique_ptr<Connection> connection_;
+};
+
+// Two window titles are the same title: whole, without regard to letter case.
+bool sameWindowTitle(const QString& a, const QString& b);
+
+}  // namespace vendolin

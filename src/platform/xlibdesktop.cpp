@@ -1,0 +1,686 @@
+// The X11 desktop: Xlib for windows and properties, XTest for the synthetic mouse and keys.
+// Only this file sees X11 types.
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/keytext.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace vendolin {
+namespace {
+
+// How long a call waits for the window manager or a window to answer.
+constexpr int kActivateWaitMs = 500;
+constexpr int kShowWaitMs = 1000;
+constexpr int kKeysWaitMs = 1000;
+// Requests to the window manager made on the user's behalf, which it does not refuse.
+constexpr long kFromPager = 2;
+
+// Errors on our displays (a window that went away: BadWindow) are counted and fail the call
+// that caused them; Xlib's default handler would end the program.
+std::map<Display*, int>& trappedErrors() {
+  static std::map<Display*, int> errors;
+  return errors;
+}
+XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIoHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* event) {
+  auto it = trappedErrors().find(display);
+  if (it != trappedErrors().end()) {
+    ++it->second;
+    return 0;
+  }
+  return previousHandler ? previousHandler(display, event) : 0;
+}
+
+// A broken connection of ours returns to Xlib, which then calls the connection's exit handler
+// instead of ending the program.
+int onXIoError(Display* display) {
+  if (trappedErrors().count(display)) return 0;
+  return previousIoHandler ? previousIoHandler(display) : 0;
+}
+
+// Notes the errors of the requests made while it lives (traps may nest).
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display), before_(trappedErrors()[display]) {}
+  // Waits until the server has handled every request so far; true when one made since the
+  // trap was set failed.
+  bool failed() {
+    XSync(display_, False);
+    return trappedErrors()[display_] != before_;
+  }
+
+ private:
+  Display* display_;
+  int before_;
+};
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+KeySym keySymFor(const KeyStroke& stroke) {
+  switch (stroke.kind) {
+    case KeyStroke::Kind::Delete:
+      return XK_Delete;
+    case KeyStroke::Kind::Backspace:
+      return XK_BackSpace;
+    case KeyStroke::Kind::Enter:
+      return XK_Return;
+    case KeyStroke::Kind::Function:
+      return XK_F1 + static_cast<KeySym>(stroke.function - 1);
+    case KeyStroke::Kind::Character:
+      break;
+  }
+  const char32_t c = stroke.character;
+  if (c == U'\n' || c == U'\r') return XK_Return;
+  if (c == U'\t') return XK_Tab;
+  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return c;
+  return 0x01000000 | c;  // the Unicode key symbols
+}
+
+}  // namespace
+
+class XlibDesktop::Connection {
+ public:
+  Display* dpy = nullptr;
+  Window root = 0;
+  int screen = 0;
+
+  enum AtomName {
+    NetClientList,
+    NetClientListStacking,
+    NetSupportingWmCheck,
+    NetActiveWindow,
+    NetWmName,
+    NetWmState,
+    NetWmStateMaximizedVert,
+    NetWmStateMaximizedHorz,
+    NetWmPing,
+    Utf8String,
+    WmState,
+    WmProtocols,
+    WmDeleteWindow,
+    AtomCount
+  };
+  Atom atom[AtomCount] = {};
+
+  explicit Connection(Display* display) : dpy(display) {
+    screen = DefaultScreen(dpy);
+    root = RootWindow(dpy, screen);
+    const char* names[AtomCount] = {"_NET_CLIENT_LIST",
+                                    "_NET_CLIENT_LIST_STACKING",
+                                    "_NET_SUPPORTING_WM_CHECK",
+                                    "_NET_ACTIVE_WINDOW",
+                                    "_NET_WM_NAME",
+                                    "_NET_WM_STATE",
+                                    "_NET_WM_STATE_MAXIMIZED_VERT",
+                                    "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                    "_NET_WM_PING",
+                                    "UTF8_STRING",
+                                    "WM_STATE",
+                                    "WM_PROTOCOLS",
+                                    "WM_DELETE_WINDOW"};
+    XInternAtoms(dpy, const_cast<char**>(names), AtomCount, False, atom);
+    if (trappedErrors().empty()) {
+      XErrorHandler previous = XSetErrorHandler(onXError);
+      if (previous != onXError) previousHandler = previous;
+      XIOErrorHandler previousIo = XSetIOErrorHandler(onXIoError);
+      if (previousIo != onXIoError) previousIoHandler = previousIo;
+    }
+    trappedErrors()[dpy] = 0;
+    // A server that goes away ends this connection, not the program.
+    XSetIOErrorExitHandler(
+        dpy, [](Display*, void* self) { static_cast<Connection*>(self)->lost = true; }, this);
+  }
+
+  // The server went away: every request since has failed and the connection is done with.
+  bool lost = false;
+
+  ~Connection() {
+    for (int code : lost ? std::vector<int>() : spareCodes) {
+      KeySym none = NoSymbol;
+      XChangeKeyboardMapping(dpy, code, 1, &none, 1);
+    }
+    XSync(dpy, False);
+    trappedErrors().erase(dpy);
+    XCloseDisplay(dpy);
+  }
+
+  // Spare key codes given a symbol the keyboard lacks, oldest first. They keep it while the
+  // connection lives: a program reads the keyboard map when it handles the change, which may
+  // be after the keys were sent, so taking the symbol back at once could lose the key.
+  std::vector<int> spareCodes;
+
+  // A property holding a list of 32-bit values (windows, atoms, cardinals).
+  std::vector<unsigned long> listProperty(Window w, Atom property, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(dpy, w, property, 0, 1 << 16, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        actual == type && format == 32 && data) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  bool hasProperty(Window w, Atom property) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &actual,
+                                        &format, &count, &after, &data) == Success &&
+                     actual != 0;
+    if (data) XFree(data);
+    return has;
+  }
+
+  // A window manager that follows the EWMH conventions is running.
+  bool windowManager() {
+    const auto check = listProperty(root, atom[NetSupportingWmCheck], XA_WINDOW);
+    if (check.empty()) return false;
+    ErrorTrap trap(dpy);
+    const auto self = listProperty(check[0], atom[NetSupportingWmCheck], XA_WINDOW);
+    return !trap.failed() && !self.empty() && self[0] == check[0];
+  }
+
+  std::optional<QString> title(Window w) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<QString> out;
+    if (XGetWindowProperty(dpy, w, atom[NetWmName], 0, 1 << 16, False, atom[Utf8String], &actual,
+                           &format, &count, &after, &data) == Success &&
+        actual == atom[Utf8String] && format == 8 && data) {
+      out = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    }
+    if (data) XFree(data);
+    if (out) return out;
+    XTextProperty text{};
+    if (!XGetWMName(dpy, w, &text) || !text.value) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const char*>(text.value);
+    if (text.encoding == XA_STRING) {
+      out = QString::fromLatin1(bytes, static_cast<qsizetype>(text.nitems));
+    } else if (text.encoding == atom[Utf8String]) {
+      out = QString::fromUtf8(bytes, static_cast<qsizetype>(text.nitems));
+    } else {
+      char** list = nullptr;
+      int n = 0;
+      if (Xutf8TextPropertyToTextList(dpy, &text, &list, &n) >= Success && list) {
+        QString joined;
+        for (int i = 0; i < n; ++i) joined += QString::fromUtf8(list[i]);
+        out = joined;
+        XFreeStringList(list);
+      }
+    }
+    XFree(text.value);
+    return out;
+  }
+
+  // Children of a window, bottom to top.
+  std::vector<Window> children(Window w) {
+    Window rootReturn = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(dpy, w, &rootReturn, &parent, &kids, &n) && kids) out.assign(kids, kids + n);
+    if (kids) XFree(kids);
+    return out;
+  }
+
+  // Windows below w that a window manager has taken in (they carry WM_STATE).
+  void managedBelow(Window w, int depth, std::vector<Window>& out) {
+    for (Window child : children(w)) {
+      if (hasProperty(child, atom[WmState]))
+        out.push_back(child);
+      else if (depth > 0)
+        managedBelow(child, depth - 1, out);
+    }
+  }
+
+  // The windows a window manager keeps, topmost first; none without a manager.
+  std::vector<Window> managedWindows() {
+    if (!windowManager()) return {};
+    std::vector<Window> out = listProperty(root, atom[NetClientListStacking], XA_WINDOW);
+    if (out.empty()) out = listProperty(root, atom[NetClientList], XA_WINDOW);
+    return {out.rbegin(), out.rend()};
+  }
+
+  // The programs' top-level windows as the window tree holds them, topmost first: the
+  // children of the root, or the managed windows inside a manager's frames. Hidden windows,
+  // which no manager keeps, are among them.
+  std::vector<Window> treeWindows() {
+    std::vector<Window> out;
+    for (Window child : children(root)) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(dpy, child, &a) || a.override_redirect) continue;
+      if (hasProperty(child, atom[WmState])) {
+        out.push_back(child);
+        continue;
+      }
+      std::vector<Window> inside;
+      managedBelow(child, 2, inside);
+      if (inside.empty())
+        out.push_back(child);
+      else
+        out.insert(out.end(), inside.begin(), inside.end());
+    }
+    return {out.rbegin(), out.rend()};
+  }
+
+  bool viewable(Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+  }
+
+  bool iconic(Window w) {
+    const auto state = listProperty(w, atom[WmState], atom[WmState]);
+    return !state.empty() && state[0] == IconicState;
+  }
+
+  Window activeWindow() {
+    const auto active = listProperty(root, atom[NetActiveWindow], XA_WINDOW);
+    return active.empty() ? 0 : active[0];
+  }
+
+  void messageToRoot(Window w, Atom type, long l0, long l1 = 0, long l2 = 0, long l3 = 0) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  bool supportsProtocol(Window w, Atom protocol) {
+    Atom* protocols = nullptr;
+    int n = 0;
+    bool found = false;
+    if (XGetWMProtocols(dpy, w, &protocols, &n) && protocols) {
+      for (int i = 0; i < n; ++i) found = found || protocols[i] == protocol;
+      XFree(protocols);
+    }
+    return found;
+  }
+
+  // Asks the window manager to make the window active; true once it is.
+  bool activate(Window w) {
+    messageToRoot(w, atom[NetActiveWindow], kFromPager, CurrentTime, 0);
+    XSync(dpy, False);
+    return waitUntil([&] { return activeWindow() == w; }, kActivateWaitMs);
+  }
+
+  // Waits until the focused window's program has handled every event sent before, by the
+  // window manager's ping: a program answers it from its event queue, after the keys. Windows
+  // that do not answer pings are given the time the server took to deliver the keys.
+  void waitForFocusedProgram() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    ErrorTrap trap(dpy);
+    Window w = focus;
+    while (w > PointerRoot && w != root && !supportsProtocol(w, atom[NetWmPing])) {
+      Window rootReturn = 0, parent = 0;
+      Window* kids = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(dpy, w, &rootReturn, &parent, &kids, &n)) parent = 0;
+      if (kids) XFree(kids);
+      w = parent;
+    }
+    if (trap.failed() || w <= PointerRoot || w == root) return;
+    static long token = 1;
+    const long sent = ++token;
+    // Programs send the answer to the root window for structure or substructure listeners.
+    XSelectInput(dpy, root, StructureNotifyMask | SubstructureNotifyMask);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom[WmProtocols];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(atom[NetWmPing]);
+    e.xclient.data.l[1] = sent;
+    e.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+    XFlush(dpy);
+    waitUntil(
+        [&] {
+          while (XPending(dpy) > 0) {
+            XEvent reply{};
+            XNextEvent(dpy, &reply);
+            if (reply.type == ClientMessage && reply.xclient.window == root &&
+                reply.xclient.message_type == atom[WmProtocols] &&
+                static_cast<Atom>(reply.xclient.data.l[0]) == atom[NetWmPing] &&
+                reply.xclient.data.l[1] == sent)
+              return true;
+          }
+          return false;
+        },
+        kKeysWaitMs);
+    XSelectInput(dpy, root, NoEventMask);
+    XSync(dpy, True);  // drop what the selection brought in
+  }
+};
+
+XlibDesktop::XlibDesktop(QString displayName) : displayName_(std::move(displayName)) {}
+
+XlibDesktop::~XlibDesktop() = default;
+
+XlibDesktop::Connection* XlibDesktop::connection() {
+  const QByteArray name = displayName_.isEmpty() ? qgetenv("DISPLAY") : displayName_.toLocal8Bit();
+  if (connection_ && !connection_->lost) return connection_.get();
+  if (connection_) {
+    connection_.reset();
+    tried_ = false;  // tell again why the desktop cannot be driven
+  }
+  if (name.isEmpty()) {
+    problem_ = QStringLiteral(
+        "Nessun display X11: la variabile DISPLAY non è impostata, le finestre delle "
+        "piattaforme non si possono pilotare.");
+  } else if (Display* display = XOpenDisplay(name.constData())) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (XTestQueryExtension(display, &event, &error, &major, &minor)) {
+      connection_ = std::make_unique<Connection>(display);
+      problem_.clear();
+      return connection_.get();
+    }
+    XCloseDisplay(display);
+    problem_ = QStringLiteral(
+                   "Il display X11 %1 non offre l'estensione XTest: le finestre delle "
+                   "piattaforme non si possono pilotare.")
+                   .arg(QString::fromLocal8Bit(name));
+  } else {
+    problem_ = QStringLiteral(
+                   "Il display X11 %1 non si può aprire: le finestre delle piattaforme non si "
+                   "possono pilotare.")
+                   .arg(QString::fromLocal8Bit(name));
+  }
+  if (!tried_) qWarning().noquote() << problem_;
+  tried_ = true;
+  return nullptr;
+}
+
+QString XlibDesktop::problem() const { return problem_; }
+
+WindowHandle XlibDesktop::findWindow(const QString& title) {
+  Connection* c = connection();
+  if (!c) return kNoWindow;
+  if (title.isEmpty()) return kNoWindow;
+  auto search = [&](const std::vector<Window>& windows) {
+    for (Window w : windows) {
+      // A window that closes while the list is read simply has no title.
+      ErrorTrap trap(c->dpy);
+      const std::optional<QString> t = c->title(w);
+      if (!trap.failed() && t && sameWindowTitle(*t, title)) return w;
+    }
+    return Window(kNoWindow);
+  };
+  // The manager's list first; the tree, slower to read, for windows it does not keep.
+  const Window managed = search(c->managedWindows());
+  return managed ? managed : search(c->treeWindows());
+}
+
+bool XlibDesktop::exists(WindowHandle window) {
+  Connection* c = connection();
+  if (!c || window == kNoWindow) return false;
+  ErrorTrap trap(c->dpy);
+  XWindowAttributes a{};
+  const bool got = XGetWindowAttributes(c->dpy, window, &a);
+  return !trap.failed() && got;
+}
+
+bool XlibDesktop::raise(WindowHandle window) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  if (c->windowManager()) {
+    // A minimized window stays minimized: only showing it restores it.
+    if (c->iconic(window)) {
+      XRaiseWindow(c->dpy, window);
+      return !trap.failed();
+    }
+    const bool active = c->activate(window);
+    return !trap.failed() && active;
+  }
+  XRaiseWindow(c->dpy, window);
+  if (c->viewable(window)) XSetInputFocus(c->dpy, window, RevertToParent, CurrentTime);
+  return !trap.failed();
+}
+
+bool XlibDesktop::showNormal(WindowHandle window) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  const bool manager = c->windowManager();
+  if (manager) {
+    const auto states = c->listProperty(window, c->atom[Connection::NetWmState], XA_ATOM);
+    for (unsigned long s : states) {
+      if (s == c->atom[Connection::NetWmStateMaximizedVert] ||
+          s == c->atom[Connection::NetWmStateMaximizedHorz]) {
+        constexpr long kRemove = 0;
+        c->messageToRoot(window, c->atom[Connection::NetWmState], kRemove,
+                         static_cast<long>(c->atom[Connection::NetWmStateMaximizedVert]),
+                         static_cast<long>(c->atom[Connection::NetWmStateMaximizedHorz]),
+                         kFromPager);
+        break;
+      }
+    }
+  }
+  // Mapping a minimized window asks for its normal state; a window manager also restores the
+  // window it is asked to activate.
+  if (!c->viewable(window)) {
+    XMapRaised(c->dpy, window);
+    if (manager)
+      c->messageToRoot(window, c->atom[Connection::NetActiveWindow], kFromPager, CurrentTime);
+  }
+  XSync(c->dpy, False);
+  const bool shown = waitUntil([&] { return c->viewable(window); }, kShowWaitMs);
+  bool active = true;
+  if (shown && manager) {
+    active = c->activate(window);
+  } else if (shown) {
+    XRaiseWindow(c->dpy, window);
+    XSetInputFocus(c->dpy, window, RevertToParent, CurrentTime);
+  }
+  return !trap.failed() && shown && active;
+}
+
+bool XlibDesktop::minimize(WindowHandle window) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  const bool sent = XIconifyWindow(c->dpy, window, c->screen);
+  return !trap.failed() && sent;
+}
+
+bool XlibDesktop::postCloseRequest(WindowHandle window) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  if (!c->supportsProtocol(window, c->atom[Connection::WmDeleteWindow])) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = c->atom[Connection::WmProtocols];
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(c->atom[Connection::WmDeleteWindow]);
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(c->dpy, window, False, NoEventMask, &e);
+  return !trap.failed();
+}
+
+std::optional<QPoint> XlibDesktop::clientOrigin(WindowHandle window) {
+  Connection* c = connection();
+  if (!c || window == kNoWindow) return std::nullopt;
+  ErrorTrap trap(c->dpy);
+  int x = 0, y = 0;
+  Window child = 0;
+  const bool same = XTranslateCoordinates(c->dpy, window, c->root, 0, 0, &x, &y, &child);
+  if (trap.failed() || !same) return std::nullopt;
+  return QPoint(x, y);
+}
+
+bool XlibDesktop::moveCursor(QPoint screenPosition) {
+  Connection* c = connection();
+  if (!c) return false;
+  ErrorTrap trap(c->dpy);
+  XTestFakeMotionEvent(c->dpy, c->screen, screenPosition.x(), screenPosition.y(), CurrentTime);
+  return !trap.failed();
+}
+
+namespace {
+bool button(Display* dpy, bool down) {
+  ErrorTrap trap(dpy);
+  XTestFakeButtonEvent(dpy, Button1, down ? True : False, CurrentTime);
+  return !trap.failed();
+}
+}  // namespace
+
+bool XlibDesktop::leftClick() {
+  Connection* c = connection();
+  if (!c) return false;
+  ErrorTrap trap(c->dpy);
+  XTestFakeButtonEvent(c->dpy, Button1, True, CurrentTime);
+  XFlush(c->dpy);
+  XTestFakeButtonEvent(c->dpy, Button1, False, CurrentTime);
+  return !trap.failed();
+}
+
+bool XlibDesktop::leftDown() {
+  Connection* c = connection();
+  return c && button(c->dpy, true);
+}
+
+bool XlibDesktop::leftUp() {
+  Connection* c = connection();
+  return c && button(c->dpy, false);
+}
+
+bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
+  Connection* c = connection();
+  if (!c) return false;
+  const std::optional<QList<KeyStroke>> strokes = parseKeyText(keyText);
+  if (!strokes) return false;
+  Display* dpy = c->dpy;
+  ErrorTrap trap(dpy);
+
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(dpy, &minCode, &maxCode);
+  const int codes = maxCode - minCode + 1;
+  int perCode = 0;
+  KeySym* mapped = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), codes, &perCode);
+  if (!mapped || perCode < 1) {
+    if (mapped) XFree(mapped);
+    return false;
+  }
+  std::vector<KeySym> map(mapped, mapped + static_cast<size_t>(codes) * perCode);
+  XFree(mapped);
+  auto sym = [&](int code, int level) {
+    return map[static_cast<size_t>(code - minCode) * perCode + level];
+  };
+
+  // The key code and level (0 plain, 1 with Shift) that give a key symbol; -1 when none.
+  auto locate = [&](KeySym wanted, int* level) {
+    for (int l = 0; l < std::min(perCode, 2); ++l)
+      for (int code = minCode; code <= maxCode; ++code)
+        if (sym(code, l) == wanted) {
+          *level = l;
+          return code;
+        }
+    return -1;
+  };
+  int level = 0;
+  const int shiftCode = locate(XK_Shift_L, &level);
+  const int ctrlCode = locate(XK_Control_L, &level);
+
+  // A character the keyboard lacks goes on a spare key code: one without any symbol, else the
+  // one of ours given a symbol longest ago.
+  auto spareFor = [&](KeySym wanted) {
+    int code = -1;
+    for (int k = minCode; k <= maxCode && code < 0; ++k) {
+      bool empty = true;
+      for (int l = 0; l < perCode && empty; ++l) empty = sym(k, l) == NoSymbol;
+      if (empty) code = k;
+    }
+    if (code < 0 && !c->spareCodes.empty()) {
+      code = c->spareCodes.front();
+      c->spareCodes.erase(c->spareCodes.begin());
+    }
+    if (code < 0) return -1;
+    std::vector<KeySym> syms(static_cast<size_t>(perCode), NoSymbol);
+    syms[0] = wanted;
+    if (perCode > 1) syms[1] = wanted;
+    XChangeKeyboardMapping(dpy, code, perCode, syms.data(), 1);
+    XSync(dpy, False);
+    std::copy(syms.begin(), syms.end(),
+              map.begin() + static_cast<std::ptrdiff_t>(code - minCode) * perCode);
+    c->spareCodes.push_back(code);
+    return code;
+  };
+
+  auto key = [&](int code, bool down) {
+    XTestFakeKeyEvent(dpy, static_cast<unsigned int>(code), down ? True : False, CurrentTime);
+    XFlush(dpy);
+  };
+
+  bool typed = true;
+  for (const KeyStroke& stroke : *strokes) {
+    const KeySym wanted = keySymFor(stroke);
+    int code = locate(wanted, &level);
+    if (code < 0) {
+      code = spareFor(wanted);
+      level = 0;
+    }
+    if (code < 0 || (level == 1 && shiftCode < 0) || (stroke.ctrl && ctrlCode < 0)) {
+      typed = false;
+      break;
+    }
+    if (stroke.ctrl) key(ctrlCode, true);
+    if (level == 1) key(shiftCode, true);
+    key(code, true);
+    key(code, false);
+    if (level == 1) key(shiftCode, false);
+    if (stroke.ctrl) key(ctrlCode, false);
+  }
+  XSync(dpy, False);
+  if (wait) c->waitForFocusedProgram();
+  return !trap.failed() && typed;
+}
+
+void XlibDesktop::processEvents() { QCoreApplication::processEvents(); }
+
+bool sameWindowTitle(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace vendolin

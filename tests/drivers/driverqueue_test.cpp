@@ -1,0 +1,105 @@
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "drivers/driverqueue.h"
+#include "support/fakeservices.h"
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+class DriverQueueTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::FakeServices fake{dir.path()};
+  DriverQueue queue{*fake.services};
+};
+
+// A driver that raises the window titled by its inputs, types its quantity with events
+// processed between the steps, and leaves in the inputs the text it typed.
+bool typeQuantity(DriverContext& c) {
+  const WindowHandle w = c.findWindow(c.inputs().simbolotoll);
+  if (!w) {
+    c.windowNotFound(c.inputs().simbolotoll, QStringLiteral("  non trovata !!!"));
+    return false;
+  }
+  c.raise(w);
+  c.processEvents();
+  c.inputs().pezzidaeseguire = c.inputs().pezzidaeseguire.text();
+  c.type(c.inputs().pezzidaeseguire.text());
+  c.processEvents();
+  c.pause(100);
+  return true;
+}
+
+OrderInputs order(const char* title, int quantity) {
+  OrderInputs in;
+  in.simbolotoll = QString::fromUtf8(title);
+  in.pezzidaeseguire = quantity;
+  return in;
+}
+
+TEST_F(DriverQueueTest, RunWorksOnItsOwnCopyAndTellsTheOutcome) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  const OrderInputs asked = order("ES(1)", 2);
+  int doneCalls = 0;
+  const std::optional<DriverOutcome> outcome =
+      queue.run(asked, FailedStep::Skip, typeQuantity, [&](const DriverOutcome& o) {
+        ++doneCalls;
+        EXPECT_TRUE(o.done);
+      });
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->done);
+  EXPECT_EQ(doneCalls, 1);
+  EXPECT_FALSE(outcome->inputs.pezzidaeseguire.isNumber());  // the text typed
+  EXPECT_EQ(outcome->inputs.pezzidaeseguire.text(), QStringLiteral("2"));
+  EXPECT_TRUE(asked.pezzidaeseguire.isNumber());  // the caller's own inputs are untouched
+  EXPECT_FALSE(queue.running());
+}
+
+TEST_F(DriverQueueTest, ARunAskedForFromItsOwnEventsWaitsAndThenRuns) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  fake.desktop->addWindow(QStringLiteral("NQ(1)"), {0, 0});
+  QStringList finished;
+  auto note = [&](const DriverOutcome& o) {
+    finished << QStringLiteral("%1 %2 %3")
+                    .arg(o.inputs.simbolotoll, o.inputs.pezzidaeseguire.text(),
+                         o.done ? QStringLiteral("done") : QStringLiteral("not done"));
+  };
+  // Two orders arrive through the program's own events while the first run types.
+  int asked = 0;
+  QTimer::singleShot(0, [&] {
+    asked += queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity, note) ? 0 : 1;
+    asked += queue.run(order("YM(1)", 7), FailedStep::Skip, typeQuantity, note) ? 0 : 1;
+    EXPECT_EQ(queue.waiting(), 2);
+  });
+  const std::optional<DriverOutcome> first =
+      queue.run(order("ES(1)", 3), FailedStep::Skip, typeQuantity, note);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(asked, 2);  // both were queued, not run inside the first
+  EXPECT_EQ(finished, QStringList({"ES(1) 3 done", "NQ(1) 5 done", "YM(1) 7 not done"}));
+  EXPECT_EQ(fake.desktop->inputTrace(),
+            QStringList({"raise 1", "keys \"3\"", "raise 2", "keys \"5\""}));
+  EXPECT_EQ(fake.dialogs->texts(), QStringList({"Attenzione Finestra YM(1)  non trovata !!!"}));
+  EXPECT_FALSE(queue.running());
+  EXPECT_EQ(queue.waiting(), 0);
+}
+
+TEST_F(DriverQueueTest, AnOperationThatStopsShortIsNotDone) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  EXPECT_FALSE(queue.run({}, FailedStep::Skip, [](DriverContext&) { return false; })->done);
+  // A failing step under Skip lets the run go on, but it did not do all it was asked.
+  bool reachedEnd = false;
+  const DriverOutcome o = *queue.run({}, FailedStep::Skip, [&](DriverContext& c) {
+    c.minimize(kNoWindow);
+    reachedEnd = true;
+    return true;
+  });
+  EXPECT_TRUE(reachedEnd);
+  EXPECT_FALSE(o.done);
+  EXPECT_EQ(o.failures, QStringList({"minimize"}));
+}
+
+}  // namespace
+}  // namespace vendolin

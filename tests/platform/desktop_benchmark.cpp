@@ -1,0 +1,86 @@
+// One click and one typed key through the desktop service, beside the same done by the
+// xdotool command, on a private X server. Run by hand: build/tests/platform/desktop_benchmark
+#include <QByteArray>
+#include <QList>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/desktop.h"
+#include "support/xserver.h"
+
+extern char** environ;
+
+namespace {
+
+std::unique_ptr<vendolin::test::XServer> server;
+
+// Runs xdotool with the arguments and waits for it, as a script would.
+void xdotool(std::vector<const char*> args, benchmark::State& state) {
+  args.insert(args.begin(), "xdotool");
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char* const*>(args.data()),
+                   environ) != 0 ||
+      waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    state.SkipWithError("xdotool failed");
+}
+
+void ServiceClick(benchmark::State& state) {
+  vendolin::XlibDesktop desktop(server->display());
+  desktop.moveCursor({20, 20});
+  for (auto _ : state) {
+    if (!desktop.leftClick()) state.SkipWithError("click failed");
+  }
+}
+
+// xdotool waits after a click and between keys unless told not to: both ways are measured.
+void XdotoolClick(benchmark::State& state) {
+  for (auto _ : state) xdotool({"click", "1"}, state);
+}
+
+void XdotoolClickNoDelay(benchmark::State& state) {
+  for (auto _ : state) xdotool({"click", "--delay", "0", "1"}, state);
+}
+
+void ServiceKey(benchmark::State& state) {
+  vendolin::XlibDesktop desktop(server->display());
+  for (auto _ : state) {
+    if (!desktop.sendKeys(QStringLiteral("a"), false)) state.SkipWithError("key failed");
+  }
+}
+
+void XdotoolKey(benchmark::State& state) {
+  for (auto _ : state) xdotool({"key", "a"}, state);
+}
+
+void XdotoolKeyNoDelay(benchmark::State& state) {
+  for (auto _ : state) xdotool({"key", "--delay", "0", "a"}, state);
+}
+
+BENCHMARK(ServiceClick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XdotoolClick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XdotoolClickNoDelay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ServiceKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XdotoolKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XdotoolKeyNoDelay)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString why;
+  server = vendolin::test::XServer::start(false, &why);
+  if (!server) return 1;
+  setenv("DISPLAY", server->display().toLocal8Bit().constData(), 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  server.reset();
+  return 0;
+}

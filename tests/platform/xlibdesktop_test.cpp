@@ -1,0 +1,234 @@
+// The X11 desktop against a fixture window on a private X server, with and without a window
+// manager.
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop.h"
+#include "support/fixturewindow.h"
+#include "support/xserver.h"
+
+namespace vendolin {
+namespace {
+
+using test::FixtureWindow;
+using test::XServer;
+
+// The window is found once the server has it (a window manager takes it in first).
+WindowHandle waitForWindow(Desktop& desktop, const QString& title, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    if (const WindowHandle w = desktop.findWindow(title)) return w;
+    if (t.elapsed() > ms) return kNoWindow;
+    QThread::msleep(10);
+  }
+}
+
+// A private display with one fixture window of two fields.
+class DesktopScene {
+ public:
+  explicit DesktopScene(bool windowManager, const QString& title = QStringLiteral("Trade (1)")) {
+    QString why;
+    server = XServer::start(windowManager, &why);
+    if (!server) {
+      ADD_FAILURE() << why.toStdString();
+      return;
+    }
+    desktop = std::make_unique<XlibDesktop>(server->display());
+    FixtureWindow::Layout layout;
+    layout.title = title;
+    layout.position = QPoint(100, 120);
+    layout.fields = {QStringLiteral("symbol:10,10,200,24"), QStringLiteral("qty:10,50,200,24")};
+    window = std::make_unique<FixtureWindow>(server->display(), layout);
+    if (!window->waitReady()) ADD_FAILURE() << "the fixture window did not come up";
+    handle = waitForWindow(*desktop, title);
+  }
+
+  // Clicks inside the field named (its rectangle as laid out above) and waits for its focus.
+  bool focusField(const QString& field, QPoint offset) {
+    const std::optional<QPoint> origin = desktop->clientOrigin(handle);
+    if (!origin || !desktop->raise(handle) || !desktop->moveCursor(*origin + offset) ||
+        !desktop->leftClick())
+      return false;
+    return window
+        ->waitFor([&](const QJsonObject& e) {
+          return e.value(u"event").toString() == u"focus" && e.value(u"field").toString() == field;
+        })
+        .has_value();
+  }
+
+  std::unique_ptr<XServer> server;
+  std::unique_ptr<XlibDesktop> desktop;
+  std::unique_ptr<FixtureWindow> window;
+  WindowHandle handle = kNoWindow;
+};
+
+class DesktopTitles : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DesktopTitles, FindsTheWholeTitleWithoutRegardToLetterCase) {
+  DesktopScene scene(GetParam(), QStringLiteral("Quick Trade - QuickTrade_Vendolin.rdx"));
+  ASSERT_NE(scene.handle, kNoWindow);
+  struct Case {
+    const char* title;
+    bool found;
+  };
+  for (const Case& c : {Case{"Quick Trade - QuickTrade_Vendolin.rdx", true},
+                        Case{"QUICK TRADE - quicktrade_vendolin.RDX", true},
+                        Case{"Quick Trade - QuickTrade_Vendolin.rdx ", false},
+                        Case{"Quick Trade", false}, Case{"", false}}) {
+    const WindowHandle w = scene.desktop->findWindow(QString::fromUtf8(c.title));
+    EXPECT_EQ(w, c.found ? scene.handle : kNoWindow) << '"' << c.title << '"';
+  }
+  EXPECT_TRUE(scene.desktop->problem().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, DesktopTitles, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "openbox" : "bare"; });
+
+TEST(DesktopTest, MinimizedWindowIsStillFoundAndShowRestoresIt) {
+  DesktopScene scene(true);
+  ASSERT_NE(scene.handle, kNoWindow);
+  auto stateIs = [&](const char* state) {
+    return [state](const QJsonObject& e) {
+      return e.value(u"event").toString() == u"state" &&
+             e.value(u"state").toString() == QLatin1String(state);
+    };
+  };
+  ASSERT_TRUE(scene.desktop->minimize(scene.handle));
+  ASSERT_TRUE(scene.window->waitFor(stateIs("minimized")));
+  EXPECT_EQ(scene.desktop->findWindow(QStringLiteral("trade (1)")), scene.handle);
+  // Raising leaves it minimized; showing restores and activates it.
+  const qsizetype states = scene.window->eventsOf(QStringLiteral("state")).size();
+  EXPECT_TRUE(scene.desktop->raise(scene.handle));
+  QThread::msleep(100);
+  EXPECT_EQ(scene.window->eventsOf(QStringLiteral("state")).size(), states);
+  ASSERT_TRUE(scene.desktop->showNormal(scene.handle));
+  ASSERT_TRUE(scene.window->waitFor(stateIs("normal")));
+  EXPECT_TRUE(scene.window->running());
+  // It has the keyboard: a typed key reaches it.
+  ASSERT_TRUE(scene.desktop->sendKeys(QStringLiteral("{F5}"), true));
+  EXPECT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"key" && e.value(u"key").toString() == u"F5";
+  }));
+}
+
+TEST(DesktopTest, ClientOriginIsInsideTheFrame) {
+  DesktopScene bare(false);
+  const std::optional<QPoint> plain = bare.desktop->clientOrigin(bare.handle);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, QPoint(100, 120));
+  DesktopScene managed(true);
+  const std::optional<QPoint> framed = managed.desktop->clientOrigin(managed.handle);
+  ASSERT_TRUE(framed);
+  // The manager's title bar lies above the client area.
+  EXPECT_GT(framed->y(), 120);
+}
+
+struct TypedCase {
+  const char* keys;
+  const char* text;  // what the field shows after "old" and the keys
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << '"' << c.keys << '"'; }
+
+class DesktopTyping : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(DesktopTyping, KeysEditTheFocusedField) {
+  DesktopScene scene(false);
+  ASSERT_NE(scene.handle, kNoWindow);
+  ASSERT_TRUE(scene.focusField(QStringLiteral("qty"), {50, 60}));
+  ASSERT_TRUE(scene.desktop->sendKeys(QStringLiteral("old"), false));
+  ASSERT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"text" && e.value(u"text").toString() == u"old";
+  }));
+  const QString expected = QString::fromUtf8(GetParam().text);
+  ASSERT_TRUE(scene.desktop->sendKeys(QString::fromUtf8(GetParam().keys), false));
+  EXPECT_TRUE(scene.window->waitFor([&](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"text" && e.value(u"text").toString() == expected;
+  })) << "field shows "
+      << scene.window->fieldText(QStringLiteral("qty")).toStdString();
+  EXPECT_TRUE(scene.window->fieldText(QStringLiteral("symbol")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DesktopTyping,
+    ::testing::Values(TypedCase{"ES(U1)", "oldES(U1)"}, TypedCase{"9600,50", "old9600,50"},
+                      TypedCase{"{BACKSPACE}{BACKSPACE}", "o"},
+                      // Characters the keyboard lacks go through a spare key code.
+                      TypedCase{"€ß", "old€ß"}, TypedCase{"{{}x{}}", "old{x}"}));
+
+TEST(DesktopTest, ControlAndFunctionKeysReachTheWindow) {
+  DesktopScene scene(true);
+  ASSERT_NE(scene.handle, kNoWindow);
+  ASSERT_TRUE(scene.focusField(QStringLiteral("symbol"), {20, 20}));
+  ASSERT_TRUE(scene.desktop->sendKeys(QStringLiteral("^x{F5}{F13}{DEL}{ENTER}"), true));
+  for (const char* name : {"Ctrl+X", "F5", "F13", "Del", "Return"}) {
+    EXPECT_TRUE(scene.window->waitFor([&](const QJsonObject& e) {
+      return e.value(u"event").toString() == u"key" &&
+             e.value(u"key").toString() == QLatin1String(name);
+    })) << name;
+  }
+  // A text the syntax refuses types nothing.
+  const qsizetype keys = scene.window->eventsOf(QStringLiteral("key")).size();
+  EXPECT_FALSE(scene.desktop->sendKeys(QStringLiteral("a{F25}"), true));
+  QThread::msleep(100);
+  EXPECT_EQ(scene.window->eventsOf(QStringLiteral("key")).size(), keys);
+}
+
+TEST(DesktopTest, CloseRequestReachesTheWindow) {
+  DesktopScene scene(true);
+  ASSERT_NE(scene.handle, kNoWindow);
+  ASSERT_TRUE(scene.desktop->postCloseRequest(scene.handle));
+  EXPECT_TRUE(scene.window->waitForEvent(QStringLiteral("close")));
+}
+
+TEST(DesktopTest, WindowThatWentAwayFailsEveryCallAndNothingElse) {
+  DesktopScene scene(true);
+  ASSERT_NE(scene.handle, kNoWindow);
+  ASSERT_TRUE(scene.desktop->postCloseRequest(scene.handle));
+  QElapsedTimer t;
+  t.start();
+  while (scene.desktop->exists(scene.handle) && t.elapsed() < 5000) QThread::msleep(10);
+  ASSERT_FALSE(scene.desktop->exists(scene.handle));
+  EXPECT_EQ(scene.desktop->findWindow(QStringLiteral("Trade (1)")), kNoWindow);
+  EXPECT_FALSE(scene.desktop->raise(scene.handle));
+  EXPECT_FALSE(scene.desktop->showNormal(scene.handle));
+  EXPECT_FALSE(scene.desktop->minimize(scene.handle));
+  EXPECT_FALSE(scene.desktop->postCloseRequest(scene.handle));
+  EXPECT_FALSE(scene.desktop->clientOrigin(scene.handle));
+  // The desktop still works.
+  EXPECT_TRUE(scene.desktop->moveCursor({5, 5}));
+  EXPECT_TRUE(scene.desktop->leftClick());
+}
+
+TEST(DesktopTest, AServerThatGoesAwayEndsTheConnectionNotTheProgram) {
+  DesktopScene scene(false);
+  ASSERT_NE(scene.handle, kNoWindow);
+  scene.window.reset();
+  scene.server.reset();
+  EXPECT_EQ(scene.desktop->findWindow(QStringLiteral("Trade (1)")), kNoWindow);
+  EXPECT_FALSE(scene.desktop->raise(scene.handle));
+  EXPECT_FALSE(scene.desktop->sendKeys(QStringLiteral("a"), true));
+  EXPECT_FALSE(scene.desktop->problem().isEmpty());
+}
+
+TEST(DesktopTest, WithoutDisplayEveryCallFailsAndSaysWhy) {
+  for (const QString& name : {QStringLiteral(":4242"), QString()}) {
+    if (name.isEmpty()) qunsetenv("DISPLAY");
+    XlibDesktop desktop(name);
+    EXPECT_EQ(desktop.findWindow(QStringLiteral("Trade (1)")), kNoWindow);
+    EXPECT_FALSE(desktop.problem().isEmpty());
+    EXPECT_FALSE(desktop.raise(1));
+    EXPECT_FALSE(desktop.showNormal(1));
+    EXPECT_FALSE(desktop.clientOrigin(1));
+    EXPECT_FALSE(desktop.moveCursor({1, 1}));
+    EXPECT_FALSE(desktop.leftClick());
+    EXPECT_FALSE(desktop.sendKeys(QStringLiteral("a"), false));
+    desktop.processEvents();  // runs the program's own events all the same
+  }
+}
+
+}  // namespace
+}  // namespace vendolin

@@ -1,0 +1,137 @@
+#include "support/recordingdesktop.h"
+
+#include <QCoreApplication>
+
+#include "platform/keytext.h"
+
+namespace vendolin::test {
+
+WindowHandle RecordingDesktop::addWindow(const QString& title, QPoint origin, State state) {
+  const WindowHandle h = next_++;
+  windows_.insert(h, Window{title, origin, state, 0});
+  return h;
+}
+
+void RecordingDesktop::removeWindow(WindowHandle window) { windows_.remove(window); }
+
+const RecordingDesktop::Window* RecordingDesktop::window(WindowHandle window) const {
+  auto it = windows_.constFind(window);
+  return it == windows_.cend() ? nullptr : &*it;
+}
+
+void RecordingDesktop::moveWindow(WindowHandle window, QPoint origin) {
+  auto it = windows_.find(window);
+  if (it != windows_.end()) it->origin = origin;
+}
+
+QStringList RecordingDesktop::inputTrace() const {
+  static const QStringList kInputs = {
+      QStringLiteral("raise "), QStringLiteral("show "), QStringLiteral("minimize "),
+      QStringLiteral("close "), QStringLiteral("move "), QStringLiteral("click"),
+      QStringLiteral("down"),   QStringLiteral("up"),    QStringLiteral("keys ")};
+  QStringList out;
+  for (const QString& line : trace_) {
+    for (const QString& prefix : kInputs) {
+      if (line.startsWith(prefix)) {
+        out.append(line);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+WindowHandle RecordingDesktop::findWindow(const QString& title) {
+  // Of several windows with the title, the one added last stands on top.
+  WindowHandle found = kNoWindow;
+  for (auto it = windows_.cbegin(); it != windows_.cend(); ++it)
+    if (problem_.isEmpty() && !title.isEmpty() && sameWindowTitle(it->title, title))
+      found = it.key();
+  trace_.append(QStringLiteral("find \"%1\" -> %2")
+                    .arg(title, found ? QString::number(found) : QStringLiteral("none")));
+  return found;
+}
+
+bool RecordingDesktop::exists(WindowHandle window) { return windows_.contains(window); }
+
+bool RecordingDesktop::act(const QString& verb, WindowHandle window,
+                           const std::function<void(Window&)>& change) {
+  auto it = windows_.find(window);
+  const bool ok = it != windows_.end();
+  if (ok) change(*it);
+  trace_.append(QStringLiteral("%1 %2%3").arg(verb).arg(window).arg(
+      ok ? QString() : QStringLiteral(" -> failed")));
+  return ok;
+}
+
+bool RecordingDesktop::raise(WindowHandle window) {
+  return act(QStringLiteral("raise"), window, [&](Window& w) {
+    if (w.state != State::Minimized) active_ = window;
+  });
+}
+
+bool RecordingDesktop::showNormal(WindowHandle window) {
+  return act(QStringLiteral("show"), window, [&](Window& w) {
+    w.state = State::Normal;
+    active_ = window;
+  });
+}
+
+bool RecordingDesktop::minimize(WindowHandle window) {
+  return act(QStringLiteral("minimize"), window, [&](Window& w) {
+    w.state = State::Minimized;
+    if (active_ == window) active_ = kNoWindow;
+  });
+}
+
+bool RecordingDesktop::postCloseRequest(WindowHandle window) {
+  return act(QStringLiteral("close"), window, [](Window& w) { ++w.closeRequests; });
+}
+
+std::optional<QPoint> RecordingDesktop::clientOrigin(WindowHandle window) {
+  auto it = windows_.constFind(window);
+  if (it == windows_.cend()) {
+    trace_.append(QStringLiteral("origin %1 -> none").arg(window));
+    return std::nullopt;
+  }
+  trace_.append(
+      QStringLiteral("origin %1 -> %2,%3").arg(window).arg(it->origin.x()).arg(it->origin.y()));
+  return it->origin;
+}
+
+bool RecordingDesktop::moveCursor(QPoint screenPosition) {
+  cursor_ = screenPosition;
+  trace_.append(QStringLiteral("move %1,%2").arg(screenPosition.x()).arg(screenPosition.y()));
+  return true;
+}
+
+bool RecordingDesktop::leftClick() {
+  trace_.append(QStringLiteral("click"));
+  return true;
+}
+
+bool RecordingDesktop::leftDown() {
+  trace_.append(QStringLiteral("down"));
+  return true;
+}
+
+bool RecordingDesktop::leftUp() {
+  trace_.append(QStringLiteral("up"));
+  return true;
+}
+
+bool RecordingDesktop::sendKeys(const QString& keyText, bool wait) {
+  const bool ok = parseKeyText(keyText).has_value();
+  trace_.append(QStringLiteral("keys \"%1\"%2%3")
+                    .arg(keyText, wait ? QStringLiteral(" wait") : QString(),
+                         ok ? QString() : QStringLiteral(" -> failed")));
+  return ok;
+}
+
+void RecordingDesktop::processEvents() {
+  trace_.append(QStringLiteral("events"));
+  if (onEvents_) onEvents_();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace vendolin::test

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QMap>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "platform/desktop.h"
+
+namespace vendolin::test {
+
+// A scripted desktop of windows (title, client origin, state) that records every call as one
+// line of a trace, so that a driver's whole run can be compared with a golden trace:
+//   find "ES(12345)" -> 1      find "X" -> none      exists 1 is not traced
+//   raise 1    show 1    minimize 1    close 1       (a call on a missing window ends " -> failed")
+//   origin 1 -> 100,50         origin 2 -> none
+//   move 112,74    click    down    up
+//   keys "{DEL}"   keys "{F5}" wait                  (a text the syntax refuses ends " -> failed")
+//   events
+// Lines from elsewhere (the fake clock's sleeps, the boxes shown) come in through note().
+class RecordingDesktop final : public Desktop {
+ public:
+  enum class State { Normal, Minimized, Maximized };
+  struct Window {
+    QString title;
+    QPoint origin;
+    State state = State::Normal;
+    int closeRequests = 0;
+  };
+
+  // A window that finding by title will see, until it is removed.
+  WindowHandle addWindow(const QString& title, QPoint origin, State state = State::Normal);
+  // The window goes away, as when its program closes it.
+  void removeWindow(WindowHandle window);
+  // The window, or nullptr once removed.
+  const Window* window(WindowHandle window) const;
+  void moveWindow(WindowHandle window, QPoint origin);
+
+  // Runs at every processEvents, before the program's own pending events.
+  void setOnEvents(std::function<void()> hook) { onEvents_ = std::move(hook); }
+  // What problem() reports (a desktop without a display).
+  void setProblem(const QString& problem) { problem_ = problem; }
+
+  void note(const QString& line) { trace_.append(line); }
+  const QStringList& trace() const { return trace_; }
+  void clearTrace() { trace_.clear(); }
+  // Only the lines that act on a window, the cursor, the buttons or the keys.
+  QStringList inputTrace() const;
+
+  QPoint cursor() const { return cursor_; }
+  // The window last raised or shown.
+  WindowHandle active() const { return active_; }
+
+  QString problem() const override { return problem_; }
+  WindowHandle findWindow(const QString& title) override;
+  bool exists(WindowHandle window) override;
+  bool raise(WindowHandle window) override;
+  bool showNormal(WindowHandle window) override;
+  bool minimize(WindowHandle window) override;
+  bool postCloseRequest(WindowHandle window) override;
+  std::optional<QPoint> clientOrigin(WindowHandle window) override;
+  bool moveCursor(QPoint screenPosition) override;
+  bool leftClick() override;
+  bool leftDown() override;
+  bool leftUp() override;
+  bool sendKeys(const QString& keyText, bool wait) override;
+  void processEvents() override;
+
+ private:
+  bool act(const QString& verb, WindowHandle window, const std::function<void(Window&)>& change);
+
+  QMap<WindowHandle, Window> windows_;
+  WindowHandle next_ = 1;
+  QStringList trace_;
+  QPoint cursor_;
+  WindowHandle active_ = kNoWindow;
+  QString problem_;
+  std::function<void()> onEvents_;
+};
+
+}  // namespace vendolin::test

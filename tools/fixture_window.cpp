@@ -1,0 +1,185 @@
+// A top-level window that stands in for a trading platform's window in the X11 tests. Its title,
+// size and the rectangles of its named fields and buttons come from the command line; clicking a
+// field focuses it and keys edit it. Every event goes out as one JSON line:
+//   {"event":"ready"}                                   the window is on the screen
+//   {"event":"press","x":12,"y":0} / "release"          left button, client-area coordinates
+//   {"event":"key","key":"Ctrl+X","text":"\u0018"}      every key pressed, as Qt names it
+//   {"event":"focus","field":"qty"}                     a field took the keyboard
+//   {"event":"text","field":"qty","text":"9600,50"}     a field's text changed
+//   {"event":"button","name":"buy"}                     a button was clicked
+//   {"event":"state","state":"minimized"}               normal, minimized or maximized
+//   {"event":"close"}                                   a close request (the window closes)
+//
+// fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
+//                [--button name:x,y,w,h]... [--out FILE]
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+class EventLog {
+ public:
+  explicit EventLog(const QString& path) {
+    if (path.isEmpty()) {
+      if (!file_.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    } else {
+      file_.setFileName(path);
+      if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
+    }
+  }
+  void write(QJsonObject event) {
+    file_.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
+    file_.flush();
+  }
+
+ private:
+  QFile file_;
+};
+
+// "name:x,y,w,h"
+std::optional<std::pair<QString, QRect>> namedRect(const QString& text) {
+  const qsizetype colon = text.lastIndexOf(u':');
+  if (colon <= 0) return std::nullopt;
+  const QStringList parts = text.mid(colon + 1).split(u',');
+  if (parts.size() != 4) return std::nullopt;
+  int v[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    v[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+  }
+  return std::make_pair(text.left(colon), QRect(v[0], v[1], v[2], v[3]));
+}
+
+QString stateName(Qt::WindowStates state) {
+  if (state & Qt::WindowMinimized) return QStringLiteral("minimized");
+  if (state & Qt::WindowMaximized) return QStringLiteral("maximized");
+  return QStringLiteral("normal");
+}
+
+class FixtureWindow : public QWidget {
+ public:
+  explicit FixtureWindow(EventLog& log) : log_(log) {}
+
+  void addField(const QString& name, const QRect& rect) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(name);
+    field->setGeometry(rect);
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::textChanged, this, [this, name](const QString& text) {
+      log_.write({{"event", "text"}, {"field", name}, {"text", text}});
+    });
+  }
+
+  void addButton(const QString& name, const QRect& rect) {
+    auto* button = new QPushButton(name, this);
+    button->setGeometry(rect);
+    button->setFocusPolicy(Qt::NoFocus);  // the field being typed into keeps the keyboard
+    connect(button, &QPushButton::clicked, this, [this, name] {
+      log_.write({{"event", "button"}, {"name", name}});
+    });
+  }
+
+  // Presses, keys and exposure are seen on the top-level window itself, once each, before
+  // they reach a field or a button.
+  void watchWindow() {
+    windowHandle()->installEventFilter(this);
+    connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+      log_.write({{"event", "state"}, {"state", stateName(state)}});
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == windowHandle()) {
+      switch (event->type()) {
+        case QEvent::Expose:
+          if (!ready_ && windowHandle()->isExposed()) {
+            ready_ = true;
+            log_.write({{"event", "ready"}});
+          }
+          break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+          auto* mouse = static_cast<QMouseEvent*>(event);
+          if (mouse->button() != Qt::LeftButton) break;
+          const QPoint p = mouse->position().toPoint();
+          log_.write({{"event", event->type() == QEvent::MouseButtonPress ? "press" : "release"},
+                      {"x", p.x()},
+                      {"y", p.y()}});
+          break;
+        }
+        case QEvent::KeyPress: {
+          auto* key = static_cast<QKeyEvent*>(event);
+          log_.write(
+              {{"event", "key"},
+               {"key", QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText)},
+               {"text", key->text()}});
+          break;
+        }
+        default:
+          break;
+      }
+    } else if (event->type() == QEvent::FocusIn) {
+      log_.write({{"event", "focus"}, {"field", watched->objectName()}});
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    log_.write({{"event", "close"}});
+    event->accept();
+  }
+
+ private:
+  EventLog& log_;
+  bool ready_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption title(QStringLiteral("title"), "Window title.", "text");
+  const QCommandLineOption size(QStringLiteral("size"), "Client size WxH.", "size", "400x300");
+  const QCommandLineOption pos(QStringLiteral("pos"), "Requested position X,Y.", "pos");
+  const QCommandLineOption field(QStringLiteral("field"), "A field name:x,y,w,h.", "rect");
+  const QCommandLineOption button(QStringLiteral("button"), "A button name:x,y,w,h.", "rect");
+  const QCommandLineOption out(QStringLiteral("out"), "File the events are appended to.", "file");
+  parser.addOptions({title, size, pos, field, button, out});
+  parser.process(app);
+
+  EventLog log(parser.value(out));
+  FixtureWindow window(log);
+  window.setWindowTitle(parser.value(title));
+  const QStringList wh = parser.value(size).split(u'x');
+  if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
+  const QStringList xy = parser.value(pos).split(u',');
+  if (xy.size() == 2) window.move(xy[0].toInt(), xy[1].toInt());
+  for (const QString& f : parser.values(field)) {
+    if (const auto r = namedRect(f)) window.addField(r->first, r->second);
+  }
+  for (const QString& b : parser.values(button)) {
+    if (const auto r = namedRect(b)) window.addButton(r->first, r->second);
+  }
+  window.winId();  // the native window, so that its first exposure is seen
+  window.watchWindow();
+  window.show();
+  return app.exec();
+}
