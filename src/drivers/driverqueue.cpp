@@ -1,6 +1,13 @@
 #include "drivers/driverqueue.h"
 
+#include "platform/services.h"
+
 namespace vendolin {
+
+DriverQueue& DriverQueue::of(Services& services) {
+  if (!services.driverQueue) services.driverQueue = std::make_shared<DriverQueue>(services);
+  return *static_cast<DriverQueue*>(services.driverQueue.get());
+}
 
 DriverOutcome DriverQueue::execute(Request& request) {
   DriverOutcome outcome;

@@ -34,6 +34,8 @@ using DriverDone = std::function<void(const DriverOutcome&)>;
 class DriverQueue {
  public:
   explicit DriverQueue(Services& services) : services_(services) {}
+  // The program's queue, shared by every window of these services.
+  static DriverQueue& of(Services& services);
   DriverQueue(const DriverQueue&) = delete;
   DriverQueue& operator=(const DriverQueue&) = delete;
 

@@ -39,6 +39,9 @@ class Services {
   // The user's e-mail, the one value the windows share in memory: the login window sets it,
   // the provider window's alarm request sends it.
   QString nomeutente;
+  // The program's one queue of driver runs (the mouse and keyboard are the whole desktop's);
+  // made by the drivers' `DriverQueue::of`, kept here so it lives as long as the services.
+  std::shared_ptr<void> driverQueue;
   std::unique_ptr<Desktop> desktop;
 
   // A setting that holds a secret (a password). A value the user typed into the file in clear
