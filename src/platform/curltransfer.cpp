@@ -146,6 +146,12 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
   curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Vendolin Keria");
+  // An FTP control connection is not kept for the next request: a passive data connection
+  // asked for on a kept connection could stall until its time limit (libcurl 7.88).
+  if (scheme == u"ftp") {
+    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+  }
   if (!request.userName.isEmpty()) {
     curl_easy_setopt(easy_, CURLOPT_USERNAME, request.userName.toUtf8().constData());
     curl_easy_setopt(easy_, CURLOPT_PASSWORD, request.password.toUtf8().constData());
@@ -246,6 +252,7 @@ class CurlSession final : public TransferSession {
  public:
   explicit CurlSession(const Settings& settings) : settings_(settings) {
     timer_.setSingleShot(true);
+
     connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     openMulti();
   }
