@@ -82,10 +82,12 @@ void DriverContext::splitClick(WindowHandle window, QPointF offset) {
   placeCursor(window, offset);
   processEvents();
   shortSpin();
-  step(cursorOnWindow() && services_.desktop->leftDown(), QStringLiteral("left down"));
+  const bool pressed = cursorOnWindow() && services_.desktop->leftDown();
+  step(pressed, QStringLiteral("left down"));
   processEvents();
-  // The button goes up even when the window went away meanwhile: it was pressed.
-  step(services_.desktop->leftUp(), QStringLiteral("left up"));
+  // A pressed button goes up even when the window went away meanwhile; one that was never
+  // pressed is left alone.
+  if (pressed) step(services_.desktop->leftUp(), QStringLiteral("left up"));
 }
 
 bool DriverContext::keysHaveTarget() {

@@ -142,6 +142,7 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->desktop = std::move(de);
   clock->observer = [d = desktop](const QString& line) { d->note(line); };
   dialogs->observer = [d = desktop](const QString& line) { d->note(line); };
+  sound->observer = [d = desktop](const QString& line) { d->note(line); };
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
   // Transfers are real; tests give them servers of their own on 127.0.0.1.
@@ -151,6 +152,7 @@ FakeServices::FakeServices(const QString& dataRoot)
 void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
   clock->observer = nullptr;
   dialogs->observer = nullptr;
+  sound->observer = nullptr;
   desktop = nullptr;
   services->desktop = std::move(other);
 }

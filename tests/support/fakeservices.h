@@ -93,9 +93,14 @@ class RecordingShell final : public Shell {
 class RecordingSound final : public Sound {
  public:
   void play(const QString& localPath) override { played.append(localPath); }
-  void beep() override { ++beeps; }
+  void beep() override {
+    ++beeps;
+    if (observer) observer(QStringLiteral("beep"));
+  }
   QStringList played;
   int beeps = 0;
+  // Told of every beep ("beep").
+  std::function<void(const QString&)> observer;
 };
 
 // DDE servers holding their values in memory, set by the test. A topic is served once the test
@@ -130,8 +135,8 @@ class FakeDdeLink final : public DdeLink {
 
 // Services over a data root with every service replaced by its double, and the doubles kept
 // at hand. The secret box is the real one with a key file inside the root; transfers are
-// the real ones too. The desktop's trace also holds the clock's sleeps and spins and the boxes
-// shown, in order, so a driver's whole run reads as one trace.
+// the real ones too. The desktop's trace also holds the clock's sleeps and spins, the beeps and
+// the boxes shown, in order, so a driver's whole run reads as one trace.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
   // Puts another desktop (the X11 one of a test display) in place of the recording one, which

@@ -19,7 +19,8 @@ namespace vendolin::test {
 //   move 112,74    click    down    up
 //   keys "{DEL}"   keys "{F5}" wait                  (a text the syntax refuses ends " -> failed")
 //   events
-// Lines from elsewhere (the fake clock's sleeps, the boxes shown) come in through note().
+// Lines from elsewhere (the fake clock's sleeps and spins, beeps, the boxes shown) come in
+// through note().
 class RecordingDesktop final : public Desktop {
  public:
   enum class State { Normal, Minimized, Maximized };
