@@ -62,7 +62,7 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
     buyY = heights->number(1);
     sellY = heights->number(2);
   }
-  // Without "Window 1" there is nobody to press the key in: the order stops before anything,
+  // Without "Window 1" there is no window to press the key in: the order stops before anything,
   // even before a ticket left open is closed.
   if (c.findWindow(kWindowTitle) == kNoWindow) {
     c.windowNotFound(kWindowTitle, kNotFoundTail);
