@@ -1,0 +1,232 @@
+#include "drivers/jtrader.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "drivers/drivercontext.h"
+#include "platform/services.h"
+
+namespace vendolin {
+namespace {
+
+const QString kWindowTitle = QStringLiteral("Window 1");
+const QString kTicketTitle = QStringLiteral("Trade (1)");
+const QString kNotFoundTail = QStringLiteral("  non trovata !!!");
+constexpr double kBuiltInBuyY = 375;
+constexpr double kBuiltInSellY = 355;
+// Where "Window 1" is clicked to take the keyboard, and the ticket's buttons across.
+constexpr QPointF kWindowFocusPoint(160, 20);
+constexpr double kBuyX = 170;
+constexpr double kFirstSellX = 344;
+// The second sell click lies this much lower than the first, at the buy button's x.
+constexpr double kSecondSellDrop = 20;
+constexpr int kStepPauseMs = 100;
+
+// JTrader's instrument keys are the function keys; the name is pressed whole, never cut.
+bool isFunctionKeyName(const QString& name) {
+  static const QRegularExpression kName(
+      QRegularExpression::anchoredPattern(QStringLiteral("[Ff]([1-9]|1[0-9]|2[0-4])")));
+  return kName.match(name).hasMatch();
+}
+
+void wait(DriverContext& c, int milliseconds) {
+  if (milliseconds > 0) c.pause(milliseconds);
+}
+
+QString quantityText(const OrderInputs& inputs, JTraderProfile::Quantity quantity) {
+  if (quantity == JTraderProfile::Quantity::SizeOfChange)
+    return OrderValue(std::abs(inputs.variazione)).text();
+  return inputs.contratti.text();
+}
+
+bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder order) {
+  const JTraderPauses& pauses = order == JTraderOrder::Buy ? profile.buyPauses : profile.sellPauses;
+  const QString key = c.inputs().simbolotoll;
+  if (!isFunctionKeyName(key)) {
+    const QString text = QStringLiteral(
+                             "Attenzione: il tasto funzione di JTrader \"%1\" non è valido: va "
+                             "indicato da F1 a F24. L'ordine non è stato eseguito.")
+                             .arg(key);
+    c.services().dialogs->message(text);
+    c.refuse(text);
+    return false;
+  }
+  double buyY = kBuiltInBuyY;
+  double sellY = kBuiltInSellY;
+  if (!profile.coordinateFile.isEmpty()) {
+    const std::optional<CoordinateSet> heights = c.readCoordinates(profile.coordinateFile, 2);
+    if (!heights) return false;
+    buyY = heights->number(1);
+    sellY = heights->number(2);
+  }
+  // Without "Window 1" there is no window to press the key in: the order stops before anything,
+  // even before a ticket left open is closed.
+  if (c.findWindow(kWindowTitle) == kNoWindow) {
+    c.windowNotFound(kWindowTitle, kNotFoundTail);
+    return false;
+  }
+  wait(c, pauses.beforeStart);
+
+  // A ticket left open by an earlier order is asked to close: the key opens a fresh one.
+  const WindowHandle leftOpen = c.findWindow(kTicketTitle);
+  wait(c, pauses.afterFindingTicket);
+  c.processEvents();
+  if (leftOpen != kNoWindow) {
+    c.postCloseRequest(leftOpen);
+    wait(c, pauses.afterClosingTicket);
+    c.processEvents();
+  }
+
+  WindowHandle window = kNoWindow;
+  for (int pass = 0; pass < profile.windowPasses; ++pass) {
+    window = c.findWindow(kWindowTitle);
+    if (window == kNoWindow) {
+      c.windowNotFound(kWindowTitle, kNotFoundTail);
+      return false;
+    }
+    wait(c, pauses.afterFindingWindow);
+    c.processEvents();
+    c.raise(window);
+    wait(c, pauses.afterRaisingWindow);
+    c.showNormal(window);
+    wait(c, pauses.afterShowingWindow);
+    c.processEvents();
+  }
+
+  // The click gives "Window 1" the keyboard for the instrument's key.
+  c.placeCursor(window, kWindowFocusPoint);
+  wait(c, pauses.afterWindowOrigin);
+  c.processEvents();
+  wait(c, pauses.afterWindowCursor);
+  c.processEvents();
+  c.click();
+  c.pause(kStepPauseMs);
+  c.processEvents();
+
+  c.sendKeys(QStringLiteral("{%1}").arg(key), true);
+  c.pause(kStepPauseMs);
+  c.processEvents();
+  // The quantity goes into the ticket the key opened; without one nothing is typed.
+  if (c.findWindow(kTicketTitle) == kNoWindow) {
+    c.windowNotFound(kTicketTitle, kNotFoundTail);
+    return false;
+  }
+  const qsizetype failedBefore = c.failures().size();
+  if (profile.deleteBeforeQuantity) {
+    c.sendKeys(QStringLiteral("{DEL}"));
+    c.pause(kStepPauseMs);
+    c.processEvents();
+  }
+  c.type(quantityText(c.inputs(), profile.quantity));
+  c.pause(kStepPauseMs);
+  c.processEvents();
+  // An order is never sent with a quantity that did not go into the ticket.
+  if (c.failures().size() > failedBefore) return false;
+
+  const WindowHandle ticket = c.findWindow(kTicketTitle);
+  if (ticket == kNoWindow) {
+    c.windowNotFound(kTicketTitle, kNotFoundTail);
+    return false;
+  }
+  c.raise(ticket);
+  wait(c, pauses.afterRaisingTicket);
+  if (order == JTraderOrder::Buy) {
+    c.placeCursor(ticket, {kBuyX, buyY});
+    wait(c, pauses.afterTicketOrigin);
+    c.processEvents();
+    c.click();
+    c.processEvents();
+  } else {
+    c.placeCursor(ticket, {kFirstSellX, sellY});
+    c.processEvents();
+    wait(c, pauses.afterFirstSellCursor);
+    c.processEvents();
+    c.click();
+    c.pause(kStepPauseMs);
+    c.processEvents();
+    // The origin is taken afresh: the same point, unless the ticket moved meanwhile.
+    c.placeCursor(ticket, {kBuyX, sellY + kSecondSellDrop});
+    c.click();
+    wait(c, pauses.afterSecondSellClick);
+    c.processEvents();
+  }
+  return true;
+}
+
+JTraderProfile builtIn(const QString& window, FailedStep buyFailure, FailedStep sellFailure,
+                       JTraderPauses buyPauses = {}, JTraderPauses sellPauses = {}) {
+  JTraderProfile p;
+  p.window = window;
+  p.buyPauses = buyPauses;
+  p.sellPauses = sellPauses;
+  p.buyFailure = buyFailure;
+  p.sellFailure = sellFailure;
+  return p;
+}
+
+// The MetaStock sources' copies wait before they start, and their sell at most steps.
+JTraderProfile metaStockSource(const QString& window) {
+  const JTraderPauses sell{.beforeStart = 100,
+                           .afterFindingTicket = 100,
+                           .afterClosingTicket = 1000,
+                           .afterFindingWindow = 100,
+                           .afterShowingWindow = 100,
+                           .afterWindowOrigin = 100,
+                           .afterWindowCursor = 100,
+                           .afterRaisingTicket = 100,
+                           .afterFirstSellCursor = 100,
+                           .afterSecondSellClick = 100};
+  return builtIn(window, FailedStep::EndRun, FailedStep::EndRun, {.beforeStart = 100}, sell);
+}
+
+}  // namespace
+
+const JTraderProfile& jtraderProfile(JTraderWindow window) {
+  static const std::array<JTraderProfile, 9> kProfiles = [] {
+    constexpr FailedStep kSkip = FailedStep::Skip;
+    constexpr FailedStep kEnd = FailedStep::EndRun;
+    JTraderProfile tsClient =
+        builtIn(QStringLiteral("TSClient"), kSkip, kSkip, {.afterTicketOrigin = 100});
+    tsClient.coordinateFile = QStringLiteral("c:\\vendolin\\jtrader\\coordinate.txt");
+    tsClient.quantity = JTraderProfile::Quantity::SizeOfChange;
+    tsClient.deleteBeforeQuantity = false;
+    const JTraderPauses vendolin3Buy{.beforeStart = 100,
+                                     .afterFindingWindow = 100,
+                                     .afterRaisingWindow = 100,
+                                     .afterShowingWindow = 100};
+    const JTraderPauses vendolin3Sell{
+        .beforeStart = 100, .afterRaisingWindow = 100, .afterShowingWindow = 100};
+    const JTraderPauses serverBuy{.afterFindingWindow = 100, .afterShowingWindow = 100};
+    const JTraderPauses serverSell{.afterShowingWindow = 100};
+    JTraderProfile excel = builtIn(QStringLiteral("Excel"), kEnd, kEnd, {.afterFindingTicket = 500},
+                                   {.beforeStart = 500});
+    excel.windowPasses = 2;
+    // In the order of JTraderWindow.
+    return std::array{
+        builtIn(QStringLiteral("Web_keria"), kEnd, kSkip),
+        tsClient,
+        builtIn(QStringLiteral("Web"), kEnd, kEnd),
+        builtIn(QStringLiteral("Vendolin3"), kEnd, kEnd, vendolin3Buy, vendolin3Sell),
+        builtIn(QStringLiteral("TSServer"), kEnd, kEnd, serverBuy, serverSell),
+        builtIn(QStringLiteral("Invio"), kEnd, kEnd, serverBuy, serverSell),
+        metaStockSource(QStringLiteral("Form1")),
+        metaStockSource(QStringLiteral("MSServer")),
+        excel,
+    };
+  }();
+  return kProfiles.at(static_cast<std::size_t>(window));
+}
+
+bool runJTrader(Services& services, const JTraderProfile& profile, JTraderOrder order,
+                const OrderInputs& inputs, DriverDone done) {
+  const bool buy = order == JTraderOrder::Buy;
+  auto steps = [profile, order](DriverContext& c) { return enterOrder(c, profile, order); };
+  const std::optional<DriverOutcome> outcome = DriverQueue::of(services).run(
+      inputs, buy ? profile.buyFailure : profile.sellFailure, steps, std::move(done));
+  return outcome && outcome->done;
+}
+
+}  // namespace vendolin

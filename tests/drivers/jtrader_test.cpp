@@ -1,0 +1,325 @@
+// The JTrader driver of every window against golden traces of the recording desktop.
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "drivers/jtrader.h"
+#include "golden.h"
+#include "support/fakeservices.h"
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+using test::goldenSteps;
+using test::RecordingDesktop;
+using test::steps;
+
+// JTrader on the recording desktop: "Window 1" (handle 1) with its client area at (10, 40) and
+// a ticket left open by an earlier order (handle 2). As JTrader does, a ticket asked to close
+// goes away, and the instrument's function key opens a fresh ticket (handle 3) at (320, 210).
+class JTraderScene {
+ public:
+  explicit JTraderScene(const QString& root) : fake(root) {
+    window = fake.desktop->addWindow(QStringLiteral("Window 1"), {10, 40});
+    leftOpen = fake.desktop->addWindow(QStringLiteral("Trade (1)"), {300, 200});
+    fake.desktop->setOnEvents([this] { platformEvents(); });
+    inputs.simbolotoll = QStringLiteral("F2");
+    inputs.contratti = 4.0;
+  }
+
+  DriverOutcome order(JTraderWindow window, JTraderOrder order) {
+    inputs.variazione = order == JTraderOrder::Buy ? 3 : -2;
+    DriverOutcome outcome;
+    const bool done = runJTrader(*fake.services, jtraderProfile(window), order, inputs,
+                                 [&](const DriverOutcome& o) { outcome = o; });
+    EXPECT_EQ(done, outcome.done);
+    return outcome;
+  }
+
+  void writeCoordinates(const QByteArray& bytes) {
+    QFile f(
+        fake.services->paths.forWriting(QStringLiteral("c:\\vendolin\\jtrader\\coordinate.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+
+  test::FakeServices fake;
+  OrderInputs inputs;
+  WindowHandle window = kNoWindow;
+  WindowHandle leftOpen = kNoWindow;
+  bool opensTicket = true;
+  std::function<void()> alsoOnEvents;
+
+ private:
+  WindowHandle openTicket() const {
+    for (WindowHandle h = 1; h < 10; ++h) {
+      const RecordingDesktop::Window* w = fake.desktop->window(h);
+      if (w && w->title == u"Trade (1)") return h;
+    }
+    return kNoWindow;
+  }
+  void platformEvents() {
+    if (const WindowHandle t = openTicket(); t && fake.desktop->window(t)->closeRequests > 0)
+      fake.desktop->removeWindow(t);
+    const QStringList& trace = fake.desktop->trace();
+    for (qsizetype i = trace.size() - 1; i >= 0; --i) {
+      if (!trace[i].startsWith(u"keys ")) continue;
+      if (opensTicket && trace[i].startsWith(u"keys \"{F", Qt::CaseInsensitive) && !openTicket())
+        fake.desktop->addWindow(QStringLiteral("Trade (1)"), {320, 210});
+      break;
+    }
+    if (alsoOnEvents) alsoOnEvents();
+  }
+};
+
+class JTraderTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  JTraderScene scene{dir.path()};
+};
+
+// The golden traces of golden/jtrader-*.trace: Web_keria and Web share the plain ones, TSServer
+// and Invio the server ones, Form1 and MSServer the MetaStock ones; TSClient's have the heights
+// 380 and 360 of its file and the size of the change typed without "{DEL}".
+struct GoldenCase {
+  JTraderWindow window;
+  JTraderOrder order;
+  const char* golden;
+  int pausesMs;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << jtraderProfile(c.window).window.toStdString()
+      << (c.order == JTraderOrder::Buy ? " buy" : " sell");
+}
+
+class JTraderGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(JTraderGolden, EntersTheOrderAsItsWindowDoes) {
+  const GoldenCase& c = GetParam();
+  test::TempDir dir;
+  JTraderScene scene(dir.path());
+  scene.writeCoordinates("380,360\r\n");
+  const DriverOutcome outcome = scene.order(c.window, c.order);
+  EXPECT_TRUE(outcome.done) << outcome.failures.join(u'\n').toStdString();
+  EXPECT_EQ(steps(scene.fake.desktop->trace()), goldenSteps(QString::fromLatin1(c.golden)));
+  EXPECT_EQ(scene.fake.clock->sleptMs(), c.pausesMs);
+  EXPECT_TRUE(scene.fake.dialogs->shown().isEmpty());
+}
+
+using enum JTraderWindow;
+constexpr JTraderOrder kBuy = JTraderOrder::Buy;
+constexpr JTraderOrder kSell = JTraderOrder::Sell;
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, JTraderGolden,
+    ::testing::Values(GoldenCase{Web_keria, kBuy, "jtrader-plain-buy", 400},
+                      GoldenCase{Web_keria, kSell, "jtrader-plain-sell", 500},
+                      GoldenCase{TSClient, kBuy, "jtrader-tsclient-buy", 400},
+                      GoldenCase{TSClient, kSell, "jtrader-tsclient-sell", 400},
+                      GoldenCase{Web, kBuy, "jtrader-plain-buy", 400},
+                      GoldenCase{Web, kSell, "jtrader-plain-sell", 500},
+                      GoldenCase{Vendolin3, kBuy, "jtrader-vendolin3-buy", 800},
+                      GoldenCase{Vendolin3, kSell, "jtrader-vendolin3-sell", 800},
+                      GoldenCase{TSServer, kBuy, "jtrader-server-buy", 600},
+                      GoldenCase{TSServer, kSell, "jtrader-server-sell", 600},
+                      GoldenCase{Invio, kBuy, "jtrader-server-buy", 600},
+                      GoldenCase{Invio, kSell, "jtrader-server-sell", 600},
+                      GoldenCase{Form1, kBuy, "jtrader-metastock-buy", 500},
+                      GoldenCase{Form1, kSell, "jtrader-metastock-sell", 2400},
+                      GoldenCase{MSServer, kBuy, "jtrader-metastock-buy", 500},
+                      GoldenCase{MSServer, kSell, "jtrader-metastock-sell", 2400},
+                      GoldenCase{Excel, kBuy, "jtrader-excel-buy", 900},
+                      GoldenCase{Excel, kSell, "jtrader-excel-sell", 1000}),
+    [](const auto& p) {
+      return jtraderProfile(p.param.window).window.toStdString() +
+             (p.param.order == JTraderOrder::Buy ? "_buy" : "_sell");
+    });
+
+struct RefusalCase {
+  JTraderWindow window;
+  const char* key;
+  const char* coordinates;  // TSClient's file; nullptr: none
+  const char* says;         // part of the message
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << jtraderProfile(c.window).window.toStdString() << " key \"" << c.key << "\" file "
+      << (c.coordinates ? c.coordinates : "(none)");
+}
+
+class JTraderRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(JTraderRefusal, RefusesWithAMessageAndNoInputEvent) {
+  const RefusalCase& c = GetParam();
+  test::TempDir dir;
+  JTraderScene scene(dir.path());
+  if (c.coordinates) scene.writeCoordinates(c.coordinates);
+  scene.inputs.simbolotoll = QString::fromUtf8(c.key);
+  for (const JTraderOrder order : {JTraderOrder::Buy, JTraderOrder::Sell}) {
+    scene.fake.desktop->clearTrace();
+    scene.fake.dialogs->clear();
+    EXPECT_FALSE(scene.order(c.window, order).done);
+    EXPECT_TRUE(scene.fake.desktop->inputTrace().isEmpty())
+        << scene.fake.desktop->trace().join(u'\n').toStdString();
+    // Nothing was looked for either: the message is all the order did.
+    EXPECT_EQ(scene.fake.desktop->trace().size(), 1);
+    ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
+    EXPECT_TRUE(scene.fake.dialogs->texts().first().contains(QString::fromUtf8(c.says)))
+        << scene.fake.dialogs->texts().first().toStdString();
+    EXPECT_EQ(scene.fake.clock->sleptMs(), 0);
+  }
+  EXPECT_EQ(scene.fake.desktop->window(scene.leftOpen)->closeRequests, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, JTraderRefusal,
+    ::testing::Values(
+        // Only the function keys F1 to F24 are instrument keys, named whole.
+        RefusalCase{Web_keria, "", nullptr, "tasto funzione di JTrader \"\" non è valido"},
+        RefusalCase{Web_keria, "F0", nullptr, "\"F0\" non è valido"},
+        RefusalCase{Web, "F25", nullptr, "\"F25\" non è valido"},
+        RefusalCase{Vendolin3, "F02", nullptr, "\"F02\" non è valido"},
+        RefusalCase{Invio, "F2 ", nullptr, "\"F2 \" non è valido"},
+        RefusalCase{Form1, "DEL", nullptr, "\"DEL\" non è valido"},
+        RefusalCase{Excel, "F1}{DEL", nullptr, "\"F1}{DEL\" non è valido"},
+        RefusalCase{TSServer, "F2\n", nullptr, "non è valido: va indicato da F1 a F24"},
+        // TSClient's heights come from its file, which must give both as numbers.
+        RefusalCase{TSClient, "F2", nullptr, "manca o non si può leggere"},
+        RefusalCase{TSClient, "F2", "375", "non ha tutti i 2 numeri"},
+        RefusalCase{TSClient, "F2", "375,x", "contiene \"x\" al posto del numero 2"},
+        RefusalCase{TSClient, "F13", "", "non ha tutti i 2 numeri"}));
+
+TEST_F(JTraderTest, FunctionKeysArePressedWholeInAnyLetterCase) {
+  for (const char* key : {"F1", "f12", "F24"}) {
+    scene.inputs.simbolotoll = QString::fromLatin1(key);
+    scene.fake.desktop->clearTrace();
+    EXPECT_TRUE(scene.order(Excel, kBuy).done);
+    EXPECT_TRUE(scene.fake.desktop->trace().contains(QStringLiteral("keys \"{%1}\" wait").arg(key)))
+        << key;
+  }
+}
+
+TEST_F(JTraderTest, WithoutWindow1NothingHappensButTheMessage) {
+  scene.fake.desktop->removeWindow(scene.window);
+  for (const JTraderWindow w : {Web_keria, TSClient, Form1, Excel}) {
+    scene.writeCoordinates("375,355");
+    scene.fake.desktop->clearTrace();
+    scene.fake.dialogs->clear();
+    EXPECT_FALSE(scene.order(w, kSell).done);
+    EXPECT_TRUE(scene.fake.desktop->inputTrace().isEmpty());
+    EXPECT_EQ(scene.fake.dialogs->texts(),
+              QStringList({"Attenzione Finestra Window 1  non trovata !!!"}));
+  }
+  // Not even the ticket left open was asked to close.
+  EXPECT_EQ(scene.fake.desktop->window(scene.leftOpen)->closeRequests, 0);
+}
+
+TEST_F(JTraderTest, ATicketThatDoesNotAppearIsNotTypedInto) {
+  scene.opensTicket = false;  // the key opens nothing: JTrader has no key for the instrument
+  for (const JTraderOrder order : {kBuy, kSell}) {
+    for (const JTraderWindow w : {Web_keria, TSClient}) {
+      scene.writeCoordinates("375,355");
+      scene.fake.desktop->clearTrace();
+      scene.fake.dialogs->clear();
+      const DriverOutcome outcome = scene.order(w, order);
+      EXPECT_FALSE(outcome.done);
+      // The ticket left open was closed, the key pressed, and then nothing more.
+      const QStringList input = scene.fake.desktop->inputTrace();
+      ASSERT_FALSE(input.isEmpty());
+      EXPECT_EQ(input.last(), QStringLiteral("keys \"{F2}\" wait"));
+      EXPECT_EQ(scene.fake.dialogs->texts(),
+                QStringList({"Attenzione Finestra Trade (1)  non trovata !!!"}));
+    }
+  }
+}
+
+TEST_F(JTraderTest, NoTicketOpenNothingIsPosted) {
+  scene.fake.desktop->removeWindow(scene.leftOpen);
+  const DriverOutcome outcome = scene.order(Form1, kSell);
+  EXPECT_TRUE(outcome.done);
+  for (const QString& line : scene.fake.desktop->trace())
+    EXPECT_FALSE(line.startsWith(u"close")) << line.toStdString();
+  // Without a close request there is no pause after one.
+  EXPECT_EQ(scene.fake.clock->sleptMs(), 1400);
+}
+
+TEST_F(JTraderTest, TheQuantityIsTypedAsItStands) {
+  struct Case {
+    OrderValue contratti;
+    const char* typed;
+  };
+  for (const Case& c : {Case{0.0, "0"}, Case{QStringLiteral("0"), "0"},
+                        Case{QStringLiteral(" 12 "), " 12 "}, Case{QString(), ""}}) {
+    scene.inputs.contratti = c.contratti;
+    scene.fake.desktop->clearTrace();
+    EXPECT_TRUE(scene.order(Web, kBuy).done);
+    const QStringList input = scene.fake.desktop->inputTrace();
+    EXPECT_TRUE(input.contains(QStringLiteral("keys \"%1\"").arg(c.typed))) << c.typed;
+    EXPECT_EQ(input.mid(input.size() - 2), QStringList({"move 490,585", "click"}));
+  }
+}
+
+TEST_F(JTraderTest, TSClientReadsItsFileAtEveryOrder) {
+  scene.writeCoordinates("375\n355\n999");
+  EXPECT_TRUE(scene.order(TSClient, kBuy).done);
+  EXPECT_EQ(scene.fake.desktop->inputTrace().mid(scene.fake.desktop->inputTrace().size() - 2),
+            QStringList({"move 490,585", "click"}));
+  scene.writeCoordinates("380,360");
+  scene.fake.desktop->clearTrace();
+  EXPECT_TRUE(scene.order(TSClient, kSell).done);
+  EXPECT_EQ(scene.fake.desktop->inputTrace().mid(scene.fake.desktop->inputTrace().size() - 4),
+            QStringList({"move 664,570", "click", "move 490,590", "click"}));
+}
+
+TEST_F(JTraderTest, AnOrderAskedForDuringAnotherWaitsForIt) {
+  std::optional<bool> asked;
+  std::optional<DriverOutcome> later;
+  scene.alsoOnEvents = [&] {
+    if (asked) return;
+    // A handler that runs inside the sell asks for a buy.
+    OrderInputs buy = scene.inputs;
+    buy.contratti = 9.0;
+    asked = runJTrader(*scene.fake.services, jtraderProfile(Web), kBuy, buy,
+                       [&](const DriverOutcome& o) { later = o; });
+  };
+  EXPECT_TRUE(scene.order(Web_keria, kSell).done);
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(*asked);  // not run yet
+  ASSERT_TRUE(later);
+  EXPECT_TRUE(later->done);
+  // The buy starts once the sell has clicked its last point: it closes the sell's ticket.
+  const QStringList input = scene.fake.desktop->inputTrace();
+  const qsizetype sellEnded = input.indexOf(QStringLiteral("move 490,585")) + 2;
+  EXPECT_EQ(input.mid(sellEnded), QStringList({"close 3", "raise 1", "show 1", "move 170,60",
+                                               "click", "keys \"{F2}\" wait", "keys \"{DEL}\"",
+                                               "keys \"9\"", "raise 4", "move 490,585", "click"}));
+}
+
+TEST_F(JTraderTest, AQuantityThatDidNotGoInNeverSendsTheOrder) {
+  struct Case {
+    JTraderOrder order;
+    FailedStep policy;  // Web_keria skips in a sell, ends a buy
+    QStringList failures;
+  };
+  for (const Case& c : {Case{kSell, FailedStep::Skip, {"keys {DEL}", "keys 4"}},
+                        Case{kBuy, FailedStep::EndRun, {"keys {DEL}"}}}) {
+    test::TempDir root;
+    JTraderScene fresh(root.path());
+    fresh.alsoOnEvents = [&fresh] {
+      if (fresh.fake.desktop->trace().contains(QStringLiteral("keys \"{F2}\" wait")))
+        fresh.fake.desktop->removeWindow(fresh.window);
+    };
+    // "Window 1" goes away once the key has opened the ticket: the keys typed after it have no
+    // window to go to. A sell skips the failing steps, a buy ends at the first; neither clicks
+    // the ticket's buttons without its quantity.
+    const DriverOutcome outcome = fresh.order(Web_keria, c.order);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.failures, c.failures);
+    EXPECT_EQ(fresh.fake.desktop->inputTrace().last(), QStringLiteral("keys \"{F2}\" wait"));
+  }
+}
+
+}  // namespace
+}  // namespace vendolin
