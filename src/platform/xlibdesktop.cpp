@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -300,6 +301,41 @@ class XlibDesktop::Connection {
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
   }
 
+  // Whether the screen shows the window (or a window inside it) at the point.
+  bool showsAt(Window w, int x, int y) {
+    Window current = root;
+    for (int depth = 0; depth < 32; ++depth) {
+      int inX = 0, inY = 0;
+      Window child = 0;
+      if (!XTranslateCoordinates(dpy, root, current, x, y, &inX, &inY, &child) || !child)
+        return false;
+      if (child == w) return true;
+      current = child;
+    }
+    return false;
+  }
+
+  // Whether the screen shows the window's inside, at every corner of it that lies on the
+  // screen: a manager that animates a restore moves and grows the frame from its icon for a
+  // while after mapping it, and clicks meanwhile land beside the window.
+  bool wholeOnScreen(Window w) {
+    XWindowAttributes a{}, r{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable ||
+        !XGetWindowAttributes(dpy, root, &r) ||
+        !XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child))
+      return false;
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + a.width, r.width) - 1;
+    const int bottom = std::min(y + a.height, r.height) - 1;
+    if (right < left || bottom < top) return false;  // not on the screen (yet)
+    for (const auto& [px, py] : {std::pair{left, top}, std::pair{right, top},
+                                 std::pair{left, bottom}, std::pair{right, bottom}})
+      if (!showsAt(w, px, py)) return false;
+    return true;
+  }
+
   bool iconic(Window w) {
     const auto state = listProperty(w, atom[WmState], atom[WmState]);
     return !state.empty() && state[0] == IconicState;
@@ -498,7 +534,8 @@ bool XlibDesktop::showNormal(WindowHandle window) {
   }
   // Mapping a minimized window asks for its normal state; a window manager also restores the
   // window it is asked to activate.
-  if (!c->viewable(window)) {
+  const bool restoring = !c->viewable(window);
+  if (restoring) {
     XMapRaised(c->dpy, window);
     if (manager)
       c->messageToRoot(window, c->atom[Connection::NetActiveWindow], kFromPager, CurrentTime);
@@ -508,6 +545,9 @@ bool XlibDesktop::showNormal(WindowHandle window) {
   bool active = true;
   if (shown && manager) {
     active = c->activate(window);
+    // A restore the manager animates ends before the window can take a click; a window that
+    // another one keeps covered is not waited for longer than a show.
+    if (restoring) waitUntil([&] { return c->wholeOnScreen(window); }, kShowWaitMs);
   } else if (shown) {
     XRaiseWindow(c->dpy, window);
     XSetInputFocus(c->dpy, window, RevertToParent, CurrentTime);

@@ -105,6 +105,15 @@ TEST(DesktopTest, MinimizedWindowIsStillFoundAndShowRestoresIt) {
   QThread::msleep(100);
   EXPECT_EQ(scene.window->eventsOf(QStringLiteral("state")).size(), states);
   ASSERT_TRUE(scene.desktop->showNormal(scene.handle));
+  // Once shown it is whole on the screen, the manager's restore done: a click at once lands.
+  const std::optional<QPoint> origin = scene.desktop->clientOrigin(scene.handle);
+  ASSERT_TRUE(origin);
+  ASSERT_TRUE(scene.desktop->moveCursor(*origin + QPoint(20, 62)));
+  ASSERT_TRUE(scene.desktop->leftClick());
+  EXPECT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"press" && e.value(u"x").toInt() == 20 &&
+           e.value(u"y").toInt() == 62;
+  }));
   ASSERT_TRUE(scene.window->waitFor(stateIs("normal")));
   EXPECT_TRUE(scene.window->running());
   // It has the keyboard: a typed key reaches it.

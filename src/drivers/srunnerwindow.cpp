@@ -1,0 +1,185 @@
+#include "drivers/srunnerwindow.h"
+
+#include <cmath>
+#include <optional>
+
+#include "common/textvalue.h"
+#include "platform/services.h"
+
+namespace vendolin {
+namespace {
+
+const QString kNotFoundTail = QStringLiteral("  non trovata !!!");
+
+// The steps of one copy, on one run.
+class Steps {
+ public:
+  Steps(DriverContext& c, const SRunnerWindowProfile& p) : c_(c), p_(p) {}
+
+  // The copy's numbers of the coordinate file; nothing when the user was told it cannot give
+  // them.
+  std::optional<CoordinateSet> coordinates() {
+    return c_.readCoordinates(kSRunnerWindowCoordinateFile, p_.coordinateCount);
+  }
+
+  // The window titled `simbolotoll`, or nothing when there is none (the user is told where the
+  // copy says so).
+  WindowHandle window() {
+    const QString& title = c_.inputs().simbolotoll;
+    const WindowHandle w = c_.findWindow(title);
+    if (w != kNoWindow) return w;
+    if (p_.tellsMissingWindow) {
+      c_.windowNotFound(title, kNotFoundTail);
+    } else {
+      c_.refuse(QStringLiteral("window not found: %1").arg(title));
+    }
+    return kNoWindow;
+  }
+
+  // Brings the window up. It is always shown in its normal state, so a minimized window is on
+  // the screen before the first click.
+  void bringUp(WindowHandle w, int settleMs) {
+    c_.processEvents();
+    c_.raise(w);
+    c_.showNormal(w);
+    c_.pause(settleMs);
+    c_.processEvents();
+  }
+
+  // Points at the point and clicks it, events processed between; `settleMs` waits before them.
+  void press(WindowHandle w, const CoordinateSet& set, SRunnerWindowPoint point, int settleMs = 0) {
+    const QPointF offset = set.pair(static_cast<int>(point)) + QPointF(0, p_.yOffset);
+    c_.placeCursor(w, offset);
+    c_.pause(settleMs);
+    c_.processEvents();
+    c_.click();
+    c_.pause(100);
+    c_.processEvents();
+  }
+
+  void clearField() {
+    for (int pass = 0; pass < p_.clearPasses; ++pass) {
+      c_.sendKeys(QStringLiteral("{DEL}"));
+      c_.sendKeys(QStringLiteral("{BACKSPACE}"));
+      c_.pause(p_.clearWaitMs);
+      c_.processEvents();
+    }
+  }
+
+  QString quantity() const {
+    const OrderInputs& in = c_.inputs();
+    switch (p_.quantity) {
+      case SRunnerWindowQuantity::ChangeSize:
+        return numberText(std::abs(in.variazione));
+      case SRunnerWindowQuantity::Contratti:
+        return in.contratti.text();
+    }
+    return {};
+  }
+
+  // Trade-out, reverse, cancel-all: one button.
+  bool oneButton(SRunnerWindowPoint button) {
+    const std::optional<CoordinateSet> set = coordinates();
+    if (!set) return false;
+    const WindowHandle w = window();
+    if (w == kNoWindow) return false;
+    bringUp(w, 0);
+    press(w, *set, button);
+    return true;
+  }
+
+  bool order(bool buy) {
+    const int settleMs = buy ? 0 : p_.sellSettleMs;
+    const std::optional<CoordinateSet> set = coordinates();
+    if (!set) return false;
+    const WindowHandle w = window();
+    if (w == kNoWindow) return false;
+    bringUp(w, settleMs);
+    press(w, *set, SRunnerWindowPoint::Quantity);
+    clearField();
+    c_.type(quantity());
+    c_.pause(p_.typedWaitMs);
+    c_.processEvents();
+    press(w, *set, buy ? SRunnerWindowPoint::BuyButton : SRunnerWindowPoint::SellButton, settleMs);
+    return true;
+  }
+
+ private:
+  DriverContext& c_;
+  const SRunnerWindowProfile& p_;
+};
+
+// The cancel-all that a buy or a sell runs first: a procedure of its own, whose failing steps
+// are skipped whatever the order's policy. False when the coordinate file was refused: the
+// order then ends without telling the user twice.
+bool cancelAllFirst(DriverContext& c, const SRunnerWindowProfile& p) {
+  DriverContext own(c.services(), c.inputs(), FailedStep::Skip);
+  Steps steps(own, p);
+  const std::optional<CoordinateSet> set = steps.coordinates();
+  if (set) {
+    const WindowHandle w = steps.window();
+    if (w != kNoWindow) {
+      steps.bringUp(w, 0);
+      steps.press(w, *set, SRunnerWindowPoint::CancelAllButton);
+    }
+  }
+  for (const QString& failure : own.failures()) c.refuse(failure);
+  return set.has_value();
+}
+
+}  // namespace
+
+bool hasOperation(const SRunnerWindowProfile& profile, SRunnerWindowOperation operation) {
+  switch (operation) {
+    case SRunnerWindowOperation::Buy:
+    case SRunnerWindowOperation::Sell:
+      return true;
+    case SRunnerWindowOperation::TradeOut:
+    case SRunnerWindowOperation::Reverse:
+    case SRunnerWindowOperation::CancelAll:
+      return profile.oneButtonOperations;
+  }
+  return false;
+}
+
+FailedStep failurePolicy(const SRunnerWindowProfile& profile, SRunnerWindowOperation operation) {
+  return operation == SRunnerWindowOperation::Sell ? profile.sellOnFailure : FailedStep::Skip;
+}
+
+bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& profile,
+                        SRunnerWindowOperation operation) {
+  if (!hasOperation(profile, operation)) {
+    context.refuse(QStringLiteral("%1 has no such Strategy Runner operation").arg(profile.window));
+    return false;
+  }
+  Steps steps(context, profile);
+  switch (operation) {
+    case SRunnerWindowOperation::Buy:
+    case SRunnerWindowOperation::Sell:
+      if (profile.cancelAllFirst) {
+        if (!cancelAllFirst(context, profile)) return false;
+        context.processEvents();
+      }
+      return steps.order(operation == SRunnerWindowOperation::Buy);
+    case SRunnerWindowOperation::TradeOut:
+      return steps.oneButton(SRunnerWindowPoint::TradeOutButton);
+    case SRunnerWindowOperation::Reverse:
+      return steps.oneButton(SRunnerWindowPoint::ReverseButton);
+    case SRunnerWindowOperation::CancelAll:
+      return steps.oneButton(SRunnerWindowPoint::CancelAllButton);
+  }
+  return false;
+}
+
+bool runSRunnerWindow(Services& services, const SRunnerWindowProfile& profile,
+                      SRunnerWindowOperation operation, const OrderInputs& inputs,
+                      DriverDone done) {
+  const std::optional<DriverOutcome> outcome = DriverQueue::of(services).run(
+      inputs, failurePolicy(profile, operation),
+      // A queued run outlives this call: it keeps its own copy of the profile.
+      [profile, operation](DriverContext& c) { return srunnerWindowSteps(c, profile, operation); },
+      std::move(done));
+  return outcome && outcome->done;
+}
+
+}  // namespace vendolin
