@@ -125,20 +125,22 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
   if (!easy_) return refuse(QStringLiteral("curl could not be started"));
   QUrl url(request.url.trimmed(), QUrl::TolerantMode);
   const QString scheme = url.scheme();
-  if (!url.isValid() || url.host().isEmpty() ||
-      (scheme != u"http" && scheme != u"https" && scheme != u"ftp"))
+  const bool localFile = request.allowLocalFiles && scheme == u"file" && url.host().isEmpty() &&
+                         request.kind == TransferKind::Get;
+  if (!localFile && (!url.isValid() || url.host().isEmpty() ||
+                     (scheme != u"http" && scheme != u"https" && scheme != u"ftp")))
     return refuse(QStringLiteral("Not an http, https or ftp address: ") +
                   url.toDisplayString(QUrl::RemovePassword));
   if (request.kind == TransferKind::List && !url.path().endsWith(u'/'))
     url.setPath(url.path() + u'/');
-  http_ = scheme != u"ftp";
+  http_ = scheme == u"http" || scheme == u"https";
 
   curl_easy_reset(easy_);  // keeps the open connections
   errorBuffer_[0] = '\0';
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(easy_, CURLOPT_URL, url.toEncoded().constData());
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, localFile ? "file" : "http,https,ftp");
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
@@ -463,6 +465,7 @@ TransferResult CurlTransfer::download(const QString& url, const QString& localPa
   request.url = url;
   request.localPath = localPath;
   request.noCache = true;
+  request.allowLocalFiles = true;
   QString refusal;
   if (!downloadJob_->prepare(request, limits.connectMs, limits.downloadMs, &refusal))
     return refused(refusal);

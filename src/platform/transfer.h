@@ -29,6 +29,9 @@ struct TransferRequest {
   QString localPath;
   // Asks every cache on the way not to answer from a stored copy (HTTP).
   bool noCache = false;
+  // Also accepts a "file://" address (a folder kept on this computer): only the blocking
+  // download of a configured host allows it.
+  bool allowLocalFiles = false;
 };
 
 struct TransferResult {
@@ -96,7 +99,8 @@ class Transfer {
   virtual std::unique_ptr<TransferSession> openSession() = 0;
   // Downloads an address into a local file and returns when it has ended; no events run
   // meanwhile. Caches are asked not to answer, the download time limit applies, and success
-  // means a complete 2xx answer (HTTP). The local file is replaced only on success.
+  // means a complete 2xx answer (HTTP). The local file is replaced only on success. A
+  // "file://" address reads a file of this computer, for a host kept in a local folder.
   virtual TransferResult download(const QString& url, const QString& localPath) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -325,7 +326,6 @@ TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
       {cases->address() + QStringLiteral("/hang"), "imed out"},
       {cases->address() + QStringLiteral("/cut"), ""},
       {refused + QStringLiteral("/C_01.txt"), ""},
-      {QStringLiteral("file:///etc/passwd"), ""},
   };
   const QString target = dir.write(QStringLiteral("work/C_01.txt"), "previous record");
   for (const Case& c : failures) {
@@ -346,6 +346,22 @@ TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
     EXPECT_EQ(filesBeside(target), QStringList{QStringLiteral("C_01.txt")});
     EXPECT_LT(clock.elapsed(), 5000);
   }
+}
+
+TEST_F(TransferTest, LocalFilesOnlyThroughTheDownload) {
+  const QString target = dir.write(QStringLiteral("work/C_02.txt"), "previous record");
+  const QString source =
+      webRoot.write(QStringLiteral("VUQ/vuq01/C_02.txt"), " record of a local host");
+  Inet inet(services());
+  EXPECT_EQ(inet.OpenURL(QUrl::fromLocalFile(source).toString()), std::nullopt);
+
+  TransferResult r = services().transfer->download(QUrl::fromLocalFile(source).toString(), target);
+  EXPECT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(TempDir::read(target), QByteArray(" record of a local host"));
+  r = services().transfer->download(
+      QUrl::fromLocalFile(source + QStringLiteral(".missing")).toString(), target);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(TempDir::read(target), QByteArray(" record of a local host"));
 }
 
 TEST_F(TransferTest, DownloadReplacesTheFileAndAsksForNoCachedCopy) {
