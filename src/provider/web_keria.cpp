@@ -400,8 +400,12 @@ void Web_keria::connectHandlers() {
           [this] { resize(ui::twips(kNarrowWidth), height()); });
   connect(Check4, &QCheckBox::toggled, this, [this] { recolourIndicator(Check4, Command25); });
   connect(conferma, &QCheckBox::toggled, this, [this] { recolourIndicator(conferma, Command24); });
-  for (int n = 1; n <= 8; ++n)
+  for (int n = 1; n <= 8; ++n) {
     connect(Text1[n], &QLineEdit::textChanged, this, [this] { connetteDDE2(); });
+    connect(Text2[n], &QLineEdit::textChanged, this, [this, n] { Text2_Change(n); });
+    connect(Text7[n], &QLineEdit::textChanged, this, [this, n] { Text7_Change(n); });
+  }
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
 

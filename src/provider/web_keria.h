@@ -7,12 +7,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "drivers/orderinputs.h"
 #include "provider/providerconfig.h"
+#include "provider/providerrecord.h"
 #include "ui/controls.h"
 
 namespace vendolin {
@@ -43,6 +48,20 @@ class Web_keria : public QWidget {
 
   // The start-up, run once before the window is first shown.
   void Form_Load();
+
+  // The operations of a channel's Strategy Runner trading pad.
+  enum class PadOperation { Buy, Sell, TradeOut, CancelAll, Reverse };
+  // Runs one pad operation on the order inputs given; true when it did what it was asked.
+  using PadRunner = std::function<bool(PadOperation, const OrderInputs&)>;
+  void setPadRunner(PadRunner runner) { padRunner_ = std::move(runner); }
+
+  // The polling tick and what it and the feed call.
+  void Timer1_Timer();
+  void scrivi(const QString& event, int channel);
+  void Text2_Change(int channel);
+  void Text7_Change(int channel);
+  // The inputs of the last pad operation asked for.
+  const OrderInputs& lastOrder() const { return orderInputs_; }
 
   // Configuration.
   bool saveConfiguration();  // "Salva Configurazione"
@@ -145,11 +164,34 @@ class Web_keria : public QWidget {
   int simb = 0;
   int simbo = 0;
   int flag = 0;
+  double speed1 = 0;
+  double tempolimite = 0;
+  QString channel;
+  // Per channel (1 to 8): the last downloaded record and the values of the last processed one.
+  std::array<ProviderRecord, 9> ultimoletto;
+  std::array<QString, 9> codicesegnale;
+  std::array<QString, 9> ingressosegnale;
+  std::array<QString, 9> profittosegnale;
+  std::array<QString, 9> stopsegnale;
 
   // Where the window keeps its files.
   static constexpr auto kPercorso = "c:\\vendolin_keria\\";
 
  private:
+  void channelStep(int n);
+  void closingStep(int n);
+  void newRecord(int n, const ProviderRecord& record);
+  void rulesAfterNewRecord(int n, const ProviderRecord& record);
+  void endOfDayRule(int n, int minute);
+  void validityRule(int n, int minute);
+  void dispatchEntry(int n, const ProviderRecord& record, bool buy);
+  bool confirmed();
+  void pause(double seconds);
+  // Sets the pad titles of channel n into the order inputs and runs the operation on them.
+  bool runPad(PadOperation op, int n);
+  int currentMinute() const;
+  bool pumpEvents();
+
   void buildControls();
   void connectHandlers();
   void applyStoredConfig(const StoredProviderConfig& s, bool reload);
@@ -169,6 +211,14 @@ class Web_keria : public QWidget {
   std::unique_ptr<Inet> Inet3_;  // default configuration
   std::unique_ptr<Inet> Inet4_;  // news
   std::unique_ptr<entry::NewsRoutine> news_;
+  PadRunner padRunner_;
+  OrderInputs orderInputs_;
+  // Channel files are downloaded into a folder of this window's own.
+  QTemporaryDir channelFiles_;
+  // The end-of-day rule has fired on a channel and its end time still reads "2359".
+  std::array<bool, 9> endOfDayDone_{};
+  // The age of each channel's live signal at the last validity check.
+  std::array<std::optional<double>, 9> validityAge_{};
 };
 
 }  // namespace vendolin::provider

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vendolin::provider {
+
+// The provider's signal record: 98 fixed columns, counted from 1. A shorter record reads its
+// missing columns as empty texts.
+class ProviderRecord {
+ public:
+  explicit ProviderRecord(QString text = QString()) : text_(std::move(text)) {}
+
+  // A channel file holds one record after one leading character: characters 2 to 99.
+  static ProviderRecord fromFile(const QString& content);
+
+  const QString& text() const { return text_; }
+  // Columns `first` to `last`, as they stand.
+  QString columns(int first, int last) const;
+
+  QString profitTarget() const { return columns(4, 9); }
+  QString code() const { return columns(26, 26); }
+  QString entry() const { return columns(60, 69); }
+  QString stop() const { return columns(80, 89); }
+  // Hour × 60 + minute of the signal (columns 21-22 and 24-25, read as text values).
+  int signalMinute() const;
+  // Validity in minutes: columns 96 to 98 of the record after its trailing blanks are cut.
+  double validityMinutes() const;
+
+  // What the channel's display shows: "Ch:", columns 1 to 40, then 63 to the end, from the
+  // record without its trailing blanks.
+  QString display() const;
+
+  friend bool operator==(const ProviderRecord&, const ProviderRecord&) = default;
+
+ private:
+  QString text_;
+};
+
+// The board line: "Room:", the two-digit room, " Ch:", the record.
+QString boardLine(const QString& room, const ProviderRecord& record);
+
+// The channel log line: the time, "  Canale: ", the channel, four blanks, the received text.
+QString rigacanale(const QString& time, const QString& channel, const QString& text);
+
+// The executed-order history line: the system's date, one blank, the time, two blanks, the
+// event, then the channel's last price, position and open profit.
+QString rigastorico(const QString& date, const QString& time, const QString& event,
+                    const QString& last, const QString& position, const QString& openProfit);
+
+// A channel or room box as two digits: one character gets a leading "0", two stay, any other
+// length gives an empty text.
+QString twoDigits(const QString& box);
+
+// The end of trading time of a box ("2150", "930"): its minute of the day. Only three or four
+// digits make an end time; any other text sets none.
+std::optional<int> endMinute(const QString& box);
+
+// The risk of a signal: the stop without leading blanks, its last comma made a point, read as
+// a text value.
+double signalRisk(const QString& stop);
+
+}  // namespace vendolin::provider

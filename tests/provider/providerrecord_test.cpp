@@ -1,0 +1,93 @@
+#include "provider/providerrecord.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "support/printers.h"
+
+namespace vendolin::provider {
+namespace {
+
+// A record laid out column by column: profit target at 4-9, time at 21-25, code at 26,
+// entry at 60-69, stop at 80-89, validity at 96-98.
+QString makeRecord(const QString& code, const QString& hhmm, const QString& entry, const QString& stop,
+                   const QString& profit = QStringLiteral("10.500"), const QString& validity = QStringLiteral(" 15")) {
+  QString r(98, u' ');
+  auto put = [&r](int column, const QString& text) { r.replace(column - 1, text.size(), text); };
+  put(1, QStringLiteral("ES"));
+  put(4, profit.leftJustified(6, u' ', true));
+  put(21, hhmm);
+  put(26, code);
+  put(30, QStringLiteral("segnale di prova"));
+  put(45, QStringLiteral("NASCOSTO"));
+  put(60, entry.rightJustified(10, u' ', true));
+  put(70, QStringLiteral("oltre"));
+  put(80, stop.rightJustified(10, u' ', true));
+  put(96, validity);
+  return r;
+}
+
+TEST(ProviderRecordTest, ColumnsOfTheRecord) {
+  const QString text = makeRecord(QStringLiteral("L"), QStringLiteral("10:05"), QStringLiteral("1234,5"),
+                                  QStringLiteral("12,5"));
+  const ProviderRecord r = ProviderRecord::fromFile(u'#' + text + QStringLiteral("tail"));
+  EXPECT_EQ(r.text(), text);
+  EXPECT_EQ(r.code(), QStringLiteral("L"));
+  EXPECT_EQ(r.signalMinute(), 605);
+  EXPECT_EQ(r.entry(), QStringLiteral("    1234,5"));
+  EXPECT_EQ(r.stop(), QStringLiteral("      12,5"));
+  EXPECT_EQ(r.profitTarget(), QStringLiteral("10.500"));
+  EXPECT_DOUBLE_EQ(r.validityMinutes(), 15);
+  // The display leaves out columns 41 to 62.
+  const QString shown = r.display();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Ch:ES")));
+  EXPECT_FALSE(shown.contains(QStringLiteral("NASCOSTO")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("34,5")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral(" 15")));
+}
+
+TEST(ProviderRecordTest, ShortAndEmptyFiles) {
+  const ProviderRecord empty = ProviderRecord::fromFile(QString());
+  EXPECT_EQ(empty.text(), QString());
+  EXPECT_EQ(empty.code(), QString());
+  EXPECT_DOUBLE_EQ(empty.validityMinutes(), 0);
+  EXPECT_EQ(empty.display(), QStringLiteral("Ch:"));
+  const ProviderRecord shortOne = ProviderRecord::fromFile(QStringLiteral("xES 1"));
+  EXPECT_EQ(shortOne.text(), QStringLiteral("ES 1"));
+  EXPECT_EQ(shortOne.entry(), QString());
+  // Validity is read after the trailing blanks are cut: a record of 97 characters has two digits.
+  QString cut = makeRecord(QStringLiteral("S"), QStringLiteral("09:00"), QStringLiteral("1"), QStringLiteral("1"),
+                           QStringLiteral("1"), QStringLiteral("30 "));
+  EXPECT_DOUBLE_EQ(ProviderRecord(cut).validityMinutes(), 30);
+}
+
+TEST(ProviderRecordTest, Lines) {
+  EXPECT_EQ(boardLine(QStringLiteral("01"), ProviderRecord(QStringLiteral("REC"))), QStringLiteral("Room:01 Ch:REC"));
+  EXPECT_EQ(rigacanale(QStringLiteral("9.05.07"), QStringLiteral("03"), QStringLiteral("REC")),
+            QStringLiteral("9.05.07  Canale: 03    REC"));
+  EXPECT_EQ(rigastorico(QStringLiteral("14/12/2026"), QStringLiteral("9.05.07"), QStringLiteral("Evento"),
+                        QStringLiteral("1234,5"), QStringLiteral("-2"), QStringLiteral("150")),
+            QStringLiteral("14/12/2026 9.05.07  Evento   Last: 1234,5   Pos: -2   Open PL: 150"));
+}
+
+TEST(ProviderRecordTest, TwoDigitsEndTimesAndRisk) {
+  EXPECT_EQ(twoDigits(QStringLiteral("3")), QStringLiteral("03"));
+  EXPECT_EQ(twoDigits(QStringLiteral("12")), QStringLiteral("12"));
+  EXPECT_EQ(twoDigits(QStringLiteral("123")), QString());
+  EXPECT_EQ(twoDigits(QString()), QString());
+
+  const std::pair<const char*, std::optional<int>> ends[] = {
+      {"2150", 21 * 60 + 50}, {"930", 9 * 60 + 30}, {"0000", 0}, {"2359", 1439},
+      {"", std::nullopt},     {"Text12", std::nullopt}, {"21:5", std::nullopt}, {"12345", std::nullopt}};
+  for (const auto& [box, minute] : ends) EXPECT_EQ(endMinute(QString::fromLatin1(box)), minute) << box;
+
+  EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("      12,5")), 12.5);
+  EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("       8,0")), 8);
+  EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("         9")), 9);
+  EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("1,234,5")), 1);  // only the last comma becomes a point
+  EXPECT_DOUBLE_EQ(signalRisk(QString()), 0);
+}
+
+}  // namespace
+}  // namespace vendolin::provider
