@@ -184,7 +184,10 @@ void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
   if (buy && value(Text2[n]) != 0) return;  // the position changed while the window waited
   const QString entryText = record.entry();
   const std::optional<double> entry = localeValue(entryText);
-  const double last = value(Text11[n]);
+  // The sheet shows prices in the system's number format ("1234,5"): read as the system reads
+  // numbers, so the comparison never drops the decimals; a cell that is no such number is read
+  // leniently.
+  const double last = localeValue(Text11[n]->text()).value_or(value(Text11[n]));
   auto refuse = [&](const QString& why) {
     Text14[n]->setText(QStringLiteral("1440"));
     scrivi(why, n);

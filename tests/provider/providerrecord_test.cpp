@@ -4,29 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "provider/recordfixture.h"
 #include "support/printers.h"
 
 namespace vendolin::provider {
 namespace {
 
-// A record laid out column by column: profit target at 4-9, time at 21-25, code at 26,
-// entry at 60-69, stop at 80-89, validity at 96-98.
-QString makeRecord(const QString& code, const QString& hhmm, const QString& entry, const QString& stop,
-                   const QString& profit = QStringLiteral("10.500"), const QString& validity = QStringLiteral(" 15")) {
-  QString r(98, u' ');
-  auto put = [&r](int column, const QString& text) { r.replace(column - 1, text.size(), text); };
-  put(1, QStringLiteral("ES"));
-  put(4, profit.leftJustified(6, u' ', true));
-  put(21, hhmm);
-  put(26, code);
-  put(30, QStringLiteral("segnale di prova"));
-  put(45, QStringLiteral("NASCOSTO"));
-  put(60, entry.rightJustified(10, u' ', true));
-  put(70, QStringLiteral("oltre"));
-  put(80, stop.rightJustified(10, u' ', true));
-  put(96, validity);
-  return r;
-}
+using test::makeRecord;
 
 TEST(ProviderRecordTest, ColumnsOfTheRecord) {
   const QString text = makeRecord(QStringLiteral("L"), QStringLiteral("10:05"), QStringLiteral("1234,5"),

@@ -1,0 +1,387 @@
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "common/textrecord.h"
+#include "provider/recordfixture.h"
+#include "provider/web_keria.h"
+#include "support/fakeservices.h"
+#include "support/localservers.h"
+#include "support/tempdir.h"
+#include "ui/controls.h"
+
+namespace vendolin::provider {
+namespace {
+
+using vendolin::test::LocalServer;
+using vendolin::test::TempDir;
+using Op = Web_keria::PadOperation;
+
+struct PadCall {
+  Op op;
+  OrderInputs inputs;
+};
+
+class WebKeriaTickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
+    web = LocalServer::files(site.path());
+    ASSERT_TRUE(web);
+    fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), web->address());
+    ProviderConfigValues v;
+    v.speed = QStringLiteral("10");
+    v.platform = QStringLiteral("Strategy Runner");
+    v.confirm = true;
+    v.account = QStringLiteral("ACC");
+    v.alarmDelay = QStringLiteral("120");
+    auto& c = v.channels[1];
+    c.receive = true;
+    c.canale = QStringLiteral("1");  // padded to "01" by the tick
+    c.room = QStringLiteral("01");
+    c.title = QStringLiteral("ES 03-27");
+    c.pezzi = QStringLiteral("2");
+    c.activation = QStringLiteral("200");
+    c.kept = QStringLiteral("50");
+    c.endTime = QStringLiteral("2150");
+    c.risk = QStringLiteral("20");
+    for (int n = 2; n <= kChannels; ++n) v.channels[n].canale = QStringLiteral("0%1").arg(n);
+    writeRecordsAtomically(providerConfigRecords(v),
+                           fake.services->paths.forWriting(QString::fromLatin1(kConfigPath)));
+
+    w = std::make_unique<Web_keria>(*fake.services);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->setPadRunner([this](Op op, const OrderInputs& in) {
+      calls.push_back({op, in});
+      return true;
+    });
+    w->Form_Load();
+    w->Timer1->stop();
+    w->Text2[1]->setText(QStringLiteral("0"));
+    w->Text11[1]->setText(QStringLiteral("1234"));
+    w->Text7[1]->setText(QStringLiteral("0"));
+  }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+  void publish(const QString& record, const QString& file = QStringLiteral("VUQ/vuq01/C_01.txt")) {
+    site.write(file, (u'#' + record + QStringLiteral("\r\n")).toLatin1());
+  }
+  void tick() {
+    w->Timer1_Timer();
+    w->Timer1->stop();
+  }
+  // The first tick only shows and logs what is there; later ticks act.
+  void startWith(const QString& record) {
+    publish(record);
+    tick();
+    calls.clear();
+    fake.dialogs->clear();
+  }
+  QByteArray executed() const {
+    return TempDir::read(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+  }
+  QByteArray received() const {
+    return TempDir::read(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")));
+  }
+  QList<Op> ops() const {
+    QList<Op> out;
+    for (const PadCall& c : calls) out.append(c.op);
+    return out;
+  }
+
+  TempDir dir;
+  TempDir site;
+  vendolin::test::FakeServices fake{dir.path()};
+  std::unique_ptr<LocalServer> web;
+  std::unique_ptr<Web_keria> w;
+  std::vector<PadCall> calls;
+};
+
+const QString kBuy = test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240,5"),
+                                      QStringLiteral("8,5"), QStringLiteral("12.500"));
+const QString kOld = test::makeRecord(QStringLiteral("C"), QStringLiteral("09:10"), QStringLiteral("1200"),
+                                      QStringLiteral("5"));
+
+TEST_F(WebKeriaTickTest, FirstTickShowsAndLogsButNeverExecutes) {
+  w->Check2[1]->setChecked(true);
+  publish(kBuy);
+  tick();
+  EXPECT_EQ(w->Canale[1]->text(), QStringLiteral("01"));
+  EXPECT_EQ(w->Text10[1]->text(), ProviderRecord(kBuy).display());
+  EXPECT_EQ(ui::backColour(w->Text10[1]), colour::kLightGreen);
+  EXPECT_EQ(w->List1->count(), 1);
+  EXPECT_EQ(w->List1->item(0)->text(), QStringLiteral("Room:01 Ch:") + kBuy);
+  EXPECT_EQ(received(), QByteArray("\"10.00.00  Canale: 01    ") + kBuy.toLatin1() + "\"\r\n");
+  EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("600"));
+  EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("0"));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  EXPECT_TRUE(fake.sound->played.isEmpty());
+  EXPECT_EQ(w->flag, 1);
+  EXPECT_TRUE(w->Timer1->interval() == 3000);
+}
+
+TEST_F(WebKeriaTickTest, AnUnchangedRecordDoesNothing) {
+  w->Check2[1]->setChecked(true);
+  startWith(kBuy);
+  const QByteArray before = received();
+  tick();
+  tick();
+  EXPECT_EQ(received(), before);
+  EXPECT_EQ(w->List1->count(), 1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(executed().isEmpty());
+}
+
+TEST_F(WebKeriaTickTest, ANewBuyConfirmedCancelsAndBuysOnTheChannelsPad) {
+  w->Check2[1]->setChecked(true);
+  startWith(kOld);
+  fake.dialogs->answerYesNo(kAnswerYes);
+  publish(kBuy);
+  tick();
+  ASSERT_EQ(fake.dialogs->texts(), QStringList{QStringLiteral("Eseguo l'ordine ?")});
+  ASSERT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
+  const OrderInputs& in = calls[1].inputs;
+  EXPECT_EQ(in.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
+  EXPECT_EQ(in.simbolotoll2, QStringLiteral("ES 03-27"));
+  EXPECT_EQ(in.pezzidaeseguire.number(), 2);
+  EXPECT_EQ(in.prezzoingresso.text(), QStringLiteral("    1240,5"));
+  EXPECT_EQ(in.profitto.text(), QStringLiteral("12.500"));
+  EXPECT_EQ(in.stoploss.text(), QStringLiteral("8,5"));
+  EXPECT_EQ(in.jump, 0);
+  EXPECT_TRUE(executed().contains("  Ordine Keria - Long : cancelall + inserimento ordine   Last: 1234   Pos: 0   Open PL: 0\"\r\n"));
+  EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("1"));
+  EXPECT_EQ(fake.sound->played, QStringList{fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\buy.wav"))});
+  EXPECT_EQ(fake.clock->sleptMs(), 200);
+  EXPECT_EQ(w->stopsegnale[1], QStringLiteral("       8,5"));
+}
+
+TEST_F(WebKeriaTickTest, AnsweredNoPlacesAndLogsNothing) {
+  w->Check2[1]->setChecked(true);
+  startWith(kOld);
+  fake.dialogs->answerYesNo(kAnswerNo);
+  publish(kBuy);
+  tick();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(executed().isEmpty());
+  EXPECT_EQ(w->scelta, QStringLiteral("7"));
+}
+
+TEST_F(WebKeriaTickTest, EntryPricesAgainstTheLastPrice) {
+  struct Case {
+    const char* code;
+    const char* entry;
+    const char* last;
+    bool executes;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"L", "1240,5", "1234", true, nullptr},
+      {"L", "1230,0", "1234", false, " Prezzo di mercato 1234 superiore al prezzo di ingresso Long Stop    1230,0"},
+      {"S", "1230,0", "1234", true, nullptr},
+      {"S", "1240,5", "1234,5", false, " Prezzo di mercato 1234,5 inferiore al prezzo di ingresso Short Stop    1240,5"},
+      {"L", "n.d.", "1234", false, " Prezzo di ingresso non numerico, ordine non eseguito:       n.d."},
+  };
+  int minute = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.entry);
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    startWith(test::makeRecord(QStringLiteral("C"), QStringLiteral("08:%1").arg(minute++, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("1"), QStringLiteral("1")));
+    w->Text11[1]->setText(QString::fromLatin1(c.last));
+    QFile::remove(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+    publish(test::makeRecord(QString::fromLatin1(c.code), QStringLiteral("10:00"), QString::fromLatin1(c.entry),
+                             QStringLiteral("5")));
+    tick();
+    if (c.executes) {
+      EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, QString::fromLatin1(c.code) == u"L" ? Op::Buy : Op::Sell}));
+    } else {
+      EXPECT_TRUE(calls.empty());
+      EXPECT_TRUE(executed().contains(QByteArray(c.refusal) + "   Last:")) << executed().toStdString();
+      EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("1440"));
+      EXPECT_EQ(ui::backColour(w->Text10[1]), colour::kLightBlue);
+      EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("1"));
+    }
+  }
+}
+
+TEST_F(WebKeriaTickTest, RiskAboveTheLimitRejectsTheSignal) {
+  w->Check2[1]->setChecked(true);
+  w->Text13[1]->setText(QStringLiteral("10"));
+  startWith(kOld);
+  publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240"), QStringLiteral("12,5")));
+  tick();
+  EXPECT_EQ(ui::backColour(w->Text13[1]), colour::kRed);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  EXPECT_TRUE(received().contains("12,5"));  // shown and logged first
+  // A stop of 8,0 passes.
+  fake.dialogs->answerYesNo(kAnswerYes);
+  publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:01"), QStringLiteral("1240"), QStringLiteral("8,0")));
+  tick();
+  EXPECT_EQ(ui::backColour(w->Text13[1]), colour::kLightGreen);
+  EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
+}
+
+TEST_F(WebKeriaTickTest, TradeOutSignalAndCodesThatPlaceNothing) {
+  w->Check2[1]->setChecked(true);
+  startWith(kOld);
+  fake.dialogs->answerYesNo(kAnswerYes);
+  fake.dialogs->answerYesNo(kAnswerYes);
+  publish(test::makeRecord(QStringLiteral("A"), QStringLiteral("10:00"), QStringLiteral("1"), QStringLiteral("1")));
+  tick();
+  EXPECT_EQ(fake.dialogs->texts().size(), 1);  // asked, then nothing placed
+  EXPECT_TRUE(calls.empty());
+  publish(test::makeRecord(QStringLiteral("T"), QStringLiteral("10:01"), QStringLiteral("1"), QStringLiteral("1")));
+  tick();
+  EXPECT_EQ(ops(), QList<Op>{Op::TradeOut});
+  EXPECT_TRUE(executed().contains("Trade_out: segnale di Trade Out ricevuto da Keria"));
+}
+
+TEST_F(WebKeriaTickTest, AnOpenPositionIgnoresNewRecordsButTheBoardShowsThem) {
+  w->Check2[1]->setChecked(true);
+  startWith(kOld);
+  w->Text2[1]->setText(QStringLiteral("2"));
+  const QByteArray before = received();
+  publish(kBuy);
+  tick();
+  EXPECT_EQ(w->List1->count(), 2);
+  EXPECT_EQ(received(), before);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(w->codicesegnale[1], QStringLiteral("L"));
+  // Flat again: the record is processed.
+  w->Text2[1]->setText(QStringLiteral("0"));
+  fake.dialogs->answerYesNo(kAnswerYes);
+  tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
+  EXPECT_EQ(w->List1->count(), 2);
+}
+
+TEST_F(WebKeriaTickTest, ErrorPagesAreNeverRecords) {
+  w->Check2[1]->setChecked(true);
+  startWith(kOld);
+  std::unique_ptr<LocalServer> cases = LocalServer::cases();
+  ASSERT_TRUE(cases);
+  // The cases server answers 404 for the channel file's path.
+  fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), cases->address());
+  const QByteArray before = received();
+  tick();
+  tick();
+  EXPECT_EQ(w->List1->count(), 1);
+  EXPECT_EQ(received(), before);
+  EXPECT_EQ(w->ultimoletto[1].text(), kOld);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(WebKeriaTickTest, EndOfTradingTimeTradesOutOnce) {
+  w->Text12[1]->setText(QStringLiteral("1000"));  // the clock stands at 10:00
+  w->Check1[1]->setChecked(false);                // also a channel that does not receive
+  tick();                                         // first tick: no end-of-day rule
+  EXPECT_TRUE(calls.empty());
+  tick();
+  ASSERT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_EQ(calls[0].inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
+  EXPECT_EQ(w->Text12[1]->text(), QStringLiteral("2359"));
+  EXPECT_EQ(ui::backColour(w->Text12[1]), colour::kRed);
+  EXPECT_TRUE(executed().contains("Trade Out: termine fascia oraria"));
+  calls.clear();
+  fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 10)));
+  tick();
+  tick();
+  EXPECT_TRUE(calls.empty());  // not again for the "2359" the rule wrote
+  // A new end time set by the user works again.
+  w->Text12[1]->setText(QStringLiteral("2359"));
+  w->Text12[1]->setText(QStringLiteral("930"));
+  tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+}
+
+TEST_F(WebKeriaTickTest, ValidityRunsOutAndCancelsOnce) {
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  startWith(kOld);
+  publish(kBuy);  // 10:00, valid 15 minutes, entry above the last price
+  tick();
+  calls.clear();
+  for (int minute = 1; minute <= 20; ++minute) {
+    fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, minute, 0)));
+    tick();
+  }
+  EXPECT_EQ(ops(), QList<Op>{Op::CancelAll});
+  EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("1440"));
+  EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("0"));
+  EXPECT_EQ(ui::backColour(w->Text10[1]), colour::kLightRed);
+  EXPECT_EQ(executed().count("Time limit 15 minuti da arrivo segnale"), 1);
+}
+
+TEST_F(WebKeriaTickTest, ValidityEndsEvenWhenNoTickFellOnItsLastMinute) {
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  startWith(kOld);
+  publish(kBuy);
+  tick();
+  calls.clear();
+  fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 0)));
+  tick();
+  fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 17, 0)));  // the window was busy
+  tick();
+  EXPECT_EQ(ops(), QList<Op>{Op::CancelAll});
+  EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("1440"));
+}
+
+TEST_F(WebKeriaTickTest, PositionChangesStampTheEntryTime) {
+  w->orario[1]->setText(QStringLiteral("10:31:05"));
+  w->Text2[1]->setText(QStringLiteral("1"));
+  EXPECT_EQ(w->Text15[1]->text(), QStringLiteral("10:31:05"));
+  EXPECT_EQ(ui::backColour(w->Text2[1]), colour::kLightGreen);
+  w->orario[1]->setText(QStringLiteral("10:40:00"));
+  w->Text2[1]->setText(QStringLiteral("2"));
+  EXPECT_EQ(w->Text15[1]->text(), QStringLiteral("10:40:00"));
+  w->Text2[1]->setText(QStringLiteral("-1"));
+  EXPECT_EQ(ui::backColour(w->Text2[1]), colour::kSalmon);
+  w->Text2[1]->setText(QStringLiteral("0"));
+  EXPECT_EQ(w->Text15[1]->text(), QStringLiteral("0"));
+  EXPECT_EQ(ui::backColour(w->Text2[1]), colour::kWindowBackground);
+}
+
+TEST_F(WebKeriaTickTest, BreakevenArmsAndExits) {
+  w->flag = 1;
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  w->Text2[1]->setText(QStringLiteral("2"));
+  w->Text7[1]->setText(QStringLiteral("400"));  // 200 a contract: armed
+  EXPECT_TRUE(w->Check3[1]->isChecked());
+  EXPECT_EQ(ui::backColour(w->Text7[1]), colour::kLightGreen);
+  EXPECT_TRUE(calls.empty());
+  w->Text7[1]->setText(QStringLiteral("100"));  // 50 a contract: out
+  EXPECT_FALSE(w->Check3[1]->isChecked());
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_TRUE(executed().contains("Trailing Stop: Tradeout + cancelall"));
+  EXPECT_EQ(fake.clock->sleptMs(), 500);
+  // With execution unticked the exit only unticks the box.
+  calls.clear();
+  w->Check2[1]->setChecked(false);
+  w->Text7[1]->setText(QStringLiteral("401"));
+  EXPECT_TRUE(w->Check3[1]->isChecked());
+  w->Text7[1]->setText(QStringLiteral("-10"));
+  EXPECT_FALSE(w->Check3[1]->isChecked());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(ui::backColour(w->Text7[1]), colour::kSalmon);
+  w->Text7[1]->setText(QStringLiteral("n.d."));
+  EXPECT_EQ(ui::backColour(w->Text7[1]), colour::kWindowBackground);
+}
+
+TEST_F(WebKeriaTickTest, RefreshMakesTheCurrentRecordsNewAgainWithoutBoardLines) {
+  startWith(kBuy);
+  w->Command8->click();
+  EXPECT_EQ(w->flag, 0);
+  tick();
+  EXPECT_EQ(received().count("Canale: 01"), 2);
+  EXPECT_EQ(w->List1->count(), 1);
+  EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
+}  // namespace vendolin::provider
