@@ -17,15 +17,21 @@ QString cutLeadingBlanks(const QString& s) {
 }
 }  // namespace
 
-ProviderRecord ProviderRecord::fromFile(const QString& content) { return ProviderRecord(content.mid(1, 98)); }
+ProviderRecord ProviderRecord::fromFile(const QString& content) {
+  return ProviderRecord(content.mid(1, 98));
+}
 
-QString ProviderRecord::columns(int first, int last) const { return text_.mid(first - 1, last - first + 1); }
+QString ProviderRecord::columns(int first, int last) const {
+  return text_.mid(first - 1, last - first + 1);
+}
 
 int ProviderRecord::signalMinute() const {
   return static_cast<int>(textValue(columns(21, 22)) * 60 + textValue(columns(24, 25)));
 }
 
-double ProviderRecord::validityMinutes() const { return textValue(cutTrailingBlanks(text_).mid(95, 3)); }
+double ProviderRecord::validityMinutes() const {
+  return textValue(cutTrailingBlanks(text_).mid(95, 3));
+}
 
 QString ProviderRecord::display() const {
   const QString cut = cutTrailingBlanks(text_);
@@ -40,8 +46,8 @@ QString rigacanale(const QString& time, const QString& channel, const QString& t
   return time + QStringLiteral("  Canale: ") + channel + QStringLiteral("    ") + text;
 }
 
-QString rigastorico(const QString& date, const QString& time, const QString& event, const QString& last,
-                    const QString& position, const QString& openProfit) {
+QString rigastorico(const QString& date, const QString& time, const QString& event,
+                    const QString& last, const QString& position, const QString& openProfit) {
   return date + u' ' + time + QStringLiteral("  ") + event + QStringLiteral("   Last: ") + last +
          QStringLiteral("   Pos: ") + position + QStringLiteral("   Open PL: ") + openProfit;
 }

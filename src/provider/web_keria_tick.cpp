@@ -48,7 +48,8 @@ void Web_keria::scrivi(const QString& event, int n) {
   const QString line = rigastorico(systemDateText(now.date()), timeText(now.time()), event,
                                    numberText(value(Text11[n])), numberText(value(Text2[n])),
                                    numberText(value(Text7[n])));
-  appendRecord({Field::text(line)}, services_.paths.forWriting(QString::fromLatin1(kExecutedHistory)));
+  appendRecord({Field::text(line)},
+               services_.paths.forWriting(QString::fromLatin1(kExecutedHistory)));
 }
 
 bool Web_keria::runPad(PadOperation op, int n) {
@@ -92,9 +93,10 @@ void Web_keria::channelStep(int n) {
   channel = twoDigits(Canale[n]->text());
   roomDigits = twoDigits(room[n]->text());
   const QString address = services_.settings.value(QString::fromLatin1(setting::kProviderHost)) +
-                          QStringLiteral("/VUQ/vuq") + roomDigits + QStringLiteral("/C_") + channel +
-                          QStringLiteral(".txt");
-  const QString local = channelFiles_.filePath(QStringLiteral("C_") + channel + QStringLiteral(".txt"));
+                          QStringLiteral("/VUQ/vuq") + roomDigits + QStringLiteral("/C_") +
+                          channel + QStringLiteral(".txt");
+  const QString local =
+      channelFiles_.filePath(QStringLiteral("C_") + channel + QStringLiteral(".txt"));
   if (!pumpEvents()) return;
   // Only a complete answer is a record: an error page never becomes a signal.
   if (!services_.transfer->download(address, local).ok) return closingStep(n);
@@ -124,8 +126,10 @@ void Web_keria::closingStep(int n) {
 void Web_keria::newRecord(int n, const ProviderRecord& record) {
   setBackColour(Text13[n], colour::kLightGreen);
   Text10[n]->setText(record.display());
+  Text10[n]->setCursorPosition(0);  // the display shows the record from its start
   setBackColour(Text10[n], colour::kLightGreen);
-  appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), Canale[n]->text(), record.text()))},
+  appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), Canale[n]->text(),
+                                       record.text()))},
                services_.paths.forWriting(QString::fromLatin1(kReceivedHistory)));
   if (!pumpEvents()) return;
   segnaleprecedente[n]->setText(record.text());
@@ -160,7 +164,8 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
   if (Check4->isChecked() && flag != 0)
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kSignalSound)));
   const QString code = record.code();
-  if (flag != 0 && (code == u"L" || code == u"S" || code == u"C")) posprec[n]->setText(QStringLiteral("1"));
+  if (flag != 0 && (code == u"L" || code == u"S" || code == u"C"))
+    posprec[n]->setText(QStringLiteral("1"));
 
   const bool gate = flag != 0 && Check2[n]->isChecked() && !simbolotol[n]->text().isEmpty() &&
                     !account->text().isEmpty();

@@ -13,8 +13,8 @@ namespace {
 using test::makeRecord;
 
 TEST(ProviderRecordTest, ColumnsOfTheRecord) {
-  const QString text = makeRecord(QStringLiteral("L"), QStringLiteral("10:05"), QStringLiteral("1234,5"),
-                                  QStringLiteral("12,5"));
+  const QString text = makeRecord(QStringLiteral("L"), QStringLiteral("10:05"),
+                                  QStringLiteral("1234,5"), QStringLiteral("12,5"));
   const ProviderRecord r = ProviderRecord::fromFile(u'#' + text + QStringLiteral("tail"));
   EXPECT_EQ(r.text(), text);
   EXPECT_EQ(r.code(), QStringLiteral("L"));
@@ -41,18 +41,20 @@ TEST(ProviderRecordTest, ShortAndEmptyFiles) {
   EXPECT_EQ(shortOne.text(), QStringLiteral("ES 1"));
   EXPECT_EQ(shortOne.entry(), QString());
   // Validity is read after the trailing blanks are cut: a record of 97 characters has two digits.
-  QString cut = makeRecord(QStringLiteral("S"), QStringLiteral("09:00"), QStringLiteral("1"), QStringLiteral("1"),
-                           QStringLiteral("1"), QStringLiteral("30 "));
+  QString cut = makeRecord(QStringLiteral("S"), QStringLiteral("09:00"), QStringLiteral("1"),
+                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("30 "));
   EXPECT_DOUBLE_EQ(ProviderRecord(cut).validityMinutes(), 30);
 }
 
 TEST(ProviderRecordTest, Lines) {
-  EXPECT_EQ(boardLine(QStringLiteral("01"), ProviderRecord(QStringLiteral("REC"))), QStringLiteral("Room:01 Ch:REC"));
+  EXPECT_EQ(boardLine(QStringLiteral("01"), ProviderRecord(QStringLiteral("REC"))),
+            QStringLiteral("Room:01 Ch:REC"));
   EXPECT_EQ(rigacanale(QStringLiteral("9.05.07"), QStringLiteral("03"), QStringLiteral("REC")),
             QStringLiteral("9.05.07  Canale: 03    REC"));
-  EXPECT_EQ(rigastorico(QStringLiteral("14/12/2026"), QStringLiteral("9.05.07"), QStringLiteral("Evento"),
-                        QStringLiteral("1234,5"), QStringLiteral("-2"), QStringLiteral("150")),
-            QStringLiteral("14/12/2026 9.05.07  Evento   Last: 1234,5   Pos: -2   Open PL: 150"));
+  EXPECT_EQ(
+      rigastorico(QStringLiteral("14/12/2026"), QStringLiteral("9.05.07"), QStringLiteral("Evento"),
+                  QStringLiteral("1234,5"), QStringLiteral("-2"), QStringLiteral("150")),
+      QStringLiteral("14/12/2026 9.05.07  Evento   Last: 1234,5   Pos: -2   Open PL: 150"));
 }
 
 TEST(ProviderRecordTest, TwoDigitsEndTimesAndRisk) {
@@ -62,14 +64,17 @@ TEST(ProviderRecordTest, TwoDigitsEndTimesAndRisk) {
   EXPECT_EQ(twoDigits(QString()), QString());
 
   const std::pair<const char*, std::optional<int>> ends[] = {
-      {"2150", 21 * 60 + 50}, {"930", 9 * 60 + 30}, {"0000", 0}, {"2359", 1439},
-      {"", std::nullopt},     {"Text12", std::nullopt}, {"21:5", std::nullopt}, {"12345", std::nullopt}};
-  for (const auto& [box, minute] : ends) EXPECT_EQ(endMinute(QString::fromLatin1(box)), minute) << box;
+      {"2150", 21 * 60 + 50}, {"930", 9 * 60 + 30},   {"0000", 0},
+      {"2359", 1439},         {"", std::nullopt},     {"Text12", std::nullopt},
+      {"21:5", std::nullopt}, {"12345", std::nullopt}};
+  for (const auto& [box, minute] : ends)
+    EXPECT_EQ(endMinute(QString::fromLatin1(box)), minute) << box;
 
   EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("      12,5")), 12.5);
   EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("       8,0")), 8);
   EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("         9")), 9);
-  EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("1,234,5")), 1);  // only the last comma becomes a point
+  EXPECT_DOUBLE_EQ(signalRisk(QStringLiteral("1,234,5")),
+                   1);  // only the last comma becomes a point
   EXPECT_DOUBLE_EQ(signalRisk(QString()), 0);
 }
 

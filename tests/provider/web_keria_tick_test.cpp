@@ -79,10 +79,12 @@ class WebKeriaTickTest : public ::testing::Test {
     fake.dialogs->clear();
   }
   QByteArray executed() const {
-    return TempDir::read(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+    return TempDir::read(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
   }
   QByteArray received() const {
-    return TempDir::read(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")));
+    return TempDir::read(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")));
   }
   QList<Op> ops() const {
     QList<Op> out;
@@ -98,10 +100,11 @@ class WebKeriaTickTest : public ::testing::Test {
   std::vector<PadCall> calls;
 };
 
-const QString kBuy = test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240,5"),
-                                      QStringLiteral("8,5"), QStringLiteral("12.500"));
-const QString kOld = test::makeRecord(QStringLiteral("C"), QStringLiteral("09:10"), QStringLiteral("1200"),
-                                      QStringLiteral("5"));
+const QString kBuy =
+    test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240,5"),
+                     QStringLiteral("8,5"), QStringLiteral("12.500"));
+const QString kOld = test::makeRecord(QStringLiteral("C"), QStringLiteral("09:10"),
+                                      QStringLiteral("1200"), QStringLiteral("5"));
 
 TEST_F(WebKeriaTickTest, FirstTickShowsAndLogsButNeverExecutes) {
   w->Check2[1]->setChecked(true);
@@ -150,9 +153,13 @@ TEST_F(WebKeriaTickTest, ANewBuyConfirmedCancelsAndBuysOnTheChannelsPad) {
   EXPECT_EQ(in.profitto.text(), QStringLiteral("12.500"));
   EXPECT_EQ(in.stoploss.text(), QStringLiteral("8,5"));
   EXPECT_EQ(in.jump, 0);
-  EXPECT_TRUE(executed().contains("  Ordine Keria - Long : cancelall + inserimento ordine   Last: 1234   Pos: 0   Open PL: 0\"\r\n"));
+  EXPECT_TRUE(
+      executed().contains("  Ordine Keria - Long : cancelall + inserimento ordine   Last: 1234   "
+                          "Pos: 0   Open PL: 0\"\r\n"));
   EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("1"));
-  EXPECT_EQ(fake.sound->played, QStringList{fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\buy.wav"))});
+  EXPECT_EQ(
+      fake.sound->played,
+      QStringList{fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\buy.wav"))});
   EXPECT_EQ(fake.clock->sleptMs(), 200);
   EXPECT_EQ(w->stopsegnale[1], QStringLiteral("       8,5"));
 }
@@ -178,28 +185,35 @@ TEST_F(WebKeriaTickTest, EntryPricesAgainstTheLastPrice) {
   };
   const Case cases[] = {
       {"L", "1240,5", "1234", true, nullptr},
-      {"L", "1230,0", "1234", false, " Prezzo di mercato 1234 superiore al prezzo di ingresso Long Stop    1230,0"},
+      {"L", "1230,0", "1234", false,
+       " Prezzo di mercato 1234 superiore al prezzo di ingresso Long Stop    1230,0"},
       {"S", "1230,0", "1234", true, nullptr},
-      {"S", "1240,5", "1234,5", false, " Prezzo di mercato 1234,5 inferiore al prezzo di ingresso Short Stop    1240,5"},
-      {"L", "n.d.", "1234", false, " Prezzo di ingresso non numerico, ordine non eseguito:       n.d."},
+      {"S", "1240,5", "1234,5", false,
+       " Prezzo di mercato 1234,5 inferiore al prezzo di ingresso Short Stop    1240,5"},
+      {"L", "n.d.", "1234", false,
+       " Prezzo di ingresso non numerico, ordine non eseguito:       n.d."},
   };
   int minute = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.entry);
     w->Check2[1]->setChecked(true);
     w->conferma->setChecked(false);
-    startWith(test::makeRecord(QStringLiteral("C"), QStringLiteral("08:%1").arg(minute++, 2, 10, QLatin1Char('0')),
+    startWith(test::makeRecord(QStringLiteral("C"),
+                               QStringLiteral("08:%1").arg(minute++, 2, 10, QLatin1Char('0')),
                                QStringLiteral("1"), QStringLiteral("1")));
     w->Text11[1]->setText(QString::fromLatin1(c.last));
-    QFile::remove(fake.services->paths.toLocal(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
-    publish(test::makeRecord(QString::fromLatin1(c.code), QStringLiteral("10:00"), QString::fromLatin1(c.entry),
-                             QStringLiteral("5")));
+    QFile::remove(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+    publish(test::makeRecord(QString::fromLatin1(c.code), QStringLiteral("10:00"),
+                             QString::fromLatin1(c.entry), QStringLiteral("5")));
     tick();
     if (c.executes) {
-      EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, QString::fromLatin1(c.code) == u"L" ? Op::Buy : Op::Sell}));
+      EXPECT_EQ(ops(), QList<Op>({Op::CancelAll,
+                                  QString::fromLatin1(c.code) == u"L" ? Op::Buy : Op::Sell}));
     } else {
       EXPECT_TRUE(calls.empty());
-      EXPECT_TRUE(executed().contains(QByteArray(c.refusal) + "   Last:")) << executed().toStdString();
+      EXPECT_TRUE(executed().contains(QByteArray(c.refusal) + "   Last:"))
+          << executed().toStdString();
       EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("1440"));
       EXPECT_EQ(ui::backColour(w->Text10[1]), colour::kLightBlue);
       EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("1"));
@@ -211,7 +225,8 @@ TEST_F(WebKeriaTickTest, RiskAboveTheLimitRejectsTheSignal) {
   w->Check2[1]->setChecked(true);
   w->Text13[1]->setText(QStringLiteral("10"));
   startWith(kOld);
-  publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240"), QStringLiteral("12,5")));
+  publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240"),
+                           QStringLiteral("12,5")));
   tick();
   EXPECT_EQ(ui::backColour(w->Text13[1]), colour::kRed);
   EXPECT_TRUE(calls.empty());
@@ -219,7 +234,8 @@ TEST_F(WebKeriaTickTest, RiskAboveTheLimitRejectsTheSignal) {
   EXPECT_TRUE(received().contains("12,5"));  // shown and logged first
   // A stop of 8,0 passes.
   fake.dialogs->answerYesNo(kAnswerYes);
-  publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:01"), QStringLiteral("1240"), QStringLiteral("8,0")));
+  publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:01"), QStringLiteral("1240"),
+                           QStringLiteral("8,0")));
   tick();
   EXPECT_EQ(ui::backColour(w->Text13[1]), colour::kLightGreen);
   EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
@@ -230,11 +246,13 @@ TEST_F(WebKeriaTickTest, TradeOutSignalAndCodesThatPlaceNothing) {
   startWith(kOld);
   fake.dialogs->answerYesNo(kAnswerYes);
   fake.dialogs->answerYesNo(kAnswerYes);
-  publish(test::makeRecord(QStringLiteral("A"), QStringLiteral("10:00"), QStringLiteral("1"), QStringLiteral("1")));
+  publish(test::makeRecord(QStringLiteral("A"), QStringLiteral("10:00"), QStringLiteral("1"),
+                           QStringLiteral("1")));
   tick();
   EXPECT_EQ(fake.dialogs->texts().size(), 1);  // asked, then nothing placed
   EXPECT_TRUE(calls.empty());
-  publish(test::makeRecord(QStringLiteral("T"), QStringLiteral("10:01"), QStringLiteral("1"), QStringLiteral("1")));
+  publish(test::makeRecord(QStringLiteral("T"), QStringLiteral("10:01"), QStringLiteral("1"),
+                           QStringLiteral("1")));
   tick();
   EXPECT_EQ(ops(), QList<Op>{Op::TradeOut});
   EXPECT_TRUE(executed().contains("Trade_out: segnale di Trade Out ricevuto da Keria"));
