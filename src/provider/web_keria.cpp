@@ -71,6 +71,9 @@ Web_keria::Web_keria(Services& services, QWidget* parent)
   resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
   buildControls();
   connectHandlers();
+  padRunner_ = [this](PadOperation op, const OrderInputs& inputs) {
+    return runMinipad(services_, op, inputs, speed1);
+  };
 }
 
 Web_keria::~Web_keria() = default;

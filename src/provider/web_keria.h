@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "drivers/orderinputs.h"
+#include "drivers/srunnerminipad.h"
 #include "provider/providerconfig.h"
 #include "provider/providerrecord.h"
 #include "ui/controls.h"
@@ -49,9 +50,10 @@ class Web_keria : public QWidget {
   // The start-up, run once before the window is first shown.
   void Form_Load();
 
-  // The operations of a channel's Strategy Runner trading pad.
-  enum class PadOperation { Buy, Sell, TradeOut, CancelAll, Reverse };
-  // Runs one pad operation on the order inputs given; true when it did what it was asked.
+  // Runs one operation of a channel's Strategy Runner trading pad on the order inputs given;
+  // true when it did what it was asked. The window runs the minipad driver; tests put in
+  // their own.
+  using PadOperation = MinipadOperation;
   using PadRunner = std::function<bool(PadOperation, const OrderInputs&)>;
   void setPadRunner(PadRunner runner) { padRunner_ = std::move(runner); }
 
