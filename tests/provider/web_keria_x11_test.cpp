@@ -13,6 +13,7 @@
 #include "support/fakeservices.h"
 #include "support/fixturewindow.h"
 #include "support/localservers.h"
+#include "support/minipadfixture.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
 
@@ -21,21 +22,8 @@ namespace {
 
 using vendolin::test::FixtureWindow;
 
-FixtureWindow::Layout minipadLayout() {
-  FixtureWindow::Layout layout;
-  layout.title = QStringLiteral("ES(12345)");
-  layout.size = QSize(400, 300);
-  layout.position = QPoint(60, 40);
-  layout.fields = {"qty:10,60,100,24", "entry:10,100,100,24", "target:10,140,100,24",
-                   "stop:10,180,100,24"};
-  layout.buttons = {"buy:10,10,80,30", "sell:100,10,80,30", "send:10,250,120,30",
-                    "tradeout:150,250,100,30", "cancelall:260,250,100,30"};
-  return layout;
-}
-
-constexpr char kMinipadCoordinates[] =
-    "50,25\r\n140,25\r\n300,60\r\n300,80\r\n14,72\r\n14,112\r\n300,100\r\n300,120\r\n"
-    "300,140\r\n14,152\r\n14,192\r\n200,220\r\n70,265\r\n200,265\r\n310,265\r\n0,0\r\n";
+using vendolin::test::kMinipadCoordinates;
+using vendolin::test::minipadLayout;
 
 TEST(WebKeriaX11, ANewBuyRecordIsPlacedOnTheChannelsPad) {
   QString why;
@@ -54,7 +42,8 @@ TEST(WebKeriaX11, ANewBuyRecordIsPlacedOnTheChannelsPad) {
   coordinates.write(kMinipadCoordinates);
   coordinates.close();
 
-  std::unique_ptr<vendolin::test::LocalServer> web = vendolin::test::LocalServer::files(site.path());
+  std::unique_ptr<vendolin::test::LocalServer> web =
+      vendolin::test::LocalServer::files(site.path());
   ASSERT_TRUE(web);
   fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), web->address());
   ProviderConfigValues v;
@@ -84,7 +73,8 @@ TEST(WebKeriaX11, ANewBuyRecordIsPlacedOnTheChannelsPad) {
   w.Timer1->stop();
   w.Check2[1]->setChecked(true);
   auto publish = [&site](const QString& record) {
-    site.write(QStringLiteral("VUQ/vuq01/C_01.txt"), (u'#' + record + QStringLiteral("\r\n")).toLatin1());
+    site.write(QStringLiteral("VUQ/vuq01/C_01.txt"),
+               (u'#' + record + QStringLiteral("\r\n")).toLatin1());
   };
   const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   publish(test::makeRecord(QStringLiteral("C"), now, QStringLiteral("9500"), QStringLiteral("4")));
@@ -92,8 +82,8 @@ TEST(WebKeriaX11, ANewBuyRecordIsPlacedOnTheChannelsPad) {
   w.Timer1->stop();
   EXPECT_TRUE(pad.eventsOf(QStringLiteral("button")).isEmpty());
 
-  publish(test::makeRecord(QStringLiteral("L"), now, QStringLiteral("9580,25"), QStringLiteral("   8,5"),
-                           QStringLiteral("12,25")));
+  publish(test::makeRecord(QStringLiteral("L"), now, QStringLiteral("9580,25"),
+                           QStringLiteral("   8,5"), QStringLiteral("12,25")));
   w.Timer1_Timer();
   w.Timer1->stop();
 
@@ -101,7 +91,8 @@ TEST(WebKeriaX11, ANewBuyRecordIsPlacedOnTheChannelsPad) {
     return e.value(u"event").toString() == u"button" && e.value(u"name").toString() == u"send";
   }));
   QStringList buttons;
-  for (const QJsonObject& e : pad.eventsOf(QStringLiteral("button"))) buttons.append(e.value(u"name").toString());
+  for (const QJsonObject& e : pad.eventsOf(QStringLiteral("button")))
+    buttons.append(e.value(u"name").toString());
   EXPECT_EQ(buttons, QStringList({"cancelall", "buy", "send"}));
   EXPECT_EQ(pad.fieldText(QStringLiteral("qty")), QStringLiteral("3"));
   // The record's columns as the pad driver types them: the entry column whole with its comma
