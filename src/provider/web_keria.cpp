@@ -6,6 +6,7 @@
 
 #include "common/colours.h"
 #include "common/textrecord.h"
+#include "common/textvalue.h"
 #include "entry/news.h"
 #include "platform/ddelink.h"
 #include "platform/inet.h"
@@ -62,6 +63,7 @@ const QString kPlatforms[] = {QStringLiteral("Jtrader"),         QStringLiteral(
 Web_keria::Web_keria(Services& services, QWidget* parent)
     : QWidget(parent),
       services_(services),
+      Inet1_(std::make_unique<Inet>(services)),
       Inet3_(std::make_unique<Inet>(services)),
       Inet4_(std::make_unique<Inet>(services)),
       news_(std::make_unique<entry::NewsRoutine>(services, *Inet4_)) {
@@ -409,6 +411,19 @@ void Web_keria::connectHandlers() {
     connect(Text7[n], &QLineEdit::textChanged, this, [this, n] { Text7_Change(n); });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+  connect(Command11, &QPushButton::clicked, this, [this] { connettiExcel(); });
+  connect(Command28, &QPushButton::clicked, this, [this] { Command28_Click(); });
+  connect(Text19, &QLineEdit::textChanged, this, [this] {
+    if (textValue(Text19->text()) > 0) setBackColour(Text19, colour::kLightGreen);
+  });
+  connect(Text21, &QLineEdit::textChanged, this, [this] { Text19->setText(Text21->text()); });
+  for (int n = 1; n <= 8; ++n)
+    connect(orario[n], &QLineEdit::textChanged, this, [this, n] { orario_Change(n); });
+  connect(Command12, &QPushButton::clicked, this,
+          [this] { openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")); });
+  connect(Command26, &QPushButton::clicked, this,
+          [this] { openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")); });
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
 

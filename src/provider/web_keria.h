@@ -65,6 +65,15 @@ class Web_keria : public QWidget {
   // The inputs of the last pad operation asked for.
   const OrderInputs& lastOrder() const { return orderInputs_; }
 
+  // The spreadsheet feed and its watchdog.
+  void connettiExcel();  // "Connetti Excel"
+  void orario_Change(int channel);
+  void Timer3_Timer();
+  void Command28_Click();  // "Attiva allarme connessione" / "Disattiva allarme"
+  void spedisciemail(const QString& text);
+  // The alert request's address, every value encoded.
+  QString alertAddress(const QString& text) const;
+
   // Configuration.
   bool saveConfiguration();  // "Salva Configurazione"
   void defaultconfig();      // "Configurazione di default"
@@ -168,6 +177,7 @@ class Web_keria : public QWidget {
   int flag = 0;
   double speed1 = 0;
   double tempolimite = 0;
+  QString messaggio;
   QString channel;
   // Per channel (1 to 8): the last downloaded record and the values of the last processed one.
   std::array<ProviderRecord, 9> ultimoletto;
@@ -210,6 +220,7 @@ class Web_keria : public QWidget {
   std::array<std::array<FeedLink, 5>, 9> feed_;
 
   Services& services_;
+  std::unique_ptr<Inet> Inet1_;  // alert request
   std::unique_ptr<Inet> Inet3_;  // default configuration
   std::unique_ptr<Inet> Inet4_;  // news
   std::unique_ptr<entry::NewsRoutine> news_;

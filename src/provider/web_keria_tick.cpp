@@ -76,7 +76,9 @@ void Web_keria::Timer1_Timer() {
     if (!self) return;
   }
   ++flag;
-  Timer1->start();
+  // Polling goes on, unless the data-feed alarm stopped it while the tick was waiting:
+  // automatic operation stays suspended until "Connetti Excel".
+  if (!Check7->isChecked()) Timer1->start();
 }
 
 void Web_keria::channelStep(int n) {
