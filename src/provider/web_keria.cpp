@@ -420,10 +420,12 @@ void Web_keria::connectHandlers() {
   connect(Text21, &QLineEdit::textChanged, this, [this] { Text19->setText(Text21->text()); });
   for (int n = 1; n <= 8; ++n)
     connect(orario[n], &QLineEdit::textChanged, this, [this, n] { orario_Change(n); });
-  connect(Command12, &QPushButton::clicked, this,
-          [this] { openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")); });
-  connect(Command26, &QPushButton::clicked, this,
-          [this] { openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")); });
+  connect(Command12, &QPushButton::clicked, this, [this] {
+    openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"));
+  });
+  connect(Command26, &QPushButton::clicked, this, [this] {
+    openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
+  });
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
 

@@ -73,6 +73,8 @@ class Web_keria : public QWidget {
   void spedisciemail(const QString& text);
   // The alert request's address, every value encoded.
   QString alertAddress(const QString& text) const;
+  // The address of the last alert request sent.
+  const QString& lastAlert() const { return lastAlert_; }
 
   // Configuration.
   bool saveConfiguration();  // "Salva Configurazione"
@@ -225,6 +227,7 @@ class Web_keria : public QWidget {
   std::unique_ptr<Inet> Inet4_;  // news
   std::unique_ptr<entry::NewsRoutine> news_;
   PadRunner padRunner_;
+  QString lastAlert_;
   OrderInputs orderInputs_;
   // Channel files are downloaded into a folder of this window's own.
   QTemporaryDir channelFiles_;

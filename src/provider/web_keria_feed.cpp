@@ -59,13 +59,14 @@ void Web_keria::Timer3_Timer() {
   Command11->setText(QStringLiteral("Connetti Excel"));
   setBackColour(Text19, colour::kRed);
   for (int n = 1; n <= kChannels; ++n) setBackColour(Text10[n], colour::kRed);
-  messaggio = QStringLiteral("Vendolin Keria Disconnessione flusso dati. Operativita' automatica sospesa! ") +
+  messaggio = QStringLiteral(
+                  "Vendolin Keria Disconnessione flusso dati. Operativita' automatica sospesa! ") +
               Text20->text();
   Check7->setChecked(true);
   Timer3->stop();
   services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kAlarmSound)));
-  QPointer<Web_keria> self(this);
-  // The alert goes out only when the user ticked "Invio e-mail".
+  // The alert goes out only when the user ticked "Invio e-mail". The watchdog is already off,
+  // so its timer cannot fire the alarm again while the request waits.
   if (Check5->isChecked()) spedisciemail(messaggio);
 }
 
@@ -78,7 +79,8 @@ QString Web_keria::alertAddress(const QString& text) const {
 
 void Web_keria::spedisciemail(const QString& text) {
   // The answer is not read and a failed request is not retried.
-  Inet1_->OpenURL(alertAddress(text));
+  lastAlert_ = alertAddress(text);
+  Inet1_->OpenURL(lastAlert_);
 }
 
 void Web_keria::Command28_Click() {

@@ -19,41 +19,16 @@
 #include "common/drivepaths.h"
 #include "platform/services.h"
 #include "support/tempdir.h"
+#include "support/workbooks.h"
 
 namespace vendolin {
 namespace {
 
 using test::TempDir;
 
-struct Cell {
-  int row;
-  int column;
-  QJsonValue value;
-};
-struct Sheet {
-  QString name;
-  QList<Cell> cells;
-};
-
-// Writes a workbook with xlwt (Debian's python3-xlwt) and renames it into place.
-bool makeWorkbook(const QString& path, const QList<Sheet>& sheets) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QJsonArray sheetList;
-  for (const Sheet& s : sheets) {
-    QJsonArray cells;
-    for (const Cell& c : s.cells) cells.append(QJsonArray{c.row, c.column, c.value});
-    sheetList.append(QJsonObject{{"name", s.name}, {"cells", cells}});
-  }
-  const QJsonArray books{QJsonObject{{"path", path}, {"sheets", sheetList}}};
-  QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VENDOLIN_MAKE_WORKBOOK)});
-  if (!python.waitForStarted(10000)) return false;
-  python.write(QJsonDocument(books).toJson());
-  python.closeWriteChannel();
-  if (!python.waitForFinished(30000)) return false;
-  if (python.exitCode() != 0) ADD_FAILURE() << python.readAllStandardError().toStdString();
-  return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
-}
+using test::Cell;
+using test::makeWorkbook;
+using test::Sheet;
 
 // The feed sheet with the position, last price and time of one row.
 QList<Sheet> feed(int row, const QJsonValue& position, const QJsonValue& last,
