@@ -409,6 +409,7 @@ void Web_keria::connectHandlers() {
     connect(Text7[n], &QLineEdit::textChanged, this, [this, n] { Text7_Change(n); });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  connectManualControls();
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
 
