@@ -93,11 +93,18 @@ class MinipadRun {
     set_ = c_.readCoordinates(QString::fromUtf8(kMinipadCoordinateFile), count);
     return set_.has_value();
   }
-  // The cursor on pair k, events, then the click.
-  void placedClick(int k) {
+  // The cursor on pair k, events, then the click (none in a test run: the cursor stays on the
+  // button).
+  void placedClick(int k, bool test = false) {
     c_.placeCursor(pad_, pair(k));
     events();
-    c_.click();
+    if (!test) c_.click();
+  }
+  // Trade-out and cancel-all read the test flag once and leave it at 0, as buy and sell do.
+  bool takeTestFlag() {
+    const bool test = c_.inputs().jump == 1;
+    c_.inputs().jump = 0;
+    return test;
   }
   // The pad with the title, or the window-not-found message with the operation's tail.
   bool findPad(const QString& title, const QString& tail) {
@@ -271,6 +278,7 @@ bool MinipadRun::order(const SideProfile& side) {
 
 bool MinipadRun::tradeOut() {
   OrderInputs& in = c_.inputs();
+  const bool test = takeTestFlag();
   c_.services().sound->beep();
   if (!read(kButtonNumbers)) return false;
   events();
@@ -280,7 +288,7 @@ bool MinipadRun::tradeOut() {
   events();
   raiseAndShow();
   events();
-  placedClick(kTradeOutButton);
+  placedClick(kTradeOutButton, test);
   c_.pause(kButtonPause);
   events();
   events();
@@ -293,7 +301,7 @@ bool MinipadRun::tradeOut() {
   c_.placeCursor(pad_, pair(kTradeOutButton));
   events();
   waitR();
-  c_.click();
+  if (!test) c_.click();
   events();
   events();
   waitR();
@@ -308,6 +316,7 @@ bool MinipadRun::tradeOut() {
 
 bool MinipadRun::cancelAll() {
   OrderInputs& in = c_.inputs();
+  const bool test = takeTestFlag();
   if (!read(kButtonNumbers)) return false;
   events();
   waitR();
@@ -320,7 +329,7 @@ bool MinipadRun::cancelAll() {
   waitR();
   raiseAndShow();
   events();
-  placedClick(kCancelAllButton);
+  placedClick(kCancelAllButton, test);
   c_.pause(kButtonPause);
   events();
   cutAndMinimize();

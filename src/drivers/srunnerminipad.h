@@ -21,9 +21,10 @@ class Services;
 // with the order inputs it has just set: `simbolotoll` (the pad title, the channel's symbol
 // followed by "(", the account and ")"), `simbolotoll2` (the symbol alone, for trade-out and
 // reverse), `pezzidaeseguire`, `prezzoingresso`, `profitto`, `stoploss` and `jump` (1: a test
-// run of buy or sell that leaves out the final send click). The run works on its own copy of
-// the inputs, so the caller's `jump` and values stay as they were; what the run typed, and its
-// `jump` back at 0, are in the outcome (runMinipadOutcome).
+// run: buy and sell leave out the final send click, trade-out and cancel-all the clicks on
+// their buttons, the cursor staying on each; every other step runs). The run works on its own
+// copy of the inputs, so the caller's `jump` and values stay as they were; what the run typed,
+// and its `jump` back at 0, are in the outcome (runMinipadOutcome).
 enum class MinipadOperation {
   Buy,        // buy_srunner: a priced buy with quantity, entry, target and stop
   Sell,       // sell_srunner: the same on the sell side
@@ -63,7 +64,7 @@ bool minipadOperation(DriverContext& context, MinipadOperation operation, double
 
 // Runs one operation through the program's driver queue (DriverQueue::of(services)) on a copy
 // of `inputs`, and returns whether it did all it was asked: true when the pad was found and
-// every step went through (for a buy or sell with `jump` = 1, every step but the send click).
+// every step went through (with `jump` = 1, every step but the clicks a test run leaves out).
 // A run asked for while another one is running (from a handler inside it) waits until that one
 // has ended and returns false here; `done`, when given, is told the outcome of the run
 // whenever it has run, queued or not.
@@ -71,7 +72,7 @@ bool runMinipad(Services& services, MinipadOperation operation, const OrderInput
                 double speed1, DriverDone done = {});
 
 // The same, with the whole outcome (the inputs as the run left them: the texts it typed and
-// `jump` at 0 after buy and sell); no value while the run waits for another.
+// `jump` at 0 after all but reverse); no value while the run waits for another.
 std::optional<DriverOutcome> runMinipadOutcome(Services& services, MinipadOperation operation,
                                                const OrderInputs& inputs, double speed1,
                                                DriverDone done = {});

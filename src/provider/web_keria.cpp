@@ -426,6 +426,7 @@ void Web_keria::connectHandlers() {
   connect(Command26, &QPushButton::clicked, this, [this] {
     openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
   });
+  connectManualControls();
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
 

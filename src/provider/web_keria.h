@@ -84,6 +84,18 @@ class Web_keria : public QWidget {
   void refreshsegnali();
   void news();
 
+  // The row buttons, each given its row, and the manual dispatch by platform.
+  void Command13_Click(int row);    // "E"
+  void Command3_Click(int row);     // "B"
+  void Command5_Click(int row);     // "S"
+  void Command9_Click(int row);     // "C"
+  void Command23_Click(int row);    // "T"
+  void Command27_Click(int row);    // "A"
+  void Command6_Click(int row);     // "F", hidden
+  void historyPage_Click(int row);  // "H"
+  void eseguomanu();                // the change of the row `simbo`
+  void eseguo();                    // the change of the row `simb`; nothing calls it
+
   // ---- Controls (names as the window has always had them) ----
   template <typename T>
   using Row8 = ui::ControlArray<T, 8>;
@@ -187,6 +199,9 @@ class Web_keria : public QWidget {
   std::array<QString, 9> ingressosegnale;
   std::array<QString, 9> profittosegnale;
   std::array<QString, 9> stopsegnale;
+  // The title of the last "F" row, and the text its executed-signals line ends with.
+  QString simbolo;
+  QString segnaleinterotrim;
 
   // Where the window keeps its files.
   static constexpr auto kPercorso = "c:\\vendolin_keria\\";
@@ -205,6 +220,10 @@ class Web_keria : public QWidget {
   bool runPad(PadOperation op, int n);
   int currentMinute() const;
   bool pumpEvents();
+  void connectManualControls();
+  void testOrder(int row, bool buy);
+  void testOnPad(PadOperation op, int row);
+  void dispatchByPlatform(int row);
 
   void buildControls();
   void connectHandlers();

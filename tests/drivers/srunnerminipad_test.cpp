@@ -91,17 +91,6 @@ class MinipadTest : public ::testing::Test {
 
   std::string trace() const { return fake.desktop->trace().join(u'\n').toStdString(); }
 
-  // The texts typed, in order (the clearing and Enter keys left out).
-  QStringList typed() const {
-    QStringList out;
-    for (const QString& line : fake.desktop->trace()) {
-      if (!line.startsWith(QStringLiteral("keys \""))) continue;
-      const QString keys = line.mid(6, line.size() - 7);
-      if (keys != u"{DEL}" && keys != u"{BACKSPACE}" && keys != u"{ENTER}") out.append(keys);
-    }
-    return out;
-  }
-
   test::TempDir dir;
   test::FakeServices fake{dir.path()};
   WindowHandle pad = kNoWindow;
@@ -166,14 +155,31 @@ TEST_F(MinipadTest, ATestRunDoesEverythingButTheSendClick) {
     EXPECT_EQ(fake.desktop->inputTrace().last(), QStringLiteral("minimize 1"));
     EXPECT_TRUE(real.done);
   }
-  // Trade-out and cancel-all read no test flag: they send Ctrl+X all the same.
-  for (const auto& [op, name] : {std::pair{MinipadOperation::TradeOut, "tradeout_srunner"},
-                                 std::pair{MinipadOperation::CancelAll, "cancelall_srunner"}}) {
+}
+
+TEST_F(MinipadTest, ATestTradeOutOrCancelAllClicksNoButton) {
+  // The same input events as the real run without its clicks; Ctrl+X and the minimizing stay.
+  struct Case {
+    MinipadOperation op;
+    QPoint lastButton;  // where the cursor is left: pair 14 or 15 of the account pad
+  };
+  for (const Case& c : {Case{MinipadOperation::TradeOut, {240, 64}},
+                        Case{MinipadOperation::CancelAll, {250, 65}}}) {
+    SCOPED_TRACE(operationName(c.op));
+    fake.desktop->clearTrace();
+    ASSERT_TRUE(run(c.op, order()).done);
+    QStringList expected = fake.desktop->inputTrace();
+    expected.removeAll(QStringLiteral("click"));
     fake.desktop->clearTrace();
     OrderInputs test = order();
     test.jump = 1;
-    EXPECT_TRUE(run(op, test).done);
-    EXPECT_EQ(trace(), golden(name));
+    const DriverOutcome outcome = run(c.op, test);
+    EXPECT_TRUE(outcome.done);
+    EXPECT_EQ(outcome.inputs.jump, 0);
+    EXPECT_EQ(fake.desktop->inputTrace(), expected);
+    EXPECT_FALSE(fake.desktop->inputTrace().contains(QStringLiteral("click")));
+    EXPECT_TRUE(fake.desktop->inputTrace().contains(QStringLiteral("keys \"^x\"")));
+    EXPECT_EQ(fake.desktop->cursor(), c.lastButton);
   }
 }
 
@@ -235,7 +241,7 @@ TEST_F(MinipadTest, TypesTheValuesAsTheirTextsWithPointsWhereTheOrderSays) {
       in.stoploss = c.stop;
       const DriverOutcome outcome = run(op, in);
       EXPECT_TRUE(outcome.done) << outcome.failures.join(u", ").toStdString();
-      EXPECT_EQ(typed(), c.typed);
+      EXPECT_EQ(fake.desktop->typed(), c.typed);
     }
   }
   QLocale::setDefault(before);
@@ -417,7 +423,7 @@ TEST_F(MinipadTest, APadThatClosesMidRunGetsNothingMore) {
   ASSERT_GE(lastKeys, 0);
   for (qsizetype i = lastKeys + 1; i < inputs.size(); ++i)
     EXPECT_TRUE(inputs[i].endsWith(QStringLiteral(" -> failed"))) << inputs[i].toStdString();
-  EXPECT_FALSE(typed().contains(QStringLiteral("2")));
+  EXPECT_FALSE(fake.desktop->typed().contains(QStringLiteral("2")));
 }
 
 TEST_F(MinipadTest, AnOrderAskedForDuringARunWaitsForItsEnd) {

@@ -24,6 +24,16 @@ void RecordingDesktop::moveWindow(WindowHandle window, QPoint origin) {
   if (it != windows_.end()) it->origin = origin;
 }
 
+QStringList RecordingDesktop::typed() const {
+  QStringList out;
+  for (const QString& line : trace_) {
+    if (!line.startsWith(QStringLiteral("keys \""))) continue;
+    const QString keys = line.mid(6, line.size() - 7);
+    if (keys != u"{DEL}" && keys != u"{BACKSPACE}" && keys != u"{ENTER}") out.append(keys);
+  }
+  return out;
+}
+
 QStringList RecordingDesktop::inputTrace() const {
   static const QStringList kInputs = {
       QStringLiteral("raise "), QStringLiteral("show "), QStringLiteral("minimize "),

@@ -49,6 +49,9 @@ class RecordingDesktop final : public Desktop {
   void clearTrace() { trace_.clear(); }
   // Only the lines that act on a window, the cursor, the buttons or the keys.
   QStringList inputTrace() const;
+  // The key texts sent, in order, without the clearing and Enter keys ("{DEL}", "{BACKSPACE}",
+  // "{ENTER}"): what was typed into the fields.
+  QStringList typed() const;
 
   QPoint cursor() const { return cursor_; }
   // The window last raised or shown.
