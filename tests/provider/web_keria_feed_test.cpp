@@ -9,6 +9,7 @@
 #include "common/textrecord.h"
 #include "platform/workbookdde.h"
 #include "provider/web_keria.h"
+#include "provider/windowfixture.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 #include "support/workbooks.h"
@@ -37,17 +38,8 @@ class WebKeriaFeedTest : public ::testing::Test {
     v.channels[1].title = QStringLiteral("ES 03-27");
     v.channels[2].title = QStringLiteral("NQ 03-27");
     v.channels[3].title = QString();  // no pad title
-    writeRecordsAtomically(providerConfigRecords(v),
-                           fake.services->paths.forWriting(QString::fromLatin1(kConfigPath)));
     fake.services->nomeutente = QStringLiteral("mario.rossi@example.com");
-    w = std::make_unique<Web_keria>(*fake.services);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->setPadRunner([this](Op op, const OrderInputs& in) {
-      calls.emplace_back(op, in.simbolotoll);
-      return true;
-    });
-    w->Form_Load();
-    w->Timer1->stop();
+    w = test::openRecordedWindow(fake, v, calls);
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
@@ -64,7 +56,7 @@ class WebKeriaFeedTest : public ::testing::Test {
   TempDir dir;
   vendolin::test::FakeServices fake{dir.path()};
   std::unique_ptr<Web_keria> w;
-  std::vector<std::pair<Op, QString>> calls;
+  std::vector<test::PadCall> calls;
 };
 
 TEST_F(WebKeriaFeedTest, TheAlarmFiresWhenTheCountdownRunsOut) {
@@ -117,9 +109,9 @@ TEST_F(WebKeriaFeedTest, AfterTheAlarmTheFirstTimeChangeTradesOutOnce) {
   watchdogTicks(1);
   ASSERT_TRUE(w->Check7->isChecked());
   w->orario[2]->setText(QStringLiteral("10:01:00"));
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], std::make_pair(Op::TradeOut, QStringLiteral("ES 03-27(ACC)")));
-  EXPECT_EQ(calls[1], std::make_pair(Op::TradeOut, QStringLiteral("NQ 03-27(ACC)")));
+  ASSERT_EQ(test::opsOf(calls), QList<Op>({Op::TradeOut, Op::TradeOut}));
+  EXPECT_EQ(calls[0].inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
+  EXPECT_EQ(calls[1].inputs.simbolotoll, QStringLiteral("NQ 03-27(ACC)"));
   EXPECT_FALSE(w->Check7->isChecked());
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());  // no confirmation, as after every disconnection
   const QByteArray history = TempDir::read(fake.services->paths.toLocal(

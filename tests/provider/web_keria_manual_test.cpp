@@ -11,6 +11,7 @@
 #include "drivers/quicktrade.h"
 #include "drivers/srunnerminipad.h"
 #include "provider/web_keria.h"
+#include "provider/windowfixture.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 #include "ui/controls.h"
@@ -22,10 +23,7 @@ using vendolin::test::TempDir;
 using Op = Web_keria::PadOperation;
 using State = vendolin::test::RecordingDesktop::State;
 
-struct PadCall {
-  Op op;
-  OrderInputs inputs;
-};
+using test::PadCall;
 
 const QString kPadTail = QStringLiteral(
     "  non trovata !!! Tale finestra va aperta manualmente ad ogni nuovo avvio di Strategy "
@@ -48,16 +46,7 @@ class WebKeriaManualTest : public ::testing::Test {
     v.channels[1].pezzi = QStringLiteral("2");
     v.channels[2].title = QStringLiteral("NQ (M) 03-27");
     v.channels[2].pezzi = QStringLiteral("1,5");
-    writeRecordsAtomically(providerConfigRecords(v),
-                           fake.services->paths.forWriting(QString::fromLatin1(kConfigPath)));
-
-    w = std::make_unique<Web_keria>(*fake.services);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->setPadRunner([this](Op op, const OrderInputs& in) {
-      calls.push_back({op, in});
-      return true;
-    });
-    w->Form_Load();
+    w = test::openRecordedWindow(fake, v, calls);
     w->Text2[1]->setText(QStringLiteral("0"));
     w->Text11[1]->setText(QStringLiteral("1234"));
     w->Text7[1]->setText(QStringLiteral("0"));
@@ -94,11 +83,7 @@ class WebKeriaManualTest : public ::testing::Test {
                           "c:\\vendolin_keria\\vendolin_segnali_eseguiti.txt"})
       QFile::remove(fake.services->paths.toLocal(QString::fromLatin1(p)));
   }
-  QList<Op> ops() const {
-    QList<Op> out;
-    for (const PadCall& c : calls) out.append(c.op);
-    return out;
-  }
+  QList<Op> ops() const { return test::opsOf(calls); }
 
   TempDir dir;
   vendolin::test::FakeServices fake{dir.path()};

@@ -6,6 +6,7 @@
 #include "common/textrecord.h"
 #include "provider/recordfixture.h"
 #include "provider/web_keria.h"
+#include "provider/windowfixture.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
 #include "support/tempdir.h"
@@ -18,10 +19,7 @@ using vendolin::test::LocalServer;
 using vendolin::test::TempDir;
 using Op = Web_keria::PadOperation;
 
-struct PadCall {
-  Op op;
-  OrderInputs inputs;
-};
+using test::PadCall;
 
 class WebKeriaTickTest : public ::testing::Test {
  protected:
@@ -47,17 +45,7 @@ class WebKeriaTickTest : public ::testing::Test {
     c.endTime = QStringLiteral("2150");
     c.risk = QStringLiteral("20");
     for (int n = 2; n <= kChannels; ++n) v.channels[n].canale = QStringLiteral("0%1").arg(n);
-    writeRecordsAtomically(providerConfigRecords(v),
-                           fake.services->paths.forWriting(QString::fromLatin1(kConfigPath)));
-
-    w = std::make_unique<Web_keria>(*fake.services);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->setPadRunner([this](Op op, const OrderInputs& in) {
-      calls.push_back({op, in});
-      return true;
-    });
-    w->Form_Load();
-    w->Timer1->stop();
+    w = test::openRecordedWindow(fake, v, calls);
     w->Text2[1]->setText(QStringLiteral("0"));
     w->Text11[1]->setText(QStringLiteral("1234"));
     w->Text7[1]->setText(QStringLiteral("0"));
@@ -86,11 +74,7 @@ class WebKeriaTickTest : public ::testing::Test {
     return TempDir::read(fake.services->paths.toLocal(
         QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")));
   }
-  QList<Op> ops() const {
-    QList<Op> out;
-    for (const PadCall& c : calls) out.append(c.op);
-    return out;
-  }
+  QList<Op> ops() const { return test::opsOf(calls); }
 
   TempDir dir;
   TempDir site;
