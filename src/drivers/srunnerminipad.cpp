@@ -112,9 +112,10 @@ class MinipadRun {
     if (pad_ == kNoWindow) c_.windowNotFound(title, tail);
     return pad_ != kNoWindow;
   }
-  // Ctrl+X into the pad, then the pad minimized.
-  void cutAndMinimize() {
-    c_.sendKeys(kKeyCut);
+  // Ctrl+X into the pad, then the pad minimized. A test run sends no key that could act on
+  // the pad: it only places the cursor and minimizes.
+  void cutAndMinimize(bool test) {
+    if (!test) c_.sendKeys(kKeyCut);
     events();
     waitR();
     events();
@@ -310,7 +311,7 @@ bool MinipadRun::tradeOut() {
   waitR();
   events();
   waitR();
-  cutAndMinimize();
+  cutAndMinimize(test);
   return true;
 }
 
@@ -332,7 +333,7 @@ bool MinipadRun::cancelAll() {
   placedClick(kCancelAllButton, test);
   c_.pause(kButtonPause);
   events();
-  cutAndMinimize();
+  cutAndMinimize(test);
   return true;
 }
 

@@ -158,7 +158,8 @@ TEST_F(MinipadTest, ATestRunDoesEverythingButTheSendClick) {
 }
 
 TEST_F(MinipadTest, ATestTradeOutOrCancelAllClicksNoButton) {
-  // The same input events as the real run without its clicks; Ctrl+X and the minimizing stay.
+  // The same input events as the real run without its clicks and its Ctrl+X: the cursor is
+  // left on the button and the pad minimized, nothing acts on it.
   struct Case {
     MinipadOperation op;
     QPoint lastButton;  // where the cursor is left: pair 14 or 15 of the account pad
@@ -170,6 +171,7 @@ TEST_F(MinipadTest, ATestTradeOutOrCancelAllClicksNoButton) {
     ASSERT_TRUE(run(c.op, order()).done);
     QStringList expected = fake.desktop->inputTrace();
     expected.removeAll(QStringLiteral("click"));
+    expected.removeAll(QStringLiteral("keys \"^x\""));
     fake.desktop->clearTrace();
     OrderInputs test = order();
     test.jump = 1;
@@ -178,7 +180,7 @@ TEST_F(MinipadTest, ATestTradeOutOrCancelAllClicksNoButton) {
     EXPECT_EQ(outcome.inputs.jump, 0);
     EXPECT_EQ(fake.desktop->inputTrace(), expected);
     EXPECT_FALSE(fake.desktop->inputTrace().contains(QStringLiteral("click")));
-    EXPECT_TRUE(fake.desktop->inputTrace().contains(QStringLiteral("keys \"^x\"")));
+    EXPECT_FALSE(fake.desktop->inputTrace().contains(QStringLiteral("keys \"^x\"")));
     EXPECT_EQ(fake.desktop->cursor(), c.lastButton);
   }
 }
