@@ -247,6 +247,7 @@ class Web_keria : public QWidget {
   std::unique_ptr<entry::NewsRoutine> news_;
   PadRunner padRunner_;
   QString lastAlert_;
+  bool providerHostMissingShown_ = false;
   OrderInputs orderInputs_;
   // Channel files are downloaded into a folder of this window's own.
   QTemporaryDir channelFiles_;

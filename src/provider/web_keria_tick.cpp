@@ -94,8 +94,19 @@ void Web_keria::channelStep(int n) {
 
   channel = twoDigits(Canale[n]->text());
   roomDigits = twoDigits(room[n]->text());
-  const QString address = services_.settings.value(QString::fromLatin1(setting::kProviderHost)) +
-                          QStringLiteral("/VUQ/vuq") + roomDigits + QStringLiteral("/C_") +
+  const QString host = services_.settings.value(QString::fromLatin1(setting::kProviderHost));
+  if (host.trimmed().isEmpty()) {
+    // Nothing can be received without the provider's address: said once, not on every tick.
+    if (!providerHostMissingShown_) {
+      providerHostMissingShown_ = true;
+      services_.dialogs->message(
+          QStringLiteral("Indirizzo del provider dei segnali non impostato: indicarlo alla voce ") +
+          QString::fromLatin1(setting::kProviderHost) + QStringLiteral(" del file ") +
+          services_.settings.filePath());
+    }
+    return closingStep(n);
+  }
+  const QString address = host + QStringLiteral("/VUQ/vuq") + roomDigits + QStringLiteral("/C_") +
                           channel + QStringLiteral(".txt");
   const QString local =
       channelFiles_.filePath(QStringLiteral("C_") + channel + QStringLiteral(".txt"));

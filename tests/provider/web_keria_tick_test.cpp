@@ -261,6 +261,16 @@ TEST_F(WebKeriaTickTest, AnOpenPositionIgnoresNewRecordsButTheBoardShowsThem) {
   EXPECT_EQ(w->List1->count(), 2);
 }
 
+TEST_F(WebKeriaTickTest, AMissingProviderAddressIsSaidOnce) {
+  fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), QString());
+  tick();
+  tick();
+  ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  EXPECT_TRUE(fake.dialogs->shown()[0].text.startsWith(QStringLiteral(
+      "Indirizzo del provider dei segnali non impostato: indicarlo alla voce provider/host")));
+  EXPECT_EQ(w->List1->count(), 0);
+}
+
 TEST_F(WebKeriaTickTest, ErrorPagesAreNeverRecords) {
   w->Check2[1]->setChecked(true);
   startWith(kOld);
