@@ -58,8 +58,12 @@ std::optional<QPoint> DriverContext::pointAt(WindowHandle window, QPointF offset
 }
 
 void DriverContext::placeCursor(WindowHandle window, QPointF offset) {
-  const std::optional<QPoint> point = pointAt(window, offset);
-  const bool placed = point && services_.desktop->moveCursor(*point);
+  placeCursorAt(window, pointAt(window, offset));
+}
+
+void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> point) {
+  const bool placed =
+      point && services_.desktop->exists(window) && services_.desktop->moveCursor(*point);
   cursorWindow_ = placed ? window : kNoWindow;
   if (placed) target_ = window;
   step(placed, QStringLiteral("cursor"));

@@ -43,6 +43,9 @@ class DriverContext {
   std::optional<QPoint> pointAt(WindowHandle window, QPointF offset);
   // Puts the cursor there.
   void placeCursor(WindowHandle window, QPointF offset);
+  // Puts the cursor on a point of the window taken earlier with pointAt, while the window is
+  // still open (a driver that lets events run between taking the origin and moving).
+  void placeCursorAt(WindowHandle window, std::optional<QPoint> point);
   // One left click where the cursor stands (placed by the last placeCursor).
   void click();
   // The client-offset click: placeCursor and click.

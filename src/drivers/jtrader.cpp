@@ -36,6 +36,20 @@ void wait(DriverContext& c, int milliseconds) {
   if (milliseconds > 0) c.pause(milliseconds);
 }
 
+// Clicking at an offset of a window: the client origin taken, events, the cursor moved there,
+// events, the press and release. A copy's pauses come after taking the origin and after moving;
+// `eventsBeforeClick` false presses at once once the cursor is there.
+void clickAt(DriverContext& c, WindowHandle window, QPointF offset, int afterOriginMs,
+             int afterCursorMs, bool eventsBeforeClick = true) {
+  const std::optional<QPoint> point = c.pointAt(window, offset);
+  wait(c, afterOriginMs);
+  c.processEvents();
+  c.placeCursorAt(window, point);
+  wait(c, afterCursorMs);
+  if (eventsBeforeClick) c.processEvents();
+  c.click();
+}
+
 QString quantityText(const OrderInputs& inputs, JTraderProfile::Quantity quantity) {
   if (quantity == JTraderProfile::Quantity::SizeOfChange)
     return OrderValue(std::abs(inputs.variazione)).text();
@@ -97,12 +111,7 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   }
 
   // The click gives "Window 1" the keyboard for the instrument's key.
-  c.placeCursor(window, kWindowFocusPoint);
-  wait(c, pauses.afterWindowOrigin);
-  c.processEvents();
-  wait(c, pauses.afterWindowCursor);
-  c.processEvents();
-  c.click();
+  clickAt(c, window, kWindowFocusPoint, pauses.afterWindowOrigin, pauses.afterWindowCursor);
   c.pause(kStepPauseMs);
   c.processEvents();
 
@@ -134,17 +143,10 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   c.raise(ticket);
   wait(c, pauses.afterRaisingTicket);
   if (order == JTraderOrder::Buy) {
-    c.placeCursor(ticket, {kBuyX, buyY});
-    wait(c, pauses.afterTicketOrigin);
-    c.processEvents();
-    c.click();
+    clickAt(c, ticket, {kBuyX, buyY}, pauses.afterTicketOrigin, 0, false);
     c.processEvents();
   } else {
-    c.placeCursor(ticket, {kFirstSellX, sellY});
-    c.processEvents();
-    wait(c, pauses.afterFirstSellCursor);
-    c.processEvents();
-    c.click();
+    clickAt(c, ticket, {kFirstSellX, sellY}, 0, pauses.afterFirstSellCursor);
     c.pause(kStepPauseMs);
     c.processEvents();
     // The origin is taken afresh: the same point, unless the ticket moved meanwhile.

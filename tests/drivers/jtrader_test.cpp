@@ -261,6 +261,26 @@ TEST_F(JTraderTest, TheQuantityIsTypedAsItStands) {
   }
 }
 
+TEST_F(JTraderTest, TheBuyPressesAsSoonAsTheCursorIsOnItsPoint) {
+  // The ticket's origin is taken, events run (after TSClient's pause), and the press follows
+  // the cursor's move with nothing between them.
+  struct Case {
+    JTraderWindow window;
+    QStringList tail;
+  };
+  for (const Case& c :
+       {Case{Web, {"origin 3 -> 320,210", "events", "move 490,585", "click", "events"}},
+        Case{TSClient,
+             {"origin 3 -> 320,210", "sleep 100", "events", "move 490,585", "click", "events"}}}) {
+    test::TempDir root;
+    JTraderScene fresh(root.path());
+    fresh.writeCoordinates("375,355");
+    EXPECT_TRUE(fresh.order(c.window, kBuy).done);
+    const QStringList trace = fresh.fake.desktop->trace();
+    EXPECT_EQ(trace.mid(trace.size() - c.tail.size()), c.tail) << trace.join(u'\n').toStdString();
+  }
+}
+
 TEST_F(JTraderTest, TSClientReadsItsFileAtEveryOrder) {
   scene.writeCoordinates("375\n355\n999");
   EXPECT_TRUE(scene.order(TSClient, kBuy).done);
