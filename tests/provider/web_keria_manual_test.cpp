@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "common/textrecord.h"
 #include "common/textvalue.h"
@@ -383,6 +384,22 @@ TEST_F(WebKeriaManualTest, HOpensTheRowsHistoryPage) {
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
 }
 
+// ---- The history viewers ----
+
+TEST_F(WebKeriaManualTest, TheHistoryViewersOpenTheirLogsAndSayNothingOfTheirOwn) {
+  // No history written yet: the document cannot be opened, and the window shows no message.
+  fake.shell->succeed = false;
+  w->Timer1->start();
+  w->Command12->click();
+  w->Command26->click();
+  EXPECT_EQ(fake.shell->opened,
+            QStringList({QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"),
+                         QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")}));
+  EXPECT_EQ(fake.shell->openedFolders, QStringList(2, QString()));
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  EXPECT_TRUE(w->Timer1->isActive());
+}
+
 // ---- "F" and the manual dispatch ----
 
 TEST_F(WebKeriaManualTest, FWithoutSoundClosesTheRowOnTheBoardOnly) {
@@ -409,10 +426,13 @@ TEST_F(WebKeriaManualTest, EseguomanuChoosesTheDriverByPlatform) {
   const QString quickTrade = QStringLiteral("Quick Trade - QuickTrade_Vendolin.rdx");
   fake.desktop->addWindow(quickTrade, {50, 80});
   const QuickTradeProfile& qt = quickTradeProfile(QuickTradeWindow::Web_keria);
-  for (QuickTradeOrder order : {QuickTradeOrder::Buy, QuickTradeOrder::Sell}) {
+  // The two files differ in their first x, so the symbol field's click tells the side.
+  for (const auto& [order, numbers] :
+       {std::pair{QuickTradeOrder::Buy, "100,130,200,230,300,330,400,430,500,530,600,630\r\n"},
+        std::pair{QuickTradeOrder::Sell, "110,130,200,230,300,330,400,430,500,530,600,630\r\n"}}) {
     QFile f(fake.services->paths.forWriting(quickTradeCoordinateFile(qt, order)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("100,130,200,230,300,330,400,430,500,530,600,630\r\n");
+    f.write(numbers);
   }
   const QString badKey = QStringLiteral(
       "Attenzione: il tasto funzione di JTrader \"ES 03-27(ACC)\" non è valido: va indicato da F1 "
@@ -422,15 +442,16 @@ TEST_F(WebKeriaManualTest, EseguomanuChoosesTheDriverByPlatform) {
     const char* posprec;  // the change is minus this
     QList<Op> ops;        // on the Strategy Runner pad
     QStringList messages;
-    QStringList typed;  // on the desktop
+    QStringList typed;                // on the desktop
+    const char* firstMove = nullptr;  // the first cursor move on the desktop
   };
   const Case cases[] = {
       {"Strategy Runner", "1", {Op::Sell}, {}, {}},
       {"Strategy Runner", "-1", {Op::Buy}, {}, {}},
       // The window hands JTrader its pad title, which is no function key: refused untouched.
       {"Jtrader", "1", {}, {badKey}, {}},
-      {"QuickTrade", "1", {}, {}, {"ES 03-27(ACC)", "1"}},
-      {"QuickTrade", "-2", {}, {}, {"ES 03-27(ACC)", "2"}},
+      {"QuickTrade", "1", {}, {}, {"ES 03-27(ACC)", "1"}, "move 160,186"},
+      {"QuickTrade", "-2", {}, {}, {"ES 03-27(ACC)", "2"}, "move 150,186"},
       {"T3", "1", {}, {}, {}},
       {"jtrader", "1", {}, {}, {}},  // names are compared exactly
   };
@@ -449,6 +470,10 @@ TEST_F(WebKeriaManualTest, EseguomanuChoosesTheDriverByPlatform) {
     EXPECT_EQ(ops(), c.ops);
     EXPECT_EQ(fake.dialogs->texts(), c.messages);
     EXPECT_EQ(fake.desktop->typed(), c.typed);
+    if (c.firstMove) {
+      EXPECT_EQ(fake.desktop->inputTrace().filter(QStringLiteral("move ")).value(0),
+                QString::fromLatin1(c.firstMove));
+    }
     // One executed line, whatever the platform: the time, the channel and four blanks.
     EXPECT_EQ(executedSignals(), QByteArray("\"10.00.00  Canale: 01    \"\r\n"));
     EXPECT_TRUE(executed().isEmpty());
