@@ -73,4 +73,15 @@ double signalRisk(const QString& stop) {
   return textValue(risk);
 }
 
+QString priceRefusalText(double last, bool buy, const QString& entryColumn) {
+  return QStringLiteral(" Prezzo di mercato ") + numberText(last) +
+         (buy ? QStringLiteral(" superiore al prezzo di ingresso Long Stop")
+              : QStringLiteral(" inferiore al prezzo di ingresso Short Stop")) +
+         entryColumn;
+}
+
+QString unreadableEntryText(const QString& entryColumn) {
+  return QStringLiteral(" Prezzo di ingresso non numerico, ordine non eseguito: ") + entryColumn;
+}
+
 }  // namespace vendolin::provider

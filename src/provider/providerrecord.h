@@ -62,4 +62,10 @@ std::optional<int> endMinute(const QString& box);
 // a text value.
 double signalRisk(const QString& stop);
 
+// The history text of an entry refused for its price: the last price in the system's number
+// format and the entry column as received.
+QString priceRefusalText(double last, bool buy, const QString& entryColumn);
+// The history text of an entry column that is not a number.
+QString unreadableEntryText(const QString& entryColumn);
+
 }  // namespace vendolin::provider

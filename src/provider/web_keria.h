@@ -214,6 +214,13 @@ class Web_keria : public QWidget {
   void endOfDayRule(int n, int minute);
   void validityRule(int n, int minute);
   void dispatchEntry(int n, const ProviderRecord& record, bool buy);
+  // The last price of channel n as price checks read it.
+  double lastPrice(int n) const;
+  // An entry refused: the signal is over, the history says why, the display turns light blue.
+  void refuseEntry(int n, const QString& history);
+  // Waits the channel's delay, logs, cancels the pad's pending orders and enters the order;
+  // false when the window went away meanwhile.
+  bool enterOrder(int n, bool buy, const QString& history);
   bool confirmed();
   void pause(double seconds);
   // Sets the pad titles of channel n into the order inputs and runs the operation on them.

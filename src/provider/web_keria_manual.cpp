@@ -77,24 +77,9 @@ void Web_keria::Command13_Click(int n) {
   orderInputs_.stoploss = OrderValue(stopsegnale[n]);
 
   // Prices read as the polling tick reads them: the system's number format first.
-  const double last = localeValue(Text11[n]->text()).value_or(value(Text11[n]));
+  const double last = lastPrice(n);
   const ManualExecution plan = manualExecution(code, value(Text2[n]), localeValue(entryText), last);
-  auto enter = [&](const QString& history) {
-    pause(value(delay[n]));
-    if (!self) return false;
-    scrivi(history, n);
-    runPad(PadOperation::CancelAll, n);
-    if (!self) return false;
-    services_.clock->sleepMs(200);
-    runPad(plan.buy ? PadOperation::Buy : PadOperation::Sell, n);
-    return bool(self);
-  };
-  auto refuse = [&](const QString& why) {
-    Text14[n]->setText(QStringLiteral("1440"));
-    scrivi(why, n);
-    posprec[n]->setText(QStringLiteral("1"));
-    setBackColour(Text10[n], colour::kLightBlue);
-  };
+  auto enter = [&](const QString& history) { return enterOrder(n, plan.buy, history); };
 
   switch (plan.step) {
     case ManualExecution::Step::Enter:
@@ -116,16 +101,13 @@ void Web_keria::Command13_Click(int n) {
           return;
         Text14[n]->setText(QStringLiteral("1440"));
       } else {
-        refuse(QStringLiteral(" Prezzo di mercato ") + numberText(last) +
-               (plan.buy ? QStringLiteral(" superiore al prezzo di ingresso Long Stop")
-                         : QStringLiteral(" inferiore al prezzo di ingresso Short Stop")) +
-               entryText);
+        refuseEntry(n, priceRefusalText(last, plan.buy, entryText));
       }
       break;
     }
     case ManualExecution::Step::Unreadable:
       // No price to compare with the market: refused as the polling tick refuses it.
-      refuse(QStringLiteral(" Prezzo di ingresso non numerico, ordine non eseguito: ") + entryText);
+      refuseEntry(n, unreadableEntryText(entryText));
       break;
     case ManualExecution::Step::TradeOut:
       pause(value(delay[n]));

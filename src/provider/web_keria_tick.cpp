@@ -197,42 +197,49 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
   if (self) closingStep(n);
 }
 
-void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
+double Web_keria::lastPrice(int n) const {
+  // The sheet shows prices in the system's number format ("1234,5"): read as the system reads
+  // numbers, so a price comparison never drops the decimals; a cell that is no such number is
+  // read leniently.
+  return localeValue(Text11[n]->text()).value_or(value(Text11[n]));
+}
+
+void Web_keria::refuseEntry(int n, const QString& history) {
+  Text14[n]->setText(QStringLiteral("1440"));
+  scrivi(history, n);
+  posprec[n]->setText(QStringLiteral("1"));
+  setBackColour(Text10[n], colour::kLightBlue);
+}
+
+bool Web_keria::enterOrder(int n, bool buy, const QString& history) {
   QPointer<Web_keria> self(this);
+  pause(value(delay[n]));
+  if (!self) return false;
+  scrivi(history, n);
+  runPad(PadOperation::CancelAll, n);
+  if (!self) return false;
+  services_.clock->sleepMs(200);
+  runPad(buy ? PadOperation::Buy : PadOperation::Sell, n);
+  return !self.isNull();
+}
+
+void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
   if (buy && value(Text2[n]) != 0) return;  // the position changed while the window waited
   const QString entryText = record.entry();
   const std::optional<double> entry = localeValue(entryText);
-  // The sheet shows prices in the system's number format ("1234,5"): read as the system reads
-  // numbers, so the comparison never drops the decimals; a cell that is no such number is read
-  // leniently.
-  const double last = localeValue(Text11[n]->text()).value_or(value(Text11[n]));
-  auto refuse = [&](const QString& why) {
-    Text14[n]->setText(QStringLiteral("1440"));
-    scrivi(why, n);
-    posprec[n]->setText(QStringLiteral("1"));
-    setBackColour(Text10[n], colour::kLightBlue);
-  };
+  const double last = lastPrice(n);
   if (!entry) {
     // No price to compare with the market: the order is refused rather than sent unchecked.
-    refuse(QStringLiteral(" Prezzo di ingresso non numerico, ordine non eseguito: ") + entryText);
+    refuseEntry(n, unreadableEntryText(entryText));
     return;
   }
   if (buy ? *entry >= last : *entry <= last) {
-    pause(value(delay[n]));
-    if (!self) return;
-    scrivi(buy ? QStringLiteral("Ordine Keria - Long : cancelall + inserimento ordine")
-               : QStringLiteral("Ordine Keria - Short: cancelall  + inserimento ordine"),
-           n);
-    runPad(PadOperation::CancelAll, n);
-    if (!self) return;
-    services_.clock->sleepMs(200);
-    runPad(buy ? PadOperation::Buy : PadOperation::Sell, n);
+    enterOrder(n, buy,
+               buy ? QStringLiteral("Ordine Keria - Long : cancelall + inserimento ordine")
+                   : QStringLiteral("Ordine Keria - Short: cancelall  + inserimento ordine"));
     return;
   }
-  refuse(QStringLiteral(" Prezzo di mercato ") + numberText(last) +
-         (buy ? QStringLiteral(" superiore al prezzo di ingresso Long Stop")
-              : QStringLiteral(" inferiore al prezzo di ingresso Short Stop")) +
-         entryText);
+  refuseEntry(n, priceRefusalText(last, buy, entryText));
 }
 
 void Web_keria::endOfDayRule(int n, int minute) {
