@@ -53,6 +53,8 @@ void Web_keria::scrivi(const QString& event, int n) {
 }
 
 bool Web_keria::runPad(PadOperation op, int n) {
+  // Every operation but the reverse takes its pace from the speed box as it reads now.
+  if (op != PadOperation::Reverse) speed1 = value(speed2);
   orderInputs_.tol = tol;
   orderInputs_.simbolotoll = simbolotol[n]->text() + u'(' + account->text() + u')';
   orderInputs_.simbolotoll2 = simbolotol[n]->text();

@@ -229,6 +229,24 @@ TEST_F(WebKeriaTickTest, ABuyOrASellGoesOnlyToAChannelStillFlatAfterTheQuestion)
   }
 }
 
+TEST_F(WebKeriaTickTest, EveryPadOperationTakesItsPaceFromTheSpeedBoxAsItReads) {
+  std::vector<double> speeds;
+  w->setPadRunner([&](Op, const OrderInputs&) {
+    speeds.push_back(w->speed1);
+    return true;
+  });
+  tick();  // the tick reads the box: 10
+  EXPECT_EQ(w->speed1, 10);
+  // Changed between ticks: the breakeven exit of the feed runs at the new speed.
+  w->speed2->setText(QStringLiteral("16"));
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  w->Text2[1]->setText(QStringLiteral("2"));
+  w->Text7[1]->setText(QStringLiteral("400"));
+  w->Text7[1]->setText(QStringLiteral("100"));
+  EXPECT_EQ(speeds, (std::vector<double>{16, 16}));
+}
+
 TEST_F(WebKeriaTickTest, TheValidityRuleReadsTheMinuteTheTickTookForTheChannel) {
   w->Check2[1]->setChecked(true);
   w->conferma->setChecked(false);
