@@ -209,7 +209,8 @@ class Web_keria : public QWidget {
  private:
   void channelStep(int n);
   void closingStep(int n);
-  void newRecord(int n, const ProviderRecord& record);
+  // False when the window went away while events ran.
+  bool newRecord(int n, const ProviderRecord& record);
   void rulesAfterNewRecord(int n, const ProviderRecord& record);
   void endOfDayRule(int n, int minute);
   void validityRule(int n, int minute);

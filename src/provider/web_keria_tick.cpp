@@ -53,6 +53,8 @@ void Web_keria::scrivi(const QString& event, int n) {
 }
 
 bool Web_keria::runPad(PadOperation op, int n) {
+  // Every operation but the reverse takes its pace from the speed box as it reads now.
+  if (op != PadOperation::Reverse) speed1 = value(speed2);
   orderInputs_.tol = tol;
   orderInputs_.simbolotoll = simbolotol[n]->text() + u'(' + account->text() + u')';
   orderInputs_.simbolotoll2 = simbolotol[n]->text();
@@ -82,12 +84,16 @@ void Web_keria::Timer1_Timer() {
 }
 
 void Web_keria::channelStep(int n) {
+  QPointer<Web_keria> self(this);
   channel.clear();
   QString roomDigits;
+  // The minute of the day is taken once per channel; the first tick counts it as 0.
+  int minute = 0;
   if (flag != 0) {
-    const int minute = currentMinute();
+    minute = currentMinute();
     Text16[n]->setText(numberText(minute - value(Text14[n])));
     endOfDayRule(n, minute);
+    if (!self) return;
   }
   if (Canale[n]->text().size() == 1) Canale[n]->setText(u'0' + Canale[n]->text());
   if (!Check1[n]->isChecked()) return closingStep(n);
@@ -124,9 +130,10 @@ void Web_keria::channelStep(int n) {
   tempolimite = record.validityMinutes();
 
   if (value(Text2[n]) != 0) return;  // an open position: nothing more for this channel
-  validityRule(n, flag != 0 ? currentMinute() : 0);
+  validityRule(n, minute);
+  if (!self) return;
   if (record.text() == segnaleprecedente[n]->text()) return closingStep(n);
-  newRecord(n, record);
+  if (!newRecord(n, record)) return;
   rulesAfterNewRecord(n, record);
 }
 
@@ -136,7 +143,7 @@ void Web_keria::closingStep(int n) {
   pumpEvents();
 }
 
-void Web_keria::newRecord(int n, const ProviderRecord& record) {
+bool Web_keria::newRecord(int n, const ProviderRecord& record) {
   setBackColour(Text13[n], colour::kLightGreen);
   Text10[n]->setText(record.display());
   Text10[n]->setCursorPosition(0);  // the display shows the record from its start
@@ -144,7 +151,7 @@ void Web_keria::newRecord(int n, const ProviderRecord& record) {
   appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), Canale[n]->text(),
                                        record.text()))},
                services_.paths.forWriting(QString::fromLatin1(kReceivedHistory)));
-  if (!pumpEvents()) return;
+  if (!pumpEvents()) return false;
   segnaleprecedente[n]->setText(record.text());
   Text14[n]->setText(QString::number(record.signalMinute()));
   validityAge_[n].reset();
@@ -157,6 +164,7 @@ void Web_keria::newRecord(int n, const ProviderRecord& record) {
   QString stop = record.stop();
   while (stop.startsWith(u' ')) stop.remove(0, 1);
   orderInputs_.stoploss = OrderValue(stop);
+  return true;
 }
 
 bool Web_keria::confirmed() {
@@ -183,7 +191,9 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
   const bool gate = flag != 0 && Check2[n]->isChecked() && !simbolotol[n]->text().isEmpty() &&
                     !account->text().isEmpty();
   if (!gate) return closingStep(n);
-  if (!confirmed() || !self) return closingStep(n);
+  const bool yes = confirmed();
+  if (!self) return;
+  if (!yes) return closingStep(n);
   orderInputs_.pezzidaeseguire = OrderValue(contratti);
 
   if (code == u"L" || code == u"S") {
@@ -224,7 +234,8 @@ bool Web_keria::enterOrder(int n, bool buy, const QString& history) {
 }
 
 void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
-  if (buy && value(Text2[n]) != 0) return;  // the position changed while the window waited
+  // A buy or a sell goes only to a channel still flat after the question.
+  if (value(Text2[n]) != 0) return;
   const QString entryText = record.entry();
   const std::optional<double> entry = localeValue(entryText);
   const double last = lastPrice(n);

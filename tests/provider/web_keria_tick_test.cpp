@@ -205,6 +205,72 @@ TEST_F(WebKeriaTickTest, EntryPricesAgainstTheLastPrice) {
   }
 }
 
+TEST_F(WebKeriaTickTest, ABuyOrASellGoesOnlyToAChannelStillFlatAfterTheQuestion) {
+  int minute = 0;
+  for (const char* code : {"L", "S"}) {
+    SCOPED_TRACE(code);
+    w->Check2[1]->setChecked(true);
+    w->Text2[1]->setText(QStringLiteral("0"));
+    startWith(test::makeRecord(QStringLiteral("C"),
+                               QStringLiteral("08:%1").arg(minute++, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("1"), QStringLiteral("1")));
+    QFile::remove(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+    // The order fills a position while the window asks.
+    fake.dialogs->answerYesNo(kAnswerYes);
+    fake.dialogs->observer = [this](const QString&) { w->Text2[1]->setText(QStringLiteral("1")); };
+    publish(test::makeRecord(QString::fromLatin1(code), QStringLiteral("10:00"),
+                             QStringLiteral("1234"), QStringLiteral("5")));
+    tick();
+    fake.dialogs->observer = nullptr;
+    EXPECT_EQ(fake.dialogs->texts(), QStringList{QStringLiteral("Eseguo l'ordine ?")});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(executed().isEmpty());
+  }
+}
+
+TEST_F(WebKeriaTickTest, EveryPadOperationTakesItsPaceFromTheSpeedBoxAsItReads) {
+  std::vector<double> speeds;
+  w->setPadRunner([&](Op, const OrderInputs&) {
+    speeds.push_back(w->speed1);
+    return true;
+  });
+  tick();  // the tick reads the box: 10
+  EXPECT_EQ(w->speed1, 10);
+  // Changed between ticks: the breakeven exit of the feed runs at the new speed.
+  w->speed2->setText(QStringLiteral("16"));
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  w->Text2[1]->setText(QStringLiteral("2"));
+  w->Text7[1]->setText(QStringLiteral("400"));
+  w->Text7[1]->setText(QStringLiteral("100"));
+  EXPECT_EQ(speeds, (std::vector<double>{16, 16}));
+}
+
+TEST_F(WebKeriaTickTest, TheValidityRuleReadsTheMinuteTheTickTookForTheChannel) {
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  // The end-of-day trade-out takes a minute of the clock.
+  w->setPadRunner([this](Op op, const OrderInputs& in) {
+    calls.push_back({op, in});
+    if (op == Op::TradeOut) fake.clock->setNow(fake.clock->now().addSecs(60));
+    return true;
+  });
+  startWith(kOld);
+  publish(test::makeRecord(QStringLiteral("C"), QStringLiteral("09:46"), QStringLiteral("1"),
+                           QStringLiteral("1")));  // valid 15 minutes: to 10:01
+  tick();
+  EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("586"));
+  w->Text12[1]->setText(QStringLiteral("1000"));
+  tick();  // the channel's minute is 10:00, though the trade-out ended at 10:01
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("586"));
+  EXPECT_FALSE(executed().contains("Time limit"));
+  tick();  // 10:01
+  EXPECT_EQ(w->Text14[1]->text(), QStringLiteral("1440"));
+  EXPECT_EQ(executed().count("Time limit 15 minuti da arrivo segnale"), 1);
+}
+
 TEST_F(WebKeriaTickTest, RiskAboveTheLimitRejectsTheSignal) {
   w->Check2[1]->setChecked(true);
   w->Text13[1]->setText(QStringLiteral("10"));
