@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QPointer>
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/colours.h"
 #include "common/textrecord.h"
 #include "common/textvalue.h"
@@ -564,8 +567,11 @@ void Web_keria::defaultconfig() {
     return;
   }
   const QString local = services_.paths.forWriting(QString::fromLatin1(kConfigPath));
-  QFile::remove(local);
-  if (!QFile::rename(incomingLocal, local)) return;
+  // Renamed over the old file in one step: no moment without a configuration file.
+  std::error_code failure;
+  std::filesystem::rename(QFile::encodeName(incomingLocal).toStdString(),
+                          QFile::encodeName(local).toStdString(), failure);
+  if (failure) return;
   std::optional<RecordReader> reader = RecordReader::open(local);
   if (reader) applyStoredConfig(readProviderConfig(*reader), false);
 }
