@@ -43,6 +43,7 @@ Login::Login(Services& services, QWidget* parent)
   Text2 = new QLineEdit(Frame1);
   placeTwips(Text2, 1320, 750, 2400, 315);
   Text2->setEchoMode(QLineEdit::Password);
+  Text2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
   Text2->setToolTip(
       QStringLiteral(
           "Inserire la password ricevuta per e-mail all'atto della registrazione al sito ") +

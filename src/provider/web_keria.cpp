@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QPointer>
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/colours.h"
 #include "common/textrecord.h"
 #include "common/textvalue.h"
@@ -39,18 +42,20 @@ constexpr Column kTime{10830, 975};
 constexpr Column kCarico{11820, 855};
 constexpr Column kLast{12690, 1095};
 constexpr Column kOpenPL{13800, 1095};
-constexpr Column kAttiv{14940, 735};
-constexpr Column kUscita{15690, 735};
-constexpr Column kCheck3{16440, 255};
-constexpr Column kOraFine{16710, 660};
-constexpr Column kRisk{17385, 690};
+// "<<" (15135 wide) ends the window after "Open P&L"; the opening width (18270) after "Risk".
+constexpr Column kAttiv{15150, 735};
+constexpr Column kUscita{15900, 735};
+constexpr Column kCheck3{16650, 255};
+constexpr Column kOraFine{16920, 645};
+constexpr Column kRisk{17580, 660};
 constexpr Column kVita{18300, 735};
 
 constexpr int kRowHeight = 315;
 constexpr int kHeaderTop = 900;
 
-// Rows 1 to 5 under the header, rows 6 to 8 below the bottom panel.
-int rowTop(int n) { return n <= 5 ? 1230 + 360 * (n - 1) : 4300 + 360 * (n - 6); }
+// Rows 1 to 5 under the header; rows 6 to 8 below the bottom panel, out of sight until the
+// window is made taller than its opening height (4605).
+int rowTop(int n) { return n <= 5 ? 1230 + 360 * (n - 1) : 4680 + 360 * (n - 6); }
 
 const QString kPlatforms[] = {QStringLiteral("Jtrader"),         QStringLiteral("Jtrainer"),
                               QStringLiteral("Strategy Runner"), QStringLiteral("GlobalFX"),
@@ -562,8 +567,11 @@ void Web_keria::defaultconfig() {
     return;
   }
   const QString local = services_.paths.forWriting(QString::fromLatin1(kConfigPath));
-  QFile::remove(local);
-  if (!QFile::rename(incomingLocal, local)) return;
+  // Renamed over the old file in one step: no moment without a configuration file.
+  std::error_code failure;
+  std::filesystem::rename(QFile::encodeName(incomingLocal).toStdString(),
+                          QFile::encodeName(local).toStdString(), failure);
+  if (failure) return;
   std::optional<RecordReader> reader = RecordReader::open(local);
   if (reader) applyStoredConfig(readProviderConfig(*reader), false);
 }

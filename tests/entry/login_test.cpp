@@ -69,6 +69,7 @@ TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
   Login login(*fake.services);
   login.Text1->setText(QStringLiteral("io@example.com"));
   login.Text2->setText(QStringLiteral("   "));  // blanks count as a password
+  EXPECT_EQ(login.Text2->displayText(), QStringLiteral("***"));
   login.Check1->setChecked(true);
   login.Command1->click();
   const QByteArray withPassword = TempDir::read(credentialsFile());

@@ -171,13 +171,30 @@ TEST_F(WebKeriaConfigTest, PlatformListAndWidths) {
                                 "QuickTrade", "SellaExtreme", "RealTick", "PowerDesk", "T3"}));
   EXPECT_FALSE(w->piattaforma->isEnabled());
   EXPECT_EQ(w->width(), ui::twips(Web_keria::kOpeningWidth));
+  EXPECT_EQ(w->height(), ui::twips(Web_keria::kOpeningHeight));
+  // Opening width: every column up to "Risk"; "Vita segnale" lies beyond.
+  EXPECT_LT(w->Text13[1]->geometry().right(), w->width());
+  EXPECT_GE(w->Text16[1]->geometry().left(), w->width());
   w->Command29->click();
   EXPECT_EQ(w->width(), ui::twips(18390));
+  EXPECT_LT(w->Text13[1]->geometry().right(), w->width());
   w->Command30->click();
   EXPECT_EQ(w->width(), ui::twips(15135));
   // At the narrow width the window ends after the "Open P&L" column.
-  EXPECT_LE(w->Text7[1]->geometry().right(), w->width());
-  EXPECT_GT(w->Text8[1]->geometry().right(), w->width());
+  EXPECT_LT(w->Text7[1]->geometry().right(), w->width());
+  EXPECT_GE(w->Text8[1]->geometry().left(), w->width());
+}
+
+TEST_F(WebKeriaConfigTest, RowsSixToEightLieBelowTheOpeningHeight) {
+  auto w = load();
+  for (int n = 1; n <= 8; ++n) {
+    const QRect row = w->Text10[n]->geometry();
+    if (n <= 5) {
+      EXPECT_LT(row.bottom(), w->Command11->geometry().top()) << n;  // above the bottom panel
+    } else {
+      EXPECT_GE(row.top(), w->height()) << n;
+    }
+  }
 }
 
 TEST_F(WebKeriaConfigTest, IndicatorsFollowTheirBoxes) {
