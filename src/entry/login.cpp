@@ -130,9 +130,13 @@ void Login::accedi() {
   if (services_.nomeutente.isEmpty() || password.isEmpty()) return;
   const QString path = services_.paths.forWriting(QString::fromLatin1(kCredentialsPath));
   // A file that cannot be written is skipped: the provider window still opens.
-  writeCredentials(path, services_.nomeutente,
-                   Check1->isChecked() ? std::optional<QString>(password) : std::nullopt,
-                   *services_.secrets);
+  const CredentialsWrite written = writeCredentials(
+      path, services_.nomeutente,
+      Check1->isChecked() ? std::optional<QString>(password) : std::nullopt, *services_.secrets);
+  // A password is never kept in clear: when it cannot be protected it is not kept at all.
+  if (written == CredentialsWrite::WrittenWithoutPassword)
+    services_.dialogs->message(
+        QStringLiteral("Impossibile proteggere la password: la password non è stata memorizzata."));
   // One provider window at a time: a second one would poll and trade the same channels twice.
   if (provider_) {
     provider_->showNormal();

@@ -121,6 +121,23 @@ TEST_F(LoginTest, AccediNeedsBothTextsAndOpensOneProviderWindow) {
   EXPECT_EQ(login.providerWindow(), nullptr);
 }
 
+TEST_F(LoginTest, APasswordThatCannotBeProtectedIsNotKeptAndTheUserIsTold) {
+  fake.services->secrets =
+      std::make_unique<SodiumSecretBox>(dir.write(QStringLiteral("bad.key"), "short"));
+  Login login(*fake.services);
+  login.Text1->setText(QStringLiteral("a@b.it"));
+  login.Text2->setText(QStringLiteral("segreta"));
+  login.Check1->setChecked(true);
+  login.Command1->click();
+  EXPECT_EQ(TempDir::read(credentialsFile()), QByteArray("\"a@b.it\"\r\n"));
+  ASSERT_FALSE(fake.dialogs->shown().isEmpty());
+  EXPECT_EQ(
+      fake.dialogs->shown().back().text,
+      QStringLiteral("Impossibile proteggere la password: la password non è stata memorizzata."));
+  EXPECT_NE(login.providerWindow(), nullptr);
+  delete login.providerWindow();
+}
+
 TEST_F(LoginTest, CancellaForgetsTheCredentials) {
   dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"a@b.it\"\r\n");
   Login login(*fake.services);
