@@ -45,6 +45,15 @@ class DriverQueue {
   std::optional<DriverOutcome> run(const OrderInputs& inputs, FailedStep onFailure,
                                    DriverOperation operation, DriverDone done = {});
 
+  // The same, telling only whether the run did all it was asked: false also while a queued
+  // run waits (its `done` tells the outcome later).
+  bool runDone(const OrderInputs& inputs, FailedStep onFailure, DriverOperation operation,
+               DriverDone done = {}) {
+    const std::optional<DriverOutcome> outcome =
+        run(inputs, onFailure, std::move(operation), std::move(done));
+    return outcome && outcome->done;
+  }
+
   bool running() const { return running_; }
   int waiting() const { return static_cast<int>(waiting_.size()); }
 

@@ -133,9 +133,8 @@ bool runQuickTrade(Services& services, const QuickTradeProfile& profile, QuickTr
                    const OrderInputs& inputs, DriverDone done) {
   const bool buy = order == QuickTradeOrder::Buy;
   auto steps = [profile, order](DriverContext& c) { return enterOrder(c, profile, order); };
-  const std::optional<DriverOutcome> outcome = DriverQueue::of(services).run(
-      inputs, buy ? profile.buyFailure : profile.sellFailure, steps, std::move(done));
-  return outcome && outcome->done;
+  return DriverQueue::of(services).runDone(inputs, buy ? profile.buyFailure : profile.sellFailure,
+                                           steps, std::move(done));
 }
 
 }  // namespace vendolin

@@ -174,12 +174,11 @@ bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& prof
 bool runSRunnerWindow(Services& services, const SRunnerWindowProfile& profile,
                       SRunnerWindowOperation operation, const OrderInputs& inputs,
                       DriverDone done) {
-  const std::optional<DriverOutcome> outcome = DriverQueue::of(services).run(
+  return DriverQueue::of(services).runDone(
       inputs, failurePolicy(profile, operation),
       // A queued run outlives this call: it keeps its own copy of the profile.
       [profile, operation](DriverContext& c) { return srunnerWindowSteps(c, profile, operation); },
       std::move(done));
-  return outcome && outcome->done;
 }
 
 }  // namespace vendolin
