@@ -117,15 +117,15 @@ void Web_keria::buildControls() {
   // ---- Top band ----
   label(QStringLiteral("Piattaforma di trading"), 60, 90, 1900);
   piattaforma = new QComboBox(this);
-  placeTwips(piattaforma, 1980, 60, 1650, 315);
+  placeTwips(piattaforma, 1980, 60, 1950, 315);
   piattaforma->setEditable(true);
   piattaforma->setEditText(QStringLiteral("Strategy Runner"));
   piattaforma->setEnabled(false);
   piattaforma->setToolTip(
       QStringLiteral("Selezionare la piattaforma di trading con cui si opera."));
-  label(QStringLiteral("Account Strategy Runner"), 3720, 90, 2150);
+  label(QStringLiteral("Account Strategy Runner"), 4020, 90, 2100);
   account = new QLineEdit(this);
-  placeTwips(account, 5900, 60, 1400, 285);
+  placeTwips(account, 6150, 60, 1200, 285);
 
   conferma = new QCheckBox(this);
   placeTwips(conferma, 7400, 60, 255, 285);
