@@ -153,8 +153,6 @@ const WorkbookCells::Sheet* WorkbookCells::find(QStringView sheet) const {
   return nullptr;
 }
 
-bool WorkbookCells::hasSheet(QStringView sheet) const { return find(sheet) != nullptr; }
-
 std::optional<QString> WorkbookCells::text(QStringView sheet, CellRef cell) const {
   const Sheet* s = find(sheet);
   if (!s) return std::nullopt;

@@ -49,8 +49,6 @@ class WorkbookCells {
   void addSheet(const QString& name);
   // Sets a cell of the sheet added last.
   void setCell(CellRef cell, const QString& text);
-  // True when the workbook has the sheet (names match without regard to case).
-  bool hasSheet(QStringView sheet) const;
   // The cell's text, empty for an empty cell; no value when there is no such sheet.
   std::optional<QString> text(QStringView sheet, CellRef cell) const;
 
