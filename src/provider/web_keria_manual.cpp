@@ -2,7 +2,6 @@
 // platform.
 #include <QPointer>
 
-#include "common/colours.h"
 #include "common/textrecord.h"
 #include "common/textvalue.h"
 #include "common/timetext.h"
@@ -12,11 +11,8 @@
 #include "platform/services.h"
 #include "provider/manualcontrols.h"
 #include "provider/web_keria.h"
-#include "ui/controls.h"
 
 namespace vendolin::provider {
-
-using ui::setBackColour;
 
 namespace {
 
