@@ -428,9 +428,8 @@ void Web_keria::connectHandlers() {
   connect(Command12, &QPushButton::clicked, this, [this] {
     openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"));
   });
-  connect(Command26, &QPushButton::clicked, this, [this] {
-    openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
-  });
+  connect(Command26, &QPushButton::clicked, this,
+          [this] { openDocument(QString::fromLatin1(kExecutedHistory)); });
   connectManualControls();
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
@@ -445,7 +444,7 @@ void Web_keria::openDocument(const QString& windowsPath) {
 }
 
 void Web_keria::Form_Load() {
-  openDocument(QString::fromLatin1(kPercorso) + QStringLiteral("AAA_SR.xls"));
+  openDocument(QString::fromLatin1(kPercorso) + QString::fromLatin1(kFeedWorkbook));
   QCoreApplication::processEvents();
   Timer1->start();
   setBackColour(Command11, colour::kLightGreen);
@@ -613,8 +612,7 @@ void Web_keria::refreshsegnali() {
     segnaleprecedente[n]->setText(QString());
     Text14[n]->setText(QStringLiteral("1440"));
   }
-  const QString history = services_.paths.forWriting(
-      QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"));
+  const QString history = services_.paths.forWriting(QString::fromLatin1(kExecutedHistory));
   if (!appendRecord({Field::text(QStringLiteral(" "))}, history)) return;
   appendRecord({Field::text(QStringLiteral("Refresh Segnali"))}, history);
 }

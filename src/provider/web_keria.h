@@ -205,6 +205,12 @@ class Web_keria : public QWidget {
 
   // Where the window keeps its files.
   static constexpr auto kPercorso = "c:\\vendolin_keria\\";
+  // The history of the orders the window executed ("Storico Ordini Eseguiti").
+  static constexpr auto kExecutedHistory = "c:\\vendolin_keria\\vendolin_segnalieseguiti.txt";
+  // The sound of a new signal.
+  static constexpr auto kSignalSound = "c:\\vendolin_keria\\buy.wav";
+  // The workbook the data feed comes from, in kPercorso.
+  static constexpr auto kFeedWorkbook = "AAA_SR.xls";
 
  private:
   void channelStep(int n);

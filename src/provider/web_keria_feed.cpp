@@ -21,7 +21,7 @@ constexpr auto kAlarmSound = "c:\\vendolin_keria\\alarm.wav";
 
 void Web_keria::connettiExcel() {
   QPointer<Web_keria> self(this);
-  openDocument(QString::fromLatin1(kPercorso) + QStringLiteral("AAA_SR.xls"));
+  openDocument(QString::fromLatin1(kPercorso) + QString::fromLatin1(kFeedWorkbook));
   if (!pumpEvents()) return;
   connetteDDE2();
   if (!self) return;

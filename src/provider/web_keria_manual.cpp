@@ -17,7 +17,6 @@ namespace vendolin::provider {
 namespace {
 
 constexpr auto kExecutedSignals = "c:\\vendolin_keria\\vendolin_segnali_eseguiti.txt";
-constexpr auto kSignalSound = "c:\\vendolin_keria\\buy.wav";
 const QString kPadNotFoundTail = QStringLiteral(
     "  non trovata !!! Tale finestra va aperta manualmente ad ogni nuovo avvio di Strategy "
     "Runner.");

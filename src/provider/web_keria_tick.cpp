@@ -20,8 +20,6 @@ using ui::setBackColour;
 namespace {
 
 constexpr auto kReceivedHistory = "c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt";
-constexpr auto kExecutedHistory = "c:\\vendolin_keria\\vendolin_segnalieseguiti.txt";
-constexpr auto kSignalSound = "c:\\vendolin_keria\\buy.wav";
 
 double value(const QLineEdit* box) { return textValue(box->text()); }
 
