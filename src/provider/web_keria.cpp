@@ -63,6 +63,12 @@ const QString kPlatforms[] = {QStringLiteral("Jtrader"),         QStringLiteral(
                               QStringLiteral("SellaExtreme"),    QStringLiteral("RealTick"),
                               QStringLiteral("PowerDesk"),       QStringLiteral("T3")};
 
+// The configuration file as it stands; a missing file reads as an empty one.
+RecordReader configReader(const Services& services) {
+  return RecordReader::open(services.paths.toLocal(QString::fromLatin1(kConfigPath)))
+      .value_or(RecordReader(QString()));
+}
+
 }  // namespace
 
 Web_keria::Web_keria(Services& services, QWidget* parent)
@@ -453,10 +459,8 @@ void Web_keria::Form_Load() {
   tol = piattaforma->currentText();
   scelta = QStringLiteral("6");
 
-  std::optional<RecordReader> reader =
-      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
-  RecordReader none{QString()};
-  applyStoredConfig(readProviderConfig(reader ? *reader : none), false);
+  RecordReader reader = configReader(services_);
+  applyStoredConfig(readProviderConfig(reader), false);
 
   if (Text21->text().isEmpty()) Text21->setText(QStringLiteral("120"));
   Text19->setText(Text21->text());
@@ -585,10 +589,8 @@ void Web_keria::news() {
 }
 
 void Web_keria::caricaconfig() {
-  std::optional<RecordReader> reader =
-      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kConfigPath)));
-  RecordReader none{QString()};
-  applyStoredConfig(readProviderConfig(reader ? *reader : none, 52), true);
+  RecordReader reader = configReader(services_);
+  applyStoredConfig(readProviderConfig(reader, 52), true);
 }
 
 void Web_keria::connetteDDE2() {
