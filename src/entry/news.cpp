@@ -8,6 +8,14 @@
 
 namespace vendolin::entry {
 
+void useVendorFtp(Services& services, Inet& component) {
+  const Settings& settings = services.settings;
+  component.setURL(QStringLiteral("FTP://") +
+                   settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
+  component.setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
+  component.setPassword(services.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
+}
+
 NewsRoutine::NewsRoutine(Services& services, Inet& component)
     : services_(services), inet_(component) {}
 
@@ -21,13 +29,9 @@ NewsRoutine::Outcome NewsRoutine::run() {
   const QString local = services_.paths.forWriting(newsPath);
   out.previous = readFirstField(local).value_or(QString());
 
-  Settings& settings = services_.settings;
-  inet_.setURL(QStringLiteral("FTP://") +
-               settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
-  inet_.setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
-  inet_.setPassword(services_.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
+  useVendorFtp(services_, inet_);
   QFile::remove(local);
-  const QString remote = settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
+  const QString remote = services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
                          QStringLiteral("/vuq/keria/news.txt");
   if (inet_.Execute(inet_.URL(), QStringLiteral("get  ") + remote + u' ' + newsPath)) {
     if (!inet_.waitWhileExecuting()) return out;  // the window went away meanwhile

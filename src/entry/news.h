@@ -11,6 +11,10 @@ namespace vendolin::entry {
 
 inline constexpr auto kNewsPath = "c:\\vendolin_keria\\_vendolin\\news.txt";
 
+// Points a transfer component at the vendor's FTP site ("FTP://" + host) with the vendor's
+// login, as the settings give them.
+void useVendorFtp(Services& services, Inet& component);
+
 // The vendor's news: the file is fetched by FTP over the local copy and its first field read.
 // Each window that shows the news owns one, with its own transfer component.
 class NewsRoutine {

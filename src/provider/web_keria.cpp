@@ -550,12 +550,9 @@ bool Web_keria::saveConfiguration() {
 }
 
 void Web_keria::defaultconfig() {
-  Settings& settings = services_.settings;
-  Inet3_->setURL(QStringLiteral("FTP://") +
-                 settings.value(QString::fromLatin1(setting::kVendorFtpHost)));
-  Inet3_->setUserName(settings.value(QString::fromLatin1(setting::kVendorFtpUser)));
-  Inet3_->setPassword(services_.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
-  const QString remote = u'/' + settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
+  entry::useVendorFtp(services_, *Inet3_);
+  const QString remote = u'/' +
+                         services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
                          QStringLiteral("/mdb-database/_vendolin/vendolin_cfg_web2.txt");
   // The download lands beside the configuration file and replaces it only when a whole
   // configuration arrived; otherwise the file and the window stay as they were.
