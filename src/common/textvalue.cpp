@@ -155,20 +155,20 @@ double roundHalfEven(double value) {
   return std::nearbyint(value);
 }
 
-std::optional<std::int16_t> toInteger16(double value) {
+namespace {
+// The value rounded half to even, when the integer type holds it.
+template <typename Integer>
+std::optional<Integer> roundedInto(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   const double r = roundHalfEven(value);
-  if (r < std::numeric_limits<std::int16_t>::min() || r > std::numeric_limits<std::int16_t>::max())
+  if (r < std::numeric_limits<Integer>::min() || r > std::numeric_limits<Integer>::max())
     return std::nullopt;
-  return static_cast<std::int16_t>(r);
+  return static_cast<Integer>(r);
 }
+}  // namespace
 
-std::optional<std::int32_t> toInteger32(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const double r = roundHalfEven(value);
-  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(r);
-}
+std::optional<std::int16_t> toInteger16(double value) { return roundedInto<std::int16_t>(value); }
+
+std::optional<std::int32_t> toInteger32(double value) { return roundedInto<std::int32_t>(value); }
 
 }  // namespace vendolin
