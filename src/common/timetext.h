@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDate>
-#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QTime>

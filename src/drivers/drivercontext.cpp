@@ -1,7 +1,5 @@
 #include "drivers/drivercontext.h"
 
-#include <cmath>
-
 #include "common/textvalue.h"
 #include "platform/keytext.h"
 #include "platform/services.h"

@@ -1,6 +1,5 @@
 // The provider window's spreadsheet feed: "Connetti Excel", the data-feed watchdog with its
 // alarm and alert request, and the trade-out after a reconnection.
-#include <QCoreApplication>
 #include <QPointer>
 
 #include "common/colours.h"
