@@ -2,6 +2,10 @@
 
 namespace vendolin::provider {
 
+bool entryReached(bool buy, double entry, double last) {
+  return buy ? entry >= last : entry <= last;
+}
+
 ManualExecution manualExecution(const QString& code, double position, std::optional<double> entry,
                                 double last) {
   using Step = ManualExecution::Step;
@@ -10,8 +14,7 @@ ManualExecution manualExecution(const QString& code, double position, std::optio
     const bool buy = code == u"L";
     if (!flat) return {};
     if (!entry) return {Step::Unreadable, buy};
-    const bool reached = buy ? *entry >= last : *entry <= last;
-    return {reached ? Step::Enter : Step::Ask, buy};
+    return {entryReached(buy, *entry, last) ? Step::Enter : Step::Ask, buy};
   }
   if (code == u"T") return {Step::TradeOut};
   if (code == u"A" && flat) return {Step::Cancel};

@@ -23,6 +23,10 @@ struct ManualExecution {
   friend bool operator==(const ManualExecution&, const ManualExecution&) = default;
 };
 
+// Whether a signal's entry price lets its order go at the market's last price: a buy at an
+// entry at or above the last price, a sell at one at or below it.
+bool entryReached(bool buy, double entry, double last);
+
 // `position` is the row's position, `entry` the stored entry price read as a number (none when
 // it reads as none), `last` the row's last price. A buy is entered at an entry at or above the
 // last price, a sell at one at or below it.

@@ -10,6 +10,7 @@
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
 #include "platform/services.h"
+#include "provider/manualcontrols.h"
 #include "provider/web_keria.h"
 #include "ui/controls.h"
 
@@ -242,7 +243,7 @@ void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
     refuseEntry(n, unreadableEntryText(entryText));
     return;
   }
-  if (buy ? *entry >= last : *entry <= last) {
+  if (entryReached(buy, *entry, last)) {
     enterOrder(n, buy,
                buy ? QStringLiteral("Ordine Keria - Long : cancelall + inserimento ordine")
                    : QStringLiteral("Ordine Keria - Short: cancelall  + inserimento ordine"));
