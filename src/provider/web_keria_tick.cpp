@@ -8,6 +8,7 @@
 #include "common/textrecord.h"
 #include "common/textvalue.h"
 #include "common/timetext.h"
+#include "common/urltext.h"
 #include "drivers/pausatempo.h"
 #include "platform/services.h"
 #include "provider/manualcontrols.h"
@@ -111,10 +112,13 @@ void Web_keria::channelStep(int n) {
     }
     return closingStep(n);
   }
-  const QString address = host + QStringLiteral("/VUQ/vuq") + roomDigits + QStringLiteral("/C_") +
-                          channel + QStringLiteral(".txt");
-  const QString local =
-      channelFiles_.filePath(QStringLiteral("C_") + channel + QStringLiteral(".txt"));
+  // The boxes' characters are names in the address and the file, never a "?", "#" or "/" that
+  // would change which file is asked for or where it lands.
+  const QString fileName =
+      QStringLiteral("C_") + encodeQueryValue(channel) + QStringLiteral(".txt");
+  const QString address =
+      host + QStringLiteral("/VUQ/vuq") + encodeQueryValue(roomDigits) + u'/' + fileName;
+  const QString local = channelFiles_.filePath(fileName);
   if (!pumpEvents()) return;
   // Only a complete answer is a record: an error page never becomes a signal.
   if (!services_.transfer->download(address, local).ok) return closingStep(n);

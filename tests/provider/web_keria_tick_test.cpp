@@ -109,6 +109,32 @@ TEST_F(WebKeriaTickTest, FirstTickShowsAndLogsButNeverExecutes) {
   EXPECT_TRUE(w->Timer1->interval() == 3000);
 }
 
+// A channel or room box holding "?", "#" or "/" names a file; it never turns the rest of the
+// address into a query or a fragment.
+TEST_F(WebKeriaTickTest, ChannelAndRoomBoxesAreNamesInTheAddress) {
+  struct Case {
+    const char* canale;
+    const char* room;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"?1", "01", "VUQ/vuq01/C_?1.txt"},
+      {"#1", "01", "VUQ/vuq01/C_#1.txt"},
+      {"01", "?1", "VUQ/vuq?1/C_01.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    w->List1->clear();
+    w->Canale[1]->setText(QString::fromLatin1(c.canale));
+    w->room[1]->setText(QString::fromLatin1(c.room));
+    publish(kBuy, QString::fromLatin1(c.file));
+    tick();
+    ASSERT_EQ(w->List1->count(), 1);
+    EXPECT_EQ(w->Text10[1]->text(), ProviderRecord(kBuy).display());
+    w->ultimoletto[1] = ProviderRecord();
+  }
+}
+
 TEST_F(WebKeriaTickTest, AnUnchangedRecordDoesNothing) {
   w->Check2[1]->setChecked(true);
   startWith(kBuy);
