@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "drivers/drivercontext.h"
+#include "drivers/srunnerminipad.h"
 
 namespace vendolin {
 namespace {
@@ -106,14 +107,12 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
 }  // namespace
 
 const QuickTradeProfile& quickTradeProfile(QuickTradeWindow window) {
-  static const QuickTradeProfile kWebKeria{
-      QStringLiteral("Web_keria"),
-      QStringLiteral("c:\\vendolin_keria\\"),
-      QStringLiteral("  non trovata !!! Tale finestra va aperta manualmente ad ogni nuovo "
-                     "avvio di Strategy Runner."),
-      true,
-      FailedStep::Skip,
-      FailedStep::Skip};
+  static const QuickTradeProfile kWebKeria{QStringLiteral("Web_keria"),
+                                           QStringLiteral("c:\\vendolin_keria\\"),
+                                           minipadNotFoundTail(),
+                                           true,
+                                           FailedStep::Skip,
+                                           FailedStep::Skip};
   static const QuickTradeProfile kTSClient{QStringLiteral("TSClient"),
                                            QStringLiteral("c:\\vendolin\\"),
                                            QStringLiteral("  non trovata !!!"),

@@ -33,12 +33,6 @@ const QString kKeyBackspace = QStringLiteral("{BACKSPACE}");
 const QString kKeyEnter = QStringLiteral("{ENTER}");
 const QString kKeyCut = QStringLiteral("^x");
 
-QString notFoundTail(const char* what) {
-  return QStringLiteral("  non trovata ") + QString::fromUtf8(what) +
-         QStringLiteral(
-             "!!! Tale finestra va aperta manualmente ad ogni nuovo avvio di Strategy Runner.");
-}
-
 // Where buy and sell differ; the rest of their steps is one sequence.
 struct SideProfile {
   int sideButton;
@@ -52,7 +46,7 @@ struct SideProfile {
 };
 
 const SideProfile kBuy{.sideButton = kBuyButton,
-                       .notFound = notFoundTail("- (Buy) "),
+                       .notFound = minipadNotFoundTail("- (Buy) "),
                        .pauseBetweenRaises = false,
                        .sideButtonPlaced = true,
                        .pauseAfterQuantity = false,
@@ -60,7 +54,7 @@ const SideProfile kBuy{.sideButton = kBuyButton,
                        .pauseAfterSend = false,
                        .restoreBeforeMinimize = false};
 const SideProfile kSell{.sideButton = kSellButton,
-                        .notFound = notFoundTail("- (Sell)"),
+                        .notFound = minipadNotFoundTail("- (Sell)"),
                         .pauseBetweenRaises = true,
                         .sideButtonPlaced = false,
                         .pauseAfterQuantity = true,
@@ -283,7 +277,7 @@ bool MinipadRun::tradeOut() {
   c_.services().sound->beep();
   if (!read(kButtonNumbers)) return false;
   events();
-  if (!findPad(in.simbolotoll2, notFoundTail("-(Trade_out) "))) return false;
+  if (!findPad(in.simbolotoll2, minipadNotFoundTail("-(Trade_out) "))) return false;
   events();
   raiseAndShow();
   events();
@@ -294,7 +288,7 @@ bool MinipadRun::tradeOut() {
   events();
   events();
 
-  if (!findPad(in.simbolotoll, notFoundTail("- (Trade_out)"))) return false;
+  if (!findPad(in.simbolotoll, minipadNotFoundTail("- (Trade_out)"))) return false;
   events();
   waitR();
   raiseAndShow();
@@ -322,7 +316,7 @@ bool MinipadRun::cancelAll() {
   events();
   waitR();
   events();
-  if (!findPad(in.simbolotoll, notFoundTail("- (Cancel_all)"))) return false;
+  if (!findPad(in.simbolotoll, minipadNotFoundTail("- (Cancel_all)"))) return false;
   events();
   waitR();
   raiseAndShow();
@@ -340,7 +334,7 @@ bool MinipadRun::cancelAll() {
 bool MinipadRun::reverse() {
   OrderInputs& in = c_.inputs();
   if (!read(kReverseNumbers)) return false;
-  if (!findPad(in.simbolotoll2, notFoundTail("(reverse)"))) return false;
+  if (!findPad(in.simbolotoll2, minipadNotFoundTail("(reverse)"))) return false;
   events();
   raiseAndShow();
   events();
@@ -399,6 +393,12 @@ bool runMinipad(Services& services, MinipadOperation operation, const OrderInput
   const std::optional<DriverOutcome> outcome =
       runMinipadOutcome(services, operation, inputs, speed1, std::move(done));
   return outcome && outcome->done;
+}
+
+QString minipadNotFoundTail(const char* what) {
+  return QStringLiteral("  non trovata ") + QString::fromUtf8(what) +
+         QStringLiteral(
+             "!!! Tale finestra va aperta manualmente ad ogni nuovo avvio di Strategy Runner.");
 }
 
 }  // namespace vendolin

@@ -51,6 +51,10 @@ struct MinipadPace {
 MinipadPace minipadPace(double speed1);
 inline constexpr double kDefaultMinipadSpeed = 10;
 
+// The tail of the provider window's "Attenzione Finestra …" message for a Strategy Runner
+// window it did not find ("  non trovata " + `what` + "!!! Tale finestra va aperta …").
+QString minipadNotFoundTail(const char* what = "");
+
 // The pad title that buy and sell look for: `simbolotoll` up to and with its first ")"
 // ("ES (M)(12345)" gives "ES (M)"); a text without ")" is used whole.
 QString minipadTitle(const QString& simbolotoll);

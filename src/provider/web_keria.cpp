@@ -208,7 +208,7 @@ void Web_keria::buildControls() {
   const QString testCaptions[5] = {QStringLiteral("B"), QStringLiteral("S"), QStringLiteral("C"),
                                    QStringLiteral("T"), QStringLiteral("A")};
   for (int n = 1; n <= kRows; ++n) {
-    const bool shown = n <= 8;
+    const bool shown = n <= kChannels;
     const int top = shown ? rowTop(n) : 0;
     Check1[n] = check(kCheck1, top, shown);
     Check1[n]->setToolTip(QStringLiteral("Attivare per ricevere i segnali di questo canale"));
@@ -231,7 +231,7 @@ void Web_keria::buildControls() {
     Command5[n]->setVisible(shown);
     Command6[n]->setVisible(false);
   }
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= kChannels; ++n) {
     const int top = rowTop(n);
     Command9[n] =
         button(testCaptions[2], kTestButtons[2].left, top, kTestButtons[2].width, kRowHeight);
@@ -289,7 +289,7 @@ void Web_keria::buildControls() {
   Text10[1]->setToolTip(QStringLiteral("Segnali ricevuti."));
   Text1[1]->setToolTip(QStringLiteral(
       "Riga del file excel AAA_SR che contiene le informazioni sulla posizione corrente."));
-  for (int n = 2; n <= 8; ++n)
+  for (int n = 2; n <= kChannels; ++n)
     Text1[n]->setToolTip(
         QStringLiteral("Riga e colonna del file excel AAA_SR che contiene la posizione corrente."));
   Text2[1]->setToolTip(
@@ -389,7 +389,7 @@ void Web_keria::buildControls() {
 
 void Web_keria::connectHandlers() {
   // Sheet columns of the feed boxes: position, load, open profit, last price, time.
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= kChannels; ++n) {
     const std::pair<QLineEdit*, int> boxes[5] = {
         {Text2[n], 17}, {Text3[n], 18}, {Text7[n], 20}, {Text11[n], 8}, {orario[n], 10}};
     for (int k = 0; k < 5; ++k) {
@@ -416,7 +416,7 @@ void Web_keria::connectHandlers() {
           [this] { resize(ui::twips(kNarrowWidth), height()); });
   connect(Check4, &QCheckBox::toggled, this, [this] { recolourIndicator(Check4, Command25); });
   connect(conferma, &QCheckBox::toggled, this, [this] { recolourIndicator(conferma, Command24); });
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= kChannels; ++n) {
     connect(Text1[n], &QLineEdit::textChanged, this, [this] { connetteDDE2(); });
     connect(Text2[n], &QLineEdit::textChanged, this, [this, n] { Text2_Change(n); });
     connect(Text7[n], &QLineEdit::textChanged, this, [this, n] { Text7_Change(n); });
@@ -429,7 +429,7 @@ void Web_keria::connectHandlers() {
     if (textValue(Text19->text()) > 0) setBackColour(Text19, colour::kLightGreen);
   });
   connect(Text21, &QLineEdit::textChanged, this, [this] { Text19->setText(Text21->text()); });
-  for (int n = 1; n <= 8; ++n)
+  for (int n = 1; n <= kChannels; ++n)
     connect(orario[n], &QLineEdit::textChanged, this, [this, n] { orario_Change(n); });
   connect(Command12, &QPushButton::clicked, this, [this] {
     openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"));
@@ -592,7 +592,7 @@ void Web_keria::caricaconfig() {
 
 void Web_keria::connetteDDE2() {
   const QString topic = QStringLiteral("Excel|[") + Text6->text() + u']' + Text4->text();
-  for (int n = 1; n <= numerosimboli && n <= 8; ++n) {
+  for (int n = 1; n <= numerosimboli && n <= kChannels; ++n) {
     // Setting the row relinks the whole table from its change handler; the result is the same.
     if (Text1[n]->text().isEmpty()) Text1[n]->setText(QStringLiteral("50"));
     for (FeedLink& f : feed_[n]) f.link->setMode(LinkMode::None);
@@ -607,7 +607,7 @@ void Web_keria::connetteDDE2() {
 
 void Web_keria::refreshsegnali() {
   flag = 0;
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= kChannels; ++n) {
     segnaleprecedente[n]->setText(QString());
     Text14[n]->setText(QStringLiteral("1440"));
   }

@@ -233,6 +233,8 @@ class Web_keria : public QWidget {
   // Sets the pad titles of channel n into the order inputs and runs the operation on them.
   bool runPad(PadOperation op, int n);
   int currentMinute() const;
+  // The lenient number of a box, as the rules read cells and boxes.
+  static double value(const QLineEdit* box);
   bool pumpEvents();
   void connectManualControls();
   void testOrder(int row, bool buy);

@@ -17,11 +17,6 @@ namespace vendolin::provider {
 namespace {
 
 constexpr auto kExecutedSignals = "c:\\vendolin_keria\\vendolin_segnali_eseguiti.txt";
-const QString kPadNotFoundTail = QStringLiteral(
-    "  non trovata !!! Tale finestra va aperta manualmente ad ogni nuovo avvio di Strategy "
-    "Runner.");
-
-double value(const QLineEdit* box) { return textValue(box->text()); }
 
 // Holds the polling timer off while a button runs, and switches it on again at the end only
 // when it was running at the press: a press never restarts polling that the data-feed alarm
@@ -45,7 +40,7 @@ class PollingHeld {
 }  // namespace
 
 void Web_keria::connectManualControls() {
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= kChannels; ++n) {
     connect(Command13[n], &QPushButton::clicked, this, [this, n] { Command13_Click(n); });
     connect(Command3[n], &QPushButton::clicked, this, [this, n] { Command3_Click(n); });
     connect(Command5[n], &QPushButton::clicked, this, [this, n] { Command5_Click(n); });
@@ -177,7 +172,7 @@ void Web_keria::Command27_Click(int n) {
   DriverQueue::of(services_).run(orderInputs_, FailedStep::Skip, [title](DriverContext& c) {
     const WindowHandle pad = c.findWindow(title);
     if (pad == kNoWindow) {
-      c.windowNotFound(title, kPadNotFoundTail);
+      c.windowNotFound(title, minipadNotFoundTail());
       return false;
     }
     c.processEvents();

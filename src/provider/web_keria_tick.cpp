@@ -23,9 +23,9 @@ namespace {
 
 constexpr auto kReceivedHistory = "c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt";
 
-double value(const QLineEdit* box) { return textValue(box->text()); }
-
 }  // namespace
+
+double Web_keria::value(const QLineEdit* box) { return textValue(box->text()); }
 
 int Web_keria::currentMinute() const {
   const QTime t = services_.clock->now().time();
