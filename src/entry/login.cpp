@@ -61,6 +61,8 @@ Login::Login(Services& services, QWidget* parent)
   };
   Command1 = button(QStringLiteral("Accedi "), 120, 1260, 1800);
   setBackColour(Command1, colour::kLightBlue);
+  // "Accedi " is the window's default button: Enter in the e-mail or password box presses it.
+  Command1->setDefault(true);
   Command4 = button(QStringLiteral("Cancella"), 2040, 1260, 2200);
   Command11 = button(QStringLiteral("Aggiorna"), 4360, 1260, 1500);
   Command18 = button(QStringLiteral("Help"), 120, 1740, 1800);
@@ -80,6 +82,8 @@ Login::Login(Services& services, QWidget* parent)
   Timer1->setInterval(60000);
 
   connect(Command1, &QPushButton::clicked, this, [this] { accedi(); });
+  for (QLineEdit* box : {Text1, Text2})
+    connect(box, &QLineEdit::returnPressed, Command1, &QPushButton::click);
   connect(Command4, &QPushButton::clicked, this, [this] { cancella(); });
   connect(Command11, &QPushButton::clicked, this, [this] { updatemanu(services_); });
   connect(Command18, &QPushButton::clicked, this,
@@ -94,7 +98,9 @@ Login::Login(Services& services, QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { news(); });
 }
 
-Login::~Login() = default;
+// A provider window still open goes with the login window that opened it, so its files and
+// its temporary folder go with the program (the program ends with the login window).
+Login::~Login() { delete provider_.data(); }
 
 void Login::Form_Load() {
   services_.dialogs->message(
