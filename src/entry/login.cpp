@@ -98,8 +98,8 @@ Login::Login(Services& services, QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { news(); });
 }
 
-// A provider window still open goes with the login window that opened it, so its files and
-// its temporary folder go with the program (the program ends with the login window).
+// A provider window still open when the login window goes, at the program's end, goes with
+// it and removes its temporary folder.
 Login::~Login() { delete provider_.data(); }
 
 void Login::Form_Load() {
@@ -184,8 +184,15 @@ void Login::passwordDimenticata() {
 }
 
 void Login::openVendorPage(const QString& path) {
-  services_.shell->open(setting(services_, setting::kVendorWebAddress) + path,
-                        QStringLiteral("C:\\"));
+  const QString web = setting(services_, setting::kVendorWebAddress);
+  if (web.trimmed().isEmpty()) {
+    services_.dialogs->message(
+        QStringLiteral("Indirizzo web del fornitore non impostato: indicarlo alla voce ") +
+        QString::fromLatin1(setting::kVendorWebAddress) + QStringLiteral(" del file ") +
+        services_.settings.filePath());
+    return;
+  }
+  openOrTell(services_, web + path, QStringLiteral("C:\\"));
 }
 
 }  // namespace vendolin::entry

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <filesystem>
@@ -447,13 +448,16 @@ void Web_keria::recolourIndicator(QCheckBox* box, QPushButton* indicator) {
   setBackColour(indicator, box->isChecked() ? colour::kGreen : colour::kRed);
 }
 
-void Web_keria::openDocument(const QString& windowsPath) {
-  // A missing document fails without a message and the handler goes on.
-  services_.shell->open(windowsPath);
+void Web_keria::openDocument(const QString& windowsPath, bool quietWhenMissing) {
+  // What could not be opened is told, and the handler goes on.
+  if (services_.shell->open(windowsPath)) return;
+  if (quietWhenMissing && !QFileInfo::exists(services_.paths.toLocal(windowsPath))) return;
+  services_.dialogs->message(openFailureText(windowsPath, services_.paths));
 }
 
 void Web_keria::Form_Load() {
-  openDocument(QString::fromLatin1(kPercorso) + QString::fromLatin1(kFeedWorkbook));
+  // A workbook that is not there is no news at start-up: the feed shows it.
+  openDocument(QString::fromLatin1(kPercorso) + QString::fromLatin1(kFeedWorkbook), true);
   QCoreApplication::processEvents();
   Timer1->start();
   setBackColour(Command11, colour::kLightGreen);

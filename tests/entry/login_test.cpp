@@ -227,6 +227,26 @@ TEST_F(LoginTest, PagesAndUpdater) {
   EXPECT_EQ(fake.shell->quits, 1);
 }
 
+TEST_F(LoginTest, APageThatCannotBeOpenedIsTold) {
+  Login login(*fake.services);
+  fake.shell->succeed = false;
+  login.Command18->click();
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{openFailureText(
+                QStringLiteral("http://127.0.0.1:9/help/keria/vendolin_keria.htm"),
+                fake.services->paths)});
+  // Without the vendor's web address there is no page to open: the setting is named.
+  fake.dialogs->clear();
+  fake.shell->opened.clear();
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress), QString());
+  login.Command2->click();
+  EXPECT_TRUE(fake.shell->opened.isEmpty());
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{QStringLiteral("Indirizzo web del fornitore non impostato: indicarlo alla "
+                                       "voce vendor/web_address del file ") +
+                        fake.services->settings.filePath()});
+}
+
 TEST_F(LoginTest, EnterInTheCredentialBoxesLogsIn) {
   for (const bool inPassword : {true, false}) {
     SCOPED_TRACE(inPassword ? "password box" : "e-mail box");
