@@ -28,8 +28,8 @@ bool isWebAddress(const QString& text) {
 
 QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths) {
   const QString target = documentOrAddress.trimmed();
-  const QString noProgram = QStringLiteral(
-      "nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
+  const QString noProgram =
+      QStringLiteral("nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
   if (target.isEmpty())
     return QStringLiteral("Impossibile aprire: nessun documento o indirizzo indicato.");
   if (isWebAddress(target))

@@ -232,9 +232,9 @@ TEST_F(LoginTest, APageThatCannotBeOpenedIsTold) {
   fake.shell->succeed = false;
   login.Command18->click();
   EXPECT_EQ(fake.dialogs->texts(),
-            QStringList{openFailureText(
-                QStringLiteral("http://127.0.0.1:9/help/keria/vendolin_keria.htm"),
-                fake.services->paths)});
+            QStringList{
+                openFailureText(QStringLiteral("http://127.0.0.1:9/help/keria/vendolin_keria.htm"),
+                                fake.services->paths)});
   // Without the vendor's web address there is no page to open: the setting is named.
   fake.dialogs->clear();
   fake.shell->opened.clear();

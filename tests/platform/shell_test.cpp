@@ -68,8 +68,8 @@ TEST(ShellTest, AFailedOpenSaysWhatAndWhy) {
   DrivePaths paths(dir.path());
   const QString history =
       dir.write(QStringLiteral("drive_c/vendolin_keria/vendolin_segnali_ricevuti.txt"), "x\r\n");
-  const QString noProgram = QStringLiteral(
-      "nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
+  const QString noProgram =
+      QStringLiteral("nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
   struct Case {
     QString target;
     QString text;
