@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/coordinateset.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Short", "375\r\n", 2, {}, "non ha tutti i 2 numeri che servono (ne ha 1)"},
         FileCase{"NotANumber", "10,abc,30", 3, {}, "contiene \"abc\" al posto del numero 2"},
         FileCase{"EmptyField", "10,,30", 3, {}, "contiene \"\" al posto del numero 2"},
-        FileCase{"CommaDecimal", "\"12,5\",3", 2, {}, "contiene \"12,5\" al posto del numero 1"}));
+        FileCase{"CommaDecimal", "\"12,5\",3", 2, {}, "contiene \"12,5\" al posto del numero 1"}),
+    test::ByName());
 
 TEST(CoordinateSetTest, PairsCountFromOne) {
   const CoordinateSet set({10, 20, 30, -40, 50});

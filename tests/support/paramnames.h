@@ -42,13 +42,16 @@ struct ByName {
   }
 };
 
-// Names a case by its place in the table and one of its texts ("3_12_5" for the fourth case,
-// whose text is "12,5"); the place keeps names unique where texts differ only in punctuation.
-template <auto Text>
+// Names a case by its place in the table and some of its texts ("3_it_IT_12_5" for the
+// fourth case, whose texts are "it_IT" and "12,5"); the place keeps names unique where texts
+// differ only in punctuation.
+template <auto... Texts>
 struct ByPlaceAndText {
   template <typename Case>
   std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
-    return std::to_string(p.index) + '_' + nameFrom(p.param.*Text);
+    std::string name = std::to_string(p.index);
+    ((name += '_' + nameFrom(p.param.*Texts)), ...);
+    return name;
   }
 };
 
