@@ -129,11 +129,21 @@ WindowHandle waitForWindow(Desktop& desktop, const QString& title, int milliseco
   return kNoWindow;
 }
 
-// Enter to the window of that title once it is on the screen.
-bool pressEnterIn(Desktop& desktop, const QString& title) {
-  const WindowHandle w = waitForWindow(desktop, title);
-  return w != kNoWindow && desktop.showNormal(w) && desktop.raise(w) &&
-         desktop.sendKeys(QStringLiteral("{ENTER}"), true);
+// Enter in the window titled `from` until the window titled `to` is on the screen: a key that
+// reaches a window before it has the keyboard (a busy machine) is pressed again.
+bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 60000) {
+    if (desktop.findWindow(to) != kNoWindow) return true;
+    if (const WindowHandle w = desktop.findWindow(from)) {
+      desktop.showNormal(w);
+      desktop.raise(w);
+      desktop.sendKeys(QStringLiteral("{ENTER}"), true);
+    }
+    if (waitForWindow(desktop, to, 2000) != kNoWindow) return true;
+  }
+  return false;
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's
@@ -164,9 +174,10 @@ TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
   XlibDesktop desktop(server->display());
   // The disclaimer's OK, then Enter in the login window logs in with the remembered
   // credentials and the provider window opens.
-  ASSERT_TRUE(pressEnterIn(desktop, QStringLiteral("Vendolin")));
-  ASSERT_TRUE(pressEnterIn(desktop, QStringLiteral("Vendolin Keria - Ver. 8.3")));
-  ASSERT_NE(waitForWindow(desktop, QStringLiteral("Vendolin 8.3 per KeriaTrader")), kNoWindow);
+  ASSERT_TRUE(enterUntil(desktop, QStringLiteral("Vendolin"),
+                         QStringLiteral("Vendolin Keria - Ver. 8.3")));
+  ASSERT_TRUE(enterUntil(desktop, QStringLiteral("Vendolin Keria - Ver. 8.3"),
+                         QStringLiteral("Vendolin 8.3 per KeriaTrader")));
   EXPECT_EQ(programFolders(tmp).size(), 1);
 
   program.terminate();  // SIGTERM
