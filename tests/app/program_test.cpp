@@ -174,8 +174,8 @@ TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
   XlibDesktop desktop(server->display());
   // The disclaimer's OK, then Enter in the login window logs in with the remembered
   // credentials and the provider window opens.
-  ASSERT_TRUE(enterUntil(desktop, QStringLiteral("Vendolin"),
-                         QStringLiteral("Vendolin Keria - Ver. 8.3")));
+  ASSERT_TRUE(
+      enterUntil(desktop, QStringLiteral("Vendolin"), QStringLiteral("Vendolin Keria - Ver. 8.3")));
   ASSERT_TRUE(enterUntil(desktop, QStringLiteral("Vendolin Keria - Ver. 8.3"),
                          QStringLiteral("Vendolin 8.3 per KeriaTrader")));
   EXPECT_EQ(programFolders(tmp).size(), 1);
