@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"it_IT", "", std::nullopt}, LocaleCase{"it_IT", "n.d.", std::nullopt},
         LocaleCase{"it_IT", "1.23.4", std::nullopt}, LocaleCase{"it_IT", "1.234.5", std::nullopt},
         LocaleCase{"it_IT", "12,5,3", std::nullopt}, LocaleCase{"it_IT", "1.2,5", std::nullopt},
-        LocaleCase{"it_IT", "1234,5x", std::nullopt}, LocaleCase{"it_IT", ".", std::nullopt}));
+        LocaleCase{"it_IT", "1234,5x", std::nullopt}, LocaleCase{"it_IT", ".", std::nullopt}),
+    (test::ByPlaceAndText<&LocaleCase::locale, &LocaleCase::text>()));
 
 struct TextCase {
   double value;
