@@ -11,7 +11,8 @@
 //   {"event":"close"}                                   a close request (the window closes)
 //
 // fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
-//                [--button name:x,y,w,h]... [--out FILE]
+//                [--button name:x,y,w,h]... [--out FILE] [--no-focus]
+// With --no-focus the window takes no keyboard focus, so a window manager will not activate it.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption field(QStringLiteral("field"), "A field name:x,y,w,h.", "rect");
   const QCommandLineOption button(QStringLiteral("button"), "A button name:x,y,w,h.", "rect");
   const QCommandLineOption out(QStringLiteral("out"), "File the events are appended to.", "file");
-  parser.addOptions({title, size, pos, field, button, out});
+  const QCommandLineOption noFocus(QStringLiteral("no-focus"), "Take no keyboard focus.");
+  parser.addOptions({title, size, pos, field, button, out, noFocus});
   parser.process(app);
 
   EventLog log(parser.value(out));
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
   for (const QString& b : parser.values(button)) {
     if (const auto r = namedRect(b)) window.addButton(r->first, r->second);
   }
+  if (parser.isSet(noFocus)) window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   window.winId();  // the native window, so that its first exposure is seen
   window.watchWindow();
   window.show();
