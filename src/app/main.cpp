@@ -7,6 +7,7 @@
 
 #include "common/drivepaths.h"
 #include "entry/login.h"
+#include "platform/openfiles.h"
 #include "platform/services.h"
 
 namespace {
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A signal server keeps one open file per client.
+  vendolin::raiseOpenFilesLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vendolin"));
   QTranslator qtItalian;
