@@ -143,8 +143,10 @@ void SignalServer::readArrival(quint32 number) {
     if (profile_.listsClientText && listed.size() < kMaxListed)
       listed.append(chunk, std::min(got, kMaxListed - listed.size()));
   }
-  if (!listed.isEmpty()) emit listLine(fromCp1252(listed));
+  // Done before the line is shown: the window's slot may let events run, and with them the
+  // socket may go.
   if (socket->state() != QAbstractSocket::ConnectedState) drop(number);
+  if (!listed.isEmpty()) emit listLine(fromCp1252(listed));
 }
 
 int SignalServer::sendToAll(const QString& text) {
