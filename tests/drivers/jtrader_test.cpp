@@ -6,6 +6,7 @@
 #include "drivers/jtrader.h"
 #include "golden.h"
 #include "support/fakeservices.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -189,7 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{TSClient, "F2", nullptr, "manca o non si può leggere"},
         RefusalCase{TSClient, "F2", "375", "non ha tutti i 2 numeri"},
         RefusalCase{TSClient, "F2", "375,x", "contiene \"x\" al posto del numero 2"},
-        RefusalCase{TSClient, "F13", "", "non ha tutti i 2 numeri"}));
+        RefusalCase{TSClient, "F13", "", "non ha tutti i 2 numeri"}),
+    [](const auto& p) {
+      return std::to_string(p.index) + '_' + jtraderProfile(p.param.window).window.toStdString() +
+             '_' + test::nameFrom(p.param.key);
+    });
 
 TEST_F(JTraderTest, FunctionKeysArePressedWholeInAnyLetterCase) {
   for (const char* key : {"F1", "f12", "F24"}) {

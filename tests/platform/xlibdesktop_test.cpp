@@ -7,6 +7,7 @@
 
 #include "platform/desktop.h"
 #include "support/fixturewindow.h"
+#include "support/paramnames.h"
 #include "support/xserver.h"
 
 namespace vendolin {
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedCase{"ES(U1)", "oldES(U1)"}, TypedCase{"9600,50", "old9600,50"},
                       TypedCase{"{BACKSPACE}{BACKSPACE}", "o"},
                       // Characters the keyboard lacks go through a spare key code.
-                      TypedCase{"€ß", "old€ß"}, TypedCase{"{{}x{}}", "old{x}"}));
+                      TypedCase{"€ß", "old€ß"}, TypedCase{"{{}x{}}", "old{x}"}),
+    test::ByPlaceAndText<&TypedCase::keys>());
 
 TEST(DesktopTest, ControlAndFunctionKeysReachTheWindow) {
   DesktopScene scene(true);

@@ -23,13 +23,25 @@ FixtureWindow::FixtureWindow(const QString& display, const Layout& layout)
          << QStringLiteral("%1,%2").arg(layout.position->x()).arg(layout.position->y());
   for (const QString& f : layout.fields) args << QStringLiteral("--field") << f;
   for (const QString& b : layout.buttons) args << QStringLiteral("--button") << b;
+  start(display, QStringLiteral(VENDOLIN_FIXTURE_WINDOW), args);
+}
+
+FixtureWindow::FixtureWindow(const QString& display, const QString& program,
+                             const QStringList& arguments)
+    : log_(dir_.filePath(QStringLiteral("events.jsonl"))), process_(std::make_unique<QProcess>()) {
+  start(display, program, arguments + QStringList{QStringLiteral("--out"), log_});
+}
+
+void FixtureWindow::start(const QString& display, const QString& program,
+                          const QStringList& arguments) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), display);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("VENDOLIN_BUILD_DIR"), QStringLiteral(VENDOLIN_BUILD_DIR));
   process_->setProcessEnvironment(env);
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->setStandardOutputFile(QProcess::nullDevice());
-  process_->start(QStringLiteral(VENDOLIN_FIXTURE_WINDOW), args);
+  process_->start(program, arguments);
 }
 
 FixtureWindow::~FixtureWindow() {

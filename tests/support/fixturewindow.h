@@ -31,6 +31,10 @@ class FixtureWindow {
   };
 
   FixtureWindow(const QString& display, const Layout& layout);
+  // The fixture window as a program or script of the project starts it (`program` runs the
+  // fixture with `arguments` and passes on the "--out FILE" added at their end); the
+  // environment also gives it the build folder as $VENDOLIN_BUILD_DIR.
+  FixtureWindow(const QString& display, const QString& program, const QStringList& arguments);
   ~FixtureWindow();
   FixtureWindow(const FixtureWindow&) = delete;
   FixtureWindow& operator=(const FixtureWindow&) = delete;
@@ -52,6 +56,8 @@ class FixtureWindow {
   bool running() const;
 
  private:
+  void start(const QString& display, const QString& program, const QStringList& arguments);
+
   QTemporaryDir dir_;
   QString log_;
   std::unique_ptr<QProcess> process_;
