@@ -37,6 +37,16 @@ void takeExponent(QStringView text, qsizetype& i, QByteArray& out, bool skipBlan
   i = k;
 }
 
+// The number read so far, with an exponent that follows at t[i], when nothing else follows.
+std::optional<double> wholeNumber(QStringView t, qsizetype i, QByteArray& number) {
+  takeExponent(t, i, number, false);
+  if (i != t.size()) return std::nullopt;
+  bool ok = false;
+  const double v = number.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 double textValue(QStringView text) {
@@ -102,12 +112,65 @@ std::optional<double> localeValue(QStringView text, const QLocale& locale) {
     }
   }
   if (!digits) return std::nullopt;
-  takeExponent(t, i, number, false);
-  if (i != t.size()) return std::nullopt;
-  bool ok = false;
-  const double v = number.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return wholeNumber(t, i, number);
+}
+
+namespace {
+
+// The whole of `t` as a number with the decimal separator `decimal` and, in the whole part,
+// the grouping `group` between threes of digits only.
+std::optional<double> groupedNumber(QStringView t, QStringView decimal, QStringView group) {
+  QByteArray number;
+  qsizetype i = 0;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+    number.append(static_cast<char>(t[i].unicode()));
+    ++i;
+  }
+  // The whole part: a first run of digits, then runs of exactly three after each grouping.
+  int run = 0;
+  bool grouped = false;
+  bool digits = false;
+  while (i < t.size()) {
+    if (isAsciiDigit(t[i])) {
+      number.append(static_cast<char>(t[i].unicode()));
+      ++run;
+      ++i;
+      digits = true;
+    } else if (!group.isEmpty() && t.mid(i).startsWith(group)) {
+      if (run == 0 || (grouped ? run != 3 : run > 3)) return std::nullopt;
+      grouped = true;
+      run = 0;
+      i += group.size();
+    } else {
+      break;
+    }
+  }
+  if (grouped && run != 3) return std::nullopt;
+  if (i < t.size() && t.mid(i).startsWith(decimal)) {
+    number.append('.');
+    i += decimal.size();
+    while (i < t.size() && isAsciiDigit(t[i])) {
+      number.append(static_cast<char>(t[i].unicode()));
+      ++i;
+      digits = true;
+    }
+  }
+  if (!digits) return std::nullopt;
+  return wholeNumber(t, i, number);
+}
+
+}  // namespace
+
+std::optional<double> shownValue(QStringView text, const QLocale& locale) {
+  const QStringView t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  const QString decimal = locale.decimalPoint();
+  const QString group = locale.groupSeparator();
+  if (const std::optional<double> v = groupedNumber(t, decimal, group)) return v;
+  // Not the system's form: one grouping sign and no decimal separator is a decimal written
+  // the other way ("1234.5" under it_IT, "1234,75" under en_US).
+  if (group.isEmpty() || t.contains(decimal) || t.count(group) != 1) return std::nullopt;
+  return groupedNumber(t, group, QString());
 }
 
 QString invariantNumberText(double value) {

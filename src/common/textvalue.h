@@ -19,6 +19,12 @@ double textValue(QStringView text);
 // blanks around the number allowed. Empty or non-numeric text does not convert.
 std::optional<double> localeValue(QStringView text, const QLocale& locale = QLocale());
 
+// A number as the system shows it in a cell or a box (prices, profits): the locale's decimal
+// separator, its digit grouping only where it groups threes ("1.234,5" under it_IT), and a
+// lone separator that cannot be grouping taken as the decimal one ("1234.5" under it_IT is
+// 1234.5, not 12345); blanks around it allowed. A text that is no such number gives none.
+std::optional<double> shownValue(QStringView text, const QLocale& locale = QLocale());
+
 // A computed number as the system writes it into a text: the locale's decimal separator,
 // at most 15 significant digits, no grouping, no leading blank ("1E+15" style for very large
 // or very small magnitudes).

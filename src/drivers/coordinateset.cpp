@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/textrecord.h"
+#include "common/textvalue.h"
 
 namespace vendolin {
 namespace {
@@ -45,6 +46,16 @@ CoordinateRead readCoordinateSet(const QString& localPath, int count) {
               refusal(localPath, QStringLiteral("contiene \"%1\" al posto del numero %2")
                                      .arg(*field)
                                      .arg(numbers.size() + 1))};
+    }
+    // A click lands on a screen point of whole pixels: a number that, rounded, a point's
+    // coordinate cannot hold would be no place at all.
+    if (!toInteger32(*n)) {
+      return {std::nullopt,
+              refusal(localPath,
+                      QStringLiteral("contiene \"%1\" al posto del numero %2: non è una posizione "
+                                     "sullo schermo")
+                          .arg(*field)
+                          .arg(numbers.size() + 1))};
     }
     numbers.append(*n);
   }

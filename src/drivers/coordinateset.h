@@ -32,7 +32,8 @@ struct CoordinateRead {
 
 // Reads a coordinate file (numbers separated by commas or line ends, as the fields of a
 // text-file record) in one pass and closes it. A missing or unreadable file, one that ends
-// before `count` numbers, or a field among the first `count` that is not a number gives no set.
+// before `count` numbers, or a field among the first `count` that is not a number, or is one
+// that rounded to whole pixels a screen point's coordinate (an int) cannot hold, gives no set.
 // Numbers after the first `count` are not read.
 CoordinateRead readCoordinateSet(const QString& localPath, int count);
 

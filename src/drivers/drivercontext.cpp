@@ -50,9 +50,15 @@ std::optional<QPoint> DriverContext::pointAt(WindowHandle window, QPointF offset
   const std::optional<QPoint> origin = services_.desktop->clientOrigin(window);
   if (!origin) return std::nullopt;
   // The offset is rounded on its own, so a window's parity on the screen never moves the
-  // clicked pixel: 12.5 is 12 pixels from the origin and 13.5 is 14.
-  return *origin + QPoint(static_cast<int>(roundHalfEven(offset.x())),
-                          static_cast<int>(roundHalfEven(offset.y())));
+  // clicked pixel: 12.5 is 12 pixels from the origin and 13.5 is 14. A place that a screen
+  // point cannot hold is no place to click.
+  const std::optional<std::int32_t> dx = toInteger32(offset.x());
+  const std::optional<std::int32_t> dy = toInteger32(offset.y());
+  if (!dx || !dy) return std::nullopt;
+  const std::optional<std::int32_t> x = toInteger32(double(origin->x()) + *dx);
+  const std::optional<std::int32_t> y = toInteger32(double(origin->y()) + *dy);
+  if (!x || !y) return std::nullopt;
+  return QPoint(*x, *y);
 }
 
 void DriverContext::placeCursor(WindowHandle window, QPointF offset) {

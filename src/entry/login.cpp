@@ -1,6 +1,8 @@
 #include "entry/login.h"
 
 #include <QFile>
+#include <QHideEvent>
+#include <QShowEvent>
 
 #include "common/colours.h"
 #include "common/urltext.h"
@@ -9,6 +11,7 @@
 #include "platform/services.h"
 #include "provider/web_keria.h"
 #include "ui/controls.h"
+#include "ui/savedbox.h"
 
 namespace vendolin::entry {
 
@@ -36,6 +39,7 @@ Login::Login(Services& services, QWidget* parent)
   placeTwips(Label4, 120, 360, 1200, 285);
   Text1 = new QLineEdit(Frame1);
   placeTwips(Text1, 1320, 330, 4500, 315);
+  ui::useAsSavedBox(Text1);  // remembered in the credentials file
   Text1->setToolTip(QStringLiteral("Inserire l'email con la quale ci si è registrati al sito ") +
                     web);
   Label5 = new QLabel(QStringLiteral("Password"), Frame1);
@@ -95,6 +99,20 @@ Login::Login(Services& services, QWidget* parent)
 }
 
 Login::~Login() = default;
+
+void Login::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous() || !Timer1->isActive()) return;
+  Timer1->stop();
+  newsHidden_ = true;
+}
+
+void Login::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || !newsHidden_) return;
+  newsHidden_ = false;
+  Timer1->start();
+}
 
 void Login::Form_Load() {
   services_.dialogs->message(

@@ -56,6 +56,12 @@ class Login : public QWidget {
   QPushButton* Command5 = nullptr;   // "Aggiorna messaggi"
   QTimer* Timer1 = nullptr;
 
+ protected:
+  // A login window out of sight downloads no news: closed (hidden), its news timer stops, and
+  // shown again it runs again. Minimizing is no hiding.
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
   void accedi();
   void cancella();
@@ -67,6 +73,7 @@ class Login : public QWidget {
   std::unique_ptr<Inet> Inet2_;
   std::unique_ptr<NewsRoutine> news_;
   QPointer<provider::Web_keria> provider_;
+  bool newsHidden_ = false;  // the news timer was stopped by hiding the window
 };
 
 }  // namespace vendolin::entry

@@ -84,4 +84,22 @@ QString unreadableEntryText(const QString& entryColumn) {
   return QStringLiteral(" Prezzo di ingresso non numerico, ordine non eseguito: ") + entryColumn;
 }
 
+QString notPlacedText(const QString& orderText, const QStringList& went, const QString& failed,
+                      const QStringList& why) {
+  QString text = orderText;
+  if (went.isEmpty())
+    text += QStringLiteral(" - NON ESEGUITO: ");
+  else
+    text += QStringLiteral(" - NON COMPLETATO: ") + went.join(QStringLiteral(" + ")) +
+            QStringLiteral(" eseguito, ");
+  text += failed + QStringLiteral(" non riuscito");
+  if (why.isEmpty()) return text;
+  // The line is one quoted field of a record, which has no escape: a reason's double quotes
+  // become single ones and its line breaks blanks.
+  QString reasons = why.join(QStringLiteral("; "));
+  reasons.replace(u'"', u'\'');
+  for (const QChar lineBreak : {u'\r', u'\n'}) reasons.replace(lineBreak, u' ');
+  return text + QStringLiteral(": ") + reasons;
+}
+
 }  // namespace vendolin::provider

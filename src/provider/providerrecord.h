@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -66,5 +67,14 @@ double signalRisk(const QString& stop);
 QString priceRefusalText(double last, bool buy, const QString& entryColumn);
 // The history text of an entry column that is not a number.
 QString unreadableEntryText(const QString& entryColumn);
+
+// The history text of an order whose driver runs did not all go: the order's own text, then
+// " - NON ESEGUITO: " and the step that did not go when none went before it, or
+// " - NON COMPLETATO: " and the steps that went (" + " between them) with " eseguito, " before
+// the one that did not; then " non riuscito" and, when the driver said why, ": " and its
+// reasons ("; " between them, their double quotes made single and their line breaks blanks,
+// so that the text stays one field of a record).
+QString notPlacedText(const QString& orderText, const QStringList& went, const QString& failed,
+                      const QStringList& why);
 
 }  // namespace vendolin::provider

@@ -14,6 +14,7 @@
 #include "platform/ddelink.h"
 #include "platform/inet.h"
 #include "platform/services.h"
+#include "ui/savedbox.h"
 
 namespace vendolin::provider {
 
@@ -84,8 +85,8 @@ Web_keria::Web_keria(Services& services, QWidget* parent)
   resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
   buildControls();
   connectHandlers();
-  padRunner_ = [this](PadOperation op, const OrderInputs& inputs) {
-    return runMinipad(services_, op, inputs, speed1);
+  padRunner_ = [this](PadOperation op, const OrderInputs& inputs, DriverDone done) {
+    runMinipad(services_, op, inputs, speed1, std::move(done));
   };
 }
 
@@ -437,6 +438,18 @@ void Web_keria::connectHandlers() {
   connect(Command26, &QPushButton::clicked, this,
           [this] { openDocument(QString::fromLatin1(kExecutedHistory)); });
   connectManualControls();
+  // The boxes saved in the configuration hold what a record can hold.
+  ui::useAsSavedBox(speed2);
+  ui::useAsSavedBox(piattaforma->lineEdit());
+  ui::useAsSavedBox(numero);
+  ui::useAsSavedBox(Text20);
+  ui::useAsSavedBox(Text21);
+  ui::useAsSavedBox(account);
+  for (int n = 1; n <= kChannels; ++n) {
+    for (QLineEdit* box : {Canale[n], simbolotol[n], pezzi[n], posprec[n], room[n], Text1[n],
+                           Text8[n], Text9[n], Text12[n], Text13[n]})
+      ui::useAsSavedBox(box);
+  }
   // Timer2's tick, the hidden "esegui" box and a changed platform do nothing.
 }
 
@@ -531,7 +544,10 @@ ProviderConfigValues Web_keria::currentConfig() const {
     c.row = Text1[n]->text();
     c.activation = Text8[n]->text();
     c.kept = Text9[n]->text();
-    c.endTime = Text12[n]->text();
+    // The "2359" of a fired end-of-day rule stands for the day only: the end time it replaced
+    // is the one saved.
+    c.endTime =
+        endOfDay_[n] && Text12[n]->text() == u"2359" ? endOfDay_[n]->endTime : Text12[n]->text();
     c.risk = Text13[n]->text();
   }
   v.alertEmail = Text20->text();
@@ -582,7 +598,7 @@ void Web_keria::news() {
   const entry::NewsRoutine::Outcome o = news_->run();
   if (!self || !o.ran) return;
   Text5->setText(o.current);
-  Timer1->start();
+  resumePolling();
 }
 
 void Web_keria::caricaconfig() {
@@ -607,6 +623,7 @@ void Web_keria::connetteDDE2() {
 
 void Web_keria::refreshsegnali() {
   flag = 0;
+  ++refreshes_;
   for (int n = 1; n <= kChannels; ++n) {
     segnaleprecedente[n]->setText(QString());
     Text14[n]->setText(QStringLiteral("1440"));

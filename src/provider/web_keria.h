@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "drivers/driverqueue.h"
 #include "drivers/orderinputs.h"
 #include "drivers/srunnerminipad.h"
 #include "provider/providerconfig.h"
@@ -50,11 +52,12 @@ class Web_keria : public QWidget {
   // The start-up, run once before the window is first shown.
   void Form_Load();
 
-  // Runs one operation of a channel's Strategy Runner trading pad on the order inputs given;
-  // true when it did what it was asked. The window runs the minipad driver; tests put in
-  // their own.
+  // Runs one operation of a channel's Strategy Runner trading pad on the order inputs given:
+  // at once, or, asked for while another driver run is going on, once that run has ended.
+  // `done` is told the outcome when the operation has run. The window runs the minipad
+  // driver; tests put in their own.
   using PadOperation = MinipadOperation;
-  using PadRunner = std::function<bool(PadOperation, const OrderInputs&)>;
+  using PadRunner = std::function<void(PadOperation, const OrderInputs&, DriverDone)>;
   void setPadRunner(PadRunner runner) { padRunner_ = std::move(runner); }
 
   // The polling tick and what it and the feed call.
@@ -62,8 +65,11 @@ class Web_keria : public QWidget {
   void scrivi(const QString& event, int channel);
   void Text2_Change(int channel);
   void Text7_Change(int channel);
-  // The inputs of the last pad operation asked for.
+  // The window's order inputs as the last order decided left them (`jump` back at 0).
   const OrderInputs& lastOrder() const { return orderInputs_; }
+  // Automatic operation suspended by the data-feed alarm: polling stays off, whatever else
+  // runs, until "Connetti Excel".
+  bool pollingSuspended() const { return pollingSuspended_; }
 
   // The spreadsheet feed and its watchdog.
   void connettiExcel();  // "Connetti Excel"
@@ -213,32 +219,64 @@ class Web_keria : public QWidget {
   static constexpr auto kFeedWorkbook = "AAA_SR.xls";
 
  private:
-  void channelStep(int n);
+  void channelStep(int n, const QDateTime& now);
   void closingStep(int n);
   // False when the window went away while events ran.
   bool newRecord(int n, const ProviderRecord& record);
   void rulesAfterNewRecord(int n, const ProviderRecord& record);
-  void endOfDayRule(int n, int minute);
+  void endOfDayRule(int n, int minute, const QDate& today);
   void validityRule(int n, int minute);
-  void dispatchEntry(int n, const ProviderRecord& record, bool buy);
+  void dispatchEntry(int n, const ProviderRecord& record, bool buy, const OrderInputs& order);
   // The last price of channel n as price checks read it.
   double lastPrice(int n) const;
   // An entry refused: the signal is over, the history says why, the display turns light blue.
   void refuseEntry(int n, const QString& history);
-  // Waits the channel's delay, logs, cancels the pad's pending orders and enters the order;
-  // false when the window went away meanwhile.
-  bool enterOrder(int n, bool buy, const QString& history);
+  // Waits the channel's delay, then cancels the pad's pending orders and enters the order,
+  // both on `order`; the history tells how it went. False when the window went away.
+  bool enterOrder(int n, bool buy, const QString& history, const OrderInputs& order);
   bool confirmed();
   void pause(double seconds);
-  // Sets the pad titles of channel n into the order inputs and runs the operation on them.
-  bool runPad(PadOperation op, int n);
-  int currentMinute() const;
+  // Polling switched on again, unless the data-feed alarm suspended it.
+  void resumePolling();
+
+  // ---- Orders ----
+  // One driver run of an order: a pad operation, after a fixed pause and events when given.
+  struct PadStep {
+    PadOperation op;
+    int pauseBeforeMs = 0;
+    bool eventsBefore = false;
+  };
+  // How an order ended: every step went, or the steps that went, the one that did not and
+  // what its driver said.
+  struct OrderResult {
+    bool done = true;
+    QList<PadOperation> went;
+    std::optional<PadOperation> failed;
+    QStringList why;
+  };
+  using OrderDone = std::function<void(const OrderResult&)>;
+  struct RunningOrder;
+  // The order inputs of channel n as an order is decided: `values` with the row's pad titles
+  // and the platform. They become the window's order inputs too (with `jump` at 0); the order
+  // itself keeps the copy returned, whatever runs meanwhile.
+  OrderInputs takeOrder(int n, OrderInputs values);
+  // Runs the steps in turn on the one copy `order`, each only when the one before it went (no
+  // new order while old pending ones may stand, no cancel-all that would drop the stop of a
+  // position not traded out), and tells `done` how it ended.
+  void runOrder(const OrderInputs& order, QList<PadStep> steps, OrderDone done = {});
+  void runNextStep(const std::shared_ptr<RunningOrder>& running);
+  // An order of channel n whose history line is written once its drivers have told how it
+  // went: `history` when every step went, else what did not and why.
+  void placeOrder(int n, const OrderInputs& order, QList<PadStep> steps, const QString& history);
+
   // The lenient number of a box, as the rules read cells and boxes.
   static double value(const QLineEdit* box);
+  // A number of a cell as the system shows it (prices, profits), else read leniently.
+  static double shownCell(const QLineEdit* box);
   bool pumpEvents();
   void connectManualControls();
   void testOrder(int row, bool buy);
-  void testOnPad(PadOperation op, int row);
+  void testOnPad(PadOperation op, int row, OrderInputs values);
   void dispatchByPlatform(int row);
 
   void buildControls();
@@ -267,10 +305,22 @@ class Web_keria : public QWidget {
   OrderInputs orderInputs_;
   // Channel files are downloaded into a folder of this window's own.
   QTemporaryDir channelFiles_;
-  // The end-of-day rule has fired on a channel and its end time still reads "2359".
-  std::array<bool, 9> endOfDayDone_{};
+  bool pollingSuspended_ = false;
+  // A tick is running; one that comes due meanwhile does not run inside it.
+  bool tickRunning_ = false;
+  // Counts "Refresh Segnali" and "Connetti Excel": a tick during which polling restarted from
+  // its first tick leaves its remaining channels to that first tick.
+  int refreshes_ = 0;
+  // The end-of-day rule fired on the day given and replaced the end time given by "2359".
+  struct EndOfDay {
+    QString endTime;
+    QDate day;
+  };
+  std::array<std::optional<EndOfDay>, 9> endOfDay_{};
   // The age of each channel's live signal at the last validity check.
   std::array<std::optional<double>, 9> validityAge_{};
+  // A position was seen on the channel since its live signal arrived.
+  std::array<bool, 9> positionSeen_{};
 };
 
 }  // namespace vendolin::provider

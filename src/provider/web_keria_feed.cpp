@@ -30,6 +30,8 @@ void Web_keria::connettiExcel() {
   for (int n = 1; n <= kChannels; ++n) setBackColour(Text10[n], colour::kWindowBackground);
   Command11->setText(QStringLiteral("Connessione Excel attiva"));
   refreshsegnali();
+  // Automatic operation resumes: polling goes on from here until the next alarm.
+  pollingSuspended_ = false;
   Timer1->start();
   Timer3->start();
 }
@@ -41,10 +43,9 @@ void Web_keria::orario_Change(int) {
   Check7->setChecked(false);
   for (int n = 1; n <= kChannels; ++n) {
     if (simbolotol[n]->text().isEmpty() || !Check2[n]->isChecked()) continue;
-    scrivi(QStringLiteral("Trade_out: esegue trade out a seguito di una riconnessione che si è "
-                          "verificata dopo una disconnessione"),
-           n);
-    runPad(PadOperation::TradeOut, n);
+    placeOrder(n, takeOrder(n, orderInputs_), {{PadOperation::TradeOut}},
+               QStringLiteral("Trade_out: esegue trade out a seguito di una riconnessione che si è "
+                              "verificata dopo una disconnessione"));
     if (!self) return;
   }
 }
@@ -53,6 +54,9 @@ void Web_keria::Timer3_Timer() {
   const double left = textValue(Text19->text()) - 5;
   Text19->setText(numberText(left));
   if (left > 0) return;
+  // Automatic operation is suspended until "Connetti Excel": no tick, button or time change
+  // switches polling on again meanwhile.
+  pollingSuspended_ = true;
   Timer1->stop();
   setBackColour(Command11, colour::kRed);
   Command11->setText(QStringLiteral("Connetti Excel"));

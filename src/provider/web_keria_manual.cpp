@@ -10,6 +10,7 @@
 #include "drivers/quicktrade.h"
 #include "platform/services.h"
 #include "provider/manualcontrols.h"
+#include "provider/providerrecord.h"
 #include "provider/web_keria.h"
 
 namespace vendolin::provider {
@@ -19,23 +20,29 @@ namespace {
 constexpr auto kExecutedSignals = "c:\\vendolin_keria\\vendolin_segnali_eseguiti.txt";
 
 // Holds the polling timer off while a button runs, and switches it on again at the end only
-// when it was running at the press: a press never restarts polling that the data-feed alarm
-// stopped, nor starts a tick while the tick it interrupted is still running.
+// when it was running at the press and the data-feed alarm has not suspended polling
+// meanwhile: a press never restarts polling that the alarm stopped.
 class PollingHeld {
  public:
-  explicit PollingHeld(QTimer* timer) : timer_(timer), wasActive_(timer->isActive()) {
-    timer->stop();
+  explicit PollingHeld(Web_keria* window)
+      : window_(window), wasActive_(window->Timer1->isActive()) {
+    window->Timer1->stop();
   }
   ~PollingHeld() {
-    if (timer_ && wasActive_) timer_->start();
+    if (window_ && wasActive_ && !window_->pollingSuspended()) window_->Timer1->start();
   }
   PollingHeld(const PollingHeld&) = delete;
   PollingHeld& operator=(const PollingHeld&) = delete;
 
  private:
-  QPointer<QTimer> timer_;
+  QPointer<Web_keria> window_;
   bool wasActive_;
 };
+
+// What the executed-signals log calls an order of the manual dispatch.
+QString sideName(bool buy) {
+  return buy ? QStringLiteral("ordine di acquisto") : QStringLiteral("ordine di vendita");
+}
 
 }  // namespace
 
@@ -58,18 +65,23 @@ void Web_keria::connectManualControls() {
 // "E": the row's last received signal executed again on its pad, without the confirmation.
 void Web_keria::Command13_Click(int n) {
   QPointer<Web_keria> self(this);
-  const PollingHeld held(Timer1);
-  orderInputs_.pezzidaeseguire = OrderValue(value(pezzi[n]));
+  const PollingHeld held(this);
   const QString code = codicesegnale[n];
   const QString entryText = ingressosegnale[n];
-  orderInputs_.prezzoingresso = OrderValue(entryText);
-  orderInputs_.profitto = OrderValue(profittosegnale[n]);
-  orderInputs_.stoploss = OrderValue(stopsegnale[n]);
+  // The row's order, taken at the press: a press on another row while this one waits has its
+  // own.
+  OrderInputs values = orderInputs_;
+  values.pezzidaeseguire = OrderValue(value(pezzi[n]));
+  values.prezzoingresso = OrderValue(entryText);
+  values.profitto = OrderValue(profittosegnale[n]);
+  values.stoploss = OrderValue(stopsegnale[n]);
+  values.jump = 0;
+  const OrderInputs order = takeOrder(n, values);
 
-  // Prices read as the polling tick reads them: the system's number format first.
+  // Prices read as the polling tick reads them: as the system shows numbers.
   const double last = lastPrice(n);
-  const ManualExecution plan = manualExecution(code, value(Text2[n]), localeValue(entryText), last);
-  auto enter = [&](const QString& history) { return enterOrder(n, plan.buy, history); };
+  const ManualExecution plan = manualExecution(code, value(Text2[n]), shownValue(entryText), last);
+  auto enter = [&](const QString& history) { return enterOrder(n, plan.buy, history, order); };
 
   switch (plan.step) {
     case ManualExecution::Step::Enter:
@@ -102,65 +114,64 @@ void Web_keria::Command13_Click(int n) {
     case ManualExecution::Step::TradeOut:
       pause(value(delay[n]));
       if (!self) return;
-      runPad(PadOperation::TradeOut, n);
-      if (!self) return;
-      runPad(PadOperation::CancelAll, n);
-      if (!self) return;
-      scrivi(QStringLiteral("Trade Out: Fine giornata"), n);
+      placeOrder(n, order, {{PadOperation::TradeOut}, {PadOperation::CancelAll}},
+                 QStringLiteral("Trade Out: Fine giornata"));
       break;
     case ManualExecution::Step::Cancel:
       pause(value(delay[n]));
       if (!self) return;
-      scrivi(QStringLiteral("Annulla segnale"), n);
-      runPad(PadOperation::CancelAll, n);
-      if (!self) return;
+      placeOrder(n, order, {{PadOperation::CancelAll}}, QStringLiteral("Annulla segnale"));
       break;
     case ManualExecution::Step::Nothing:
       break;
   }
-  orderInputs_.jump = 0;
 }
 
 // "B" and "S": a buy or a sell on the row's pad with sample prices, every step but the send.
 void Web_keria::testOrder(int n, bool buy) {
   QPointer<Web_keria> self(this);
-  const PollingHeld held(Timer1);
-  orderInputs_.pezzidaeseguire = OrderValue(value(pezzi[n]));
+  const PollingHeld held(this);
+  OrderInputs values = orderInputs_;
+  values.pezzidaeseguire = OrderValue(value(pezzi[n]));
   if (buy) {
-    orderInputs_.prezzoingresso = OrderValue(QStringLiteral("9600,50"));
-    orderInputs_.profitto = OrderValue(QStringLiteral("10.500"));
-    orderInputs_.stoploss = OrderValue(QStringLiteral("12,500"));
+    values.prezzoingresso = OrderValue(QStringLiteral("9600,50"));
+    values.profitto = OrderValue(QStringLiteral("10.500"));
+    values.stoploss = OrderValue(QStringLiteral("12,500"));
   } else {
-    orderInputs_.prezzoingresso = OrderValue(QStringLiteral("8500,50").replace(u',', u'.'));
-    orderInputs_.profitto = OrderValue(QStringLiteral("3.5000"));
-    orderInputs_.stoploss = OrderValue(QStringLiteral("2.500"));
+    values.prezzoingresso = OrderValue(QStringLiteral("8500,50").replace(u',', u'.'));
+    values.profitto = OrderValue(QStringLiteral("3.5000"));
+    values.stoploss = OrderValue(QStringLiteral("2.500"));
   }
-  pause(value(delay[n]));
-  if (!self) return;
-  testOnPad(buy ? PadOperation::Buy : PadOperation::Sell, n);
+  testOnPad(buy ? PadOperation::Buy : PadOperation::Sell, n, values);
 }
 
 void Web_keria::Command3_Click(int n) { testOrder(n, true); }
 void Web_keria::Command5_Click(int n) { testOrder(n, false); }
 
-// One pad operation as a test run: the pad driver leaves out the click that would act.
-void Web_keria::testOnPad(PadOperation op, int n) {
+// One pad operation as a test run on the row's own copy of the inputs (the pad driver leaves
+// out the click that would act), after the row's delay. Nothing goes to any history; a pad
+// the driver cannot reach is its own message.
+void Web_keria::testOnPad(PadOperation op, int n, OrderInputs values) {
   QPointer<Web_keria> self(this);
-  orderInputs_.jump = 1;
-  runPad(op, n);
-  if (self) orderInputs_.jump = 0;
+  values.jump = 1;
+  const OrderInputs order = takeOrder(n, values);
+  if (op == PadOperation::Buy || op == PadOperation::Sell) {
+    pause(value(delay[n]));
+    if (!self) return;
+  }
+  runOrder(order, {{op}});
 }
 
 // "C" and "T": cancel-all and trade-out run as tests, so that a button meant to check the pad
 // never cancels the user's orders or closes a position.
 void Web_keria::Command9_Click(int n) {
-  const PollingHeld held(Timer1);
-  testOnPad(PadOperation::CancelAll, n);
+  const PollingHeld held(this);
+  testOnPad(PadOperation::CancelAll, n, orderInputs_);
 }
 
 void Web_keria::Command23_Click(int n) {
-  const PollingHeld held(Timer1);
-  testOnPad(PadOperation::TradeOut, n);
+  const PollingHeld held(this);
+  testOnPad(PadOperation::TradeOut, n, orderInputs_);
 }
 
 // "A": the row's pad brought to the front.
@@ -227,23 +238,46 @@ void Web_keria::dispatchByPlatform(int n) {
   const double change = orderInputs_.variazione;
   if (change == 0) return;
   const bool buy = change > 0;
-  // A log that cannot be written loses the line; the order still goes to the platform.
-  appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), Canale[n]->text(),
-                                       segnaleinterotrim))},
-               services_.paths.forWriting(QString::fromLatin1(kExecutedSignals)));
-  orderInputs_.tol = tol;
+  // The executed-signals line is written once the driver has told how the order went: the
+  // signal's text when it went, what did not go and why when it did not. A log that cannot be
+  // written loses the line.
+  const QString canale = Canale[n]->text();
+  const QString signal = segnaleinterotrim;
+  auto log = [self, canale, signal](const QString& failed, const QStringList& why) {
+    if (!self) return;
+    const QString text = failed.isEmpty() ? signal : notPlacedText(signal, {}, failed, why);
+    appendRecord(
+        {Field::text(rigacanale(timeText(self->services_.clock->now().time()), canale, text))},
+        self->services_.paths.forWriting(QString::fromLatin1(kExecutedSignals)));
+  };
+  auto logOutcome = [log, buy](const DriverOutcome& outcome) {
+    log(outcome.done ? QString() : sideName(buy), outcome.failures);
+  };
   if (tol == u"Jtrader") {
+    OrderInputs order = orderInputs_;
+    order.tol = tol;
     runJTrader(services_, jtraderProfile(JTraderWindow::Web_keria),
-               buy ? JTraderOrder::Buy : JTraderOrder::Sell, orderInputs_);
+               buy ? JTraderOrder::Buy : JTraderOrder::Sell, order, logOutcome);
   } else if (tol == u"Strategy Runner") {
-    runPad(buy ? PadOperation::Buy : PadOperation::Sell, n);
+    runOrder(takeOrder(n, orderInputs_), {{buy ? PadOperation::Buy : PadOperation::Sell}},
+             [log, buy](const OrderResult& r) { log(r.done ? QString() : sideName(buy), r.why); });
   } else if (tol == u"QuickTrade") {
+    OrderInputs order = orderInputs_;
+    order.tol = tol;
     // The driver keeps the quantity it typed in `pezzidaeseguire`.
     runQuickTrade(services_, quickTradeProfile(QuickTradeWindow::Web_keria),
-                  buy ? QuickTradeOrder::Buy : QuickTradeOrder::Sell, orderInputs_,
-                  [self](const DriverOutcome& outcome) {
+                  buy ? QuickTradeOrder::Buy : QuickTradeOrder::Sell, order,
+                  [self, logOutcome](const DriverOutcome& outcome) {
                     if (self) self->orderInputs_.pezzidaeseguire = outcome.inputs.pezzidaeseguire;
+                    logOutcome(outcome);
                   });
+  } else {
+    // No driver of this window serves the platform: nothing is executed, and the user is told.
+    const QString why =
+        QStringLiteral("la piattaforma %1 non è eseguita da questa finestra").arg(tol);
+    log(sideName(buy), {why});
+    services_.dialogs->message(QStringLiteral("Attenzione: ") + why +
+                               QStringLiteral(". L'ordine non è stato eseguito."));
   }
 }
 

@@ -23,13 +23,38 @@ namespace {
 
 constexpr auto kReceivedHistory = "c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt";
 
+// What the history calls each step of an order.
+QString stepName(MinipadOperation op) {
+  switch (op) {
+    case MinipadOperation::Buy:
+    case MinipadOperation::Sell:
+      return QStringLiteral("inserimento ordine");
+    case MinipadOperation::TradeOut:
+      return QStringLiteral("trade out");
+    case MinipadOperation::CancelAll:
+      return QStringLiteral("cancelall");
+    case MinipadOperation::Reverse:
+      return QStringLiteral("reverse");
+  }
+  return {};
+}
+
+// The inputs with the record's entry, profit target and stop (without its leading blanks).
+OrderInputs withSignalPrices(OrderInputs inputs, const ProviderRecord& record) {
+  inputs.prezzoingresso = OrderValue(record.entry());
+  inputs.profitto = OrderValue(record.profitTarget());
+  QString stop = record.stop();
+  while (stop.startsWith(u' ')) stop.remove(0, 1);
+  inputs.stoploss = OrderValue(stop);
+  return inputs;
+}
+
 }  // namespace
 
 double Web_keria::value(const QLineEdit* box) { return textValue(box->text()); }
 
-int Web_keria::currentMinute() const {
-  const QTime t = services_.clock->now().time();
-  return t.hour() * 60 + t.minute();
+double Web_keria::shownCell(const QLineEdit* box) {
+  return shownValue(box->text()).value_or(textValue(box->text()));
 }
 
 bool Web_keria::pumpEvents() {
@@ -43,56 +68,122 @@ void Web_keria::pause(double seconds) {
   wait(roundHalfEven(seconds));
 }
 
+void Web_keria::resumePolling() {
+  if (!pollingSuspended_) Timer1->start();
+}
+
 void Web_keria::scrivi(const QString& event, int n) {
   const QDateTime now = services_.clock->now();
-  const QString line = rigastorico(systemDateText(now.date()), timeText(now.time()), event,
-                                   numberText(value(Text11[n])), numberText(value(Text2[n])),
-                                   numberText(value(Text7[n])));
+  // Last and Open PL as the price check and the breakeven read them.
+  const QString line =
+      rigastorico(systemDateText(now.date()), timeText(now.time()), event, numberText(lastPrice(n)),
+                  numberText(value(Text2[n])), numberText(shownCell(Text7[n])));
   appendRecord({Field::text(line)},
                services_.paths.forWriting(QString::fromLatin1(kExecutedHistory)));
 }
 
-bool Web_keria::runPad(PadOperation op, int n) {
+OrderInputs Web_keria::takeOrder(int n, OrderInputs values) {
+  values.tol = tol;
+  values.simbolotoll = simbolotol[n]->text() + u'(' + account->text() + u')';
+  values.simbolotoll2 = simbolotol[n]->text();
+  orderInputs_ = values;
+  orderInputs_.jump = 0;
+  return values;
+}
+
+// An order on its way: its own copy of the inputs, its steps and the next one to run.
+struct Web_keria::RunningOrder {
+  OrderInputs inputs;
+  QList<PadStep> steps;
+  qsizetype next = 0;
+  OrderResult result;
+  OrderDone done;
+};
+
+void Web_keria::runOrder(const OrderInputs& order, QList<PadStep> steps, OrderDone done) {
+  auto running = std::make_shared<RunningOrder>();
+  running->inputs = order;
+  running->steps = std::move(steps);
+  running->done = std::move(done);
+  runNextStep(running);
+}
+
+void Web_keria::runNextStep(const std::shared_ptr<RunningOrder>& running) {
+  if (running->next == running->steps.size()) {
+    if (running->done) running->done(running->result);
+    return;
+  }
+  const PadStep step = running->steps[running->next];
+  if (step.pauseBeforeMs > 0) services_.clock->sleepMs(step.pauseBeforeMs);
+  if (step.eventsBefore && !pumpEvents()) return;
   // Every operation but the reverse takes its pace from the speed box as it reads now.
-  if (op != PadOperation::Reverse) speed1 = value(speed2);
-  orderInputs_.tol = tol;
-  orderInputs_.simbolotoll = simbolotol[n]->text() + u'(' + account->text() + u')';
-  orderInputs_.simbolotoll2 = simbolotol[n]->text();
-  if (!padRunner_) return false;
-  // The run works on a copy taken now: a feed-driven rule that runs while this one waits sets
-  // its own channel's inputs without touching these.
-  const OrderInputs inputs = orderInputs_;
-  return padRunner_(op, inputs);
+  if (step.op != PadOperation::Reverse) speed1 = value(speed2);
+  QPointer<Web_keria> self(this);
+  // Run now, or after the driver run going on when asked for inside one: either way the
+  // order goes on from here once its driver has told how it went.
+  padRunner_(step.op, running->inputs, [self, running, step](const DriverOutcome& outcome) {
+    if (!self) return;
+    if (!outcome.done) {
+      running->result.done = false;
+      running->result.failed = step.op;
+      running->result.why = outcome.failures;
+      if (running->done) running->done(running->result);
+      return;
+    }
+    running->result.went.append(step.op);
+    ++running->next;
+    self->runNextStep(running);
+  });
+}
+
+void Web_keria::placeOrder(int n, const OrderInputs& order, QList<PadStep> steps,
+                           const QString& history) {
+  QPointer<Web_keria> self(this);
+  runOrder(order, std::move(steps), [self, n, history](const OrderResult& r) {
+    if (!self) return;
+    if (r.done) return self->scrivi(history, n);
+    QStringList went;
+    for (PadOperation op : r.went) went.append(stepName(op));
+    // The driver has told the user already; the history says what did not happen and why.
+    self->scrivi(notPlacedText(history, went, stepName(*r.failed), r.why), n);
+  });
 }
 
 void Web_keria::Timer1_Timer() {
   QPointer<Web_keria> self(this);
   Timer1->stop();
+  // A tick that comes due while one waits (polling switched on again meanwhile) does not run
+  // inside it: the running tick goes through its channels and switches polling on at its end.
+  if (tickRunning_) return;
+  tickRunning_ = true;
+  const int refreshes = refreshes_;
   const bool strategyRunner = piattaforma->currentText() == u"Strategy Runner";
   speed3->setVisible(strategyRunner);
   speed2->setVisible(strategyRunner);
   if (strategyRunner) speed1 = value(speed2);
   tol = piattaforma->currentText();
   for (simb = 1; simb <= numerosimboli && simb <= kChannels; ++simb) {
-    channelStep(simb);
+    channelStep(simb, services_.clock->now());
     if (!self) return;
   }
-  ++flag;
-  // Polling goes on, unless the data-feed alarm stopped it while the tick was waiting:
-  // automatic operation stays suspended until "Connetti Excel".
-  if (!Check7->isChecked()) Timer1->start();
+  tickRunning_ = false;
+  // When polling restarted from its first tick while this one waited, the next tick is that
+  // first tick: it shows the records it finds again without executing them.
+  if (refreshes_ == refreshes) ++flag;
+  // Polling goes on, unless the data-feed alarm suspended it while the tick was waiting.
+  resumePolling();
 }
 
-void Web_keria::channelStep(int n) {
+void Web_keria::channelStep(int n, const QDateTime& now) {
   QPointer<Web_keria> self(this);
   channel.clear();
   QString roomDigits;
   // The minute of the day is taken once per channel; the first tick counts it as 0.
   int minute = 0;
   if (flag != 0) {
-    minute = currentMinute();
+    minute = now.time().hour() * 60 + now.time().minute();
     Text16[n]->setText(numberText(minute - value(Text14[n])));
-    endOfDayRule(n, minute);
+    endOfDayRule(n, minute, now.date());
     if (!self) return;
   }
   if (Canale[n]->text().size() == 1) Canale[n]->setText(u'0' + Canale[n]->text());
@@ -132,7 +223,10 @@ void Web_keria::channelStep(int n) {
   ultimoletto[n] = record;
   tempolimite = record.validityMinutes();
 
-  if (value(Text2[n]) != 0) return;  // an open position: nothing more for this channel
+  if (value(Text2[n]) != 0) {  // an open position: nothing more for this channel
+    positionSeen_[n] = true;
+    return;
+  }
   validityRule(n, minute);
   if (!self) return;
   if (record.text() == segnaleprecedente[n]->text()) return closingStep(n);
@@ -158,15 +252,12 @@ bool Web_keria::newRecord(int n, const ProviderRecord& record) {
   segnaleprecedente[n]->setText(record.text());
   Text14[n]->setText(QString::number(record.signalMinute()));
   validityAge_[n].reset();
+  positionSeen_[n] = false;
   codicesegnale[n] = record.code();
   ingressosegnale[n] = record.entry();
   profittosegnale[n] = record.profitTarget();
   stopsegnale[n] = record.stop();
-  orderInputs_.prezzoingresso = OrderValue(record.entry());
-  orderInputs_.profitto = OrderValue(record.profitTarget());
-  QString stop = record.stop();
-  while (stop.startsWith(u' ')) stop.remove(0, 1);
-  orderInputs_.stoploss = OrderValue(stop);
+  orderInputs_ = withSignalPrices(orderInputs_, record);
   return true;
 }
 
@@ -197,24 +288,30 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
   const bool yes = confirmed();
   if (!self) return;
   if (!yes) return closingStep(n);
-  orderInputs_.pezzidaeseguire = OrderValue(contratti);
 
+  // The order is decided: its inputs are the channel's and the record's from here on, whatever
+  // a button or a feed-driven rule sets while it waits.
+  OrderInputs values = withSignalPrices(orderInputs_, record);
+  values.contratti = OrderValue(contratti);
+  values.pezzidaeseguire = OrderValue(contratti);
+  values.jump = 0;
   if (code == u"L" || code == u"S") {
-    dispatchEntry(n, record, code == u"L");
+    dispatchEntry(n, record, code == u"L", takeOrder(n, values));
   } else if (code == u"T") {
+    const OrderInputs order = takeOrder(n, values);
     pause(value(delay[n]));
     if (!self) return;
-    scrivi(QStringLiteral("Trade_out: segnale di Trade Out ricevuto da Keria"), n);
-    runPad(PadOperation::TradeOut, n);
+    placeOrder(n, order, {{PadOperation::TradeOut}},
+               QStringLiteral("Trade_out: segnale di Trade Out ricevuto da Keria"));
   }
   if (self) closingStep(n);
 }
 
 double Web_keria::lastPrice(int n) const {
-  // The sheet shows prices in the system's number format ("1234,5"): read as the system reads
-  // numbers, so a price comparison never drops the decimals; a cell that is no such number is
-  // read leniently.
-  return localeValue(Text11[n]->text()).value_or(value(Text11[n]));
+  // The sheet shows prices in the system's number format ("1234,5"): read as the system shows
+  // numbers, so a price comparison never drops the decimals nor takes a decimal point for
+  // grouping; a cell that is no such number is read leniently.
+  return shownCell(Text11[n]);
 }
 
 void Web_keria::refuseEntry(int n, const QString& history) {
@@ -224,23 +321,22 @@ void Web_keria::refuseEntry(int n, const QString& history) {
   setBackColour(Text10[n], colour::kLightBlue);
 }
 
-bool Web_keria::enterOrder(int n, bool buy, const QString& history) {
+bool Web_keria::enterOrder(int n, bool buy, const QString& history, const OrderInputs& order) {
   QPointer<Web_keria> self(this);
   pause(value(delay[n]));
   if (!self) return false;
-  scrivi(history, n);
-  runPad(PadOperation::CancelAll, n);
-  if (!self) return false;
-  services_.clock->sleepMs(200);
-  runPad(buy ? PadOperation::Buy : PadOperation::Sell, n);
+  placeOrder(n, order,
+             {{PadOperation::CancelAll}, {buy ? PadOperation::Buy : PadOperation::Sell, 200}},
+             history);
   return !self.isNull();
 }
 
-void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
+void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy,
+                              const OrderInputs& order) {
   // A buy or a sell goes only to a channel still flat after the question.
   if (value(Text2[n]) != 0) return;
   const QString entryText = record.entry();
-  const std::optional<double> entry = localeValue(entryText);
+  const std::optional<double> entry = shownValue(entryText);
   const double last = lastPrice(n);
   if (!entry) {
     // No price to compare with the market: the order is refused rather than sent unchecked.
@@ -250,28 +346,32 @@ void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy) {
   if (entryReached(buy, *entry, last)) {
     enterOrder(n, buy,
                buy ? QStringLiteral("Ordine Keria - Long : cancelall + inserimento ordine")
-                   : QStringLiteral("Ordine Keria - Short: cancelall  + inserimento ordine"));
+                   : QStringLiteral("Ordine Keria - Short: cancelall  + inserimento ordine"),
+               order);
     return;
   }
   refuseEntry(n, priceRefusalText(last, buy, entryText));
 }
 
-void Web_keria::endOfDayRule(int n, int minute) {
-  // Once fired, the rule waits for a new end time instead of trading out again on every tick
-  // of the minute 23:59.
-  if (endOfDayDone_[n] && Text12[n]->text() == u"2359") return;
-  endOfDayDone_[n] = false;
+void Web_keria::endOfDayRule(int n, int minute, const QDate& today) {
+  // The rule fires once a day for an end time: the "2359" it leaves keeps it from trading out
+  // again on every tick of the minute 23:59, and on the next day the end time it replaced
+  // holds again. An end time the user sets meanwhile is a new one.
+  if (endOfDay_[n] && Text12[n]->text() == u"2359") {
+    if (endOfDay_[n]->day == today) return;
+    Text12[n]->setText(endOfDay_[n]->endTime);
+    setBackColour(Text12[n], colour::kWindowBackground);
+  }
+  endOfDay_[n].reset();
   const std::optional<int> end = endMinute(Text12[n]->text());
   if (!end || minute < *end) return;
   QPointer<Web_keria> self(this);
-  scrivi(QStringLiteral("Trade Out: termine fascia oraria"), n);
-  runPad(PadOperation::TradeOut, n);
-  if (!self) return;
-  runPad(PadOperation::CancelAll, n);
+  endOfDay_[n] = EndOfDay{Text12[n]->text(), today};
+  placeOrder(n, takeOrder(n, orderInputs_), {{PadOperation::TradeOut}, {PadOperation::CancelAll}},
+             QStringLiteral("Trade Out: termine fascia oraria"));
   if (!self) return;
   Text12[n]->setText(QStringLiteral("2359"));
   setBackColour(Text12[n], colour::kRed);
-  endOfDayDone_[n] = true;
 }
 
 void Web_keria::validityRule(int n, int minute) {
@@ -282,23 +382,24 @@ void Web_keria::validityRule(int n, int minute) {
   const double age = minute - value(Text14[n]);
   // The signal expires on the tick of its last minute, or on the first tick after it when no
   // tick fell on that minute (a long wait of the window); a signal already past its validity
-  // when it was first seen is left as it is.
-  const bool expired = age == tempolimite ||
-                       (validityAge_[n] && *validityAge_[n] < tempolimite && age >= tempolimite);
+  // when it was first seen, or one whose order opened a position meanwhile, is left as it is.
+  const bool expired = age == tempolimite || (validityAge_[n] && *validityAge_[n] < tempolimite &&
+                                              age >= tempolimite && !positionSeen_[n]);
   validityAge_[n] = age;
   if (!expired) return;
   Text14[n]->setText(QStringLiteral("1440"));
   validityAge_[n].reset();
   if (!Check2[n]->isChecked()) return;
-  scrivi(QStringLiteral("Time limit 15 minuti da arrivo segnale"), n);
   posprec[n]->setText(QStringLiteral("0"));
   setBackColour(Text10[n], colour::kLightRed);
-  runPad(PadOperation::CancelAll, n);
+  placeOrder(n, takeOrder(n, orderInputs_), {{PadOperation::CancelAll}},
+             QStringLiteral("Time limit 15 minuti da arrivo segnale"));
 }
 
 void Web_keria::Text2_Change(int n) {
   const QString text = Text2[n]->text();
   const double position = value(Text2[n]);
+  if (position != 0) positionSeen_[n] = true;
   if (text != posvecchia[n]->text() && position != 0) {
     posvecchia[n]->setText(text);
     Text15[n]->setText(orario[n]->text());
@@ -317,22 +418,20 @@ void Web_keria::Text7_Change(int n) {
   scelta = QStringLiteral("6");
   const double position = value(Text2[n]);
   if (flag != 0 && position != 0) {
-    const double perContract = value(Text7[n]) / std::abs(position);
+    // The open profit as the sheet shows it: its decimals count.
+    const double perContract = shownCell(Text7[n]) / std::abs(position);
     if (Check3[n]->isChecked() && value(Text9[n]) >= perContract) {
       Check3[n]->setChecked(false);
       if (Check2[n]->isChecked() && confirmed() && self) {
-        scrivi(QStringLiteral("Trailing Stop: Tradeout + cancelall"), n);
-        runPad(PadOperation::TradeOut, n);
-        if (!self) return;
-        services_.clock->sleepMs(500);
-        if (!pumpEvents()) return;
-        runPad(PadOperation::CancelAll, n);
+        placeOrder(n, takeOrder(n, orderInputs_),
+                   {{PadOperation::TradeOut}, {PadOperation::CancelAll, 500, true}},
+                   QStringLiteral("Trailing Stop: Tradeout + cancelall"));
         if (!pumpEvents()) return;
       }
     }
     if (value(Text8[n]) <= perContract && value(Text2[n]) != 0) Check3[n]->setChecked(true);
   }
-  const std::optional<double> profit = localeValue(Text7[n]->text());
+  const std::optional<double> profit = shownValue(Text7[n]->text());
   setBackColour(Text7[n], !profit || *profit == 0 ? colour::kWindowBackground
                           : *profit > 0           ? colour::kLightGreen
                                                   : colour::kSalmon);

@@ -37,14 +37,19 @@ struct LocaleCase {
 
 class LocaleValueTest : public ::testing::TestWithParam<LocaleCase> {};
 
-TEST_P(LocaleValueTest, ConvertsByTheLocaleOrFails) {
-  const LocaleCase& c = GetParam();
+// Reads the case's text under its locale with `read` and compares with what it expects.
+template <typename Read>
+void expectReading(const LocaleCase& c, Read read) {
   const std::optional<double> v =
-      localeValue(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)));
+      read(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)));
   ASSERT_EQ(v.has_value(), c.expected.has_value()) << c.locale << " '" << c.text << "'";
   if (v) {
     EXPECT_DOUBLE_EQ(*v, *c.expected) << c.locale << " '" << c.text << "'";
   }
+}
+
+TEST_P(LocaleValueTest, ConvertsByTheLocaleOrFails) {
+  expectReading(GetParam(), [](const QString& t, const QLocale& l) { return localeValue(t, l); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +62,31 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"it_IT", "", std::nullopt}, LocaleCase{"it_IT", "   ", std::nullopt},
         LocaleCase{"it_IT", "abc", std::nullopt}, LocaleCase{"it_IT", "12,5,3", std::nullopt},
         LocaleCase{"it_IT", " 7 ", 7}, LocaleCase{"it_IT", "+0,5", 0.5}));
+
+class ShownValueTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ShownValueTest, ReadsANumberAsTheSystemShowsIt) {
+  expectReading(GetParam(), [](const QString& t, const QLocale& l) { return shownValue(t, l); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownValueTest,
+    ::testing::Values(
+        // The system's own form.
+        LocaleCase{"it_IT", "1234,75", 1234.75}, LocaleCase{"it_IT", "1.234,5", 1234.5},
+        LocaleCase{"it_IT", "  -12,5 ", -12.5}, LocaleCase{"it_IT", "1.234", 1234},
+        LocaleCase{"it_IT", "12.345.678,9", 12345678.9}, LocaleCase{"it_IT", "+0,5", 0.5},
+        LocaleCase{"it_IT", "-3e2", -300}, LocaleCase{"en_US", "1234.75", 1234.75},
+        LocaleCase{"en_US", "1,234.5", 1234.5},
+        // A separator that cannot group is the decimal one.
+        LocaleCase{"it_IT", "1234.5", 1234.5}, LocaleCase{"it_IT", "1.5", 1.5},
+        LocaleCase{"it_IT", "-0.25", -0.25}, LocaleCase{"it_IT", "1234.567", 1234.567},
+        LocaleCase{"en_US", "1234,75", 1234.75},
+        // No number.
+        LocaleCase{"it_IT", "", std::nullopt}, LocaleCase{"it_IT", "n.d.", std::nullopt},
+        LocaleCase{"it_IT", "1.23.4", std::nullopt}, LocaleCase{"it_IT", "1.234.5", std::nullopt},
+        LocaleCase{"it_IT", "12,5,3", std::nullopt}, LocaleCase{"it_IT", "1.2,5", std::nullopt},
+        LocaleCase{"it_IT", "1234,5x", std::nullopt}, LocaleCase{"it_IT", ".", std::nullopt}));
 
 struct TextCase {
   double value;

@@ -49,7 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Short", "375\r\n", 2, {}, "non ha tutti i 2 numeri che servono (ne ha 1)"},
         FileCase{"NotANumber", "10,abc,30", 3, {}, "contiene \"abc\" al posto del numero 2"},
         FileCase{"EmptyField", "10,,30", 3, {}, "contiene \"\" al posto del numero 2"},
-        FileCase{"CommaDecimal", "\"12,5\",3", 2, {}, "contiene \"12,5\" al posto del numero 1"}));
+        FileCase{"CommaDecimal", "\"12,5\",3", 2, {}, "contiene \"12,5\" al posto del numero 1"},
+        // A screen point's coordinates are ints, reached after rounding halves to even.
+        FileCase{"TheWidestPoint", "2147483647,-2147483648.5", 2, {2147483647, -2147483648.5}, ""},
+        FileCase{"BeyondAScreenPoint",
+                 "3000000000,10",
+                 2,
+                 {},
+                 "contiene \"3000000000\" al posto del numero 1: non è una posizione sullo "
+                 "schermo"},
+        FileCase{"RoundedBeyondAScreenPoint",
+                 "10,2147483647.5",
+                 2,
+                 {},
+                 "contiene \"2147483647.5\" al posto del numero 2: non è una posizione"},
+        FileCase{"BelowAScreenPoint", "-2147483649,0", 2, {}, "al posto del numero 1: non è"},
+        FileCase{
+            "AnExponentBeyondAScreenPoint", "1e10,0", 2, {}, "\"1e10\" al posto del numero 1"}));
 
 TEST(CoordinateSetTest, PairsCountFromOne) {
   const CoordinateSet set({10, 20, 30, -40, 50});

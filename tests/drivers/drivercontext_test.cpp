@@ -46,6 +46,19 @@ TEST_F(DriverContextTest, ClickTakesTheOriginAfreshAndRoundsTheOffsetHalvesToEve
                                   "origin 1 -> 300,200", "move 300,176", "click"}));
 }
 
+TEST_F(DriverContextTest, APlaceNoScreenPointCanHoldIsNeverClicked) {
+  fake.desktop->addWindow(QStringLiteral("Pad"), {101, 51});
+  for (const QPointF offset : {QPointF(2147483600, 0), QPointF(0, 2147483640), QPointF(-3e9, 0)}) {
+    fake.desktop->clearTrace();
+    const DriverOutcome outcome = run([&](DriverContext& c) {
+      c.clickAt(c.findWindow(QStringLiteral("Pad")), offset);
+      return true;
+    });
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(fake.desktop->inputTrace().isEmpty()) << trace().join('\n').toStdString();
+  }
+}
+
 TEST_F(DriverContextTest, SplitClickPressesAndReleasesWithEventsBetween) {
   fake.desktop->addWindow(QStringLiteral("Pad"), {10, 20});
   run([](DriverContext& c) {

@@ -65,6 +65,32 @@ TEST_F(LoginTest, LoadShowsTheDisclaimerThenTheRememberedCredentials) {
   EXPECT_EQ(login.Timer1->interval(), 60000);
 }
 
+// Closed, the login window downloads no more news unseen; shown again, it goes on.
+TEST_F(LoginTest, AClosedLoginWindowStopsItsNewsTimer) {
+  Login login(*fake.services);
+  login.Form_Load();
+  login.show();
+  ASSERT_TRUE(login.Timer1->isActive());
+  EXPECT_TRUE(login.close());
+  EXPECT_FALSE(login.isVisible());
+  EXPECT_FALSE(login.Timer1->isActive());
+  login.show();
+  EXPECT_TRUE(login.Timer1->isActive());
+}
+
+// The e-mail is remembered as a text of a record: the box takes no double quote and no line
+// break.
+TEST_F(LoginTest, TheEmailBoxHoldsWhatTheCredentialsRecordCanHold) {
+  Login login(*fake.services);
+  login.Text1->setText(QStringLiteral("io\"@example.com\r\n"));
+  EXPECT_EQ(login.Text1->text(), QStringLiteral("io@example.com"));
+  login.Text2->setText(QStringLiteral("pa\"ss"));  // kept protected: any character goes
+  EXPECT_EQ(login.Text2->text(), QStringLiteral("pa\"ss"));
+  login.Command1->click();
+  EXPECT_EQ(readCredentials(credentialsFile(), *fake.services->secrets).email,
+            QStringLiteral("io@example.com"));
+}
+
 TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
   Login login(*fake.services);
   login.Text1->setText(QStringLiteral("io@example.com"));

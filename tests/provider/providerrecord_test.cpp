@@ -57,6 +57,36 @@ TEST(ProviderRecordTest, Lines) {
       QStringLiteral("14/12/2026 9.05.07  Evento   Last: 1234,5   Pos: -2   Open PL: 150"));
 }
 
+TEST(ProviderRecordTest, TheHistoryOfAnOrderThatDidNotAllGo) {
+  struct Case {
+    QStringList went;
+    const char* failed;
+    QStringList why;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{},
+       "cancelall",
+       {QStringLiteral("file mancante")},
+       "Ordine - NON ESEGUITO: cancelall non riuscito: file mancante"},
+      {{QStringLiteral("trade out")},
+       "cancelall",
+       {QStringLiteral("a"), QStringLiteral("b")},
+       "Ordine - NON COMPLETATO: trade out eseguito, cancelall non riuscito: a; b"},
+      {{QStringLiteral("x"), QStringLiteral("y")},
+       "z",
+       {},
+       "Ordine - NON COMPLETATO: x + y eseguito, z non riuscito"},
+      {{},
+       "cancelall",
+       {QStringLiteral("il file \"c.txt\"\r\nmanca")},
+       "Ordine - NON ESEGUITO: cancelall non riuscito: il file 'c.txt'  manca"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(notPlacedText(QStringLiteral("Ordine"), c.went, QString::fromLatin1(c.failed), c.why),
+              QString::fromLatin1(c.text));
+}
+
 TEST(ProviderRecordTest, TwoDigitsEndTimesAndRisk) {
   EXPECT_EQ(twoDigits(QStringLiteral("3")), QStringLiteral("03"));
   EXPECT_EQ(twoDigits(QStringLiteral("12")), QStringLiteral("12"));

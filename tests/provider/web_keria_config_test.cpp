@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,37 @@ TEST_F(WebKeriaConfigTest, SaveCloseAndLoadRoundTripByteForByte) {
   QByteArray expected = saved;
   expected.replace("pad 2\",\"2\",\"1\"", "pad 2\",\"2\",\"0\"");
   EXPECT_EQ(TempDir::read(configFile()), expected);
+}
+
+// A line break or a double quote typed, pasted or set into a saved box never reaches the
+// file: what the box shows is what is saved, and every later field reads back in its place.
+TEST_F(WebKeriaConfigTest, SavedBoxesHoldWhatARecordCanHold) {
+  {
+    auto w = load();
+    QList<QLineEdit*> saved = {w->speed2, w->numero,  w->Text20,
+                               w->Text21, w->account, w->piattaforma->lineEdit()};
+    for (int n = 1; n <= 8; ++n)
+      saved << w->Canale[n] << w->simbolotol[n] << w->pezzi[n] << w->posprec[n] << w->room[n]
+            << w->Text1[n] << w->Text8[n] << w->Text9[n] << w->Text12[n] << w->Text13[n];
+    for (QLineEdit* box : saved) {
+      box->setText(QStringLiteral("a\"b\r\nc"));
+      EXPECT_EQ(box->text(), QStringLiteral("abc"));
+    }
+    w->simbolotol[1]->setText(QStringLiteral("ES 03-27\nGlobex"));
+    w->account->clear();
+    QTest::keyClicks(w->account, QStringLiteral("DEMO \"1\""));
+    w->Text20->setText(QStringLiteral("io@example.com"));
+    ASSERT_TRUE(w->saveConfiguration());
+  }
+  const QByteArray file = TempDir::read(configFile());
+  EXPECT_EQ(file.count("\r\n"), 54);
+  EXPECT_EQ(file.count('\n'), 54);
+  auto w = load();
+  EXPECT_EQ(w->simbolotol[1]->text(), QStringLiteral("ES 03-27Globex"));
+  EXPECT_EQ(w->pezzi[1]->text(), QStringLiteral("abc"));
+  EXPECT_EQ(w->Text13[8]->text(), QStringLiteral("abc"));
+  EXPECT_EQ(w->Text20->text(), QStringLiteral("io@example.com"));
+  EXPECT_EQ(w->account->text(), QStringLiteral("DEMO 1"));
 }
 
 TEST_F(WebKeriaConfigTest, RecordEighteenWinsAndEmptyPlatformMeansStrategyRunner) {

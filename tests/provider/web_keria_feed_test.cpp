@@ -165,13 +165,46 @@ TEST_F(WebKeriaFeedTest, ConnettiExcelRelinksAndRestarts) {
   EXPECT_EQ(items, QStringList({"R7C17", "R7C18", "R7C20", "R7C8", "R7C10"}));
 }
 
-TEST_F(WebKeriaFeedTest, ATickDuringWhichTheAlarmFiredLeavesPollingOff) {
-  w->Check7->setChecked(true);
-  w->Timer1_Timer();
-  EXPECT_FALSE(w->Timer1->isActive());
-  w->Check7->setChecked(false);
-  w->Timer1_Timer();
-  EXPECT_TRUE(w->Timer1->isActive());
+// The alarm suspends automatic operation: no tick, button or time change switches polling on
+// again, and after "Connetti Excel" it goes on tick after tick, whether or not the feed's time
+// has moved since (the mark of the reconnection trade-out is another matter).
+TEST_F(WebKeriaFeedTest, PollingStaysSuspendedFromTheAlarmToConnettiExcel) {
+  w->Text21->setText(QStringLiteral("5"));
+  w->Check2[1]->setChecked(true);
+  for (const bool timeChange : {false, true}) {
+    SCOPED_TRACE(timeChange ? "with a time change" : "without a time change");
+    w->Command11->click();  // "Connetti Excel"
+    ASSERT_TRUE(w->Timer1->isActive());
+    // The alarm fires while "B" runs its pad, and then while a tick runs an order.
+    w->setPadRunner(test::padRunner([this](Op op, const OrderInputs& in) {
+      calls.push_back({op, in});
+      w->Timer3_Timer();
+      return true;
+    }));
+    w->Command3[1]->click();
+    EXPECT_TRUE(w->Check7->isChecked());
+    EXPECT_TRUE(w->pollingSuspended());
+    EXPECT_FALSE(w->Timer1->isActive());
+    w->flag = 1;
+    w->Text12[1]->setText(QStringLiteral("0000"));  // the end-of-day rule trades out
+    w->Timer1_Timer();
+    EXPECT_FALSE(w->Timer1->isActive());
+    w->setPadRunner(test::recordingPadRunner(calls));
+    calls.clear();
+    if (timeChange) w->orario[1]->setText(QStringLiteral("10:00:05"));
+    EXPECT_EQ(calls.size(), timeChange ? 1u : 0u);  // the reconnection trade-out
+    w->Command5[1]->click();
+    EXPECT_FALSE(w->Timer1->isActive());
+
+    w->Command11->click();
+    EXPECT_FALSE(w->pollingSuspended());
+    EXPECT_EQ(w->Check7->isChecked(), !timeChange);
+    for (int tick = 1; tick <= 3; ++tick) {
+      w->Timer1_Timer();
+      EXPECT_TRUE(w->Timer1->isActive()) << tick;
+    }
+    w->Text12[1]->setText(QStringLiteral("2150"));
+  }
 }
 
 TEST(WebKeriaWorkbookTest, APositionCellChangedInTheWorkbookStampsTheEntryTime) {

@@ -59,8 +59,9 @@ class WebKeriaManualTest : public ::testing::Test {
   // The window's pads run by the minipad driver on the recording desktop, with the pads of
   // row 1 open and a coordinate file whose pair k is (10k, k).
   void realPads() {
-    w->setPadRunner(
-        [this](Op op, const OrderInputs& in) { return runMinipad(*fake.services, op, in, 10); });
+    w->setPadRunner([this](Op op, const OrderInputs& in, DriverDone done) {
+      runMinipad(*fake.services, op, in, 10, std::move(done));
+    });
     QByteArray numbers;
     for (int k = 1; k <= 16; ++k)
       numbers += QByteArray::number(10 * k) + ',' + QByteArray::number(k) + "\r\n";
@@ -212,6 +213,32 @@ TEST_F(WebKeriaManualTest, EPressedTwiceRepeatsTheOrderAndKeepsTheStoredSignal) 
   EXPECT_EQ(w->ingressosegnale[1], QStringLiteral("    1240,5"));
 }
 
+// "E" takes its row's order at the press: a press on another row while it waits in its
+// cancel-all has its own, and the buy keeps the row's values.
+TEST_F(WebKeriaManualTest, EInterruptedByAPressOnAnotherRowKeepsItsRowsValues) {
+  w->codicesegnale[1] = QStringLiteral("L");
+  w->ingressosegnale[1] = QStringLiteral("    1240,5");
+  w->profittosegnale[1] = QStringLiteral("10.500");
+  w->stopsegnale[1] = QStringLiteral("       8,5");
+  w->codicesegnale[2] = QStringLiteral("S");
+  w->ingressosegnale[2] = QStringLiteral("      99,5");
+  w->profittosegnale[2] = QStringLiteral("95");
+  w->stopsegnale[2] = QStringLiteral("       2,5");
+  w->Text2[2]->setText(QStringLiteral("0"));
+  w->Text11[2]->setText(QStringLiteral("100"));
+  for (QPushButton* press : {w->Command3[2], w->Command5[2], w->Command13[2]}) {
+    SCOPED_TRACE(press->text().toStdString());
+    calls.clear();
+    w->setPadRunner(test::recordingPadRunner(calls, [press] { press->click(); }));
+    w->Command13[1]->click();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().op, Op::CancelAll);
+    EXPECT_EQ(calls[1].inputs.simbolotoll, QStringLiteral("NQ (M) 03-27(ACC)"));
+    test::expectBuyOf(calls.back(), QStringLiteral("ES 03-27"), 2, QStringLiteral("    1240,5"),
+                      QStringLiteral("10.500"), QStringLiteral("       8,5"));
+  }
+}
+
 // ---- The polling timer around the buttons ----
 
 TEST_F(WebKeriaManualTest, ButtonsLeaveStoppedPollingStoppedAndRunningPollingRunning) {
@@ -234,10 +261,10 @@ TEST_F(WebKeriaManualTest, ButtonsLeaveStoppedPollingStoppedAndRunningPollingRun
 
 TEST_F(WebKeriaManualTest, ThePollingTimerIsOffWhileAButtonRunsItsPad) {
   std::vector<bool> polling;
-  w->setPadRunner([&](Op, const OrderInputs&) {
+  w->setPadRunner(test::padRunner([&](Op, const OrderInputs&) {
     polling.push_back(w->Timer1->isActive());
     return true;
-  });
+  }));
   w->codicesegnale[1] = QStringLiteral("T");
   w->Timer1->start();
   for (QPushButton* b :
@@ -437,23 +464,46 @@ TEST_F(WebKeriaManualTest, EseguomanuChoosesTheDriverByPlatform) {
   const QString badKey = QStringLiteral(
       "Attenzione: il tasto funzione di JTrader \"ES 03-27(ACC)\" non è valido: va indicato da F1 "
       "a F24. L'ordine non è stato eseguito.");
+  const QString noDriver = QStringLiteral(
+      "Attenzione: la piattaforma %1 non è eseguita da questa finestra. L'ordine non è stato "
+      "eseguito.");
   struct Case {
     const char* tol;
     const char* posprec;  // the change is minus this
     QList<Op> ops;        // on the Strategy Runner pad
     QStringList messages;
-    QStringList typed;                // on the desktop
+    QStringList typed;  // on the desktop
+    QString logged;     // what the executed line says after the channel and four blanks
     const char* firstMove = nullptr;  // the first cursor move on the desktop
   };
   const Case cases[] = {
-      {"Strategy Runner", "1", {Op::Sell}, {}, {}},
-      {"Strategy Runner", "-1", {Op::Buy}, {}, {}},
+      {"Strategy Runner", "1", {Op::Sell}, {}, {}, {}},
+      {"Strategy Runner", "-1", {Op::Buy}, {}, {}, {}},
       // The window hands JTrader its pad title, which is no function key: refused untouched.
-      {"Jtrader", "1", {}, {badKey}, {}},
-      {"QuickTrade", "1", {}, {}, {"ES 03-27(ACC)", "1"}, "move 160,186"},
-      {"QuickTrade", "-2", {}, {}, {"ES 03-27(ACC)", "2"}, "move 150,186"},
-      {"T3", "1", {}, {}, {}},
-      {"jtrader", "1", {}, {}, {}},  // names are compared exactly
+      {"Jtrader",
+       "1",
+       {},
+       {badKey},
+       {},
+       QStringLiteral(" - NON ESEGUITO: ordine di vendita non riuscito: ") +
+           QString(badKey).replace(u'"', u'\'')},
+      {"QuickTrade", "1", {}, {}, {"ES 03-27(ACC)", "1"}, {}, "move 160,186"},
+      {"QuickTrade", "-2", {}, {}, {"ES 03-27(ACC)", "2"}, {}, "move 150,186"},
+      {"T3",
+       "1",
+       {},
+       {noDriver.arg(u"T3")},
+       {},
+       QStringLiteral(" - NON ESEGUITO: ordine di vendita non riuscito: la piattaforma T3 non è "
+                      "eseguita da questa finestra")},
+      // Names are compared exactly.
+      {"jtrader",
+       "1",
+       {},
+       {noDriver.arg(u"jtrader")},
+       {},
+       QStringLiteral(" - NON ESEGUITO: ordine di vendita non riuscito: la piattaforma jtrader "
+                      "non è eseguita da questa finestra")},
   };
   w->conferma->setChecked(false);
   for (const Case& c : cases) {
@@ -474,8 +524,12 @@ TEST_F(WebKeriaManualTest, EseguomanuChoosesTheDriverByPlatform) {
       EXPECT_EQ(fake.desktop->inputTrace().filter(QStringLiteral("move ")).value(0),
                 QString::fromLatin1(c.firstMove));
     }
-    // One executed line, whatever the platform: the time, the channel and four blanks.
-    EXPECT_EQ(executedSignals(), QByteArray("\"10.00.00  Canale: 01    \"\r\n"));
+    // One executed line once the driver told how the order went, whatever the platform: the
+    // time, the channel, four blanks, and what did not go.
+    EXPECT_EQ(executedSignals().count('\n'), 1);
+    EXPECT_TRUE(executedSignals().startsWith("\"10.00.0"));
+    EXPECT_TRUE(executedSignals().endsWith("  Canale: 01    " + c.logged.toLatin1() + "\"\r\n"))
+        << executedSignals().toStdString();
     EXPECT_TRUE(executed().isEmpty());
     EXPECT_EQ(fake.sound->played.size(), &c - cases + 1);
     if (!c.typed.isEmpty()) {
@@ -486,6 +540,23 @@ TEST_F(WebKeriaManualTest, EseguomanuChoosesTheDriverByPlatform) {
       EXPECT_EQ(calls[0].inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
     }
   }
+}
+
+// The pad path of the manual dispatch logs the order only once the pad driver went; one that
+// did not is logged as not executed, with the driver's reason.
+TEST_F(WebKeriaManualTest, EseguomanuLogsWhatThePadDriverDid) {
+  w->conferma->setChecked(false);
+  w->setPadRunner(test::padRunner([this](Op op, const OrderInputs& in) {
+    calls.push_back({op, in});
+    return false;
+  }));
+  w->posprec[1]->setText(QStringLiteral("1"));
+  w->Command6[1]->click();
+  EXPECT_EQ(ops(), QList<Op>{Op::Sell});
+  EXPECT_EQ(executedSignals(),
+            QByteArray("\"10.00.00  Canale: 01     - NON ESEGUITO: ordine di vendita non riuscito: "
+                       "prova\"\r\n"));
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());  // the driver's message is the one
 }
 
 TEST_F(WebKeriaManualTest, EseguomanuAsksWhenConfirmationIsTickedAndAChangeOfZeroDoesNothing) {

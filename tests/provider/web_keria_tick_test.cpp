@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/textrecord.h"
+#include "drivers/driverqueue.h"
+#include "drivers/srunnerminipad.h"
 #include "provider/recordfixture.h"
 #include "provider/web_keria.h"
 #include "provider/windowfixture.h"
@@ -20,6 +22,9 @@ using vendolin::test::TempDir;
 using Op = Web_keria::PadOperation;
 
 using test::PadCall;
+
+const QString kOld = test::makeRecord(QStringLiteral("C"), QStringLiteral("09:10"),
+                                      QStringLiteral("1200"), QStringLiteral("5"));
 
 class WebKeriaTickTest : public ::testing::Test {
  protected:
@@ -75,6 +80,30 @@ class WebKeriaTickTest : public ::testing::Test {
         QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")));
   }
   QList<Op> ops() const { return test::opsOf(calls); }
+  // Channel 2 receives room 01, channel 02, and executes on its own pad "NQ 03-27".
+  void receiveChannel2() {
+    w->Check1[2]->setChecked(true);
+    w->Check2[2]->setChecked(true);
+    w->room[2]->setText(QStringLiteral("01"));
+    w->simbolotol[2]->setText(QStringLiteral("NQ 03-27"));
+    w->pezzi[2]->setText(QStringLiteral("5"));
+    w->Text13[2]->setText(QStringLiteral("20"));
+    w->Text2[2]->setText(QStringLiteral("0"));
+    w->Text11[2]->setText(QStringLiteral("100"));
+  }
+  // Channels 1 and 2 receive and execute without confirmation, past their first tick.
+  void startBothChannels() {
+    receiveChannel2();
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    publish(kOld);
+    publish(kOld, QStringLiteral("VUQ/vuq01/C_02.txt"));
+    tick();
+    calls.clear();
+  }
+  void at(int hour, int minute, int day = 14) {
+    fake.clock->setNow(QDateTime(QDate(2026, 12, day), QTime(hour, minute, 0)));
+  }
 
   TempDir dir;
   TempDir site;
@@ -87,8 +116,6 @@ class WebKeriaTickTest : public ::testing::Test {
 const QString kBuy =
     test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("1240,5"),
                      QStringLiteral("8,5"), QStringLiteral("12.500"));
-const QString kOld = test::makeRecord(QStringLiteral("C"), QStringLiteral("09:10"),
-                                      QStringLiteral("1200"), QStringLiteral("5"));
 
 TEST_F(WebKeriaTickTest, FirstTickShowsAndLogsButNeverExecutes) {
   w->Check2[1]->setChecked(true);
@@ -257,10 +284,10 @@ TEST_F(WebKeriaTickTest, ABuyOrASellGoesOnlyToAChannelStillFlatAfterTheQuestion)
 
 TEST_F(WebKeriaTickTest, EveryPadOperationTakesItsPaceFromTheSpeedBoxAsItReads) {
   std::vector<double> speeds;
-  w->setPadRunner([&](Op, const OrderInputs&) {
+  w->setPadRunner(test::padRunner([&](Op, const OrderInputs&) {
     speeds.push_back(w->speed1);
     return true;
-  });
+  }));
   tick();  // the tick reads the box: 10
   EXPECT_EQ(w->speed1, 10);
   // Changed between ticks: the breakeven exit of the feed runs at the new speed.
@@ -277,11 +304,11 @@ TEST_F(WebKeriaTickTest, TheValidityRuleReadsTheMinuteTheTickTookForTheChannel) 
   w->Check2[1]->setChecked(true);
   w->conferma->setChecked(false);
   // The end-of-day trade-out takes a minute of the clock.
-  w->setPadRunner([this](Op op, const OrderInputs& in) {
+  w->setPadRunner(test::padRunner([this](Op op, const OrderInputs& in) {
     calls.push_back({op, in});
     if (op == Op::TradeOut) fake.clock->setNow(fake.clock->now().addSecs(60));
     return true;
-  });
+  }));
   startWith(kOld);
   publish(test::makeRecord(QStringLiteral("C"), QStringLiteral("09:46"), QStringLiteral("1"),
                            QStringLiteral("1")));  // valid 15 minutes: to 10:01
@@ -485,6 +512,337 @@ TEST_F(WebKeriaTickTest, RefreshMakesTheCurrentRecordsNewAgainWithoutBoardLines)
   EXPECT_EQ(received().count("Canale: 01"), 2);
   EXPECT_EQ(w->List1->count(), 1);
   EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
+}  // namespace vendolin::provider
+
+namespace vendolin::provider {
+namespace {
+
+const QString kChannel2Buy =
+    test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"), QStringLiteral("101,25"),
+                     QStringLiteral("2,5"), QStringLiteral("105"));
+const QString kChannel2Sell =
+    test::makeRecord(QStringLiteral("S"), QStringLiteral("10:00"), QStringLiteral("99,5"),
+                     QStringLiteral("2,5"), QStringLiteral("95"));
+
+// An order takes its inputs once, when it is decided: a button pressed on another row while
+// the order waits in its cancel-all sets that row's own order, never this one's.
+TEST_F(WebKeriaTickTest, APressOnAnotherRowDuringTheCancelAllLeavesTheBuyItsValues) {
+  w->codicesegnale[2] = QStringLiteral("S");
+  w->ingressosegnale[2] = QStringLiteral("      99,5");
+  w->profittosegnale[2] = QStringLiteral("95");
+  w->stopsegnale[2] = QStringLiteral("       2,5");
+  receiveChannel2();
+  w->Check1[2]->setChecked(false);
+  for (QPushButton* press : {w->Command3[2], w->Command5[2], w->Command13[2]}) {
+    SCOPED_TRACE(press->text().toStdString());
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    w->Text14[1]->setText(QStringLiteral("1440"));
+    startWith(kOld);
+    w->setPadRunner(test::recordingPadRunner(calls, [press] { press->click(); }));
+    publish(kBuy);
+    tick();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().op, Op::CancelAll);
+    EXPECT_EQ(calls.front().inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
+    // The press went to its own row's pad.
+    EXPECT_EQ(calls[1].inputs.simbolotoll, QStringLiteral("NQ 03-27(ACC)"));
+    test::expectBuyOf(calls.back(), QStringLiteral("ES 03-27"), 2, QStringLiteral("    1240,5"),
+                      QStringLiteral("12.500"), QStringLiteral("8,5"));
+    w->setPadRunner(test::recordingPadRunner(calls));
+  }
+}
+
+// The history line of an order is written once its drivers told how it went. An order made
+// of several runs stops at the first that did not go: no buy while old pending orders may
+// still stand, no cancel-all that would drop the stop of a position not traded out.
+TEST_F(WebKeriaTickTest, TheHistoryTellsWhatTheDriversDid) {
+  struct Case {
+    const char* name;
+    Op failing;  // the operation whose run does not go; Reverse: none
+    bool endOfDay;
+    QList<Op> ops;
+    const char* history;
+  };
+  const Case cases[] = {
+      {"entry",
+       Op::Reverse,
+       false,
+       {Op::CancelAll, Op::Buy},
+       "Ordine Keria - Long : cancelall + inserimento ordine   Last:"},
+      {"entry, cancel-all fails",
+       Op::CancelAll,
+       false,
+       {Op::CancelAll},
+       "Ordine Keria - Long : cancelall + inserimento ordine - NON ESEGUITO: cancelall non "
+       "riuscito: prova   Last:"},
+      {"entry, buy fails",
+       Op::Buy,
+       false,
+       {Op::CancelAll, Op::Buy},
+       "Ordine Keria - Long : cancelall + inserimento ordine - NON COMPLETATO: cancelall eseguito, "
+       "inserimento ordine non riuscito: prova   Last:"},
+      {"end of day",
+       Op::Reverse,
+       true,
+       {Op::TradeOut, Op::CancelAll},
+       "Trade Out: termine fascia oraria   Last:"},
+      {"end of day, trade-out fails",
+       Op::TradeOut,
+       true,
+       {Op::TradeOut},
+       "Trade Out: termine fascia oraria - NON ESEGUITO: trade out non riuscito: prova   Last:"},
+      {"end of day, cancel-all fails",
+       Op::CancelAll,
+       true,
+       {Op::TradeOut, Op::CancelAll},
+       "Trade Out: termine fascia oraria - NON COMPLETATO: trade out eseguito, cancelall non "
+       "riuscito: prova   Last:"},
+  };
+  int minute = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    w->Text12[1]->setText(QStringLiteral("2150"));
+    startWith(test::makeRecord(QStringLiteral("C"),
+                               QStringLiteral("08:%1").arg(minute++, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("1"), QStringLiteral("1")));
+    QFile::remove(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+    w->setPadRunner(test::padRunner([&](Op op, const OrderInputs& in) {
+      calls.push_back({op, in});
+      return op != c.failing;
+    }));
+    if (c.endOfDay) {
+      w->Text12[1]->setText(QStringLiteral("1000"));
+    } else {
+      publish(kBuy);
+    }
+    tick();
+    EXPECT_EQ(ops(), c.ops);
+    EXPECT_EQ(executed().count('\n'), 1);
+    EXPECT_TRUE(executed().contains(QByteArray("  ") + c.history)) << executed().toStdString();
+    EXPECT_TRUE(fake.dialogs->shown().isEmpty());  // the driver says what went wrong, once
+    w->setPadRunner(test::recordingPadRunner(calls));
+  }
+}
+
+// With "Exe" ticked and the pad's coordinate file missing the user reads one message, and the
+// history says the order was not placed and why.
+TEST_F(WebKeriaTickTest, AMissingCoordinateFileIsOneMessageAndAHistoryOfWhy) {
+  w->setPadRunner([this](Op op, const OrderInputs& in, DriverDone done) {
+    calls.push_back({op, in});
+    runMinipad(*fake.services, op, in, 10, std::move(done));
+  });
+  fake.desktop->addWindow(QStringLiteral("ES 03-27(ACC)"), {100, 50});
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  startWith(kOld);
+  publish(kBuy);
+  tick();
+  EXPECT_EQ(ops(), QList<Op>{Op::CancelAll});
+  const QString file = fake.services->paths.toLocal(QString::fromLatin1(kMinipadCoordinateFile));
+  ASSERT_EQ(fake.dialogs->texts().size(), 1) << fake.dialogs->texts().join(u'\n').toStdString();
+  EXPECT_TRUE(fake.dialogs->texts()[0].contains(file));
+  EXPECT_TRUE(fake.desktop->inputTrace().isEmpty());
+  EXPECT_EQ(executed().count('\n'), 1);
+  EXPECT_TRUE(executed().contains(
+      "  Ordine Keria - Long : cancelall + inserimento ordine - NON ESEGUITO: cancelall non "
+      "riuscito: Attenzione: il file delle coordinate "))
+      << executed().toStdString();
+}
+
+// An order asked for while another driver run goes on (a feed-driven exit during the tick's
+// order) runs after it, and its history tells what it did once it has run.
+TEST_F(WebKeriaTickTest, AnOrderAskedForDuringAnotherRunGoesOnOnceItHasRun) {
+  QStringList histories;
+  w->setPadRunner([this](Op op, const OrderInputs& in, DriverDone done) {
+    DriverQueue::of(*fake.services)
+        .run(
+            in, FailedStep::Skip,
+            [this, op, in](DriverContext&) {
+              calls.push_back({op, in});
+              // Channel 2's open profit falls while channel 1 cancels: its breakeven exit.
+              if (op == Op::CancelAll && in.simbolotoll2 == u"ES 03-27")
+                w->Text7[2]->setText(QStringLiteral("100"));
+              return true;
+            },
+            std::move(done));
+  });
+  receiveChannel2();
+  w->Check1[2]->setChecked(false);
+  w->Text8[2]->setText(QStringLiteral("200"));
+  w->Text9[2]->setText(QStringLiteral("50"));
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  startWith(kOld);
+  w->Text2[2]->setText(QStringLiteral("2"));
+  w->Text7[2]->setText(QStringLiteral("400"));  // armed
+  ASSERT_TRUE(w->Check3[2]->isChecked());
+  publish(kBuy);
+  tick();
+  ASSERT_EQ(ops(), QList<Op>({Op::CancelAll, Op::TradeOut, Op::Buy, Op::CancelAll}));
+  EXPECT_EQ(calls[1].inputs.simbolotoll2, QStringLiteral("NQ 03-27"));
+  EXPECT_EQ(calls[2].inputs.simbolotoll2, QStringLiteral("ES 03-27"));
+  EXPECT_EQ(calls[3].inputs.simbolotoll2, QStringLiteral("NQ 03-27"));
+  const QByteArray history = executed();
+  EXPECT_FALSE(history.contains("NON ")) << history.toStdString();
+  EXPECT_EQ(history.count("Ordine Keria - Long : cancelall + inserimento ordine   Last: 1234"), 1);
+  EXPECT_EQ(history.count("Trailing Stop: Tradeout + cancelall   Last: 100   Pos: 2"), 1);
+}
+
+// A tick never runs inside another: one that comes due while a tick waits in an order (polling
+// switched on again meanwhile) does nothing, and the waiting tick goes through every channel.
+TEST_F(WebKeriaTickTest, ATickThatComesDueDuringATickDoesNotRunInsideIt) {
+  startBothChannels();
+  QByteArray receivedDuringTheNestedTick;
+  w->setPadRunner(test::recordingPadRunner(calls, [&] {
+    const QByteArray before = received();
+    w->Timer1->start();
+    w->Timer1_Timer();
+    receivedDuringTheNestedTick = received().mid(before.size());
+  }));
+  publish(kBuy);
+  publish(kChannel2Buy, QStringLiteral("VUQ/vuq01/C_02.txt"));
+  tick();
+  EXPECT_TRUE(receivedDuringTheNestedTick.isEmpty()) << receivedDuringTheNestedTick.toStdString();
+  ASSERT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy, Op::CancelAll, Op::Buy}));
+  EXPECT_EQ(calls[1].inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
+  EXPECT_EQ(calls[3].inputs.simbolotoll, QStringLiteral("NQ 03-27(ACC)"));
+  EXPECT_EQ(w->flag, 2);
+}
+
+// "Connetti Excel" pressed while a tick waits restarts polling from its first tick: the
+// records it finds are shown again and never executed, on this tick or the next ones.
+TEST_F(WebKeriaTickTest, ConnettiExcelDuringATickRestartsPollingFromItsFirstTick) {
+  startBothChannels();
+  w->setPadRunner(test::recordingPadRunner(calls, [this] { w->Command11->click(); }));
+  publish(kBuy);
+  publish(kChannel2Sell, QStringLiteral("VUQ/vuq01/C_02.txt"));
+  for (int i = 0; i < 4; ++i) tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));  // channel 1's order, once
+  EXPECT_EQ(received().count("Canale: 02"), 2);           // the old record, then the new one once
+}
+
+TEST_F(WebKeriaTickTest, EndOfTradingTimeFiresOncePerDayForItsEndTime) {
+  w->Text12[1]->setText(QStringLiteral("2150"));
+  at(21, 49);
+  tick();  // first tick: no end-of-day rule
+  tick();
+  EXPECT_TRUE(calls.empty());
+  at(21, 50);
+  tick();
+  tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_EQ(w->Text12[1]->text(), QStringLiteral("2359"));
+  // Saved meanwhile, the configuration keeps the end time.
+  ASSERT_TRUE(w->saveConfiguration());
+  RecordReader reader =
+      *RecordReader::open(fake.services->paths.toLocal(QString::fromLatin1(kConfigPath)));
+  EXPECT_EQ(readProviderConfig(reader).channels[1].endTime, QStringLiteral("2150"));
+  at(23, 59);
+  tick();
+  at(0, 0, 15);  // the window stays open overnight
+  tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_EQ(w->Text12[1]->text(), QStringLiteral("2150"));
+  EXPECT_EQ(ui::backColour(w->Text12[1]), colour::kWindowBackground);
+  at(21, 49, 15);
+  tick();
+  at(21, 50, 15);
+  tick();
+  tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll, Op::TradeOut, Op::CancelAll}));
+  EXPECT_EQ(executed().count("Trade Out: termine fascia oraria"), 2);
+  EXPECT_EQ(w->Text12[1]->text(), QStringLiteral("2359"));
+  EXPECT_EQ(ui::backColour(w->Text12[1]), colour::kRed);
+}
+
+// The late end of a signal's validity, for a last minute no tick saw, never cancels once the
+// signal's order opened a position: the pending orders then are the position's own.
+TEST_F(WebKeriaTickTest, ValidityDoesNotEndLateOnceAPositionWasSeen) {
+  for (const bool seenByTheTick : {true, false}) {
+    SCOPED_TRACE(seenByTheTick ? "seen by a tick" : "seen by the feed only");
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    at(10, 0);
+    startWith(test::makeRecord(QStringLiteral("C"), QStringLiteral("09:59"), QStringLiteral("1"),
+                               QStringLiteral("1")));
+    at(10, 1);
+    publish(test::makeRecord(QStringLiteral("L"), QStringLiteral("10:00"),
+                             QString::fromLatin1(seenByTheTick ? "1240,5" : "1240,75"),
+                             QStringLiteral("8,5")));
+    tick();  // 10:01: the order is entered, valid 15 minutes
+    tick();  // still flat
+    calls.clear();
+    at(10, 2);
+    w->Text2[1]->setText(QStringLiteral("1"));  // filled
+    if (seenByTheTick) tick();
+    w->Text2[1]->setText(QStringLiteral("0"));  // closed at its target
+    at(10, 30);
+    tick();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(executed().contains("Time limit")) << executed().toStdString();
+    QFile::remove(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+  }
+}
+
+// Last and Open PL are read as the sheet shows them, as the price check reads them, in the
+// check and in the history alike.
+TEST_F(WebKeriaTickTest, PricesAreReadAsTheSheetShowsThem) {
+  struct Case {
+    const char* last;
+    const char* openPL;
+    const char* code;
+    bool executes;
+    const char* logged;  // Last and Open PL in the history line
+  };
+  const Case cases[] = {
+      {"1234,75", "-12,5", "L", true, "Last: 1234,75   Pos: 0   Open PL: -12,5"},
+      {"1.234,5", "1.250,75", "L", true, "Last: 1234,5   Pos: 0   Open PL: 1250,75"},
+      // A point that cannot group is a decimal point: the sell stop is above the market.
+      {"1234.5", "0", "S", false, "Last: 1234,5   Pos: 0   Open PL: 0"},
+      {"1241.5", "3.5", "S", true, "Last: 1241,5   Pos: 0   Open PL: 3,5"},
+  };
+  int minute = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    startWith(test::makeRecord(QStringLiteral("C"),
+                               QStringLiteral("08:%1").arg(minute++, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("1"), QStringLiteral("1")));
+    QFile::remove(fake.services->paths.toLocal(
+        QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")));
+    w->Text11[1]->setText(QString::fromLatin1(c.last));
+    w->Text7[1]->setText(QString::fromLatin1(c.openPL));
+    publish(test::makeRecord(QString::fromLatin1(c.code), QStringLiteral("10:00"),
+                             QStringLiteral("1240"), QStringLiteral("5")));
+    tick();
+    EXPECT_EQ(calls.empty(), !c.executes);
+    EXPECT_TRUE(executed().contains(QByteArray(c.logged) + "\"\r\n")) << executed().toStdString();
+  }
+}
+
+TEST_F(WebKeriaTickTest, BreakevenReadsTheOpenProfitWithItsDecimals) {
+  w->flag = 1;
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  w->Text2[1]->setText(QStringLiteral("2"));
+  w->Text7[1]->setText(QStringLiteral("400"));    // armed
+  w->Text7[1]->setText(QStringLiteral("100,8"));  // 50,4 a contract: above the exit of 50
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(w->Check3[1]->isChecked());
+  w->Text7[1]->setText(QStringLiteral("99,9"));  // 49,95: out
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_TRUE(
+      executed().contains("Trailing Stop: Tradeout + cancelall   Last: 1234   Pos: 2   "
+                          "Open PL: 99,9\"\r\n"));
 }
 
 }  // namespace
