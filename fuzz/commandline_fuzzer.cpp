@@ -13,14 +13,14 @@ void splitAnyText(const QString& line) {
   const QStringList parts = splitCommandLine(line);
   qsizetype total = 0;
   for (const QString& p : parts) total += p.size();
-  require(total <= line.size(), "the pieces come from the line's own characters", shown(line));
-  require(parts.isEmpty() == QString(line).remove(u' ').remove(u'\t').isEmpty(),
-          "only a blank line has no program", shown(line));
+  FUZZ_REQUIRE(total <= line.size(), "the pieces come from the line's own characters", shown(line));
+  FUZZ_REQUIRE(parts.isEmpty() == QString(line).remove(u' ').remove(u'\t').isEmpty(),
+               "only a blank line has no program", shown(line));
   // Without quotes and backslashes, splitting is cutting at blanks.
   if (!line.contains(u'"') && !line.contains(u'\\')) {
     static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-    require(parts == line.split(blanks, Qt::SkipEmptyParts),
-            "a line without quotes or backslashes splits at its blanks", shown(line));
+    FUZZ_REQUIRE(parts == line.split(blanks, Qt::SkipEmptyParts),
+                 "a line without quotes or backslashes splits at its blanks", shown(line));
   }
 }
 
@@ -58,8 +58,8 @@ void quotedArgumentsSplitBack(FuzzedDataProvider& in) {
     line += (in.ConsumeBool() ? QStringLiteral(" ") : QStringLiteral(" \t ")) + quoted(args.last());
   }
   const QStringList parts = splitCommandLine(line);
-  require(parts == QStringList(program) + args, "quoted arguments split back into themselves",
-          shown(line) + QStringLiteral(" gave ") + shown(parts.join(u'|')));
+  FUZZ_REQUIRE(parts == QStringList(program) + args, "quoted arguments split back into themselves",
+               shown(line) + QStringLiteral(" gave ") + shown(parts.join(u'|')));
 }
 
 }  // namespace

@@ -24,25 +24,27 @@ void readAnyFile(const QByteArray& bytes, int count) {
   const QString path = fileWith(bytes);
   const CoordinateRead read = readCoordinateSet(path, count);
   if (!read.set) {
-    require(read.problem.startsWith(QStringLiteral("Attenzione: ")) && read.problem.contains(path),
-            "a refused file is told to the user by its name", read.problem);
+    FUZZ_REQUIRE(
+        read.problem.startsWith(QStringLiteral("Attenzione: ")) && read.problem.contains(path),
+        "a refused file is told to the user by its name", read.problem);
     return;
   }
-  require(read.problem.isEmpty(), "an accepted file has no problem", read.problem);
-  require(read.set->size() == count, "an accepted file gives the numbers asked for",
-          QStringLiteral("%1 of %2").arg(read.set->size()).arg(count));
+  FUZZ_REQUIRE(read.problem.isEmpty(), "an accepted file has no problem", read.problem);
+  FUZZ_REQUIRE(read.set->size() == count, "an accepted file gives the numbers asked for",
+               QStringLiteral("%1 of %2").arg(read.set->size()).arg(count));
   for (int n = 1; n <= count; ++n) {
     const double offset = read.set->number(n);
-    require(screenPointHolds(offset), "an offset is accepted only when a screen point can hold it",
-            QStringLiteral("number %1 is %2").arg(n).arg(offset, 0, 'g', 17));
+    FUZZ_REQUIRE(screenPointHolds(offset),
+                 "an offset is accepted only when a screen point can hold it",
+                 QStringLiteral("number %1 is %2").arg(n).arg(offset, 0, 'g', 17));
   }
   // As a driver turns each pair into a point.
   for (int k = 1; 2 * k <= count; ++k) {
     const QPointF pair = read.set->pair(k);
     const QPoint point(static_cast<int>(roundHalfEven(pair.x())),
                        static_cast<int>(roundHalfEven(pair.y())));
-    require(point.x() == roundHalfEven(pair.x()) && point.y() == roundHalfEven(pair.y()),
-            "a pair becomes the point it names");
+    FUZZ_REQUIRE(point.x() == roundHalfEven(pair.x()) && point.y() == roundHalfEven(pair.y()),
+                 "a pair becomes the point it names");
   }
 }
 
@@ -61,15 +63,15 @@ void writtenOffsetsReadBack(FuzzedDataProvider& in) {
   if (lines.last().isEmpty()) lines.removeLast();
   const QString path = fileWith(recordBytes(lines));
   const CoordinateRead read = readCoordinateSet(path, count);
-  require(read.set.has_value(), "written offsets are accepted", read.problem);
+  FUZZ_REQUIRE(read.set.has_value(), "written offsets are accepted", read.problem);
   for (int n = 1; n <= count; ++n) {
     const double written = offsets[n - 1];
-    require(std::fabs(read.set->number(n) - written) <= 1e-9 * std::fabs(written),
-            "an offset reads back as written",
-            QStringLiteral("number %1: wrote %2, read %3")
-                .arg(n)
-                .arg(written, 0, 'g', 17)
-                .arg(read.set->number(n), 0, 'g', 17));
+    FUZZ_REQUIRE(std::fabs(read.set->number(n) - written) <= 1e-9 * std::fabs(written),
+                 "an offset reads back as written",
+                 QStringLiteral("number %1: wrote %2, read %3")
+                     .arg(n)
+                     .arg(written, 0, 'g', 17)
+                     .arg(read.set->number(n), 0, 'g', 17));
   }
 }
 

@@ -9,20 +9,20 @@ namespace {
 
 void bytesRoundTrip(const QByteArray& bytes) {
   const QString text = fromCp1252(bytes);
-  require(text.size() == bytes.size(), "one character per byte");
-  require(toCp1252(text) == bytes, "any bytes decode and encode back to themselves");
+  FUZZ_REQUIRE(text.size() == bytes.size(), "one character per byte");
+  FUZZ_REQUIRE(toCp1252(text) == bytes, "any bytes decode and encode back to themselves");
 }
 
 void textRoundTrip(const QString& text) {
   const QByteArray bytes = toCp1252(text);
-  require(bytes.size() == text.size(), "one byte per character", shown(text));
+  FUZZ_REQUIRE(bytes.size() == text.size(), "one byte per character", shown(text));
   const QString back = fromCp1252(bytes);
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
     const bool latin1 = c < 0x80 || (c >= 0xA0 && c <= 0xFF);
-    require(back[i] == text[i] || (!latin1 && back[i] == u'?'),
-            "a character comes back as itself, or as '?' when the code page lacks it",
-            QStringLiteral("U+%1").arg(int(c), 4, 16, QLatin1Char('0')));
+    FUZZ_REQUIRE(back[i] == text[i] || (!latin1 && back[i] == u'?'),
+                 "a character comes back as itself, or as '?' when the code page lacks it",
+                 QStringLiteral("U+%1").arg(int(c), 4, 16, QLatin1Char('0')));
   }
 }
 

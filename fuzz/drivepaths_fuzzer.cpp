@@ -34,18 +34,20 @@ void mapsInsideTheRoot(const QString& windowsPath, const QString& base) {
   const QString detail = shown(windowsPath) + QStringLiteral(" from ") + shown(base) +
                          QStringLiteral(" gave ") + shown(local);
   const QString root = paths.dataRoot();
-  require(local.startsWith(root + QStringLiteral("/drive_")),
-          "a mapped path lies in a drive's folder of the data root", detail);
+  FUZZ_REQUIRE(local.startsWith(root + QStringLiteral("/drive_")),
+               "a mapped path lies in a drive's folder of the data root", detail);
   const QStringList components = local.mid(root.size() + 1).split(u'/');
   const QString drive = components.first();
-  require(drive.size() == 7 && drive.at(6).isLetter(), "the drive's folder is one letter", detail);
+  FUZZ_REQUIRE(drive.size() == 7 && drive.at(6).isLetter(), "the drive's folder is one letter",
+               detail);
   for (const QString& c : components)
-    require(!c.isEmpty() && c != u"." && c != u"..", "no empty, \".\" or \"..\" component", detail);
+    FUZZ_REQUIRE(!c.isEmpty() && c != u"." && c != u"..", "no empty, \".\" or \"..\" component",
+                 detail);
   // The file system stops a name at its first NUL: what it opens is still inside the root.
   QString opened = QFile::decodeName(QFile::encodeName(local).split('\0').first());
   opened = QDir::cleanPath(opened);
-  require(opened == root || opened.startsWith(root + u'/'),
-          "a mapped path never leaves the data root", detail);
+  FUZZ_REQUIRE(opened == root || opened.startsWith(root + u'/'),
+               "a mapped path never leaves the data root", detail);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/cp1252.h"
+#include "ui/savedbox.h"
 
 namespace vendolin::fuzz {
 
@@ -19,11 +20,7 @@ void fail(const char* property, const QString& detail) {
 QString typedText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
 QString boxText(FuzzedDataProvider& in, size_t maxBytes) {
-  QString text = typedText(in.ConsumeRandomLengthString(maxBytes));
-  text.remove(u'"');
-  text.remove(u'\r');
-  text.remove(u'\n');
-  return text;
+  return ui::savedBoxText(typedText(in.ConsumeRandomLengthString(maxBytes)));
 }
 
 QString throughCp1252(const QString& text) { return fromCp1252(toCp1252(text)); }

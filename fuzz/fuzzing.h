@@ -16,9 +16,12 @@ namespace vendolin::fuzz {
 // Stops the run: `property` says what did not hold, `detail` the values that show it.
 [[noreturn]] void fail(const char* property, const QString& detail = QString());
 
-inline void require(bool holds, const char* property, const QString& detail = QString()) {
-  if (!holds) fail(property, detail);
-}
+// Stops the run unless `holds`: FUZZ_REQUIRE(holds, property[, detail]). The detail is worked
+// out only when the property fails, so checks cost nothing on the inputs that pass.
+#define FUZZ_REQUIRE(holds, ...)                       \
+  do {                                                 \
+    if (!(holds)) ::vendolin::fuzz::fail(__VA_ARGS__); \
+  } while (false)
 
 // The input as it came.
 inline QByteArray inputBytes(const uint8_t* data, size_t size) {
@@ -28,8 +31,8 @@ inline QByteArray inputBytes(const uint8_t* data, size_t size) {
 // Bytes as a text typed or pasted into a box: UTF-8, anything invalid replaced.
 QString typedText(QByteArrayView bytes);
 
-// A text a box can hold when its value is saved in a record: no line break and no double
-// quote, since the record format has no escape for them.
+// A text a box can hold when its value is saved in a record (`ui::savedBoxText`): no line break
+// and no double quote, since the record format has no escape for them.
 QString boxText(FuzzedDataProvider& in, size_t maxBytes);
 
 // A text as it comes back from a file: the file is kept in Windows-1252, so characters outside

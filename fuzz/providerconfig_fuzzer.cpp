@@ -41,30 +41,30 @@ void readAnyFile(const QByteArray& bytes) {
   const QString path = fileWith(bytes);
   std::optional<RecordReader> whole = RecordReader::open(path);
   std::optional<RecordReader> reload = RecordReader::open(path);
-  require(whole && reload, "the configuration file opens");
+  FUZZ_REQUIRE(whole && reload, "the configuration file opens");
   const StoredProviderConfig read = provider::readProviderConfig(*whole);
   const StoredProviderConfig reread = provider::readProviderConfig(*reload, 52);
 
   const auto fields = fieldsInOrder(read);
   const auto refields = fieldsInOrder(reread);
-  require(fields.size() == fieldsOfRecords(54), "54 records hold the fields the window reads");
+  FUZZ_REQUIRE(fields.size() == fieldsOfRecords(54), "54 records hold the fields the window reads");
   bool ended = false;
   for (qsizetype i = 0; i < fields.size(); ++i) {
     // The file's fields are taken in sequence: once one is missing, so are all after it.
     if (!*fields[i]) ended = true;
-    require(!ended || !*fields[i], "no field is read after the file ended",
-            QStringLiteral("field %1").arg(i + 1));
+    FUZZ_REQUIRE(!ended || !*fields[i], "no field is read after the file ended",
+                 QStringLiteral("field %1").arg(i + 1));
     // The reload reads the same fields up to record 52, and none after it.
     if (i < fieldsOfRecords(52))
-      require(*refields[i] == *fields[i], "the reload reads records 1 to 52 as the load does",
-              QStringLiteral("field %1").arg(i + 1));
+      FUZZ_REQUIRE(*refields[i] == *fields[i], "the reload reads records 1 to 52 as the load does",
+                   QStringLiteral("field %1").arg(i + 1));
     else
-      require(!*refields[i], "the reload stops after record 52",
-              QStringLiteral("field %1").arg(i + 1));
+      FUZZ_REQUIRE(!*refields[i], "the reload stops after record 52",
+                   QStringLiteral("field %1").arg(i + 1));
   }
   for (const auto* f : fields) {
     const std::optional<bool> box = provider::checkField(*f);
-    require(
+    FUZZ_REQUIRE(
         !*f ? box == false
             : (box.has_value() == (f->value().trimmed() == u"0" || f->value().trimmed() == u"1")),
         "a check box takes 0 and 1, unticks for a missing field, and stays for any other text",
@@ -115,20 +115,20 @@ void savedConfigReadsBack(FuzzedDataProvider& in) {
   expected += {v.alertEmail, v.alarmDelay, flag(v.emailBox), v.account};
 
   const QString path = fileWith(recordBytes(provider::providerConfigRecords(v)));
-  require(provider::isWholeProviderConfig(path), "a saved configuration is whole");
+  FUZZ_REQUIRE(provider::isWholeProviderConfig(path), "a saved configuration is whole");
   std::optional<RecordReader> reader = RecordReader::open(path);
-  require(reader.has_value(), "the configuration file opens");
+  FUZZ_REQUIRE(reader.has_value(), "the configuration file opens");
   const StoredProviderConfig read = provider::readProviderConfig(*reader);
   const auto fields = fieldsInOrder(read);
-  require(fields.size() == expected.size(), "the window reads every field it saves");
+  FUZZ_REQUIRE(fields.size() == expected.size(), "the window reads every field it saves");
   for (qsizetype i = 0; i < fields.size(); ++i) {
     const QString want = throughCp1252(expected[i]);
-    require(*fields[i] == want, "a saved configuration reads back as saved",
-            QStringLiteral("field %1: saved %2, read %3")
-                .arg(i + 1)
-                .arg(shown(want), fields[i]->has_value() ? shown(**fields[i]) : "nothing"));
+    FUZZ_REQUIRE(*fields[i] == want, "a saved configuration reads back as saved",
+                 QStringLiteral("field %1: saved %2, read %3")
+                     .arg(i + 1)
+                     .arg(shown(want), fields[i]->has_value() ? shown(**fields[i]) : "nothing"));
   }
-  require(reader->atEnd(), "nothing follows the saved configuration");
+  FUZZ_REQUIRE(reader->atEnd(), "nothing follows the saved configuration");
 }
 
 }  // namespace

@@ -18,38 +18,38 @@ using provider::ProviderRecord;
 void readChannelFile(const QByteArray& bytes) {
   const QString content = fromCp1252(bytes);
   const ProviderRecord record = ProviderRecord::fromFile(content);
-  require(record.text() == content.mid(1, 98), "the record is characters 2 to 99 of the file");
-  require(record.code().size() <= 1 && record.profitTarget().size() <= 6 &&
-              record.entry().size() <= 10 && record.stop().size() <= 10,
-          "every column is as wide as its layout at most");
+  FUZZ_REQUIRE(record.text() == content.mid(1, 98), "the record is characters 2 to 99 of the file");
+  FUZZ_REQUIRE(record.code().size() <= 1 && record.profitTarget().size() <= 6 &&
+                   record.entry().size() <= 10 && record.stop().size() <= 10,
+               "every column is as wide as its layout at most");
 
   // Two digits of hours and two of minutes, however they are written.
   const int minute = record.signalMinute();
-  require(minute >= -9 * 60 - 9 && minute <= 99 * 60 + 99,
-          "the signal minute comes from two-digit columns", QString::number(minute));
+  FUZZ_REQUIRE(minute >= -9 * 60 - 9 && minute <= 99 * 60 + 99,
+               "the signal minute comes from two-digit columns", QString::number(minute));
   const double validity = record.validityMinutes();
-  require(std::isfinite(validity) && validity >= -99 && validity <= 999,
-          "the validity comes from three columns", QString::number(validity));
-  require(std::isfinite(provider::signalRisk(record.stop())), "the risk is a finite number",
-          shown(record.stop()));
+  FUZZ_REQUIRE(std::isfinite(validity) && validity >= -99 && validity <= 999,
+               "the validity comes from three columns", QString::number(validity));
+  FUZZ_REQUIRE(std::isfinite(provider::signalRisk(record.stop())), "the risk is a finite number",
+               shown(record.stop()));
   for (const QLocale& locale : {QLocale(QLocale::Italian, QLocale::Italy), QLocale::c()}) {
     const std::optional<double> entry = localeValue(record.entry(), locale);
-    require(!entry || std::isfinite(*entry), "the entry price is a finite number",
-            shown(record.entry()));
+    FUZZ_REQUIRE(!entry || std::isfinite(*entry), "the entry price is a finite number",
+                 shown(record.entry()));
   }
   const QString display = record.display();
-  require(display.startsWith(QStringLiteral("Ch:")) && display.size() <= 3 + 98,
-          "the display is \"Ch:\" and columns of the record", shown(display));
+  FUZZ_REQUIRE(display.startsWith(QStringLiteral("Ch:")) && display.size() <= 3 + 98,
+               "the display is \"Ch:\" and columns of the record", shown(display));
 
   // The boxes the record's columns are compared with take any text too.
   const QString box = content.left(6);
   const std::optional<int> end = provider::endMinute(box);
-  require(!end || (*end >= 0 && *end <= 99 * 60 + 99), "an end time comes from its digits",
-          shown(box));
+  FUZZ_REQUIRE(!end || (*end >= 0 && *end <= 99 * 60 + 99), "an end time comes from its digits",
+               shown(box));
   const qsizetype digits = provider::twoDigits(box).size();
-  require(digits == 0 || digits == 2, "a channel or room box gives two digits or nothing",
-          shown(box));
-  require(std::isfinite(provider::signalRisk(content)), "any risk is a finite number");
+  FUZZ_REQUIRE(digits == 0 || digits == 2, "a channel or room box gives two digits or nothing",
+               shown(box));
+  FUZZ_REQUIRE(std::isfinite(provider::signalRisk(content)), "any risk is a finite number");
 }
 
 // A record laid out in its 98 columns, behind the file's leading character, reads back as
@@ -61,10 +61,11 @@ void laidOutRecordReadsBack(FuzzedDataProvider& in) {
   const QByteArray file = toCp1252(lead + columns) + "\r\n";
   const ProviderRecord record = ProviderRecord::fromFile(fromCp1252(file));
   const QString expected = throughCp1252(columns);
-  require(record.text() == expected, "a record reads back as written", shown(expected));
-  require(record.profitTarget() == expected.mid(3, 6) && record.code() == expected.mid(25, 1) &&
-              record.entry() == expected.mid(59, 10) && record.stop() == expected.mid(79, 10),
-          "every column reads back where it was written", shown(expected));
+  FUZZ_REQUIRE(record.text() == expected, "a record reads back as written", shown(expected));
+  FUZZ_REQUIRE(record.profitTarget() == expected.mid(3, 6) &&
+                   record.code() == expected.mid(25, 1) && record.entry() == expected.mid(59, 10) &&
+                   record.stop() == expected.mid(79, 10),
+               "every column reads back where it was written", shown(expected));
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ QStringList fieldsOneByOne(const QString& content) {
   for (;;) {
     const bool atEnd = reader.atEnd();
     const std::optional<QString> field = reader.next();
-    require(atEnd == !field, "the reader is at its end exactly when no field follows",
-            QStringLiteral("after %1 fields, atEnd %2").arg(fields.size()).arg(atEnd));
+    FUZZ_REQUIRE(atEnd == !field, "the reader is at its end exactly when no field follows",
+                 QStringLiteral("after %1 fields, atEnd %2").arg(fields.size()).arg(atEnd));
     if (!field) break;
-    require(!field->contains(u'\r') && !field->contains(u'\n'), "a field holds no line end",
-            shown(*field));
+    FUZZ_REQUIRE(!field->contains(u'\r') && !field->contains(u'\n'), "a field holds no line end",
+                 shown(*field));
     fields.append(*field);
     // Each field takes at least one character of the content, a comma that ends a line aside.
-    require(fields.size() <= content.size() + 1, "the reader ends");
+    FUZZ_REQUIRE(fields.size() <= content.size() + 1, "the reader ends");
   }
-  require(!reader.next(), "a reader that ended stays at its end");
+  FUZZ_REQUIRE(!reader.next(), "a reader that ended stays at its end");
   return fields;
 }
 
@@ -40,14 +40,14 @@ void readAnyBytes(const QByteArray& bytes) {
   QStringList joined;
   int records = 0;
   while (std::optional<QStringList> record = byLine.nextRecord()) {
-    require(!record->isEmpty(), "a record holds at least one field");
+    FUZZ_REQUIRE(!record->isEmpty(), "a record holds at least one field");
     joined += *record;
-    require(++records <= content.size() + 1, "the reader ends");
+    FUZZ_REQUIRE(++records <= content.size() + 1, "the reader ends");
   }
-  require(joined == fields, "records line by line hold the fields one by one",
-          QStringLiteral("%1 fields one by one, %2 line by line")
-              .arg(fields.size())
-              .arg(joined.size()));
+  FUZZ_REQUIRE(joined == fields, "records line by line hold the fields one by one",
+               QStringLiteral("%1 fields one by one, %2 line by line")
+                   .arg(fields.size())
+                   .arg(joined.size()));
 }
 
 // Records as the program writes them, each field with the text it must read back as.
@@ -80,12 +80,12 @@ void writtenRecordsReadBack(FuzzedDataProvider& in) {
           record.append(Field::number(value));
           fields.append(invariantNumberText(value));
           const double read = textValue(invariantNumberText(value));
-          require(std::fabs(read - value) <= 1e-14 * std::fabs(value) + 1e-300,
-                  "a number reads back as written to 15 significant digits",
-                  QStringLiteral("%1 written %2 read %3")
-                      .arg(value, 0, 'g', 17)
-                      .arg(invariantNumberText(value))
-                      .arg(read, 0, 'g', 17));
+          FUZZ_REQUIRE(std::fabs(read - value) <= 1e-14 * std::fabs(value) + 1e-300,
+                       "a number reads back as written to 15 significant digits",
+                       QStringLiteral("%1 written %2 read %3")
+                           .arg(value, 0, 'g', 17)
+                           .arg(invariantNumberText(value))
+                           .arg(read, 0, 'g', 17));
           break;
         }
       }
@@ -98,13 +98,13 @@ void writtenRecordsReadBack(FuzzedDataProvider& in) {
   RecordReader reader(fromCp1252(bytes));
   for (int r = 0; r < count; ++r) {
     const std::optional<QStringList> read = reader.nextRecord();
-    require(read.has_value(), "every written record reads back");
-    require(*read == expected[r], "a record reads back as written",
-            QStringLiteral("record %1: wrote %2, read %3")
-                .arg(r + 1)
-                .arg(shown(expected[r].join(u'|')), shown(read->join(u'|'))));
+    FUZZ_REQUIRE(read.has_value(), "every written record reads back");
+    FUZZ_REQUIRE(*read == expected[r], "a record reads back as written",
+                 QStringLiteral("record %1: wrote %2, read %3")
+                     .arg(r + 1)
+                     .arg(shown(expected[r].join(u'|')), shown(read->join(u'|'))));
   }
-  require(reader.atEnd() && !reader.nextRecord(), "nothing follows the written records");
+  FUZZ_REQUIRE(reader.atEnd() && !reader.nextRecord(), "nothing follows the written records");
 }
 
 }  // namespace

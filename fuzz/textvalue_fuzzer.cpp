@@ -1,4 +1,4 @@
-// The lenient and the locale number readings of box and cell texts, the number texts the
+// The lenient, the locale and the shown number readings of box and cell texts, the number texts the
 // program writes, and the whole-number conversions that follow them.
 
 #include <QLocale>
@@ -35,23 +35,24 @@ void wholeNumbers(double value) {
   const double rounded = std::isfinite(value) ? roundHalfEven(value) : 0;
   const bool fits16 = std::isfinite(value) && rounded >= -32768 && rounded <= 32767;
   const bool fits32 = std::isfinite(value) && rounded >= -2147483648.0 && rounded <= 2147483647.0;
-  require(i16.has_value() == fits16 && i32.has_value() == fits32,
-          "a whole-number conversion gives a value exactly when the rounded number fits",
-          number(value));
-  require(!i16 || *i16 == rounded, "a 16-bit conversion rounds half to even", number(value));
-  require(!i32 || *i32 == rounded, "a 32-bit conversion rounds half to even", number(value));
+  FUZZ_REQUIRE(i16.has_value() == fits16 && i32.has_value() == fits32,
+               "a whole-number conversion gives a value exactly when the rounded number fits",
+               number(value));
+  FUZZ_REQUIRE(!i16 || *i16 == rounded, "a 16-bit conversion rounds half to even", number(value));
+  FUZZ_REQUIRE(!i32 || *i32 == rounded, "a 32-bit conversion rounds half to even", number(value));
 }
 
 void readText(const QString& text) {
   const double lenient = textValue(text);
-  require(std::isfinite(lenient), "the lenient reading is a finite number", shown(text));
+  FUZZ_REQUIRE(std::isfinite(lenient), "the lenient reading is a finite number", shown(text));
   wholeNumbers(lenient);
   for (const QLocale& locale : locales()) {
-    const std::optional<double> v = localeValue(text, locale);
-    if (!v) continue;
-    require(std::isfinite(*v), "the locale reading is a finite number",
-            shown(text) + u' ' + locale.name());
-    wholeNumbers(*v);
+    for (const std::optional<double> v : {localeValue(text, locale), shownValue(text, locale)}) {
+      if (!v) continue;
+      FUZZ_REQUIRE(std::isfinite(*v), "the locale readings are finite numbers",
+                   shown(text) + u' ' + locale.name());
+      wholeNumbers(*v);
+    }
   }
 }
 
@@ -62,14 +63,14 @@ void writtenNumberReadsBack(double value) {
     return;
   const double tolerance = 1e-14 * std::fabs(value);
   const QString invariant = invariantNumberText(value);
-  require(std::fabs(textValue(invariant) - value) <= tolerance,
-          "a number written bare reads back leniently", number(value) + u' ' + invariant);
+  FUZZ_REQUIRE(std::fabs(textValue(invariant) - value) <= tolerance,
+               "a number written bare reads back leniently", number(value) + u' ' + invariant);
   for (const QLocale& locale : locales()) {
     const QString text = numberText(value, locale);
-    const std::optional<double> read = localeValue(text, locale);
-    require(read && std::fabs(*read - value) <= tolerance,
-            "a number written in a locale reads back in it",
-            number(value) + u' ' + locale.name() + u' ' + shown(text));
+    for (const std::optional<double> read : {localeValue(text, locale), shownValue(text, locale)})
+      FUZZ_REQUIRE(read && std::fabs(*read - value) <= tolerance,
+                   "a number written in a locale reads back in it, as typed and as shown",
+                   number(value) + u' ' + locale.name() + u' ' + shown(text));
   }
 }
 

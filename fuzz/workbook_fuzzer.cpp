@@ -124,45 +124,46 @@ void readAnyWorkbook(const QByteArray& bytes) {
   QSet<QString> seen;  // sheet names in lower case; the first sheet of a name is the one linked
   QString current;
   cells->forEachCell([&](const QString& sheet, CellRef cell, const QString& text) {
-    require(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 256,
-            "a cell lies within a workbook's 65536 rows and 256 columns",
-            QStringLiteral("R%1C%2").arg(cell.row).arg(cell.column));
-    require(!text.isEmpty(), "only cells that show something are kept");
+    FUZZ_REQUIRE(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 256,
+                 "a cell lies within a workbook's 65536 rows and 256 columns",
+                 QStringLiteral("R%1C%2").arg(cell.row).arg(cell.column));
+    FUZZ_REQUIRE(!text.isEmpty(), "only cells that show something are kept");
     if (sheet != current) {
       current = sheet;
       if (seen.contains(sheet.toLower())) current.clear();
       seen.insert(sheet.toLower());
     }
     if (!current.isEmpty())
-      require(cells->text(sheet, cell) == text, "a cell reads back by its sheet and item",
-              shown(sheet) + QStringLiteral(" R%1C%2").arg(cell.row).arg(cell.column));
+      FUZZ_REQUIRE(cells->text(sheet, cell) == text, "a cell reads back by its sheet and item",
+                   shown(sheet) + QStringLiteral(" R%1C%2").arg(cell.row).arg(cell.column));
   });
 }
 
 void readTopicAndItem(const QString& text) {
   if (const std::optional<CellRef> cell = parseCellItem(text)) {
-    require(cell->row >= 1 && cell->row <= 65536 && cell->column >= 1 && cell->column <= 256,
-            "an item names a cell of a workbook", shown(text));
+    FUZZ_REQUIRE(cell->row >= 1 && cell->row <= 65536 && cell->column >= 1 && cell->column <= 256,
+                 "an item names a cell of a workbook", shown(text));
     const qsizetype c = text.indexOf(QRegularExpression(QStringLiteral("[Cc]")), 1);
-    require((text[0] == u'R' || text[0] == u'r') && c > 1 &&
-                text.mid(1, c - 1).toInt() == cell->row && text.mid(c + 1).toInt() == cell->column,
-            "an item is \"R\", the row, \"C\" and the column", shown(text));
+    FUZZ_REQUIRE((text[0] == u'R' || text[0] == u'r') && c > 1 &&
+                     text.mid(1, c - 1).toInt() == cell->row &&
+                     text.mid(c + 1).toInt() == cell->column,
+                 "an item is \"R\", the row, \"C\" and the column", shown(text));
     const QString canonical = QStringLiteral("R%1C%2").arg(cell->row).arg(cell->column);
-    require(parseCellItem(canonical) == cell, "a cell's own item names it", canonical);
+    FUZZ_REQUIRE(parseCellItem(canonical) == cell, "a cell's own item names it", canonical);
   }
   if (const std::optional<DdeTopicName> name = splitDdeTopic(text)) {
-    require(
+    FUZZ_REQUIRE(
         !name->application.isEmpty() && !name->topic.isEmpty() && !name->application.contains(u'|'),
         "a link topic is an application and a topic", shown(text));
-    require(name->application + u'|' + name->topic == text,
-            "a link topic is its application and topic joined by a bar", shown(text));
+    FUZZ_REQUIRE(name->application + u'|' + name->topic == text,
+                 "a link topic is its application and topic joined by a bar", shown(text));
   }
   if (const std::optional<WorkbookTopic> book = parseWorkbookTopic(text)) {
-    require(!book->workbook.isEmpty() && !book->sheet.isEmpty() && !book->folder.contains(u'[') &&
-                !book->workbook.contains(u']'),
-            "a workbook topic names a workbook and a sheet", shown(text));
-    require(book->folder + u'[' + book->workbook + u']' + book->sheet == text,
-            "a workbook topic is its folder, workbook and sheet", shown(text));
+    FUZZ_REQUIRE(!book->workbook.isEmpty() && !book->sheet.isEmpty() &&
+                     !book->folder.contains(u'[') && !book->workbook.contains(u']'),
+                 "a workbook topic names a workbook and a sheet", shown(text));
+    FUZZ_REQUIRE(book->folder + u'[' + book->workbook + u']' + book->sheet == text,
+                 "a workbook topic is its folder, workbook and sheet", shown(text));
   }
 }
 
