@@ -27,8 +27,9 @@ void readChannelFile(const QByteArray& bytes) {
   const int minute = record.signalMinute();
   FUZZ_REQUIRE(minute >= -9 * 60 - 9 && minute <= 99 * 60 + 99,
                "the signal minute comes from two-digit columns", QString::number(minute));
+  // Three characters hold from "-99" up to "9E9".
   const double validity = record.validityMinutes();
-  FUZZ_REQUIRE(std::isfinite(validity) && validity >= -99 && validity <= 999,
+  FUZZ_REQUIRE(std::isfinite(validity) && validity >= -99 && validity <= 9e9,
                "the validity comes from three columns", QString::number(validity));
   FUZZ_REQUIRE(std::isfinite(provider::signalRisk(record.stop())), "the risk is a finite number",
                shown(record.stop()));
