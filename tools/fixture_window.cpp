@@ -11,7 +11,13 @@
 //   {"event":"close"}                                   a close request (the window closes)
 //
 // fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
-//                [--button name:x,y,w,h]... [--out FILE]
+//                [--button name:x,y,w,h]... [--label text:x,y,w,h]... [--journal x,y,w,h]
+//                [--out FILE] [--no-focus]
+//
+// A label is a caption that takes no clicks; the journal is a list that shows every button
+// pressed, with the time and the fields' texts at that moment (the demo's pad shows in it
+// what it was asked to do). With --no-focus the window takes no keyboard focus, so a window
+// manager will not activate it.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
@@ -20,9 +26,12 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTime>
 #include <QWidget>
 #include <QWindow>
 
@@ -91,7 +100,21 @@ class FixtureWindow : public QWidget {
     button->setFocusPolicy(Qt::NoFocus);  // the field being typed into keeps the keyboard
     connect(button, &QPushButton::clicked, this, [this, name] {
       log_.write({{"event", "button"}, {"name", name}});
+      if (journal_) note(name);
     });
+  }
+
+  void addLabel(const QString& text, const QRect& rect) {
+    auto* label = new QLabel(text, this);
+    label->setGeometry(rect);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  void addJournal(const QRect& rect) {
+    journal_ = new QListWidget(this);
+    journal_->setGeometry(rect);
+    journal_->setFocusPolicy(Qt::NoFocus);
+    journal_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
   // Presses, keys and exposure are seen on the top-level window itself, once each, before
@@ -146,7 +169,22 @@ class FixtureWindow : public QWidget {
   }
 
  private:
+  // A journal entry: the time and the button, then what the fields held when it was pressed.
+  void note(const QString& button) {
+    QStringList fields;
+    for (const QLineEdit* f : findChildren<QLineEdit*>()) {
+      if (!f->text().trimmed().isEmpty())
+        fields.append(f->objectName() + u' ' + f->text().trimmed());
+    }
+    QString entry = QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + button;
+    if (!fields.isEmpty())
+      entry += QStringLiteral("\n          ") + fields.join(QStringLiteral("  "));
+    journal_->addItem(entry);
+    journal_->scrollToBottom();
+  }
+
   EventLog& log_;
+  QListWidget* journal_ = nullptr;
   bool ready_ = false;
 };
 
@@ -161,8 +199,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption pos(QStringLiteral("pos"), "Requested position X,Y.", "pos");
   const QCommandLineOption field(QStringLiteral("field"), "A field name:x,y,w,h.", "rect");
   const QCommandLineOption button(QStringLiteral("button"), "A button name:x,y,w,h.", "rect");
+  const QCommandLineOption label(QStringLiteral("label"), "A caption text:x,y,w,h.", "rect");
+  const QCommandLineOption journal(QStringLiteral("journal"), "The journal's x,y,w,h.", "rect");
   const QCommandLineOption out(QStringLiteral("out"), "File the events are appended to.", "file");
-  parser.addOptions({title, size, pos, field, button, out});
+  const QCommandLineOption noFocus(QStringLiteral("no-focus"), "Take no keyboard focus.");
+  parser.addOptions({title, size, pos, field, button, label, journal, out, noFocus});
   parser.process(app);
 
   EventLog log(parser.value(out));
@@ -178,6 +219,14 @@ int main(int argc, char** argv) {
   for (const QString& b : parser.values(button)) {
     if (const auto r = namedRect(b)) window.addButton(r->first, r->second);
   }
+  for (const QString& l : parser.values(label)) {
+    if (const auto r = namedRect(l)) window.addLabel(r->first, r->second);
+  }
+  if (parser.isSet(journal)) {
+    if (const auto r = namedRect(QStringLiteral("journal:") + parser.value(journal)))
+      window.addJournal(r->second);
+  }
+  if (parser.isSet(noFocus)) window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   window.winId();  // the native window, so that its first exposure is seen
   window.watchWindow();
   window.show();

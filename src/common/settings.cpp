@@ -16,12 +16,20 @@ QStringList knownKeys() {
           QString::fromLatin1(kProviderHost),      QString::fromLatin1(kSmsSender),
           QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kServerPort),
           QString::fromLatin1(kShellRunner),       QString::fromLatin1(kTransferConnectTimeout),
-          QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout)};
+          QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout),
+          QString::fromLatin1(kDriverWindowWait)};
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }
 
 }  // namespace setting
+
+int secondsSettingMs(const Settings& settings, const char* key, int defaultMs) {
+  bool ok = false;
+  const double seconds = settings.value(QString::fromLatin1(key)).trimmed().toDouble(&ok);
+  if (!ok || seconds <= 0 || seconds > 86'400) return defaultMs;
+  return qMax(1, static_cast<int>(seconds * 1000));
+}
 
 namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

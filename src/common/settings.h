@@ -28,6 +28,9 @@ inline constexpr auto kTransferConnectTimeout = "transfer/connect_timeout_second
 inline constexpr auto kTransferTimeout = "transfer/timeout_seconds";
 // The blocking download of a channel file holds the window while it runs.
 inline constexpr auto kDownloadTimeout = "transfer/download_timeout_seconds";
+// How long a driver waits for a window that its own key or click opens (an order ticket);
+// empty means 3 seconds.
+inline constexpr auto kDriverWindowWait = "drivers/window_wait_seconds";
 
 // Every key above, in the order a new settings file lists them.
 QStringList knownKeys();
@@ -54,5 +57,9 @@ class Settings {
   QString path_;
   std::unique_ptr<QSettings> ini_;
 };
+
+// A time limit set in seconds (fractions allowed), in milliseconds: `defaultMs` when the
+// setting is empty, not a number, not above 0 or beyond a day (taken as a typing mistake).
+int secondsSettingMs(const Settings& settings, const char* key, int defaultMs);
 
 }  // namespace vendolin

@@ -19,6 +19,8 @@ DriverOutcome DriverQueue::execute(Request& request) {
   } catch (const DriverContext::RunEnded&) {
     finished = false;
   }
+  // One message for the steps that failed, before the caller hears the outcome.
+  context.tellFailedSteps(!finished);
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
   if (request.done) request.done(outcome);

@@ -36,12 +36,15 @@ class Steps {
     return kNoWindow;
   }
 
-  // Brings the window up. It is always shown in its normal state, so a minimized window is on
+  // Brings the window up. A minimized window is always shown in its normal state, so it is on
   // the screen before the first click.
   void bringUp(WindowHandle w, int settleMs) {
     c_.processEvents();
     c_.raise(w);
-    c_.showNormal(w);
+    if (p_.showsOnlyMinimized)
+      c_.showIfMinimized(w);
+    else
+      c_.showNormal(w);
     c_.pause(settleMs);
     c_.processEvents();
   }
@@ -123,7 +126,7 @@ bool cancelAllFirst(DriverContext& c, const SRunnerWindowProfile& p) {
       steps.press(w, *set, SRunnerWindowPoint::CancelAllButton);
     }
   }
-  for (const QString& failure : own.failures()) c.refuse(failure);
+  c.adopt(own);
   return set.has_value();
 }
 

@@ -65,6 +65,8 @@ Login::Login(Services& services, QWidget* parent)
   };
   Command1 = button(QStringLiteral("Accedi "), 120, 1260, 1800);
   setBackColour(Command1, colour::kLightBlue);
+  // "Accedi " is the window's default button: Enter in the e-mail or password box presses it.
+  Command1->setDefault(true);
   Command4 = button(QStringLiteral("Cancella"), 2040, 1260, 2200);
   Command11 = button(QStringLiteral("Aggiorna"), 4360, 1260, 1500);
   Command18 = button(QStringLiteral("Help"), 120, 1740, 1800);
@@ -84,6 +86,8 @@ Login::Login(Services& services, QWidget* parent)
   Timer1->setInterval(60000);
 
   connect(Command1, &QPushButton::clicked, this, [this] { accedi(); });
+  for (QLineEdit* box : {Text1, Text2})
+    connect(box, &QLineEdit::returnPressed, Command1, &QPushButton::click);
   connect(Command4, &QPushButton::clicked, this, [this] { cancella(); });
   connect(Command11, &QPushButton::clicked, this, [this] { updatemanu(services_); });
   connect(Command18, &QPushButton::clicked, this,
@@ -98,7 +102,9 @@ Login::Login(Services& services, QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { news(); });
 }
 
-Login::~Login() = default;
+// A provider window still open when the login window goes, at the program's end, goes with
+// it and removes its temporary folder.
+Login::~Login() { delete provider_.data(); }
 
 void Login::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
@@ -196,8 +202,15 @@ void Login::passwordDimenticata() {
 }
 
 void Login::openVendorPage(const QString& path) {
-  services_.shell->open(setting(services_, setting::kVendorWebAddress) + path,
-                        QStringLiteral("C:\\"));
+  const QString web = setting(services_, setting::kVendorWebAddress);
+  if (web.trimmed().isEmpty()) {
+    services_.dialogs->message(
+        QStringLiteral("Indirizzo web del fornitore non impostato: indicarlo alla voce ") +
+        QString::fromLatin1(setting::kVendorWebAddress) + QStringLiteral(" del file ") +
+        services_.settings.filePath());
+    return;
+  }
+  openOrTell(services_, web + path, QStringLiteral("C:\\"));
 }
 
 }  // namespace vendolin::entry

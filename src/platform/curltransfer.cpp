@@ -30,6 +30,117 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The reasons of libcurl's result codes that a transfer of this program can meet.
+QString curlReason(int code) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return QStringLiteral("protocollo non supportato");
+    case CURLE_URL_MALFORMAT:
+      return QStringLiteral("indirizzo non valido");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return QStringLiteral("proxy non trovato");
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return QStringLiteral("server non trovato: il nome non corrisponde a nessun indirizzo");
+    case CURLE_COULDNT_CONNECT:
+      return QStringLiteral("connessione al server non riuscita");
+    case CURLE_WEIRD_SERVER_REPLY:
+      return QStringLiteral("risposta del server non comprensibile");
+    case CURLE_REMOTE_ACCESS_DENIED:
+      return QStringLiteral("accesso negato dal server");
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+      return QStringLiteral("connessione dati FTP non riuscita");
+    case CURLE_PARTIAL_FILE:
+      return QStringLiteral("trasferimento interrotto: il file è arrivato incompleto");
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+      return QStringLiteral("file non trovato sul server");
+    case CURLE_QUOTE_ERROR:
+      return QStringLiteral("comando rifiutato dal server");
+    case CURLE_WRITE_ERROR:
+      return QStringLiteral("impossibile scrivere i dati ricevuti");
+    case CURLE_UPLOAD_FAILED:
+      return QStringLiteral("il server ha rifiutato il file inviato");
+    case CURLE_READ_ERROR:
+      return QStringLiteral("impossibile leggere il file da inviare");
+    case CURLE_OUT_OF_MEMORY:
+      return QStringLiteral("memoria insufficiente");
+    case CURLE_OPERATION_TIMEDOUT:
+      return QStringLiteral("tempo scaduto: il server non ha risposto in tempo");
+    case CURLE_RANGE_ERROR:
+    case CURLE_BAD_DOWNLOAD_RESUME:
+      return QStringLiteral("il server non permette di riprendere il trasferimento");
+    case CURLE_SSL_CONNECT_ERROR:
+      return QStringLiteral("connessione sicura (SSL/TLS) non riuscita");
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return QStringLiteral("il certificato del server non è valido");
+    case CURLE_FILE_COULDNT_READ_FILE:
+      return QStringLiteral("file non trovato o non leggibile");
+    case CURLE_ABORTED_BY_CALLBACK:
+      return QStringLiteral("trasferimento interrotto");
+    case CURLE_TOO_MANY_REDIRECTS:
+      return QStringLiteral("troppi rinvii da una pagina all'altra");
+    case CURLE_GOT_NOTHING:
+      return QStringLiteral("il server ha chiuso la connessione senza rispondere");
+    case CURLE_SEND_ERROR:
+      return QStringLiteral("errore nell'invio dei dati in rete");
+    case CURLE_RECV_ERROR:
+      return QStringLiteral("errore nella ricezione dei dati dalla rete");
+    case CURLE_BAD_CONTENT_ENCODING:
+      return QStringLiteral("risposta del server in una codifica sconosciuta");
+    case CURLE_LOGIN_DENIED:
+      return QStringLiteral("accesso negato: nome utente o password errati");
+    case CURLE_REMOTE_DISK_FULL:
+      return QStringLiteral("spazio esaurito sul server");
+    case CURLE_REMOTE_FILE_EXISTS:
+      return QStringLiteral("il file esiste già sul server");
+    default:
+      return QStringLiteral("trasferimento non riuscito, errore %1 di curl").arg(code);
+  }
+}
+
+// The meaning of an HTTP status the server answered with.
+QString httpReason(long status) {
+  switch (status) {
+    case 400:
+      return QStringLiteral("richiesta non valida");
+    case 401:
+      return QStringLiteral("accesso non autorizzato: servono nome utente e password");
+    case 403:
+      return QStringLiteral("accesso negato dal server");
+    case 404:
+      return QStringLiteral("pagina o file non trovato sul server");
+    case 405:
+      return QStringLiteral("richiesta non ammessa dal server");
+    case 407:
+      return QStringLiteral("il proxy chiede nome utente e password");
+    case 408:
+      return QStringLiteral("il server ha atteso troppo la richiesta");
+    case 410:
+      return QStringLiteral("pagina o file non più disponibile sul server");
+    case 429:
+      return QStringLiteral("troppe richieste al server: riprovare più tardi");
+    case 500:
+      return QStringLiteral("errore interno del server");
+    case 501:
+      return QStringLiteral("richiesta non supportata dal server");
+    case 502:
+      return QStringLiteral("risposta non valida da un server intermedio");
+    case 503:
+      return QStringLiteral("servizio temporaneamente non disponibile");
+    case 504:
+      return QStringLiteral("un server intermedio non ha avuto risposta in tempo");
+    default:
+      if (status >= 500) return QStringLiteral("errore del server");
+      if (status >= 400) return QStringLiteral("richiesta rifiutata dal server");
+      return QStringLiteral("risposta inattesa del server");
+  }
+}
+
 TransferResult refused(const QString& reason) {
   TransferResult r;
   r.error = reason;
@@ -48,7 +159,7 @@ class PendingFile {
   bool open() { return !target_.isEmpty() && temp_.open(); }
   bool write(const char* data, qint64 size) { return temp_.write(data, size) == size; }
   QString errorText() const {
-    return QStringLiteral("Cannot write %1: %2").arg(target_, temp_.errorString());
+    return QStringLiteral("impossibile scrivere il file %1 (%2)").arg(target_, temp_.errorString());
   }
   // Puts the file in place; the target keeps its permissions when it existed.
   bool commit(QString* error) {
@@ -63,7 +174,7 @@ class PendingFile {
     std::filesystem::rename(QFile::encodeName(temp_.fileName()).toStdString(),
                             QFile::encodeName(target_).toStdString(), failure);
     if (failure) {
-      *error = QStringLiteral("Cannot replace %1: %2")
+      *error = QStringLiteral("impossibile sostituire il file %1 (%2)")
                    .arg(target_, QString::fromStdString(failure.message()));
       return false;
     }
@@ -122,14 +233,14 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
     discard();
     return false;
   };
-  if (!easy_) return refuse(QStringLiteral("curl could not be started"));
+  if (!easy_) return refuse(QStringLiteral("impossibile avviare il trasferimento"));
   QUrl url(request.url.trimmed(), QUrl::TolerantMode);
   const QString scheme = url.scheme();
   const bool localFile = request.allowLocalFiles && scheme == u"file" && url.host().isEmpty() &&
                          request.kind == TransferKind::Get;
   if (!localFile && (!url.isValid() || url.host().isEmpty() ||
                      (scheme != u"http" && scheme != u"https" && scheme != u"ftp")))
-    return refuse(QStringLiteral("Not an http, https or ftp address: ") +
+    return refuse(QStringLiteral("indirizzo non valido (serve un indirizzo http, https o ftp): ") +
                   url.toDisplayString(QUrl::RemovePassword));
   if (request.kind == TransferKind::List && !url.path().endsWith(u'/'))
     url.setPath(url.path() + u'/');
@@ -175,8 +286,8 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
     case TransferKind::Put:
       source_ = std::make_unique<QFile>(request.localPath);
       if (request.localPath.isEmpty() || !source_->open(QIODevice::ReadOnly))
-        return refuse(
-            QStringLiteral("Cannot read %1: %2").arg(request.localPath, source_->errorString()));
+        return refuse(QStringLiteral("impossibile leggere il file %1 (%2)")
+                          .arg(request.localPath, source_->errorString()));
       curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &CurlJob::onRead);
       curl_easy_setopt(easy_, CURLOPT_READDATA, this);
@@ -198,7 +309,7 @@ size_t CurlJob::onWrite(char* data, size_t size, size_t count, void* p) {
     return 0;
   }
   if (job->memory_.size() + n > kMaxAnswerBytes) {
-    job->localError_ = QStringLiteral("The answer is larger than %1 bytes").arg(kMaxAnswerBytes);
+    job->localError_ = QStringLiteral("la risposta supera %1 byte").arg(kMaxAnswerBytes);
     return 0;
   }
   job->memory_.append(data, n);
@@ -209,7 +320,7 @@ size_t CurlJob::onRead(char* data, size_t size, size_t count, void* p) {
   auto* job = static_cast<CurlJob*>(p);
   const qint64 got = job->source_->read(data, static_cast<qint64>(size * count));
   if (got >= 0) return static_cast<size_t>(got);
-  job->localError_ = QStringLiteral("Cannot read %1: %2")
+  job->localError_ = QStringLiteral("impossibile leggere il file %1 (%2)")
                          .arg(job->source_->fileName(), job->source_->errorString());
   return CURL_READFUNC_ABORT;
 }
@@ -221,11 +332,9 @@ TransferResult CurlJob::finish(CURLcode code) {
   r.responseCode = responseCode;
   if (!localError_.isEmpty()) {
     r.error = localError_;
-  } else if (code != CURLE_OK) {
-    const QString detail = QString::fromUtf8(errorBuffer_).trimmed();
-    r.error = detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
-  } else if (http_ && (responseCode < 200 || responseCode > 299)) {
-    r.error = QStringLiteral("The server answered with status %1").arg(responseCode);
+  } else if (code != CURLE_OK || (http_ && (responseCode < 200 || responseCode > 299))) {
+    r.error = transferFailureText(code, http_ ? responseCode : 0,
+                                  QString::fromUtf8(errorBuffer_).trimmed());
   }
   if (r.error.isEmpty() && sink_) sink_->commit(&r.error);
   r.ok = r.error.isEmpty();
@@ -361,7 +470,7 @@ void CurlSession::watch(curl_socket_t socket, int what) {
 
 bool CurlSession::start(const TransferRequest& request, QString* refusal) {
   if (running_) {
-    if (refusal) *refusal = QStringLiteral("A request is still running");
+    if (refusal) *refusal = QStringLiteral("una richiesta è ancora in corso");
     return false;
   }
   const TransferLimits limits = transferLimits(settings_);
@@ -370,7 +479,7 @@ bool CurlSession::start(const TransferRequest& request, QString* refusal) {
   curl_easy_setopt(job_.handle(), CURLOPT_CLOSESOCKETDATA, this);
   if (curl_multi_add_handle(multi_, job_.handle()) != CURLM_OK) {
     job_.discard();
-    if (refusal) *refusal = QStringLiteral("curl could not start the transfer");
+    if (refusal) *refusal = QStringLiteral("impossibile avviare il trasferimento");
     return false;
   }
   running_ = true;
@@ -446,6 +555,17 @@ void CurlSession::collect() {
 }
 
 }  // namespace
+
+QString transferFailureText(int curlCode, long httpStatus, const QString& curlWords) {
+  // An error status says it all: curl's words would only repeat it.
+  if (httpStatus >= 300 && (curlCode == CURLE_OK || curlCode == CURLE_HTTP_RETURNED_ERROR))
+    return QStringLiteral("%1 (errore HTTP %2)").arg(httpReason(httpStatus)).arg(httpStatus);
+  if (curlCode == CURLE_OK) return httpReason(httpStatus);
+  const QString words = curlWords.trimmed().isEmpty()
+                            ? QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(curlCode)))
+                            : curlWords.trimmed();
+  return curlReason(curlCode) + QStringLiteral(" (") + words + u')';
+}
 
 CurlTransfer::CurlTransfer(const Settings& settings) : settings_(settings) {
   initCurlOnce();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 #include "platform/transfer.h"
@@ -8,6 +10,12 @@ namespace vendolin {
 
 class Settings;
 class CurlJob;
+
+// Why a transfer failed, as the user reads it: the Italian reason for libcurl's result code
+// `curlCode` or, when the server answered with an error status (`httpStatus` 300 and above on
+// an HTTP transfer), for that status; curl's own words, when it gave any, follow in
+// parentheses. Written to follow a colon ("Richiesta della password non riuscita: ...").
+QString transferFailureText(int curlCode, long httpStatus, const QString& curlWords = {});
 
 // Transfers through libcurl. Each session drives its own curl multi handle from the Qt event
 // loop (socket notifiers and a timer), so transfers run on the user-interface thread while

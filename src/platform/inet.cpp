@@ -76,7 +76,7 @@ Inet::~Inet() = default;
 bool Inet::Execute(const QString& address, const QString& command) {
   if (executing_) return false;
   const std::optional<FtpCommand> cmd = parseFtpCommand(command);
-  if (!cmd) return refuse(QStringLiteral("Unknown transfer command: ") + command);
+  if (!cmd) return refuse(QStringLiteral("comando di trasferimento sconosciuto: ") + command);
   const QString site = address.isEmpty() ? url_ : address;
   if (cmd->verb == FtpCommand::Verb::Close) {
     session_->closeConnections();
@@ -90,7 +90,7 @@ bool Inet::Execute(const QString& address, const QString& command) {
   request.userName = userName_;
   request.password = password_;
   request.url = ftpAddress(site, cmd->remotePath, cmd->verb == FtpCommand::Verb::Dir);
-  if (request.url.isEmpty()) return refuse(QStringLiteral("Not an FTP address: ") + site);
+  if (request.url.isEmpty()) return refuse(QStringLiteral("indirizzo FTP non valido: ") + site);
   switch (cmd->verb) {
     case FtpCommand::Verb::Get:
       request.kind = TransferKind::Get;

@@ -22,6 +22,13 @@ QString Services::secretSetting(const QString& key) {
   return stored;
 }
 
+bool openOrTell(Services& services, const QString& documentOrAddress,
+                const QString& workingFolder) {
+  if (services.shell->open(documentOrAddress, workingFolder)) return true;
+  services.dialogs->message(openFailureText(documentOrAddress, services.paths));
+  return false;
+}
+
 std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   auto s = std::make_unique<Services>(dataRoot);
   s->clock = std::make_unique<SystemClock>();

@@ -49,6 +49,11 @@ class Services {
   QString secretSetting(const QString& key);
 };
 
+// Opens a document (a Windows path) or an address with the program the system associates with
+// it; when nothing could be opened, the user is told what (openFailureText). False then.
+bool openOrTell(Services& services, const QString& documentOrAddress,
+                const QString& workingFolder = {});
+
 // The services of the running program on Linux.
 std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot);
 

@@ -18,13 +18,29 @@ bool isWindowsProgram(const QString& path) {
   return suffix == u"exe" || suffix == u"com" || suffix == u"bat";
 }
 
-bool isAddress(const QString& text) {
-  const QUrl url(text);
+}  // namespace
+
+bool isWebAddress(const QString& text) {
+  const QUrl url(text.trimmed());
   const QString scheme = url.scheme().toLower();
   return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"mailto";
 }
 
-}  // namespace
+QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths) {
+  const QString target = documentOrAddress.trimmed();
+  const QString noProgram =
+      QStringLiteral("nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
+  if (target.isEmpty())
+    return QStringLiteral("Impossibile aprire: nessun documento o indirizzo indicato.");
+  if (isWebAddress(target))
+    return QStringLiteral("Impossibile aprire l'indirizzo %1: ").arg(target) +
+           noProgram.arg(QStringLiteral("apre gli indirizzi web"));
+  const QString local = paths.toLocal(target);
+  if (!QFileInfo::exists(local))
+    return QStringLiteral("Impossibile aprire il file %1: il file non esiste.").arg(local);
+  return QStringLiteral("Impossibile aprire il file %1: ").arg(local) +
+         noProgram.arg(QStringLiteral("apre questo tipo di file"));
+}
 
 std::optional<StartCommand> startCommandFor(const QString& commandLine, const DrivePaths& paths,
                                             const QString& runner) {
@@ -53,7 +69,7 @@ bool LinuxShell::open(const QString& documentOrAddress, const QString& workingFo
   Q_UNUSED(workingFolder);  // the associated program chooses its own folder on Linux
   const QString target = documentOrAddress.trimmed();
   if (target.isEmpty()) return false;
-  if (isAddress(target)) return QDesktopServices::openUrl(QUrl(target));
+  if (isWebAddress(target)) return QDesktopServices::openUrl(QUrl(target));
   const QString local = paths_.toLocal(target);
   if (!QFileInfo::exists(local)) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(local));

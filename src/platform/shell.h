@@ -34,6 +34,14 @@ class Shell {
   virtual void quit() = 0;
 };
 
+// Whether the text is a web or mail address (http, https, ftp, mailto) rather than a document.
+bool isWebAddress(const QString& text);
+
+// What the user is told when a document (a Windows path, mapped under the data root) or an
+// address could not be opened: which one, and why as far as it can be told (a document that is
+// not there, or no program of the system to open it: xdg-open of xdg-utils).
+QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths);
+
 // A started program as the Linux shell runs it: the program and its arguments.
 struct StartCommand {
   QString program;

@@ -36,7 +36,8 @@ struct TransferRequest {
 
 struct TransferResult {
   bool ok = false;
-  // Why the transfer failed, in curl's words (or the reason it could not start).
+  // Why the transfer failed (or could not start), in Italian; curl's own words may follow in
+  // parentheses (transferFailureText).
   QString error;
   // The last HTTP status or FTP reply code; 0 when none arrived.
   long responseCode = 0;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <filesystem>
@@ -29,11 +30,12 @@ struct Column {
   int width;
 };
 constexpr Column kTestButtons[5] = {{60, 255}, {315, 255}, {570, 255}, {825, 255}, {1080, 255}};
-constexpr Column kCheck1{1380, 255};
-constexpr Column kCheck2{1650, 255};
-constexpr Column kCanale{1920, 375};
-constexpr Column kPezzi{2310, 495};
-constexpr Column kSimbolo{2820, 2400};
+// The check columns are wide enough for their header captions ("Ric", "Exe").
+constexpr Column kCheck1{1380, 345};
+constexpr Column kCheck2{1740, 345};
+constexpr Column kCanale{2100, 375};
+constexpr Column kPezzi{2490, 495};
+constexpr Column kSimbolo{3000, 2220};
 constexpr Column kButtonE{5235, 255};
 constexpr Column kText10{5505, 3900};
 constexpr Column kButtonH{9420, 255};
@@ -47,8 +49,8 @@ constexpr Column kOpenPL{13800, 1095};
 constexpr Column kAttiv{15150, 735};
 constexpr Column kUscita{15900, 735};
 constexpr Column kCheck3{16650, 255};
-constexpr Column kOraFine{16920, 645};
-constexpr Column kRisk{17580, 660};
+constexpr Column kOraFine{16920, 750};
+constexpr Column kRisk{17685, 555};
 constexpr Column kVita{18300, 735};
 
 constexpr int kRowHeight = 315;
@@ -139,17 +141,17 @@ void Web_keria::buildControls() {
   conferma->setChecked(true);
   conferma->setToolTip(
       QStringLiteral("Se attivato richiede la conferma prima dell'esecuzione dell'ordine"));
-  Command24 = button(QStringLiteral("Conferma ordine"), 7655, 60, 1500, 285);
+  Command24 = button(QStringLiteral("Conferma ordine"), 7655, 60, 1700, 285);
   Command24->setToolTip(
       QStringLiteral("Se attivato (verde) richiede la conferma prima dell'esecuzione dell'ordine"));
   setBackColour(Command24, colour::kLightGreen);
 
   Check4 = new QCheckBox(this);
-  placeTwips(Check4, 9300, 60, 255, 285);
+  placeTwips(Check4, 9420, 60, 255, 285);
   Check4->setChecked(true);
   Check4->setToolTip(
       QStringLiteral("Se attivato emette allarme sonoro alla ricezione di un nuovo segnale. "));
-  Command25 = button(QStringLiteral("Allarmi sonori"), 9555, 60, 1500, 285);
+  Command25 = button(QStringLiteral("Allarmi sonori"), 9675, 60, 1500, 285);
   Command25->setToolTip(QStringLiteral(
       "Se attivato (verde) emette allarme sonoro alla ricezione di un nuovo segnale."));
   setBackColour(Command25, colour::kLightGreen);
@@ -184,8 +186,8 @@ void Web_keria::buildControls() {
   test->setToolTip(QStringLiteral(
       "Con i pulsanti sottostanti è possibile eseguire il test della corretta configurazione delle "
       "finestre di Strategy Runner."));
-  label(QStringLiteral("Ric"), kCheck1.left, kHeaderTop, kCheck1.width + 15);
-  label(QStringLiteral("Exe"), kCheck2.left, kHeaderTop, kCheck2.width + 15);
+  label(QStringLiteral("Ric"), kCheck1.left, kHeaderTop, kCheck1.width);
+  label(QStringLiteral("Exe"), kCheck2.left, kHeaderTop, kCheck2.width);
   label(QStringLiteral("Ch"), kCanale.left, kHeaderTop, kCanale.width);
   label(QStringLiteral("Pezzi"), kPezzi.left, kHeaderTop, kPezzi.width);
   label(QStringLiteral("Simbolo"), kSimbolo.left, kHeaderTop, kSimbolo.width);
@@ -200,7 +202,9 @@ void Web_keria::buildControls() {
   label(QStringLiteral("Last"), kLast.left, kHeaderTop, kLast.width);
   label(QStringLiteral("Open P&L"), kOpenPL.left, kHeaderTop, kOpenPL.width);
   label(QStringLiteral("Attiv. (€)"), kAttiv.left, kHeaderTop, kAttiv.width);
-  label(QStringLiteral("Uscita (€)"), kUscita.left, kHeaderTop, kUscita.width);
+  // The armed box's column has no caption: "Uscita (€)" takes its room too.
+  label(QStringLiteral("Uscita (€)"), kUscita.left, kHeaderTop,
+        kCheck3.left + kCheck3.width - kUscita.left);
   label(QStringLiteral("Ora fine"), kOraFine.left, kHeaderTop, kOraFine.width);
   label(QStringLiteral("Risk"), kRisk.left, kHeaderTop, kRisk.width);
   label(QStringLiteral("Vita segnale"), kVita.left, kHeaderTop, kVita.width + 300);
@@ -351,11 +355,11 @@ void Web_keria::buildControls() {
   placeTwips(Check5, 15200, 3060, 1500, 285);
   label(QStringLiteral("iniziali(sec)"), 12200, 3480, 1050);
   Text21 = new QLineEdit(this);
-  placeTwips(Text21, 13260, 3450, 500, 285);
+  placeTwips(Text21, 13260, 3450, 450, 285);
   Text21->setToolTip(QStringLiteral(
       "Inserire il numero di secondi dall'ultima ricezione di dati da Excel,  dopo cui si desidera "
       "che l'allarme entri in azione."));
-  label(QStringLiteral("rimanenti(sec)"), 13820, 3480, 1200);
+  label(QStringLiteral("rimanenti(sec)"), 13740, 3480, 1280);
   Text19 = new QLineEdit(this);
   placeTwips(Text19, 15030, 3450, 500, 285);
   Text19->setToolTip(QStringLiteral(
@@ -457,13 +461,16 @@ void Web_keria::recolourIndicator(QCheckBox* box, QPushButton* indicator) {
   setBackColour(indicator, box->isChecked() ? colour::kGreen : colour::kRed);
 }
 
-void Web_keria::openDocument(const QString& windowsPath) {
-  // A missing document fails without a message and the handler goes on.
-  services_.shell->open(windowsPath);
+void Web_keria::openDocument(const QString& windowsPath, bool quietWhenMissing) {
+  // What could not be opened is told, and the handler goes on.
+  if (services_.shell->open(windowsPath)) return;
+  if (quietWhenMissing && !QFileInfo::exists(services_.paths.toLocal(windowsPath))) return;
+  services_.dialogs->message(openFailureText(windowsPath, services_.paths));
 }
 
 void Web_keria::Form_Load() {
-  openDocument(QString::fromLatin1(kPercorso) + QString::fromLatin1(kFeedWorkbook));
+  // A workbook that is not there is no news at start-up: the feed shows it.
+  openDocument(QString::fromLatin1(kPercorso) + QString::fromLatin1(kFeedWorkbook), true);
   QCoreApplication::processEvents();
   Timer1->start();
   setBackColour(Command11, colour::kLightGreen);

@@ -284,7 +284,9 @@ class Web_keria : public QWidget {
   void applyStoredConfig(const StoredProviderConfig& s, bool reload);
   ProviderConfigValues currentConfig() const;
   void recolourIndicator(QCheckBox* box, QPushButton* indicator);
-  void openDocument(const QString& windowsPath);
+  // Opens a document with its program; the user is told what could not be opened (with
+  // `quietWhenMissing`, nothing is said of a document that is not there).
+  void openDocument(const QString& windowsPath, bool quietWhenMissing = false);
 
   // The five feed boxes of a channel row, each with its DDE link, in linking order.
   struct FeedLink {

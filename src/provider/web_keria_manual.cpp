@@ -199,10 +199,10 @@ void Web_keria::Command27_Click(int n) {
 void Web_keria::historyPage_Click(int n) {
   const QString path = historyPagePath(n);
   if (path.isEmpty()) return;
-  // An unreachable page is the browser's to report.
-  services_.shell->open(
-      services_.settings.value(QString::fromLatin1(setting::kProviderHost)) + path,
-      QStringLiteral("C:\\"));
+  // An unreachable page is the browser's to report; no browser at all is told here.
+  openOrTell(services_,
+             services_.settings.value(QString::fromLatin1(setting::kProviderHost)) + path,
+             QStringLiteral("C:\\"));
 }
 
 // "F" (hidden): the row's live signal taken as a previous position, closed to flat.

@@ -1,6 +1,8 @@
 #include "ui/controls.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QVariant>
 #include <QWidget>
 
@@ -21,14 +23,19 @@ void useWindowFont(QWidget* window) {
 }
 
 void setBackColour(QWidget* w, const Colour& c) {
+  // The colour goes into the control's palette, never into a style sheet: a style sheet would
+  // also give the control the application's font instead of the window's.
   if (c.systemBackground) {
     w->setProperty(kColourProperty, QVariant());
-    w->setStyleSheet(QString());
+    w->setPalette(QPalette());  // the window's palette again
     return;
   }
   w->setProperty(kColourProperty, QVariant::fromValue(QList<int>{c.red, c.green, c.blue}));
-  const QString rgb = QStringLiteral("rgb(%1,%2,%3)").arg(c.red).arg(c.green).arg(c.blue);
-  w->setStyleSheet(QStringLiteral("background-color: %1;").arg(rgb));
+  const QColor colour(c.red, c.green, c.blue);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, colour);    // boxes
+  p.setColor(QPalette::Button, colour);  // buttons
+  w->setPalette(p);
 }
 
 Colour backColour(const QWidget* w) {

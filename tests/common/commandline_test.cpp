@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paramnames.h"
+
 namespace vendolin {
 namespace {
 
@@ -30,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"c:\\Program Files\\x.exe", "a b", "c"}},
         SplitCase{"p a\\\\\\\"b \"c\\\\\" d", {"p", "a\\\"b", "c\\", "d"}},
         SplitCase{"p \"say \"\"hi\"\"\"", {"p", "say \"hi\""}},
-        SplitCase{"p a\\b\\c", {"p", "a\\b\\c"}}, SplitCase{"  p   x  ", {"p", "x"}}));
+        SplitCase{"p a\\b\\c", {"p", "a\\b\\c"}}, SplitCase{"  p   x  ", {"p", "x"}}),
+    test::ByPlaceAndText<&SplitCase::line>());
 
 TEST(DriveLetterTest, Recognises) {
   EXPECT_TRUE(hasDriveLetter(QStringLiteral("c:\\x")));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp1252.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"\"a\",\r\n\"b\"\r\n", {"a", "", "b"}},
                       ReadCase{"\"unterminated\r\n\"b\"\r\n", {"unterminated", "b"}},
                       ReadCase{"\r\n\r\n\"after blanks\"\r\n", {"after blanks"}},
-                      ReadCase{",,\r\n", {"", "", ""}}));
+                      ReadCase{",,\r\n", {"", "", ""}}),
+    test::ByPlaceAndText<&ReadCase::content>());
 
 TEST(TextRecordTest, NextRecordTakesTheRestOfTheLine) {
   RecordReader reader(QStringLiteral("\"a\",\"b\",\"c\"\r\n1,2\r\n"));

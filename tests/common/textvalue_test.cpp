@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paramnames.h"
+
 #include <cmath>
 
 namespace vendolin {
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{" - 4.5", -4.5}, ValueCase{"1 2 3", 123}, ValueCase{"\t5\n6", 56},
                       ValueCase{".5", 0.5}, ValueCase{"5.", 5}, ValueCase{"1.2.3", 1.2},
                       ValueCase{"2e", 2}, ValueCase{"2E+3", 2000}, ValueCase{"-", 0},
-                      ValueCase{"1e999", 0}, ValueCase{"0000042", 42}));
+                      ValueCase{"1e999", 0}, ValueCase{"0000042", 42}),
+    test::ByPlaceAndText<&ValueCase::text>());
 
 struct LocaleCase {
   const char* locale;
@@ -61,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"it_IT", "-3e2x", std::nullopt}, LocaleCase{"it_IT", "-3e2", -300},
         LocaleCase{"it_IT", "", std::nullopt}, LocaleCase{"it_IT", "   ", std::nullopt},
         LocaleCase{"it_IT", "abc", std::nullopt}, LocaleCase{"it_IT", "12,5,3", std::nullopt},
-        LocaleCase{"it_IT", " 7 ", 7}, LocaleCase{"it_IT", "+0,5", 0.5}));
+        LocaleCase{"it_IT", " 7 ", 7}, LocaleCase{"it_IT", "+0,5", 0.5}),
+    (test::ByPlaceAndText<&LocaleCase::locale, &LocaleCase::text>()));
 
 class ShownValueTest : public ::testing::TestWithParam<LocaleCase> {};
 
@@ -86,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"it_IT", "", std::nullopt}, LocaleCase{"it_IT", "n.d.", std::nullopt},
         LocaleCase{"it_IT", "1.23.4", std::nullopt}, LocaleCase{"it_IT", "1.234.5", std::nullopt},
         LocaleCase{"it_IT", "12,5,3", std::nullopt}, LocaleCase{"it_IT", "1.2,5", std::nullopt},
-        LocaleCase{"it_IT", "1234,5x", std::nullopt}, LocaleCase{"it_IT", ".", std::nullopt}));
+        LocaleCase{"it_IT", "1234,5x", std::nullopt}, LocaleCase{"it_IT", ".", std::nullopt}),
+    (test::ByPlaceAndText<&LocaleCase::locale, &LocaleCase::text>()));
 
 struct TextCase {
   double value;
@@ -111,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{1.0 / 3, "0,333333333333333", "0.333333333333333"},
                       TextCase{8500.5, "8500,5", "8500.5"}, TextCase{1e15, "1E+15", "1E+15"},
                       TextCase{0.000001, "1E-06", "1E-06"},
-                      TextCase{-2.5e20, "-2,5E+20", "-2.5E+20"}));
+                      TextCase{-2.5e20, "-2,5E+20", "-2.5E+20"}),
+    test::ByPlaceAndText<&TextCase::american>());
 
 TEST(RoundingTest, HalvesGoToTheEvenNeighbour) {
   const std::pair<double, double> cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2}, {-2.5, -2},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/coordinateset.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "contiene \"2147483647.5\" al posto del numero 2: non è una posizione"},
         FileCase{"BelowAScreenPoint", "-2147483649,0", 2, {}, "al posto del numero 1: non è"},
         FileCase{
-            "AnExponentBeyondAScreenPoint", "1e10,0", 2, {}, "\"1e10\" al posto del numero 1"}));
+            "AnExponentBeyondAScreenPoint", "1e10,0", 2, {}, "\"1e10\" al posto del numero 1"}),
+    test::ByName());
 
 TEST(CoordinateSetTest, PairsCountFromOne) {
   const CoordinateSet set({10, 20, 30, -40, 50});

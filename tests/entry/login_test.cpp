@@ -1,6 +1,7 @@
 #include "entry/login.h"
 
 #include <QFile>
+#include <QTest>
 
 #include "entry/credentials.h"
 
@@ -8,6 +9,7 @@
 
 #include "common/colours.h"
 #include "provider/web_keria.h"
+#include "support/captions.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
 #include "support/tempdir.h"
@@ -249,6 +251,53 @@ TEST_F(LoginTest, PagesAndUpdater) {
             QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"));
   EXPECT_EQ(fake.shell->started[0].style, WindowStyle::MinimizedFocus);
   EXPECT_EQ(fake.shell->quits, 1);
+}
+
+TEST_F(LoginTest, APageThatCannotBeOpenedIsTold) {
+  Login login(*fake.services);
+  fake.shell->succeed = false;
+  login.Command18->click();
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{
+                openFailureText(QStringLiteral("http://127.0.0.1:9/help/keria/vendolin_keria.htm"),
+                                fake.services->paths)});
+  // Without the vendor's web address there is no page to open: the setting is named.
+  fake.dialogs->clear();
+  fake.shell->opened.clear();
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorWebAddress), QString());
+  login.Command2->click();
+  EXPECT_TRUE(fake.shell->opened.isEmpty());
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{QStringLiteral("Indirizzo web del fornitore non impostato: indicarlo alla "
+                                       "voce vendor/web_address del file ") +
+                        fake.services->settings.filePath()});
+}
+
+TEST_F(LoginTest, EnterInTheCredentialBoxesLogsIn) {
+  for (const bool inPassword : {true, false}) {
+    SCOPED_TRACE(inPassword ? "password box" : "e-mail box");
+    Login login(*fake.services);
+    EXPECT_TRUE(login.Command1->isDefault());
+    login.Text1->setText(QStringLiteral("io@example.com"));
+    login.Text2->setText(QStringLiteral("segreta"));
+    QTest::keyClick(inPassword ? login.Text2 : login.Text1, Qt::Key_Return);
+    ASSERT_NE(login.providerWindow(), nullptr);
+    EXPECT_EQ(fake.services->nomeutente, QStringLiteral("io@example.com"));
+    login.providerWindow()->close();
+  }
+  // With a box empty, Enter does what "Accedi " does: nothing.
+  Login login(*fake.services);
+  login.Text1->setText(QStringLiteral("io@example.com"));
+  QTest::keyClick(login.Text2, Qt::Key_Enter);
+  EXPECT_EQ(login.providerWindow(), nullptr);
+}
+
+TEST_F(LoginTest, EveryCaptionShowsWholeAtTheWindowsFont) {
+  Login login(*fake.services);
+  EXPECT_EQ(test::captionFaults(login), QStringList());
+  // The news highlighted, as a changed news text leaves them.
+  ui::setBackColour(login.Text3, colour::kLightRed);
+  EXPECT_EQ(test::captionFaults(login), QStringList());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paramnames.h"
+
 #include "platform/keytext.h"
 
 namespace vendolin {
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What the keyboard cannot be asked for.
         KeyCase{"{F25}", std::nullopt}, KeyCase{"{F0}", std::nullopt},
         KeyCase{"{F05}", std::nullopt}, KeyCase{"{}", std::nullopt}, KeyCase{"{DEL", std::nullopt},
-        KeyCase{"{TAB}", std::nullopt}, KeyCase{"abc^", std::nullopt}));
+        KeyCase{"{TAB}", std::nullopt}, KeyCase{"abc^", std::nullopt}),
+    test::ByPlaceAndText<&KeyCase::text>());
 
 TEST(KeyTextTest, LiteralTextTypesEveryCharacterAsItStands) {
   for (const QString& text :

@@ -62,5 +62,36 @@ TEST(ShellTest, StartsAProgramWithoutAShell) {
   EXPECT_FALSE(shell.open(QStringLiteral("c:\\no\\such\\document.txt")));
 }
 
+// What could not be opened is told, with the reason the program can know.
+TEST(ShellTest, AFailedOpenSaysWhatAndWhy) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  const QString history =
+      dir.write(QStringLiteral("drive_c/vendolin_keria/vendolin_segnali_ricevuti.txt"), "x\r\n");
+  const QString noProgram =
+      QStringLiteral("nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
+  struct Case {
+    QString target;
+    QString text;
+  };
+  const Case cases[] = {
+      {QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt"),
+       QStringLiteral("Impossibile aprire il file %1: il file non esiste.")
+           .arg(dir.path() +
+                QStringLiteral("/drive_c/vendolin_keria/srunner/coordinate_minipad.txt"))},
+      {QStringLiteral("c:\\Vendolin_Keria\\vendolin_segnali_ricevuti.txt"),
+       QStringLiteral("Impossibile aprire il file %1: ").arg(history) +
+           noProgram.arg(QStringLiteral("apre questo tipo di file"))},
+      {QStringLiteral("http://www.example.com/help/keria/vendolin_keria.htm"),
+       QStringLiteral("Impossibile aprire l'indirizzo "
+                      "http://www.example.com/help/keria/vendolin_keria.htm: ") +
+           noProgram.arg(QStringLiteral("apre gli indirizzi web"))},
+      {QStringLiteral("  "),
+       QStringLiteral("Impossibile aprire: nessun documento o indirizzo indicato.")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(openFailureText(c.target, paths), c.text) << c.target.toStdString();
+}
+
 }  // namespace
 }  // namespace vendolin

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include "common/settings.h"
 #include "common/urltext.h"
+#include "platform/curltransfer.h"
 #include "platform/inet.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
@@ -25,6 +28,73 @@ const QString kUser = QStringLiteral("vendor");
 const QString kPassword = QStringLiteral("s3cret pass");
 
 // --- Plain functions ---------------------------------------------------------------------
+
+// Every reason a user reads is Italian; curl's own words follow in parentheses.
+TEST(TransferFailureTextTest, SaysWhyInItalian) {
+  struct Case {
+    int curlCode;
+    long httpStatus;
+    const char* curlWords;
+    const char* text;
+  };
+  const Case cases[] = {
+      {CURLE_COULDNT_RESOLVE_HOST, 0, "Could not resolve host: vendor.example",
+       "server non trovato: il nome non corrisponde a nessun indirizzo (Could not resolve host: "
+       "vendor.example)"},
+      {CURLE_COULDNT_CONNECT, 0, "Failed to connect to 127.0.0.1 port 1: Connection refused",
+       "connessione al server non riuscita (Failed to connect to 127.0.0.1 port 1: Connection "
+       "refused)"},
+      {CURLE_OPERATION_TIMEDOUT, 0, "Operation timed out after 1000 milliseconds",
+       "tempo scaduto: il server non ha risposto in tempo (Operation timed out after 1000 "
+       "milliseconds)"},
+      {CURLE_LOGIN_DENIED, 530, "Access denied: 530",
+       "accesso negato: nome utente o password errati (Access denied: 530)"},
+      {CURLE_REMOTE_FILE_NOT_FOUND, 550, "", "file non trovato sul server (Remote file not found)"},
+      {CURLE_FTP_COULDNT_RETR_FILE, 550, "RETR response: 550",
+       "file non trovato sul server (RETR response: 550)"},
+      {CURLE_PARTIAL_FILE, 200, "transfer closed with 10 bytes remaining to read",
+       "trasferimento interrotto: il file è arrivato incompleto (transfer closed with 10 bytes "
+       "remaining to read)"},
+      {CURLE_GOT_NOTHING, 0, "Empty reply from server",
+       "il server ha chiuso la connessione senza rispondere (Empty reply from server)"},
+      {CURLE_SSL_CONNECT_ERROR, 0, "",
+       "connessione sicura (SSL/TLS) non riuscita (SSL connect error)"},
+      {CURLE_UNKNOWN_OPTION, 0, "",
+       "trasferimento non riuscito, errore 48 di curl (An unknown option was passed in to "
+       "libcurl)"},
+      // An HTTP error status is told by its meaning and number, without curl's repetition.
+      {CURLE_HTTP_RETURNED_ERROR, 404, "The requested URL returned error: 404",
+       "pagina o file non trovato sul server (errore HTTP 404)"},
+      {CURLE_HTTP_RETURNED_ERROR, 403, "", "accesso negato dal server (errore HTTP 403)"},
+      {CURLE_HTTP_RETURNED_ERROR, 401, "",
+       "accesso non autorizzato: servono nome utente e password (errore HTTP 401)"},
+      {CURLE_HTTP_RETURNED_ERROR, 500, "", "errore interno del server (errore HTTP 500)"},
+      {CURLE_HTTP_RETURNED_ERROR, 503, "",
+       "servizio temporaneamente non disponibile (errore HTTP 503)"},
+      {CURLE_HTTP_RETURNED_ERROR, 418, "", "richiesta rifiutata dal server (errore HTTP 418)"},
+      {CURLE_HTTP_RETURNED_ERROR, 599, "", "errore del server (errore HTTP 599)"},
+      {CURLE_OK, 304, "", "risposta inattesa del server (errore HTTP 304)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(transferFailureText(c.curlCode, c.httpStatus, QString::fromUtf8(c.curlWords)),
+              QString::fromUtf8(c.text))
+        << c.curlCode << " " << c.httpStatus;
+}
+
+// The reasons the transfer component gives itself are Italian too.
+TEST(TransferFailureTextTest, RefusalsBeforeATransferAreItalian) {
+  TempDir dir;
+  FakeServices fake(dir.path());
+  Inet inet(*fake.services);
+  EXPECT_EQ(inet.OpenURL(QStringLiteral("/cgi-bin/get_password.asp?11=x")), std::nullopt);
+  EXPECT_TRUE(inet.errorText().startsWith(
+      QStringLiteral("indirizzo non valido (serve un indirizzo http, https o ftp): ")))
+      << inet.errorText().toStdString();
+  EXPECT_FALSE(inet.Execute(QStringLiteral("FTP://vendor.example"), QStringLiteral("MKDIR x")));
+  EXPECT_EQ(inet.errorText(), QStringLiteral("comando di trasferimento sconosciuto: MKDIR x"));
+  EXPECT_FALSE(inet.Execute(QStringLiteral("http://vendor.example"), QStringLiteral("DIR")));
+  EXPECT_EQ(inet.errorText(), QStringLiteral("indirizzo FTP non valido: http://vendor.example"));
+}
 
 TEST(FtpCommandTest, ReadsTheCommandsAsCallersWriteThem) {
   using Verb = FtpCommand::Verb;
@@ -321,11 +391,14 @@ TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
     const char* reason;
   };
   const Case failures[] = {
-      {cases->address() + QStringLiteral("/status/404"), "404"},
-      {cases->address() + QStringLiteral("/status/500"), "500"},
-      {cases->address() + QStringLiteral("/hang"), "imed out"},
+      {cases->address() + QStringLiteral("/status/404"),
+       "pagina o file non trovato sul server (errore HTTP 404)"},
+      {cases->address() + QStringLiteral("/status/500"),
+       "errore interno del server (errore HTTP 500)"},
+      {cases->address() + QStringLiteral("/hang"),
+       "tempo scaduto: il server non ha risposto in tempo ("},
       {cases->address() + QStringLiteral("/cut"), ""},
-      {refused + QStringLiteral("/C_01.txt"), ""},
+      {refused + QStringLiteral("/C_01.txt"), "connessione al server non riuscita ("},
   };
   const QString target = dir.write(QStringLiteral("work/C_01.txt"), "previous record");
   for (const Case& c : failures) {

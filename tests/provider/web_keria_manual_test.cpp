@@ -413,18 +413,46 @@ TEST_F(WebKeriaManualTest, HOpensTheRowsHistoryPage) {
 
 // ---- The history viewers ----
 
-TEST_F(WebKeriaManualTest, TheHistoryViewersOpenTheirLogsAndSayNothingOfTheirOwn) {
-  // No history written yet: the document cannot be opened, and the window shows no message.
+TEST_F(WebKeriaManualTest, TheDocumentButtonsOpenTheirFilesOrSayWhatCouldNotBeOpened) {
+  // No history written yet and no coordinate file: the documents cannot be opened, and the
+  // user is told which ones.
   fake.shell->succeed = false;
   w->Timer1->start();
   w->Command12->click();
   w->Command26->click();
-  EXPECT_EQ(fake.shell->opened,
-            QStringList({QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"),
-                         QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt")}));
-  EXPECT_EQ(fake.shell->openedFolders, QStringList(2, QString()));
-  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  w->Command10->click();
+  const QStringList documents = {
+      QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"),
+      QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt"),
+      QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt")};
+  EXPECT_EQ(fake.shell->opened, documents);
+  EXPECT_EQ(fake.shell->openedFolders, QStringList(3, QString()));
+  QStringList told;
+  for (const QString& d : documents) told.append(openFailureText(d, fake.services->paths));
+  EXPECT_EQ(fake.dialogs->texts(), told);
+  EXPECT_TRUE(told.front().endsWith(QStringLiteral("il file non esiste.")));
   EXPECT_TRUE(w->Timer1->isActive());
+
+  // Opened, nothing is said; nor of a workbook missing at start-up.
+  fake.dialogs->clear();
+  fake.shell->succeed = true;
+  w->Command12->click();
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  fake.shell->succeed = false;
+  Web_keria again(*fake.services);
+  again.setAttribute(Qt::WA_DeleteOnClose, false);
+  again.Form_Load();
+  again.Timer1->stop();
+  EXPECT_EQ(fake.shell->opened.back(), QStringLiteral("c:\\vendolin_keria\\AAA_SR.xls"));
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+}
+
+TEST_F(WebKeriaManualTest, HSaysWhenNoProgramOpensThePage) {
+  fake.shell->succeed = false;
+  w->historyPage[1]->click();
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{openFailureText(QStringLiteral("http://127.0.0.1:8080/signalday_ES.asp"),
+                                        fake.services->paths)});
 }
 
 // ---- "F" and the manual dispatch ----

@@ -1,0 +1,191 @@
+// Runs of the built program: its command line, a start without a display, and its end on a
+// termination signal.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop.h"
+#include "support/paramnames.h"
+#include "support/tempdir.h"
+#include "support/xserver.h"
+
+namespace vendolin {
+namespace {
+
+struct Finished {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+// The program run to its end with the arguments given, in an environment without any display.
+Finished runWithoutDisplay(const QStringList& arguments, const QString& display = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(QString::fromLatin1(name));
+  if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(VENDOLIN_PROGRAM), arguments);
+  p.closeWriteChannel();
+  Finished r;
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+struct CommandLineCase {
+  const char* name;
+  QStringList arguments;
+  QString display;  // DISPLAY for the run; none when empty
+  int status;
+  const char* error;  // the start of the one line the error output begins with
+  bool usage;         // the usage follows on the error output
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, IsReadBeforeAnyDisplayIsNeeded) {
+  const CommandLineCase& c = GetParam();
+  test::TempDir root;
+  QStringList arguments = c.arguments;
+  arguments.replaceInStrings(QStringLiteral("ROOT"), root.path());
+  const Finished r = runWithoutDisplay(arguments, c.display);
+  EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.front().startsWith(QString::fromUtf8(c.error))) << r.err.toStdString();
+  if (c.usage) {
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
+  } else {
+    EXPECT_EQ(lines.size(), 1) << r.err.toStdString();  // Qt's own words stay out
+  }
+  EXPECT_FALSE(r.err.contains(QStringLiteral("Qt"))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{
+            "UnknownOption", {"--bogus"}, {}, 2, "vendolin: opzione sconosciuta: --bogus", true},
+        CommandLineCase{"UnknownOptionBesideARoot",
+                        {"--root", "ROOT", "-x"},
+                        {},
+                        2,
+                        "vendolin: opzione sconosciuta: -x",
+                        true},
+        CommandLineCase{"RootWithoutFolder",
+                        {"--root"},
+                        {},
+                        2,
+                        "vendolin: manca la cartella dopo --root",
+                        true},
+        CommandLineCase{
+            "StrayArgument", {"demo"}, {}, 2, "vendolin: argomento inatteso: demo", true},
+        CommandLineCase{"NoDisplay",
+                        {"--root", "ROOT"},
+                        {},
+                        1,
+                        "vendolin: nessun display grafico (la variabile DISPLAY non è impostata)",
+                        false},
+        CommandLineCase{"DisplayThatDoesNotAnswer",
+                        {"--root=ROOT"},
+                        ":987",
+                        1,
+                        "vendolin: impossibile aprire il display grafico \":987\"",
+                        false}),
+    test::ByName());
+
+TEST(CommandLineTest, HelpGoesToTheStandardOutput) {
+  const Finished r = runWithoutDisplay({QStringLiteral("--help")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
+  EXPECT_TRUE(r.err.isEmpty());
+}
+
+// The folders the program keeps in the temporary folder given.
+QStringList programFolders(const QString& tmp) {
+  return QDir(tmp).entryList({QStringLiteral("Vendolin-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+WindowHandle waitForWindow(Desktop& desktop, const QString& title, int milliseconds = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < milliseconds) {
+    if (const WindowHandle w = desktop.findWindow(title)) return w;
+    QThread::msleep(50);
+  }
+  return kNoWindow;
+}
+
+// Enter in the window titled `from` until the window titled `to` is on the screen: a key that
+// reaches a window before it has the keyboard (a busy machine) is pressed again.
+bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 60000) {
+    if (desktop.findWindow(to) != kNoWindow) return true;
+    if (const WindowHandle w = desktop.findWindow(from)) {
+      desktop.showNormal(w);
+      desktop.raise(w);
+      desktop.sendKeys(QStringLiteral("{ENTER}"), true);
+    }
+    if (waitForWindow(desktop, to, 2000) != kNoWindow) return true;
+  }
+  return false;
+}
+
+// Ended by SIGTERM, the program closes its windows as the user would: the provider window's
+// temporary folder goes with it, and the program ends normally.
+TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
+  QString why;
+  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
+  ASSERT_TRUE(server) << why.toStdString();
+  test::TempDir root;
+  test::TempDir home;  // the temporary folder, the key folder and the home of the run
+  root.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
+             "\"demo@example.com\"\r\n\"demo\"\r\n");
+  const QString tmp = home.path() + QStringLiteral("/tmp");
+  ASSERT_TRUE(QDir().mkpath(tmp));
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), server->display());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("TMPDIR"), tmp);
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(VENDOLIN_PROGRAM), {QStringLiteral("--root"), root.path()});
+  ASSERT_TRUE(program.waitForStarted());
+
+  XlibDesktop desktop(server->display());
+  // The disclaimer's OK, then Enter in the login window logs in with the remembered
+  // credentials and the provider window opens.
+  ASSERT_TRUE(
+      enterUntil(desktop, QStringLiteral("Vendolin"), QStringLiteral("Vendolin Keria - Ver. 8.3")));
+  ASSERT_TRUE(enterUntil(desktop, QStringLiteral("Vendolin Keria - Ver. 8.3"),
+                         QStringLiteral("Vendolin 8.3 per KeriaTrader")));
+  EXPECT_EQ(programFolders(tmp).size(), 1);
+
+  program.terminate();  // SIGTERM
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(programFolders(tmp), QStringList());
+}
+
+}  // namespace
+}  // namespace vendolin

@@ -1,0 +1,87 @@
+#include "ui/controls.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "support/captions.h"
+#include "support/paramnames.h"
+
+namespace vendolin::ui {
+namespace {
+
+// The colour painted at a point of the control, away from its caption and frame.
+QColor paintedAt(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
+
+int distance(const QColor& a, const Colour& b) {
+  return std::abs(a.red() - b.red) + std::abs(a.green() - b.green) + std::abs(a.blue() - b.blue);
+}
+
+struct ControlCase {
+  const char* name;
+  std::function<QWidget*(QWidget*)> make;
+  // Boxes paint their colour as it is; the style shades a button's face around it.
+  bool shaded;
+};
+
+class RecolourTest : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(RecolourTest, KeepsTheWindowsFontAndShowsTheColour) {
+  QWidget window;
+  useWindowFont(&window);
+  window.resize(300, 100);
+  QWidget* control = GetParam().make(&window);
+  placeTwips(control, 150, 150, 2700, 375);
+  QWidget* plain = GetParam().make(&window);
+  placeTwips(plain, 150, 600, 2700, 375);
+  const QPoint inside(control->width() - 6, control->height() / 2);
+  window.show();
+  const QColor uncoloured = paintedAt(plain, inside);
+
+  const Colour sequence[] = {colour::kLightGreen, colour::kRed, colour::kWindowBackground,
+                             colour::kSalmon};
+  for (const Colour& c : sequence) {
+    setBackColour(control, c);
+    SCOPED_TRACE(c.systemBackground ? "system background" : "colour");
+    EXPECT_EQ(control->font().pointSizeF(), 8);
+    EXPECT_EQ(control->font(), window.font());
+    EXPECT_EQ(backColour(control), c);
+    EXPECT_EQ(test::captionFaults(window), QStringList());
+    const QColor painted = paintedAt(control, inside);
+    if (c.systemBackground) {
+      EXPECT_EQ(painted, uncoloured);
+    } else if (GetParam().shaded) {
+      EXPECT_LT(distance(painted, c), distance(uncoloured, c)) << painted.name().toStdString();
+    } else {
+      EXPECT_EQ(painted, QColor(c.red, c.green, c.blue)) << painted.name().toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, RecolourTest,
+    ::testing::Values(
+        ControlCase{
+            "Button",
+            [](QWidget* p) { return new QPushButton(QStringLiteral("Conferma ordine"), p); }, true},
+        ControlCase{"Box", [](QWidget* p) { return new QLineEdit(QStringLiteral("2150"), p); },
+                    false},
+        ControlCase{"ReadOnlyBox",
+                    [](QWidget* p) {
+                      auto* e = new QLineEdit(QStringLiteral("Text11"), p);
+                      e->setReadOnly(true);
+                      return e;
+                    },
+                    false},
+        ControlCase{"TextArea", [](QWidget* p) { return new QPlainTextEdit(p); }, false}),
+    test::ByName());
+
+}  // namespace
+}  // namespace vendolin::ui
