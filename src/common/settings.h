@@ -20,7 +20,11 @@ inline constexpr auto kVendorContactEmail = "vendor/contact_email";
 inline constexpr auto kProviderHost = "provider/host";
 inline constexpr auto kSmsSender = "sms/sender";
 inline constexpr auto kSmsCustomerCode = "sms/customer_code";
+// The signal servers' TCP port: 1001 when empty, 0 lets the system choose.
 inline constexpr auto kServerPort = "server/listening_port";
+// The peers the signal servers accept: addresses and networks, "*" for any; empty means the
+// loopback and private networks.
+inline constexpr auto kServerAllowedClients = "server/allowed_clients";
 // A program that runs Windows programs ("wine"); empty starts them directly.
 inline constexpr auto kShellRunner = "shell/runner";
 // Time limits of transfers in seconds; empty means the default (10, 60 and 10).

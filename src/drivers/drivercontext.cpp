@@ -13,12 +13,19 @@ constexpr int kWindowWaitMs = 3000;
 constexpr int kWindowLookMs = 20;
 }  // namespace
 
+QString failedStepText(const FailedStepNote& note) {
+  return note.window.isEmpty() ? note.step
+                               : QStringLiteral("finestra \"%1\": %2").arg(note.window, note.step);
+}
+
+QString windowNotFoundReason(const QString& title) {
+  return QStringLiteral("finestra \"%1\" non trovata").arg(title);
+}
+
 QString failedStepsMessage(const QList<FailedStepNote>& steps, bool stopped) {
   QStringList lines;
   for (const FailedStepNote& note : steps) {
-    const QString line = note.window.isEmpty()
-                             ? QStringLiteral("- %1").arg(note.step)
-                             : QStringLiteral("- finestra \"%1\": %2").arg(note.window, note.step);
+    const QString line = QStringLiteral("- ") + failedStepText(note);
     if (!lines.contains(line)) lines.append(line);
   }
   const QString head =
@@ -38,16 +45,22 @@ DriverContext::DriverContext(Services& services, OrderInputs& inputs, FailedStep
 void DriverContext::fail(const QString& what, const QString& step, WindowHandle window,
                          bool input) {
   failures_.append(what);
-  untold_.append({step, titles_.value(window)});
+  const FailedStepNote note{step, titles_.value(window)};
+  reasons_.append(failedStepText(note));
+  untold_.append(note);
   if (!input) return;
   ++failedInputs_;
   if (onFailure_ == FailedStep::EndRun) throw RunEnded{};
 }
 
-void DriverContext::refuse(const QString& why) { failures_.append(why); }
+void DriverContext::refuse(const QString& what, const QString& reason) {
+  failures_.append(what);
+  reasons_.append(reason);
+}
 
 void DriverContext::adopt(const DriverContext& inner) {
   failures_ += inner.failures_;
+  reasons_ += inner.reasons_;
   failedInputs_ += inner.failedInputs_;
   untold_ += inner.untold_;
   for (auto it = inner.titles_.cbegin(); it != inner.titles_.cend(); ++it)
@@ -202,7 +215,7 @@ void DriverContext::windowNotFound(const QString& title, const QString& tail) {
   if (!untold_.isEmpty()) text += QStringLiteral("\n\n") + failedStepsMessage(untold_, true);
   untold_.clear();
   services_.dialogs->message(text);
-  refuse(QStringLiteral("window not found: %1").arg(title));
+  refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));
 }
 
 std::optional<CoordinateSet> DriverContext::readCoordinates(const QString& windowsPath, int count) {

@@ -31,6 +31,10 @@ struct FailedStepNote {
 // The one message a run shows about its failed steps: whether it stopped before its end or
 // went on to it, and each step (a step failing again on the same window is told once).
 QString failedStepsMessage(const QList<FailedStepNote>& steps, bool stopped);
+// One failed step as the user reads it: "finestra \"T\": clic del mouse".
+QString failedStepText(const FailedStepNote& note);
+// Why a run did nothing on a window it did not find: "finestra \"T\" non trovata".
+QString windowNotFoundReason(const QString& title);
 
 // One driver run: the services, the run's own copy of the order inputs, and the steps every
 // driver is made of. A step that fails is noted (the run then did not do all it was asked) and,
@@ -99,7 +103,9 @@ class DriverContext {
   std::optional<CoordinateSet> readCoordinates(const QString& windowsPath, int count);
 
   // Notes that the run did not do its work (a refusal the driver has already shown).
-  void refuse(const QString& why);
+  void refuse(const QString& why) { refuse(why, why); }
+  // The same, with the code `what` for the outcome's failures and `reason` for the user.
+  void refuse(const QString& what, const QString& reason);
   // Takes in what a run of its own inside this one (a procedure the driver calls) noted.
   void adopt(const DriverContext& inner);
   // Shows the one message about the steps that failed and have not been told yet, if any;
@@ -108,6 +114,9 @@ class DriverContext {
 
   bool succeeded() const { return failures_.isEmpty(); }
   const QStringList& failures() const { return failures_; }
+  // The same failures as the user reads them, in Italian: "finestra \"T\": clic del mouse",
+  // "finestra \"T\" non trovata", or the refusal the driver showed.
+  const QStringList& reasons() const { return reasons_; }
   // How many clicks, cursor moves and keys have failed so far (not the requests that go on).
   int failedInputs() const { return failedInputs_; }
 
@@ -128,6 +137,7 @@ class DriverContext {
   OrderInputs& inputs_;
   FailedStep onFailure_;
   QStringList failures_;
+  QStringList reasons_;
   int failedInputs_ = 0;
   QList<FailedStepNote> untold_;
   QMap<WindowHandle, QString> titles_;

@@ -23,6 +23,7 @@ DriverOutcome DriverQueue::execute(Request& request) {
   context.tellFailedSteps(!finished);
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
+  outcome.reasons = context.reasons();
   if (request.done) request.done(outcome);
   return outcome;
 }

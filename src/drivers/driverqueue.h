@@ -19,6 +19,8 @@ struct DriverOutcome {
   bool done = false;
   OrderInputs inputs;
   QStringList failures;
+  // The same, as the user reads them (Italian), for histories and messages.
+  QStringList reasons;
 };
 
 // A driver operation: the steps of one driver on a context; false when it stopped short of

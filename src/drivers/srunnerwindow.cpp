@@ -31,7 +31,7 @@ class Steps {
     if (p_.tellsMissingWindow) {
       c_.windowNotFound(title, kNotFoundTail);
     } else {
-      c_.refuse(QStringLiteral("window not found: %1").arg(title));
+      c_.refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));
     }
     return kNoWindow;
   }
@@ -152,7 +152,10 @@ FailedStep failurePolicy(const SRunnerWindowProfile& profile, SRunnerWindowOpera
 bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& profile,
                         SRunnerWindowOperation operation) {
   if (!hasOperation(profile, operation)) {
-    context.refuse(QStringLiteral("%1 has no such Strategy Runner operation").arg(profile.window));
+    context.refuse(
+        QStringLiteral("%1 has no such Strategy Runner operation").arg(profile.window),
+        QStringLiteral("operazione non prevista sulla finestra Strategy Runner di %1")
+            .arg(profile.window));
     return false;
   }
   Steps steps(context, profile);

@@ -139,6 +139,8 @@ TEST_F(DriverContextTest, EndRunStopsAtTheFirstFailingStep) {
       FailedStep::EndRun);
   EXPECT_FALSE(outcome.done);
   EXPECT_EQ(outcome.failures, QStringList({"keys {F25}"}));
+  // What a history says of the run, in the user's language.
+  EXPECT_EQ(outcome.reasons, QStringList({"finestra \"Pad\": scrivere \"{F25}\""}));
   EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1", "keys \"{F25}\" -> failed"}));
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList({"Attenzione: l'operazione sulla piattaforma si è fermata prima della "

@@ -350,6 +350,8 @@ TEST_F(SRunnerWindowTest, AMissingWindowIsNeverTouched) {
     EXPECT_EQ(fake.dialogs->texts(), QStringList(c.messages, text)) << c.profile->window;
     EXPECT_TRUE(
         outcome.failures.contains(QStringLiteral("window not found: %1").arg(in.simbolotoll)));
+    EXPECT_TRUE(outcome.reasons.contains(
+        QStringLiteral("finestra \"%1\" non trovata").arg(in.simbolotoll)));
   }
 }
 
