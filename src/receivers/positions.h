@@ -40,7 +40,8 @@ Variazione calcolavariazione(double pezzi, double previous, double direction);
 Variazione calcolavariazione(QStringView pezzi, QStringView posprec, double direction);
 
 // A position as a row box holds it: whole numbers without decimals ("-2", "0", "3"),
-// fractions with "." ("1.5"), so that reading the box gives the same number back.
+// fractions with "." ("1.5"), so that reading the box gives the number back (to its 15
+// significant digits).
 QString positionText(double position);
 
 // The roads that move a row.
