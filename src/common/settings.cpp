@@ -16,7 +16,8 @@ QStringList knownKeys() {
           QString::fromLatin1(kProviderHost),      QString::fromLatin1(kSmsSender),
           QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kServerPort),
           QString::fromLatin1(kShellRunner),       QString::fromLatin1(kTransferConnectTimeout),
-          QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout)};
+          QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout),
+          QString::fromLatin1(kAlertsOdbcConnection)};
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }

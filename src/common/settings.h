@@ -28,6 +28,9 @@ inline constexpr auto kTransferConnectTimeout = "transfer/connect_timeout_second
 inline constexpr auto kTransferTimeout = "transfer/timeout_seconds";
 // The blocking download of a channel file holds the window while it runs.
 inline constexpr auto kDownloadTimeout = "transfer/download_timeout_seconds";
+// The ODBC connection string of TradeStation's alerts database, "%1" standing for the
+// database's local path; empty means MDBTools' driver ("DRIVER={MDBTools};DBQ=%1").
+inline constexpr auto kAlertsOdbcConnection = "alerts/odbc_connection";
 
 // Every key above, in the order a new settings file lists them.
 QStringList knownKeys();
