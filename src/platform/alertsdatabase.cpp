@@ -67,4 +67,18 @@ QString alertsConnectString(const QString& setting, const QString& localPath) {
   return s.replace(QStringLiteral("%1"), localPath);
 }
 
+QString alertsPathFault(const QString& localPath) {
+  for (const QChar c : {u';', u'{', u'}'})
+    if (localPath.contains(c))
+      return QStringLiteral(
+                 "il percorso contiene il carattere \"%1\", che la stringa di "
+                 "connessione ODBC non ammette")
+          .arg(c);
+  if (localPath.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive))
+    return QStringLiteral(
+        "il percorso contiene \".dsn\", che il driver ODBC di Qt prende per "
+        "un file di origine dati");
+  return {};
+}
+
 }  // namespace vendolin

@@ -6,10 +6,9 @@ namespace vendolin {
 
 class Settings;
 
-// Alerts databases through Qt SQL's ODBC driver (QODBC over unixODBC). The connection string
-// is the setting `alerts/odbc_connection` ("%1" the database's local path), MDBTools' driver
-// for the analysis platform's .mdb file when it is empty. Each database made has a connection
-// of its own, named after its window.
+// Alerts databases through unixODBC. The connection string is the setting
+// `alerts/odbc_connection` ("%1" the database's local path), MDBTools' driver for the analysis
+// platform's .mdb file when it is empty. Each database made has a connection of its own.
 class OdbcAlertsDatabases final : public AlertsDatabases {
  public:
   explicit OdbcAlertsDatabases(const Settings& settings) : settings_(settings) {}

@@ -59,14 +59,14 @@ class AlertsPriceTest : public OdbcAlertsTest, public ::testing::WithParamInterf
 
 // Records come in the table's order, "System" and "symbol" by name, the price (position 3)
 // and the position text (position 19) by place; a numeric price reads as the system writes
-// numbers, a null field empty.
+// numbers, a null field empty, a text with accents whole.
 TEST_P(AlertsPriceTest, RecordsInTableOrderWithThePriceAsTheSystemWritesIt) {
   const PriceCase& c = GetParam();
   LocaleScope locale(QString::fromLatin1(c.locale));
   AlertsTable table(path_);
   table.add(QStringLiteral("TrendFollow"), QStringLiteral("ES"), c.stored,
             QStringLiteral("Long 2"));
-  table.add(QStringLiteral("Breakout"), QStringLiteral("NQ"), kNullPrice, kNullText);
+  table.add(QStringLiteral("Rottura più"), QStringLiteral("NQ"), kNullPrice, kNullText);
   table.add(QStringLiteral("Trend"), QStringLiteral("es"), 4500.0, QStringLiteral("Short 1"));
 
   auto db = databases_.make(QStringLiteral("TSServer"));
@@ -76,7 +76,7 @@ TEST_P(AlertsPriceTest, RecordsInTableOrderWithThePriceAsTheSystemWritesIt) {
   const QList<AlertsRecord> expected{
       {QStringLiteral("TrendFollow"), QStringLiteral("ES"), QString::fromUtf8(c.shown),
        QStringLiteral("Long 2")},
-      {QStringLiteral("Breakout"), QStringLiteral("NQ"), QString(), QString()},
+      {QStringLiteral("Rottura più"), QStringLiteral("NQ"), QString(), QString()},
       {QStringLiteral("Trend"), QStringLiteral("es"), QStringLiteral("4500"),
        QStringLiteral("Short 1")}};
   EXPECT_EQ(read.records, expected);
@@ -191,8 +191,10 @@ TEST_F(OdbcAlertsTest, ConnectStringKeepsTheStringUsedAndReopenUsesIt) {
   EXPECT_TRUE(other->read().ok);
 }
 
-// With no setting the analysis platform's .mdb file is read through MDBTools' driver; a file
-// that is no Access database does not open, and the driver's reason is given.
+// With no setting the analysis platform's .mdb file is read through MDBTools' driver. A file
+// that is no Access database does not open: the driver gives no reason of its own, so the
+// file's first bytes give it. A file that begins as one but holds no table of ours connects,
+// and the driver's own words say why the table cannot be read.
 TEST_F(OdbcAlertsTest, TheDefaultStringNamesMdbToolsAndAForeignFileFailsWithItsReason) {
   settings_.setValue(QString::fromLatin1(setting::kAlertsOdbcConnection), QString());
   const QString notAccess =
@@ -200,8 +202,17 @@ TEST_F(OdbcAlertsTest, TheDefaultStringNamesMdbToolsAndAForeignFileFailsWithItsR
   auto db = databases_.make(QStringLiteral("TSServer"));
   EXPECT_FALSE(db->open(notAccess));
   EXPECT_EQ(db->connectString(), QStringLiteral("DRIVER={MDBTools};DBQ=") + notAccess);
-  EXPECT_TRUE(db->problem().startsWith(QStringLiteral("connessione al database non riuscita (")))
-      << db->problem().toStdString();
+  EXPECT_EQ(db->problem(), QStringLiteral("il file non è un database di Access"));
+  EXPECT_FALSE(db->isOpen());
+
+  const QString broken =
+      dir_.write(QStringLiteral("broken.mdb"),
+                 QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(100, '\0'));
+  EXPECT_FALSE(db->open(broken));
+  const QString problem = db->problem();
+  EXPECT_TRUE(problem.startsWith(QStringLiteral("la tabella OpenPositions non si può leggere (")) &&
+              problem.endsWith(u')') && problem.size() > 46)
+      << problem.toStdString();
   EXPECT_FALSE(db->isOpen());
 }
 
@@ -233,6 +244,35 @@ TEST(AlertsRules, ConnectStringColumnsAndFaults) {
             QStringLiteral("la tabella OpenPositions non ha il campo \"symbol\""));
   EXPECT_EQ(alertsTableFault(names.mid(0, 19)),
             QStringLiteral("la tabella OpenPositions ha 19 campi, ne servono almeno 20"));
+}
+
+// A path that would change the connection string's meaning is refused before connecting:
+// nothing else is opened, and no file is made.
+TEST_F(OdbcAlertsTest, APathThatWouldChangeTheStringIsRefused) {
+  struct Case {
+    const char* file;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"semi;Database=other.db",
+       "il percorso contiene il carattere \";\", che la stringa di connessione ODBC non ammette"},
+      {"brace}x.db",
+       "il percorso contiene il carattere \"}\", che la stringa di connessione ODBC non ammette"},
+      {"my.DSNfiles.db",
+       "il percorso contiene \".dsn\", che il driver ODBC di Qt prende per un file di origine "
+       "dati"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = dir_.write(QString::fromLatin1(c.file), "x");
+    auto db = databases_.make(QStringLiteral("TSServer"));
+    EXPECT_FALSE(db->open(path));
+    EXPECT_EQ(db->problem(), QString::fromUtf8(c.problem));
+    EXPECT_EQ(alertsPathFault(path), QString::fromUtf8(c.problem));
+  }
+  EXPECT_FALSE(QFile::exists(dir_.file(QStringLiteral("semi"))));
+  EXPECT_EQ(alertsPathFault(QStringLiteral("/home/u/.wine/drive_c/Programmi/alerts11.mdb")),
+            QString());
 }
 
 TEST(AlertsRules, FieldTexts) {
