@@ -12,11 +12,12 @@
 //
 // fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
 //                [--button name:x,y,w,h]... [--label text:x,y,w,h]... [--journal x,y,w,h]
-//                [--out FILE]
+//                [--out FILE] [--no-focus]
 //
 // A label is a caption that takes no clicks; the journal is a list that shows every button
 // pressed, with the time and the fields' texts at that moment (the demo's pad shows in it
-// what it was asked to do).
+// what it was asked to do). With --no-focus the window takes no keyboard focus, so a window
+// manager will not activate it.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
@@ -201,7 +202,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption label(QStringLiteral("label"), "A caption text:x,y,w,h.", "rect");
   const QCommandLineOption journal(QStringLiteral("journal"), "The journal's x,y,w,h.", "rect");
   const QCommandLineOption out(QStringLiteral("out"), "File the events are appended to.", "file");
-  parser.addOptions({title, size, pos, field, button, label, journal, out});
+  const QCommandLineOption noFocus(QStringLiteral("no-focus"), "Take no keyboard focus.");
+  parser.addOptions({title, size, pos, field, button, label, journal, out, noFocus});
   parser.process(app);
 
   EventLog log(parser.value(out));
@@ -224,6 +226,7 @@ int main(int argc, char** argv) {
     if (const auto r = namedRect(QStringLiteral("journal:") + parser.value(journal)))
       window.addJournal(r->second);
   }
+  if (parser.isSet(noFocus)) window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   window.winId();  // the native window, so that its first exposure is seen
   window.watchWindow();
   window.show();

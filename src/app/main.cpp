@@ -12,6 +12,7 @@
 #include "common/drivepaths.h"
 #include "entry/login.h"
 #include "platform/endsignals.h"
+#include "platform/openfiles.h"
 #include "platform/services.h"
 
 namespace {
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A signal server keeps one open file per client.
+  vendolin::raiseOpenFilesLimit();
   QList<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);

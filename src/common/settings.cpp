@@ -10,19 +10,27 @@ namespace vendolin {
 namespace setting {
 
 QStringList knownKeys() {
-  return {QString::fromLatin1(kVendorFtpHost),     QString::fromLatin1(kVendorFtpUser),
-          QString::fromLatin1(kVendorFtpPassword), QString::fromLatin1(kVendorTopFolder),
-          QString::fromLatin1(kVendorWebAddress),  QString::fromLatin1(kVendorContactEmail),
-          QString::fromLatin1(kProviderHost),      QString::fromLatin1(kSmsSender),
-          QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kServerPort),
-          QString::fromLatin1(kShellRunner),       QString::fromLatin1(kTransferConnectTimeout),
-          QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout),
+  return {QString::fromLatin1(kVendorFtpHost),          QString::fromLatin1(kVendorFtpUser),
+          QString::fromLatin1(kVendorFtpPassword),      QString::fromLatin1(kVendorTopFolder),
+          QString::fromLatin1(kVendorWebAddress),       QString::fromLatin1(kVendorContactEmail),
+          QString::fromLatin1(kProviderHost),           QString::fromLatin1(kSmsSender),
+          QString::fromLatin1(kSmsCustomerCode),        QString::fromLatin1(kServerPort),
+          QString::fromLatin1(kServerAllowedClients),   QString::fromLatin1(kShellRunner),
+          QString::fromLatin1(kTransferConnectTimeout), QString::fromLatin1(kTransferTimeout),
+          QString::fromLatin1(kDownloadTimeout),        QString::fromLatin1(kDriverWindowWait),
           QString::fromLatin1(kAlertsOdbcConnection)};
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }
 
 }  // namespace setting
+
+int secondsSettingMs(const Settings& settings, const char* key, int defaultMs) {
+  bool ok = false;
+  const double seconds = settings.value(QString::fromLatin1(key)).trimmed().toDouble(&ok);
+  if (!ok || seconds <= 0 || seconds > 86'400) return defaultMs;
+  return qMax(1, static_cast<int>(seconds * 1000));
+}
 
 namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

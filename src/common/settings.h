@@ -20,7 +20,11 @@ inline constexpr auto kVendorContactEmail = "vendor/contact_email";
 inline constexpr auto kProviderHost = "provider/host";
 inline constexpr auto kSmsSender = "sms/sender";
 inline constexpr auto kSmsCustomerCode = "sms/customer_code";
+// The signal servers' TCP port: 1001 when empty, 0 lets the system choose.
 inline constexpr auto kServerPort = "server/listening_port";
+// The peers the signal servers accept: addresses and networks, "*" for any; empty means the
+// loopback and private networks.
+inline constexpr auto kServerAllowedClients = "server/allowed_clients";
 // A program that runs Windows programs ("wine"); empty starts them directly.
 inline constexpr auto kShellRunner = "shell/runner";
 // Time limits of transfers in seconds; empty means the default (10, 60 and 10).
@@ -28,6 +32,9 @@ inline constexpr auto kTransferConnectTimeout = "transfer/connect_timeout_second
 inline constexpr auto kTransferTimeout = "transfer/timeout_seconds";
 // The blocking download of a channel file holds the window while it runs.
 inline constexpr auto kDownloadTimeout = "transfer/download_timeout_seconds";
+// How long a driver waits for a window that its own key or click opens (an order ticket);
+// empty means 3 seconds.
+inline constexpr auto kDriverWindowWait = "drivers/window_wait_seconds";
 // The ODBC connection string of TradeStation's alerts database, "%1" standing for the
 // database's local path; empty means MDBTools' driver ("DRIVER={MDBTools};DBQ=%1").
 inline constexpr auto kAlertsOdbcConnection = "alerts/odbc_connection";
@@ -57,5 +64,9 @@ class Settings {
   QString path_;
   std::unique_ptr<QSettings> ini_;
 };
+
+// A time limit set in seconds (fractions allowed), in milliseconds: `defaultMs` when the
+// setting is empty, not a number, not above 0 or beyond a day (taken as a typing mistake).
+int secondsSettingMs(const Settings& settings, const char* key, int defaultMs);
 
 }  // namespace vendolin

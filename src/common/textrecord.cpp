@@ -1,6 +1,9 @@
 #include "common/textrecord.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "common/cp1252.h"
@@ -55,8 +58,11 @@ void RecordReader::takeLineEnd() {
 
 bool RecordReader::atEnd() const {
   if (afterComma_) return false;
+  // Only what the reading skips between fields: any other character makes a field.
   qsizetype p = pos_;
-  while (p < data_.size() && data_[p].isSpace()) ++p;
+  while (p < data_.size() && (data_[p] == u' ' || data_[p] == u'\t' || data_[p] == u'\r' ||
+                              data_[p] == u'\n'))
+    ++p;
   return p >= data_.size();
 }
 
@@ -128,7 +134,26 @@ std::optional<QString> readFirstField(const QString& localPath) {
   return reader->next();
 }
 
+namespace {
+
+// A save killed between writing its temporary file and renaming it over the file leaves the
+// temporary file beside it for ever: the file's name, a dot and six letters, as QSaveFile names
+// it ("vendolin_cfg_web2.txt.QcLXDp"). The next save of the same file removes those; folders,
+// links and every other name are left alone.
+void removeLeftoverTemporaries(const QString& localPath) {
+  const QFileInfo target(localPath);
+  const QRegularExpression own(u'^' + QRegularExpression::escape(target.fileName()) +
+                               QStringLiteral(R"(\.[A-Za-z]{6}$)"));
+  const QDir folder = target.absoluteDir();
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    if (own.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+  }
+}
+
+}  // namespace
+
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes) {
+  removeLeftoverTemporaries(localPath);
   QSaveFile file(localPath);
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (file.write(bytes) != bytes.size()) {

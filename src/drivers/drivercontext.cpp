@@ -1,48 +1,132 @@
 #include "drivers/drivercontext.h"
 
+#include "common/settings.h"
 #include "common/textvalue.h"
 #include "platform/keytext.h"
 #include "platform/services.h"
 
 namespace vendolin {
+namespace {
+// The wait for a window the run opens: its limit when the setting is empty, and the pause
+// between two looks (events run at each look).
+constexpr int kWindowWaitMs = 3000;
+constexpr int kWindowLookMs = 20;
+}  // namespace
+
+QString failedStepText(const FailedStepNote& note) {
+  return note.window.isEmpty() ? note.step
+                               : QStringLiteral("finestra \"%1\": %2").arg(note.window, note.step);
+}
+
+QString windowNotFoundReason(const QString& title) {
+  return QStringLiteral("finestra \"%1\" non trovata").arg(title);
+}
+
+QString failedStepsMessage(const QList<FailedStepNote>& steps, bool stopped) {
+  QStringList lines;
+  for (const FailedStepNote& note : steps) {
+    const QString line = QStringLiteral("- ") + failedStepText(note);
+    if (!lines.contains(line)) lines.append(line);
+  }
+  const QString head =
+      stopped ? QStringLiteral(
+                    "Attenzione: l'operazione sulla piattaforma si è fermata prima della fine, "
+                    "l'ordine può essere incompleto.")
+              : QStringLiteral(
+                    "Attenzione: l'operazione sulla piattaforma è arrivata alla fine, ma alcuni "
+                    "passi non sono riusciti: l'ordine può non essere corretto.");
+  return head + QStringLiteral("\nPassi non riusciti:\n") + lines.join(u'\n') +
+         QStringLiteral("\nControllare la piattaforma.");
+}
 
 DriverContext::DriverContext(Services& services, OrderInputs& inputs, FailedStep onFailure)
     : services_(services), inputs_(inputs), onFailure_(onFailure) {}
 
-void DriverContext::fail(const QString& step) {
-  failures_.append(step);
+void DriverContext::fail(const QString& what, const QString& step, WindowHandle window,
+                         bool input) {
+  failures_.append(what);
+  const FailedStepNote note{step, titles_.value(window)};
+  reasons_.append(failedStepText(note));
+  untold_.append(note);
+  if (!input) return;
+  ++failedInputs_;
   if (onFailure_ == FailedStep::EndRun) throw RunEnded{};
 }
 
-void DriverContext::refuse(const QString& why) { failures_.append(why); }
+void DriverContext::refuse(const QString& what, const QString& reason) {
+  failures_.append(what);
+  reasons_.append(reason);
+}
 
-void DriverContext::step(bool ok, const QString& what) {
-  if (!ok) fail(what);
+void DriverContext::adopt(const DriverContext& inner) {
+  failures_ += inner.failures_;
+  reasons_ += inner.reasons_;
+  failedInputs_ += inner.failedInputs_;
+  untold_ += inner.untold_;
+  for (auto it = inner.titles_.cbegin(); it != inner.titles_.cend(); ++it)
+    titles_.insert(it.key(), it.value());
+}
+
+void DriverContext::tellFailedSteps(bool stopped) {
+  if (untold_.isEmpty()) return;
+  services_.dialogs->message(failedStepsMessage(untold_, stopped));
+  untold_.clear();
 }
 
 WindowHandle DriverContext::findWindow(const QString& title) {
-  return services_.desktop->findWindow(title);
+  const WindowHandle window = services_.desktop->findWindow(title);
+  if (window != kNoWindow) titles_.insert(window, title);
+  return window;
 }
 
-void DriverContext::raise(WindowHandle window) {
+WindowHandle DriverContext::waitForWindow(const QString& title, WindowHandle stale) {
+  Clock& clock = *services_.clock;
+  const qint64 end =
+      clock.monotonicMs() +
+      secondsSettingMs(services_.settings, setting::kDriverWindowWait, kWindowWaitMs);
+  for (;;) {
+    const WindowHandle window = findWindow(title);
+    if (window != kNoWindow && window != stale) return window;
+    if (clock.monotonicMs() >= end) return kNoWindow;
+    processEvents();
+    clock.sleepMs(kWindowLookMs);
+  }
+}
+
+bool DriverContext::request(bool ok, WindowHandle window, const QString& what,
+                            const QString& step) {
+  if (!ok) fail(what, step, window, false);
+  return ok;
+}
+
+bool DriverContext::raise(WindowHandle window) {
   const bool ok = window != kNoWindow && services_.desktop->raise(window);
   if (ok) target_ = window;
-  step(ok, QStringLiteral("raise"));
+  return request(ok, window, QStringLiteral("raise"), QStringLiteral("portare in primo piano"));
 }
 
-void DriverContext::showNormal(WindowHandle window) {
+bool DriverContext::showNormal(WindowHandle window) {
   const bool ok = window != kNoWindow && services_.desktop->showNormal(window);
   if (ok) target_ = window;
-  step(ok, QStringLiteral("show"));
+  return request(ok, window, QStringLiteral("show"),
+                 QStringLiteral("mostrare a dimensione normale"));
 }
 
-void DriverContext::minimize(WindowHandle window) {
-  step(window != kNoWindow && services_.desktop->minimize(window), QStringLiteral("minimize"));
+bool DriverContext::showIfMinimized(WindowHandle window) {
+  if (window != kNoWindow && services_.desktop->exists(window) &&
+      !services_.desktop->isMinimized(window))
+    return true;
+  return showNormal(window);
 }
 
-void DriverContext::postCloseRequest(WindowHandle window) {
-  step(window != kNoWindow && services_.desktop->postCloseRequest(window),
-       QStringLiteral("close request"));
+bool DriverContext::minimize(WindowHandle window) {
+  return request(window != kNoWindow && services_.desktop->minimize(window), window,
+                 QStringLiteral("minimize"), QStringLiteral("ridurre a icona"));
+}
+
+bool DriverContext::postCloseRequest(WindowHandle window) {
+  return request(window != kNoWindow && services_.desktop->postCloseRequest(window), window,
+                 QStringLiteral("close request"), QStringLiteral("chiedere la chiusura"));
 }
 
 std::optional<QPoint> DriverContext::pointAt(WindowHandle window, QPointF offset) {
@@ -69,8 +153,9 @@ void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> poi
   const bool placed =
       point && services_.desktop->exists(window) && services_.desktop->moveCursor(*point);
   cursorWindow_ = placed ? window : kNoWindow;
+  cursorAim_ = window;
   if (placed) target_ = window;
-  step(placed, QStringLiteral("cursor"));
+  if (!placed) fail(QStringLiteral("cursor"), QStringLiteral("portare il mouse sul punto"), window);
 }
 
 bool DriverContext::cursorOnWindow() {
@@ -78,7 +163,8 @@ bool DriverContext::cursorOnWindow() {
 }
 
 void DriverContext::click() {
-  step(cursorOnWindow() && services_.desktop->leftClick(), QStringLiteral("click"));
+  if (!(cursorOnWindow() && services_.desktop->leftClick()))
+    fail(QStringLiteral("click"), QStringLiteral("clic del mouse"), cursorAim_);
 }
 
 void DriverContext::clickAt(WindowHandle window, QPointF offset) {
@@ -91,23 +177,28 @@ void DriverContext::splitClick(WindowHandle window, QPointF offset) {
   processEvents();
   shortSpin();
   const bool pressed = cursorOnWindow() && services_.desktop->leftDown();
-  step(pressed, QStringLiteral("left down"));
+  if (!pressed)
+    fail(QStringLiteral("left down"), QStringLiteral("pressione del tasto del mouse"), cursorAim_);
   processEvents();
   // A pressed button goes up even when the window went away meanwhile; one that was never
   // pressed is left alone.
-  if (pressed) step(services_.desktop->leftUp(), QStringLiteral("left up"));
+  if (pressed && !services_.desktop->leftUp())
+    fail(QStringLiteral("left up"), QStringLiteral("rilascio del tasto del mouse"), cursorAim_);
 }
 
 bool DriverContext::keysHaveTarget() {
   return target_ != kNoWindow && services_.desktop->exists(target_);
 }
 
-void DriverContext::sendKeys(const QString& keyText, bool wait) {
-  step(keysHaveTarget() && services_.desktop->sendKeys(keyText, wait),
-       QStringLiteral("keys %1").arg(keyText));
+void DriverContext::keys(const QString& keyText, bool wait, const QString& shown) {
+  if (!(keysHaveTarget() && services_.desktop->sendKeys(keyText, wait)))
+    fail(QStringLiteral("keys %1").arg(shown), QStringLiteral("scrivere \"%1\"").arg(shown),
+         target_);
 }
 
-void DriverContext::type(const QString& text) { sendKeys(literalKeyText(text)); }
+void DriverContext::sendKeys(const QString& keyText, bool wait) { keys(keyText, wait, keyText); }
+
+void DriverContext::type(const QString& text) { keys(literalKeyText(text), false, text); }
 
 void DriverContext::processEvents() { services_.desktop->processEvents(); }
 
@@ -120,8 +211,11 @@ void DriverContext::windowNotFound(const QString& title, const QString& tail) {
   // Without a display no window is ever found: say why as well.
   const QString problem = services_.desktop->problem();
   if (!problem.isEmpty()) text += QStringLiteral("\n\n") + problem;
+  // The run ends here: what failed before it is told in the same box.
+  if (!untold_.isEmpty()) text += QStringLiteral("\n\n") + failedStepsMessage(untold_, true);
+  untold_.clear();
   services_.dialogs->message(text);
-  refuse(QStringLiteral("window not found: %1").arg(title));
+  refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));
 }
 
 std::optional<CoordinateSet> DriverContext::readCoordinates(const QString& windowsPath, int count) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
@@ -16,14 +18,32 @@ namespace vendolin {
 class Services;
 
 // What a driver does when one of its steps fails (a window closed meanwhile, a key text the
-// keyboard cannot type): most skip the step and go on; some end the run at once.
+// keyboard cannot type): most skip the step and go on; some end the run at once. Requests to
+// the window manager (raise, show, minimize, close) always go on.
 enum class FailedStep { Skip, EndRun };
+
+// A step of a run that did not go through, for the user: what it was and on which window.
+struct FailedStepNote {
+  QString step;    // "portare in primo piano", "scrivere \"3\"", ...
+  QString window;  // the title the window was found by; empty when none is known
+};
+
+// The one message a run shows about its failed steps: whether it stopped before its end or
+// went on to it, and each step (a step failing again on the same window is told once).
+QString failedStepsMessage(const QList<FailedStepNote>& steps, bool stopped);
+// One failed step as the user reads it: "finestra \"T\": clic del mouse".
+QString failedStepText(const FailedStepNote& note);
+// Why a run did nothing on a window it did not find: "finestra \"T\" non trovata".
+QString windowNotFoundReason(const QString& title);
 
 // One driver run: the services, the run's own copy of the order inputs, and the steps every
 // driver is made of. A step that fails is noted (the run then did not do all it was asked) and,
-// under FailedStep::EndRun, ends the run. No click or key ever goes to a window that was not
+// under FailedStep::EndRun, ends the run, unless it is a request to the window manager, which
+// fails without effect and the run goes on. No click or key ever goes to a window that was not
 // found: a click needs the cursor placed on a found window that is still open, keys need the
-// window last raised, shown or clicked at to be still open.
+// window last raised, shown or clicked at to be still open. The user learns of the failed steps
+// in one message per run: with the window-not-found message when the run ends on one, else
+// when the run is over (DriverQueue calls tellFailedSteps).
 class DriverContext {
  public:
   DriverContext(Services& services, OrderInputs& inputs, FailedStep onFailure);
@@ -33,10 +53,21 @@ class DriverContext {
 
   // kNoWindow when no top-level window has the title; finding is not a failing step.
   WindowHandle findWindow(const QString& title);
-  void raise(WindowHandle window);
-  void showNormal(WindowHandle window);
-  void minimize(WindowHandle window);
-  void postCloseRequest(WindowHandle window);
+  // The window with the title that the run's own previous key or click opens: looked for
+  // until it is there, while events run, for at most the time of the setting
+  // drivers/window_wait_seconds (3 seconds when empty). A window `stale` (one asked to close)
+  // does not count. kNoWindow when none came in time.
+  WindowHandle waitForWindow(const QString& title, WindowHandle stale = kNoWindow);
+
+  // Requests to the window manager: true when it did as asked. One that fails is noted and
+  // the run goes on, whatever its FailedStep.
+  bool raise(WindowHandle window);
+  bool showNormal(WindowHandle window);
+  // Shows the window in its normal state only when it is minimized: a window the user has
+  // arranged (maximized, say) stays as it is.
+  bool showIfMinimized(WindowHandle window);
+  bool minimize(WindowHandle window);
+  bool postCloseRequest(WindowHandle window);
 
   // The screen point at an offset from the window's client origin, the origin taken afresh
   // and the offset rounded to whole pixels (halves to the even neighbour).
@@ -64,25 +95,41 @@ class DriverContext {
   void pause(int milliseconds);
   void shortSpin();
 
-  // "Attenzione Finestra " + title + tail, in a message box; the run did not do its work.
+  // "Attenzione Finestra " + title + tail, in a message box, with the steps that failed so
+  // far in the run; the run did not do its work and ends.
   void windowNotFound(const QString& title, const QString& tail);
   // The coordinate file (a Windows path) read afresh; when it cannot give `count` numbers the
   // user is told which file and why, and the run did not do its work.
   std::optional<CoordinateSet> readCoordinates(const QString& windowsPath, int count);
 
-  // A step that failed: noted, and the run ends here under FailedStep::EndRun.
-  void fail(const QString& step);
   // Notes that the run did not do its work (a refusal the driver has already shown).
-  void refuse(const QString& why);
+  void refuse(const QString& why) { refuse(why, why); }
+  // The same, with the code `what` for the outcome's failures and `reason` for the user.
+  void refuse(const QString& what, const QString& reason);
+  // Takes in what a run of its own inside this one (a procedure the driver calls) noted.
+  void adopt(const DriverContext& inner);
+  // Shows the one message about the steps that failed and have not been told yet, if any;
+  // `stopped` when the run ended before its last step.
+  void tellFailedSteps(bool stopped);
 
   bool succeeded() const { return failures_.isEmpty(); }
   const QStringList& failures() const { return failures_; }
+  // The same failures as the user reads them, in Italian: "finestra \"T\": clic del mouse",
+  // "finestra \"T\" non trovata", or the refusal the driver showed.
+  const QStringList& reasons() const { return reasons_; }
+  // How many clicks, cursor moves and keys have failed so far (not the requests that go on).
+  int failedInputs() const { return failedInputs_; }
 
   // Thrown by fail() under FailedStep::EndRun; caught where the run started.
   struct RunEnded {};
 
  private:
-  void step(bool ok, const QString& what);
+  // A step that failed: noted as `what` (the outcome's failures) and for the user as `step`
+  // on the window; an `input` step (not a request to the manager) ends the run here under
+  // FailedStep::EndRun.
+  void fail(const QString& what, const QString& step, WindowHandle window, bool input = true);
+  bool request(bool ok, WindowHandle window, const QString& what, const QString& step);
+  void keys(const QString& keyText, bool wait, const QString& shown);
   bool keysHaveTarget();
   bool cursorOnWindow();
 
@@ -90,7 +137,12 @@ class DriverContext {
   OrderInputs& inputs_;
   FailedStep onFailure_;
   QStringList failures_;
+  QStringList reasons_;
+  int failedInputs_ = 0;
+  QList<FailedStepNote> untold_;
+  QMap<WindowHandle, QString> titles_;
   WindowHandle cursorWindow_ = kNoWindow;
+  WindowHandle cursorAim_ = kNoWindow;  // the window the cursor was last placed for
   WindowHandle target_ = kNoWindow;
 };
 

@@ -19,8 +19,11 @@ DriverOutcome DriverQueue::execute(Request& request) {
   } catch (const DriverContext::RunEnded&) {
     finished = false;
   }
+  // One message for the steps that failed, before the caller hears the outcome.
+  context.tellFailedSteps(!finished);
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
+  outcome.reasons = context.reasons();
   if (request.done) request.done(outcome);
   return outcome;
 }

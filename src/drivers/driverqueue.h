@@ -19,6 +19,8 @@ struct DriverOutcome {
   bool done = false;
   OrderInputs inputs;
   QStringList failures;
+  // The same, as the user reads them (Italian), for histories and messages.
+  QStringList reasons;
 };
 
 // A driver operation: the steps of one driver on a context; false when it stopped short of
@@ -26,10 +28,11 @@ struct DriverOutcome {
 using DriverOperation = std::function<bool(DriverContext&)>;
 using DriverDone = std::function<void(const DriverOutcome&)>;
 
-// Runs driver operations one at a time. Drivers process window events while they run, so a
-// handler can ask for a second run in the middle of one: that run waits until the first has
-// ended and then runs (none is dropped, none interleaves its clicks and keys with another),
-// each on the copy of the order inputs it was given. The mouse and keyboard are the whole
+// Runs driver operations one at a time; after each the user is told in one message of the
+// steps that failed in it (DriverContext::tellFailedSteps). Drivers process window events while
+// they run, so a handler can ask for a second run in the middle of one: that run waits until the
+// first has ended and then runs (none is dropped, none interleaves its clicks and keys with
+// another), each on the copy of the order inputs it was given. The mouse and keyboard are the whole
 // desktop's, so the program keeps one queue for all its windows.
 class DriverQueue {
  public:

@@ -88,8 +88,10 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   const WindowHandle leftOpen = c.findWindow(kTicketTitle);
   wait(c, pauses.afterFindingTicket);
   c.processEvents();
+  // A ticket asked to close may take a while to go: until then it is not the fresh one.
+  WindowHandle closing = kNoWindow;
   if (leftOpen != kNoWindow) {
-    c.postCloseRequest(leftOpen);
+    if (c.postCloseRequest(leftOpen)) closing = leftOpen;
     wait(c, pauses.afterClosingTicket);
     c.processEvents();
   }
@@ -118,12 +120,13 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   c.sendKeys(QStringLiteral("{%1}").arg(key), true);
   c.pause(kStepPauseMs);
   c.processEvents();
-  // The quantity goes into the ticket the key opened; without one nothing is typed.
-  if (c.findWindow(kTicketTitle) == kNoWindow) {
+  // The quantity goes into the ticket the key opened, which JTrader opens at its own pace;
+  // without one nothing is typed.
+  if (c.waitForWindow(kTicketTitle, closing) == kNoWindow) {
     c.windowNotFound(kTicketTitle, kNotFoundTail);
     return false;
   }
-  const qsizetype failedBefore = c.failures().size();
+  const int failedBefore = c.failedInputs();
   if (profile.deleteBeforeQuantity) {
     c.sendKeys(QStringLiteral("{DEL}"));
     c.pause(kStepPauseMs);
@@ -133,9 +136,9 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   c.pause(kStepPauseMs);
   c.processEvents();
   // An order is never sent with a quantity that did not go into the ticket.
-  if (c.failures().size() > failedBefore) return false;
+  if (c.failedInputs() > failedBefore) return false;
 
-  const WindowHandle ticket = c.findWindow(kTicketTitle);
+  const WindowHandle ticket = c.waitForWindow(kTicketTitle, closing);
   if (ticket == kNoWindow) {
     c.windowNotFound(kTicketTitle, kNotFoundTail);
     return false;

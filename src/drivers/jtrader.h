@@ -69,8 +69,9 @@ enum class JTraderOrder { Buy, Sell };
 // queue on a copy of `inputs`. True when the order went through every step. The order is
 // refused, with a message and no input event, when `simbolotoll` is not a function key "F1" to
 // "F24" or the coordinate file cannot give both heights; it stops with the window-not-found
-// message when "Window 1" is missing or no ticket appears after the function key, so nothing
-// is typed into a ticket that is not there. Asked for while another driver run is going on, it
+// message when "Window 1" is missing or no ticket appears after the function key (it is waited
+// for as DriverContext::waitForWindow says), so nothing is typed into a ticket that is not
+// there. Asked for while another driver run is going on, it
 // waits for that run and returns false at once; `done` tells every run's outcome.
 bool runJTrader(Services& services, const JTraderProfile& profile, JTraderOrder order,
                 const OrderInputs& inputs, DriverDone done = {});

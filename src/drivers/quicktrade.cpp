@@ -52,7 +52,7 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
   c.processEvents();
 
   // The symbol.
-  const qsizetype failedBefore = c.failures().size();
+  const int failedBefore = c.failedInputs();
   pointAt(c, window, *points, 1);
   c.click();
   c.pause(kClickPauseMs);
@@ -74,7 +74,7 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
   c.pause(kBeforeQuantityMs);
   c.type(quantity.text());
   // An order is never sent with a symbol or quantity that did not go into the window.
-  if (c.failures().size() > failedBefore) return false;
+  if (c.failedInputs() > failedBefore) return false;
 
   pointAt(c, window, *points, 4);
   for (int i = 0; i < 4; ++i) {

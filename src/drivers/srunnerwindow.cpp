@@ -31,17 +31,20 @@ class Steps {
     if (p_.tellsMissingWindow) {
       c_.windowNotFound(title, kNotFoundTail);
     } else {
-      c_.refuse(QStringLiteral("window not found: %1").arg(title));
+      c_.refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));
     }
     return kNoWindow;
   }
 
-  // Brings the window up. It is always shown in its normal state, so a minimized window is on
+  // Brings the window up. A minimized window is always shown in its normal state, so it is on
   // the screen before the first click.
   void bringUp(WindowHandle w, int settleMs) {
     c_.processEvents();
     c_.raise(w);
-    c_.showNormal(w);
+    if (p_.showsOnlyMinimized)
+      c_.showIfMinimized(w);
+    else
+      c_.showNormal(w);
     c_.pause(settleMs);
     c_.processEvents();
   }
@@ -123,7 +126,7 @@ bool cancelAllFirst(DriverContext& c, const SRunnerWindowProfile& p) {
       steps.press(w, *set, SRunnerWindowPoint::CancelAllButton);
     }
   }
-  for (const QString& failure : own.failures()) c.refuse(failure);
+  c.adopt(own);
   return set.has_value();
 }
 
@@ -149,7 +152,10 @@ FailedStep failurePolicy(const SRunnerWindowProfile& profile, SRunnerWindowOpera
 bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& profile,
                         SRunnerWindowOperation operation) {
   if (!hasOperation(profile, operation)) {
-    context.refuse(QStringLiteral("%1 has no such Strategy Runner operation").arg(profile.window));
+    context.refuse(
+        QStringLiteral("%1 has no such Strategy Runner operation").arg(profile.window),
+        QStringLiteral("operazione non prevista sulla finestra Strategy Runner di %1")
+            .arg(profile.window));
     return false;
   }
   Steps steps(context, profile);

@@ -49,6 +49,9 @@ struct SRunnerWindowProfile {
   bool oneButtonOperations;  // trade-out, reverse and cancel-all exist
   bool cancelAllFirst;       // a buy or a sell first cancels the window's pending orders
   bool tellsMissingWindow;   // a window not found is shown to the user ("... non trovata !!!")
+  // The window is only raised, and shown in its normal state only when it is minimized: one
+  // the user has maximized is not resized under their eyes. Else it is always shown normal.
+  bool showsOnlyMinimized;
   SRunnerWindowQuantity quantity;
   int clearPasses;   // "{DEL}" and "{BACKSPACE}" pairs that clear the quantity field
   int clearWaitMs;   // the wait after each pair
@@ -65,6 +68,7 @@ inline constexpr SRunnerWindowProfile kSRunnerWindowTSClient{
     .oneButtonOperations = true,
     .cancelAllFirst = true,
     .tellsMissingWindow = true,
+    .showsOnlyMinimized = false,
     .quantity = SRunnerWindowQuantity::ChangeSize,
     .clearPasses = 8,
     .clearWaitMs = 20,
@@ -81,6 +85,7 @@ inline constexpr SRunnerWindowProfile kSRunnerWindowVendolin3{
     .oneButtonOperations = false,
     .cancelAllFirst = false,
     .tellsMissingWindow = false,
+    .showsOnlyMinimized = true,
     .quantity = SRunnerWindowQuantity::Contratti,
     .clearPasses = 5,
     .clearWaitMs = 200,

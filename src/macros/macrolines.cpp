@@ -162,11 +162,14 @@ const BuilderProfile* builderOf(const WindowProfile& window, MacroBuilder builde
   return builder == MacroBuilder::Macro ? window.macro : window.senza;
 }
 
+// A symbol may hold anything that cannot add a switch to the line or break it: no double
+// quote, no control character and no blank followed by a slash ("EUR/USD" is a symbol,
+// "ES /EN" would be a switch of the player).
 bool isFitSymbol(const QString& symbol) {
   for (const QChar c : symbol) {
-    if (c == u'"' || c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    if (c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
   }
-  return true;
+  return !symbol.contains(QLatin1String(" /"));
 }
 
 QString quantityProblem(const MacroQuantity& quantity) {

@@ -117,8 +117,8 @@ bool hasBuilder(MacroVariant variant, MacroBuilder builder);
 // `tol` names, in the row's order, and reports each line. A `tol` without a row sets nothing and
 // every line reports that there is no line. A doubled line whose quantity is a text that is not
 // a number fails: the TSClient builders skip that line and go on, every other variant ends the
-// build there. A line whose quantity is not a whole number, or whose symbol holds a quote, a
-// "/" or a control character, is written but reported as refused.
+// build there. A line whose quantity is not a whole number, or whose symbol holds a double
+// quote, a control character or a blank followed by "/", is written but reported as refused.
 MacroBuild buildMacroLines(MacroVariant variant, MacroBuilder builder, MacroValues& values);
 
 struct MacroStart {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 
@@ -31,8 +32,11 @@ class Desktop {
   // Brings the window to the top and gives it the keyboard; a minimized window stays so.
   virtual bool raise(WindowHandle window) = 0;
   // Restores a minimized or maximized window to its normal size and activates it; returns
-  // once the window is on the screen (or a short time has passed).
+  // once the window is on the screen, neither minimized nor maximized, at a place that has
+  // stopped moving (or a short time has passed: then false).
   virtual bool showNormal(WindowHandle window) = 0;
+  // True while the window is minimized (or, without a window manager, hidden).
+  virtual bool isMinimized(WindowHandle window) = 0;
   // Minimizes the window; it stays open and is found by its title.
   virtual bool minimize(WindowHandle window) = 0;
   // Asks the window to close, without waiting for it.
@@ -41,13 +45,17 @@ class Desktop {
   virtual std::optional<QPoint> clientOrigin(WindowHandle window) = 0;
 
   virtual bool moveCursor(QPoint screenPosition) = 0;
-  // The left button pressed and released where the cursor stands.
+  // The left button pressed and released where the cursor stands; leftClick and leftUp return
+  // once the window under the cursor has the click (a window manager may take it first), so
+  // keys sent next come after it.
   virtual bool leftClick() = 0;
   virtual bool leftDown() = 0;
   virtual bool leftUp() = 0;
   // Types a key text (platform/keytext.h) into the window that has the keyboard. With `wait`
   // it returns once that window has handled the keys (or a short time has passed); without,
   // once they are sent. False, with nothing typed, for a text the syntax does not accept.
+  // Characters arrive as written whatever the lock state (Caps Lock is released while the
+  // keys go and locked again after them).
   virtual bool sendKeys(const QString& keyText, bool wait) = 0;
 
   // Runs the program's own pending window events and returns.
@@ -55,7 +63,9 @@ class Desktop {
 };
 
 // The X11 desktop through Xlib and XTest. The display ($DISPLAY when no name is given) is
-// opened at the first call; without one every call fails and problem() says why.
+// opened at the first call; without one every call fails and problem() says why. A display
+// whose server goes away stays lost for this object: a new server may since have taken its
+// number, and it is another desktop, not the one the program was driving.
 class XlibDesktop final : public Desktop {
  public:
   explicit XlibDesktop(QString displayName = {});
@@ -68,6 +78,7 @@ class XlibDesktop final : public Desktop {
   bool exists(WindowHandle window) override;
   bool raise(WindowHandle window) override;
   bool showNormal(WindowHandle window) override;
+  bool isMinimized(WindowHandle window) override;
   bool minimize(WindowHandle window) override;
   bool postCloseRequest(WindowHandle window) override;
   std::optional<QPoint> clientOrigin(WindowHandle window) override;
@@ -81,9 +92,12 @@ class XlibDesktop final : public Desktop {
  private:
   class Connection;
   Connection* connection();
+  QByteArray name() const;
+  QString lostProblem() const;
   QString displayName_;
   QString problem_;
   bool tried_ = false;
+  bool lost_ = false;
   std::unique_ptr<Connection> connection_;
 };
 

@@ -2,6 +2,7 @@
 // Only this file sees X11 types.
 #include <QCoreApplication>
 #include <QDebug>
+#include <QRect>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "platform/desktop.h"
 #include "platform/keytext.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,6 +29,10 @@ namespace {
 constexpr int kActivateWaitMs = 500;
 constexpr int kShowWaitMs = 1000;
 constexpr int kKeysWaitMs = 1000;
+constexpr int kClickWaitMs = 500;
+// A window restored to its normal size is taken to have settled once its place has not
+// changed for this long.
+constexpr int kSettledMs = 60;
 // Requests to the window manager made on the user's behalf, which it does not refuse.
 constexpr long kFromPager = 2;
 
@@ -336,6 +342,43 @@ class XlibDesktop::Connection {
     return true;
   }
 
+  bool maximized(Window w) {
+    for (unsigned long s : listProperty(w, atom[NetWmState], XA_ATOM))
+      if (s == atom[NetWmStateMaximizedVert] || s == atom[NetWmStateMaximizedHorz]) return true;
+    return false;
+  }
+
+  // The window's inside on the screen: its client origin and size.
+  std::optional<QRect> placeOf(Window w) {
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(dpy, w, &a) ||
+        !XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child))
+      return std::nullopt;
+    return QRect(x, y, a.width, a.height);
+  }
+
+  // Waits until the window's place has stayed the same for a while: a manager that restores a
+  // window moves and resizes it in steps, and the program inside may answer with a size of its
+  // own. False when it is still moving when a show's time is up.
+  bool settles(Window w) {
+    std::optional<QRect> last;
+    auto since = std::chrono::steady_clock::now();
+    return waitUntil(
+        [&] {
+          const std::optional<QRect> now = placeOf(w);
+          const auto time = std::chrono::steady_clock::now();
+          if (!now || now != last) {
+            last = now;
+            since = time;
+            return false;
+          }
+          return time - since >= std::chrono::milliseconds(kSettledMs);
+        },
+        kShowWaitMs);
+  }
+
   bool iconic(Window w) {
     const auto state = listProperty(w, atom[WmState], atom[WmState]);
     return !state.empty() && state[0] == IconicState;
@@ -368,6 +411,23 @@ class XlibDesktop::Connection {
       XFree(protocols);
     }
     return found;
+  }
+
+  // Waits until the clicks sent so far have reached their window. A window manager that takes
+  // a click first (to focus and raise the window under it) holds the pointer until it passes
+  // the click on, and keys sent meanwhile would reach the field that had the keyboard before
+  // the click. The pointer is free once a grab of ours can take it (and it is let go at once).
+  void waitForClicksDelivered() {
+    waitUntil(
+        [&] {
+          if (XGrabPointer(dpy, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime) != GrabSuccess)
+            return false;
+          XUngrabPointer(dpy, CurrentTime);
+          XFlush(dpy);
+          return true;
+        },
+        kClickWaitMs);
   }
 
   // Asks the window manager to make the window active; true once it is.
@@ -432,13 +492,29 @@ XlibDesktop::XlibDesktop(QString displayName) : displayName_(std::move(displayNa
 
 XlibDesktop::~XlibDesktop() = default;
 
+QByteArray XlibDesktop::name() const {
+  return displayName_.isEmpty() ? qgetenv("DISPLAY") : displayName_.toLocal8Bit();
+}
+
+QString XlibDesktop::lostProblem() const {
+  return QStringLiteral(
+             "Il display X11 %1 non risponde più: le finestre delle piattaforme non si possono "
+             "più pilotare fino al riavvio del programma.")
+      .arg(QString::fromLocal8Bit(name()));
+}
+
 XlibDesktop::Connection* XlibDesktop::connection() {
-  const QByteArray name = displayName_.isEmpty() ? qgetenv("DISPLAY") : displayName_.toLocal8Bit();
+  const QByteArray name = this->name();
   if (connection_ && !connection_->lost) return connection_.get();
   if (connection_) {
+    // The server went away. Its number is free for the next server that starts, which is
+    // another desktop: opening the name again could drive a stranger's windows.
     connection_.reset();
-    tried_ = false;  // tell again why the desktop cannot be driven
+    lost_ = true;
+    problem_ = lostProblem();
+    qWarning().noquote() << problem_;
   }
+  if (lost_) return nullptr;
   if (name.isEmpty()) {
     problem_ = QStringLiteral(
         "Nessun display X11: la variabile DISPLAY non è impostata, le finestre delle "
@@ -466,7 +542,10 @@ XlibDesktop::Connection* XlibDesktop::connection() {
   return nullptr;
 }
 
-QString XlibDesktop::problem() const { return problem_; }
+QString XlibDesktop::problem() const {
+  // A server that went away in the middle of a call is told at once.
+  return connection_ && connection_->lost ? lostProblem() : problem_;
+}
 
 WindowHandle XlibDesktop::findWindow(const QString& title) {
   Connection* c = connection();
@@ -518,19 +597,12 @@ bool XlibDesktop::showNormal(WindowHandle window) {
   Connection* c = connection_.get();
   ErrorTrap trap(c->dpy);
   const bool manager = c->windowManager();
-  if (manager) {
-    const auto states = c->listProperty(window, c->atom[Connection::NetWmState], XA_ATOM);
-    for (unsigned long s : states) {
-      if (s == c->atom[Connection::NetWmStateMaximizedVert] ||
-          s == c->atom[Connection::NetWmStateMaximizedHorz]) {
-        constexpr long kRemove = 0;
-        c->messageToRoot(window, c->atom[Connection::NetWmState], kRemove,
-                         static_cast<long>(c->atom[Connection::NetWmStateMaximizedVert]),
-                         static_cast<long>(c->atom[Connection::NetWmStateMaximizedHorz]),
-                         kFromPager);
-        break;
-      }
-    }
+  const bool maximized = manager && c->maximized(window);
+  if (maximized) {
+    constexpr long kRemove = 0;
+    c->messageToRoot(window, c->atom[Connection::NetWmState], kRemove,
+                     static_cast<long>(c->atom[Connection::NetWmStateMaximizedVert]),
+                     static_cast<long>(c->atom[Connection::NetWmStateMaximizedHorz]), kFromPager);
   }
   // Mapping a minimized window asks for its normal state; a window manager also restores the
   // window it is asked to activate.
@@ -541,18 +613,32 @@ bool XlibDesktop::showNormal(WindowHandle window) {
       c->messageToRoot(window, c->atom[Connection::NetActiveWindow], kFromPager, CurrentTime);
   }
   XSync(c->dpy, False);
-  const bool shown = waitUntil([&] { return c->viewable(window); }, kShowWaitMs);
+  // Until the manager has taken the maximized state away, the window still has its
+  // maximized place, and a click measured from it lands elsewhere once it shrinks.
+  const bool shown = waitUntil(
+      [&] { return c->viewable(window) && !(manager && c->maximized(window)); }, kShowWaitMs);
   bool active = true;
+  bool settled = true;
   if (shown && manager) {
     active = c->activate(window);
     // A restore the manager animates ends before the window can take a click; a window that
     // another one keeps covered is not waited for longer than a show.
     if (restoring) waitUntil([&] { return c->wholeOnScreen(window); }, kShowWaitMs);
+    if (restoring || maximized) settled = c->settles(window);
   } else if (shown) {
     XRaiseWindow(c->dpy, window);
     XSetInputFocus(c->dpy, window, RevertToParent, CurrentTime);
   }
-  return !trap.failed() && shown && active;
+  return !trap.failed() && shown && active && settled;
+}
+
+bool XlibDesktop::isMinimized(WindowHandle window) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  // Without a manager nothing is minimized; a hidden window is what showing brings back.
+  const bool minimized = c->windowManager() ? c->iconic(window) : !c->viewable(window);
+  return !trap.failed() && minimized;
 }
 
 bool XlibDesktop::minimize(WindowHandle window) {
@@ -613,6 +699,7 @@ bool XlibDesktop::leftClick() {
   XTestFakeButtonEvent(c->dpy, Button1, True, CurrentTime);
   XFlush(c->dpy);
   XTestFakeButtonEvent(c->dpy, Button1, False, CurrentTime);
+  c->waitForClicksDelivered();
   return !trap.failed();
 }
 
@@ -623,7 +710,9 @@ bool XlibDesktop::leftDown() {
 
 bool XlibDesktop::leftUp() {
   Connection* c = connection();
-  return c && button(c->dpy, false);
+  if (!c || !button(c->dpy, false)) return false;
+  c->waitForClicksDelivered();
+  return true;
 }
 
 bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
@@ -693,6 +782,13 @@ bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
     XFlush(dpy);
   };
 
+  // Caps Lock would give letters the other case ("ES(U1)" typed as "es(u1)"): it is released
+  // while the keys go and locked again after them, so the user's lock stays as it was.
+  XkbStateRec lockState{};
+  const bool capsLocked = XkbGetState(dpy, XkbUseCoreKbd, &lockState) == Success &&
+                          (lockState.locked_mods & LockMask) != 0;
+  if (capsLocked) XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+
   bool typed = true;
   for (const KeyStroke& stroke : *strokes) {
     const KeySym wanted = keySymFor(stroke);
@@ -712,6 +808,7 @@ bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
     if (level == 1) key(shiftCode, false);
     if (stroke.ctrl) key(ctrlCode, false);
   }
+  if (capsLocked) XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, LockMask);
   XSync(dpy, False);
   if (wait) c->waitForFocusedProgram();
   return !trap.failed() && typed;

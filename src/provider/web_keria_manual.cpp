@@ -251,7 +251,7 @@ void Web_keria::dispatchByPlatform(int n) {
         self->services_.paths.forWriting(QString::fromLatin1(kExecutedSignals)));
   };
   auto logOutcome = [log, buy](const DriverOutcome& outcome) {
-    log(outcome.done ? QString() : sideName(buy), outcome.failures);
+    log(outcome.done ? QString() : sideName(buy), outcome.reasons);
   };
   if (tol == u"Jtrader") {
     OrderInputs order = orderInputs_;

@@ -126,7 +126,7 @@ void Web_keria::runNextStep(const std::shared_ptr<RunningOrder>& running) {
     if (!outcome.done) {
       running->result.done = false;
       running->result.failed = step.op;
-      running->result.why = outcome.failures;
+      running->result.why = outcome.reasons;
       if (running->done) running->done(running->result);
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/settings.h"
 #include "drivers/drivercontext.h"
 #include "drivers/driverqueue.h"
 #include "support/fakeservices.h"
@@ -112,9 +113,16 @@ TEST_F(DriverContextTest, AWindowThatGoesAwayMidRunGetsNoFurtherClickOrKey) {
               QStringList({QStringLiteral("show %1").arg(pad), "move 5,5"}));
     EXPECT_EQ(reachedEnd, policy == FailedStep::Skip);
     EXPECT_EQ(outcome.failures.first(), QStringLiteral("click"));
+    // One message tells the steps that failed, each once, on the window they were for.
+    QList<FailedStepNote> told = {{QStringLiteral("clic del mouse"), QStringLiteral("Pad")}};
     if (policy == FailedStep::Skip) {
       EXPECT_EQ(outcome.failures, QStringList({"click", "keys abc", "cursor", "click"}));
+      told << FailedStepNote{QStringLiteral("scrivere \"abc\""), QStringLiteral("Pad")}
+           << FailedStepNote{QStringLiteral("portare il mouse sul punto"), QStringLiteral("Pad")};
     }
+    EXPECT_EQ(fake.dialogs->texts(),
+              QStringList({failedStepsMessage(told, policy == FailedStep::EndRun)}));
+    fake.dialogs->clear();
   }
 }
 
@@ -131,7 +139,127 @@ TEST_F(DriverContextTest, EndRunStopsAtTheFirstFailingStep) {
       FailedStep::EndRun);
   EXPECT_FALSE(outcome.done);
   EXPECT_EQ(outcome.failures, QStringList({"keys {F25}"}));
+  // What a history says of the run, in the user's language.
+  EXPECT_EQ(outcome.reasons, QStringList({"finestra \"Pad\": scrivere \"{F25}\""}));
   EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1", "keys \"{F25}\" -> failed"}));
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList({"Attenzione: l'operazione sulla piattaforma si è fermata prima della "
+                         "fine, l'ordine può essere incompleto.\n"
+                         "Passi non riusciti:\n"
+                         "- finestra \"Pad\": scrivere \"{F25}\"\n"
+                         "Controllare la piattaforma."}));
+}
+
+// Raise, show, minimize and the close request fail without effect and the run goes on under
+// either policy; the user is told of them in one message once the run is over.
+TEST_F(DriverContextTest, RequestsThatFailGoOnAndAreToldOnce) {
+  for (const FailedStep policy : {FailedStep::Skip, FailedStep::EndRun}) {
+    test::TempDir root;
+    test::FakeServices scene(root.path());
+    const WindowHandle pad = scene.desktop->addWindow(QStringLiteral("Pad"), {10, 20});
+    scene.desktop->refuseActivation(pad);
+    const WindowHandle gone = scene.desktop->addWindow(QStringLiteral("Gone"), {0, 0});
+    bool reachedEnd = false;
+    DriverQueue queue(*scene.services);
+    const DriverOutcome outcome = *queue.run(inputs, policy, [&](DriverContext& c) {
+      const WindowHandle w = c.findWindow(QStringLiteral("pad"));
+      const WindowHandle g = c.findWindow(QStringLiteral("Gone"));
+      scene.desktop->removeWindow(gone);
+      EXPECT_FALSE(c.raise(w));
+      EXPECT_FALSE(c.showNormal(w));
+      c.clickAt(w, {1, 2});
+      c.type(QStringLiteral("3"));
+      EXPECT_FALSE(c.minimize(g));
+      EXPECT_FALSE(c.postCloseRequest(g));
+      EXPECT_TRUE(scene.dialogs->shown().isEmpty());  // told at the end, not step by step
+      reachedEnd = true;
+      return true;
+    });
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.failures, QStringList({"raise", "show", "minimize", "close request"}));
+    EXPECT_EQ(scene.desktop->inputTrace(),
+              QStringList({"raise 1 -> refused", "show 1 -> refused", "move 11,22", "click",
+                           "keys \"3\"", "minimize 2 -> failed", "close 2 -> failed"}));
+    EXPECT_EQ(scene.dialogs->texts(),
+              QStringList({"Attenzione: l'operazione sulla piattaforma è arrivata alla fine, ma "
+                           "alcuni passi non sono riusciti: l'ordine può non essere corretto.\n"
+                           "Passi non riusciti:\n"
+                           "- finestra \"pad\": portare in primo piano\n"
+                           "- finestra \"pad\": mostrare a dimensione normale\n"
+                           "- finestra \"Gone\": ridurre a icona\n"
+                           "- finestra \"Gone\": chiedere la chiusura\n"
+                           "Controllare la piattaforma."}));
+  }
+}
+
+// A run that ends on a window it does not find tells the steps that failed before in the same
+// box, after the window-not-found text; nothing more at its end.
+TEST_F(DriverContextTest, AWindowNotFoundCarriesTheFailedStepsBeforeIt) {
+  const WindowHandle main = fake.desktop->addWindow(QStringLiteral("Window 1"), {0, 0});
+  fake.desktop->refuseActivation(main);
+  const DriverOutcome outcome = run(
+      [](DriverContext& c) {
+        c.raise(c.findWindow(QStringLiteral("Window 1")));
+        if (c.findWindow(QStringLiteral("Trade (1)")) == kNoWindow) {
+          c.windowNotFound(QStringLiteral("Trade (1)"), QStringLiteral("  non trovata !!!"));
+          return false;
+        }
+        return true;
+      },
+      FailedStep::EndRun);
+  EXPECT_FALSE(outcome.done);
+  EXPECT_EQ(
+      fake.dialogs->texts(),
+      QStringList(
+          {QStringLiteral("Attenzione Finestra Trade (1)  non trovata !!!\n\n") +
+           failedStepsMessage(
+               {{QStringLiteral("portare in primo piano"), QStringLiteral("Window 1")}}, true)}));
+}
+
+// A window that the run's own key opens is looked for while events run, up to the time of
+// drivers/window_wait_seconds; a window asked to close does not count.
+TEST_F(DriverContextTest, WaitsForAWindowItOpens) {
+  struct Case {
+    const char* setting;
+    int appearsAfterRounds;  // -1: never
+    bool staleFirst;         // a window of that title, asked to close, is there at first
+    bool found;
+    int waitedMs;
+  };
+  for (const Case& c : {Case{"", 0, false, true, 0}, Case{"", 4, false, true, 80},
+                        Case{"", 4, true, true, 80}, Case{"", -1, false, false, 3000},
+                        Case{"1.5", -1, false, false, 1500}, Case{" 0,5 ", -1, false, false, 3000},
+                        Case{"-1", -1, true, false, 3000}, Case{"0.05", -1, false, false, 60}}) {
+    test::TempDir root;
+    test::FakeServices scene(root.path());
+    scene.services->settings.setValue(QString::fromLatin1(setting::kDriverWindowWait),
+                                      QString::fromUtf8(c.setting));
+    const WindowHandle stale =
+        c.staleFirst ? scene.desktop->addWindow(QStringLiteral("Trade (1)"), {0, 0}) : kNoWindow;
+    int rounds = 0;
+    WindowHandle opened = kNoWindow;
+    auto open = [&] {
+      if (c.appearsAfterRounds >= 0 && rounds == c.appearsAfterRounds && !opened)
+        opened = scene.desktop->addWindow(QStringLiteral("Trade (1)"), {5, 5});
+    };
+    open();
+    scene.desktop->setOnEvents([&] {
+      ++rounds;
+      open();
+    });
+    WindowHandle found = kNoWindow;
+    DriverQueue queue(*scene.services);
+    queue.run(inputs, FailedStep::EndRun, [&](DriverContext& ctx) {
+      found = ctx.waitForWindow(QStringLiteral("trade (1)"), stale);
+      return true;
+    });
+    const std::string what =
+        std::string("setting \"") + c.setting + "\" after " + std::to_string(c.appearsAfterRounds);
+    EXPECT_EQ(found, c.found ? opened : kNoWindow) << what;
+    EXPECT_EQ(scene.clock->sleptMs(), c.waitedMs) << what;
+    EXPECT_EQ(rounds, c.waitedMs / 20) << what;  // events run at every look
+  }
 }
 
 TEST_F(DriverContextTest, KeysNeedAWindowRaisedShownOrClickedFirst) {

@@ -18,7 +18,8 @@ using test::steps;
 
 // JTrader on the recording desktop: "Window 1" (handle 1) with its client area at (10, 40) and
 // a ticket left open by an earlier order (handle 2). As JTrader does, a ticket asked to close
-// goes away, and the instrument's function key opens a fresh ticket (handle 3) at (320, 210).
+// goes away, and the instrument's function key opens a fresh ticket (handle 3) at (320, 210),
+// each at the next round of events unless the scene says it takes more rounds.
 class JTraderScene {
  public:
   explicit JTraderScene(const QString& root) : fake(root) {
@@ -50,28 +51,42 @@ class JTraderScene {
   WindowHandle window = kNoWindow;
   WindowHandle leftOpen = kNoWindow;
   bool opensTicket = true;
+  int ticketAfterRounds = 1;  // rounds of events after the key until the ticket is there
+  int closesAfterRounds = 1;  // rounds of events after a close request until the ticket goes
   std::function<void()> alsoOnEvents;
 
  private:
-  WindowHandle openTicket() const {
+  // The tickets open, each with its close requests.
+  QList<WindowHandle> tickets() const {
+    QList<WindowHandle> out;
     for (WindowHandle h = 1; h < 10; ++h) {
       const RecordingDesktop::Window* w = fake.desktop->window(h);
-      if (w && w->title == u"Trade (1)") return h;
+      if (w && w->title == u"Trade (1)") out.append(h);
     }
-    return kNoWindow;
+    return out;
   }
   void platformEvents() {
-    if (const WindowHandle t = openTicket(); t && fake.desktop->window(t)->closeRequests > 0)
-      fake.desktop->removeWindow(t);
+    bool fresh = false;
+    for (const WindowHandle t : tickets()) {
+      if (fake.desktop->window(t)->closeRequests == 0) {
+        fresh = true;
+      } else if (++closing_[t] >= closesAfterRounds) {
+        fake.desktop->removeWindow(t);
+      }
+    }
     const QStringList& trace = fake.desktop->trace();
     for (qsizetype i = trace.size() - 1; i >= 0; --i) {
       if (!trace[i].startsWith(u"keys ")) continue;
-      if (opensTicket && trace[i].startsWith(u"keys \"{F", Qt::CaseInsensitive) && !openTicket())
+      const bool functionKey = trace[i].startsWith(u"keys \"{F", Qt::CaseInsensitive);
+      keyRounds_ = functionKey ? keyRounds_ + 1 : 0;
+      if (opensTicket && functionKey && !fresh && keyRounds_ >= ticketAfterRounds)
         fake.desktop->addWindow(QStringLiteral("Trade (1)"), {320, 210});
       break;
     }
     if (alsoOnEvents) alsoOnEvents();
   }
+  QMap<WindowHandle, int> closing_;
+  int keyRounds_ = 0;
 };
 
 class JTraderTest : public ::testing::Test {
@@ -228,6 +243,7 @@ TEST_F(JTraderTest, ATicketThatDoesNotAppearIsNotTypedInto) {
       scene.writeCoordinates("375,355");
       scene.fake.desktop->clearTrace();
       scene.fake.dialogs->clear();
+      const qint64 sleptBefore = scene.fake.clock->sleptMs();
       const DriverOutcome outcome = scene.order(w, order);
       EXPECT_FALSE(outcome.done);
       // The ticket left open was closed, the key pressed, and then nothing more.
@@ -236,7 +252,40 @@ TEST_F(JTraderTest, ATicketThatDoesNotAppearIsNotTypedInto) {
       EXPECT_EQ(input.last(), QStringLiteral("keys \"{F2}\" wait"));
       EXPECT_EQ(scene.fake.dialogs->texts(),
                 QStringList({"Attenzione Finestra Trade (1)  non trovata !!!"}));
+      // It was waited for, the three seconds of an empty setting.
+      EXPECT_GE(scene.fake.clock->sleptMs() - sleptBefore, 3000);
     }
+  }
+}
+
+// JTrader opens the ticket at its own pace: the driver waits for it while events run, and a
+// ticket left open that is slow to close is not the fresh one: nothing goes into it.
+TEST_F(JTraderTest, ALateTicketIsWaitedForAndOneSlowToCloseIsNotTypedInto) {
+  struct Case {
+    int ticketAfterRounds;
+    int closesAfterRounds;
+    int waitedMs;  // beyond the order's own pauses
+  };
+  for (const Case& c : {Case{1, 1, 0}, Case{12, 1, 220}, Case{6, 30, 100}}) {
+    test::TempDir root;
+    JTraderScene late(root.path());
+    late.ticketAfterRounds = c.ticketAfterRounds;
+    late.closesAfterRounds = c.closesAfterRounds;
+    const DriverOutcome outcome = late.order(Web, kSell);
+    const std::string what = std::to_string(c.ticketAfterRounds) + " rounds";
+    EXPECT_TRUE(outcome.done) << what;
+    EXPECT_EQ(late.fake.clock->sleptMs(), 500 + c.waitedMs) << what;
+    EXPECT_TRUE(late.fake.dialogs->shown().isEmpty()) << what;
+    // The quantity and both clicks went to the ticket the key opened, none to the old one.
+    const QStringList input = late.fake.desktop->inputTrace();
+    EXPECT_EQ(input.mid(input.indexOf(QStringLiteral("keys \"{F2}\" wait"))),
+              QStringList({"keys \"{F2}\" wait", "keys \"{DEL}\"", "keys \"4\"", "raise 3",
+                           "move 664,565", "click", "move 490,585", "click"}))
+        << what;
+    const QStringList trace = late.fake.desktop->trace();
+    EXPECT_LT(trace.indexOf(QStringLiteral("find \"Trade (1)\" -> 3")),
+              trace.indexOf(QStringLiteral("keys \"{DEL}\"")))
+        << what;
   }
 }
 

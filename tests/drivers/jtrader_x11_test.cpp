@@ -32,6 +32,7 @@ class JTraderDesktop final : public Desktop {
   bool exists(WindowHandle window) override { return x_.exists(window); }
   bool raise(WindowHandle window) override { return x_.raise(window); }
   bool showNormal(WindowHandle window) override { return x_.showNormal(window); }
+  bool isMinimized(WindowHandle window) override { return x_.isMinimized(window); }
   bool minimize(WindowHandle window) override { return x_.minimize(window); }
   bool postCloseRequest(WindowHandle window) override { return x_.postCloseRequest(window); }
   std::optional<QPoint> clientOrigin(WindowHandle window) override {

@@ -75,6 +75,30 @@ TEST_P(QuickTradeGolden, EntersTheOrderAsItsWindowDoes) {
   EXPECT_TRUE(scene.fake.dialogs->shown().isEmpty());
 }
 
+// A window the manager will not activate: raising and showing it fail and the order goes on
+// with the same steps (the sell of TSClient too, which ends at any other failing step); the user
+// is told once, at the end, which requests failed on the window.
+TEST_P(QuickTradeGolden, ARefusedActivationGoesOnAndIsToldOnce) {
+  const GoldenCase& c = GetParam();
+  test::TempDir dir;
+  QuickTradeScene scene(dir.path());
+  scene.fake.desktop->refuseActivation(scene.window);
+  scene.inputs.variazione = c.variazione;
+  const DriverOutcome outcome = scene.order(c.window, c.order);
+  EXPECT_FALSE(outcome.done);
+  QStringList golden =
+      goldenSteps(c.order == QuickTradeOrder::Buy ? QStringLiteral("quicktrade-buy")
+                                                  : QStringLiteral("quicktrade-sell"));
+  for (QString& line : golden) {
+    if (line == u"raise 1" || line == u"show 1") line += QStringLiteral(" -> refused");
+  }
+  const QStringList trace = steps(scene.fake.desktop->trace());
+  EXPECT_EQ(trace.mid(0, trace.size() - 1), golden);
+  const QList<FailedStepNote> told = {{QStringLiteral("portare in primo piano"), kTitle},
+                                      {QStringLiteral("mostrare a dimensione normale"), kTitle}};
+  EXPECT_EQ(trace.last(), QStringLiteral("message \"%1\"").arg(failedStepsMessage(told, false)));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, QuickTradeGolden,
     ::testing::Values(GoldenCase{QuickTradeWindow::Web_keria, QuickTradeOrder::Buy, 3, 1560, 3.0},

@@ -118,12 +118,12 @@ QStringList oneButton(const char* move) {
 }
 
 // A buy or a sell of the copies that read six numbers: the quantity field at (20, 30 - 24).
+// The window, not minimized, is only raised.
 QStringList sixNumberOrder(int passes, int waitMs, const char* keys, const char* button) {
   return lines(R"(
     find "SR ES 03-27" -> 1
     events
     raise 1
-    show 1
     events
     origin 1 -> 100,50
     move 120,56
@@ -292,6 +292,30 @@ TEST_F(SRunnerWindowTest, AMinimizedWindowIsShownBeforeItIsClicked) {
   }
 }
 
+// A maximized window: the signal-server client shows every window in its normal state before
+// clicking it; the six-number copies only raise it, so a window the user arranged stays so.
+TEST_F(SRunnerWindowTest, OnlyTheClientRestoresAMaximizedWindow) {
+  writeCoordinates(kTwelve);
+  struct Case {
+    const SRunnerWindowProfile* profile;
+    State after;
+  };
+  for (const Case& c : {Case{&kSRunnerWindowTSClient, State::Normal},
+                        Case{&kSRunnerWindowVendolin3, State::Maximized},
+                        Case{&kSRunnerWindowExcel, State::Maximized}}) {
+    for (const Op op : {Op::Buy, Op::Sell}) {
+      const WindowHandle w = fake.desktop->addWindow(kTitle, {100, 50}, State::Maximized);
+      fake.desktop->clearTrace();
+      EXPECT_TRUE(run(*c.profile, op, order(1, 1.0)));
+      EXPECT_EQ(fake.desktop->inputTrace().contains(QStringLiteral("show %1").arg(w)),
+                c.after == State::Normal)
+          << c.profile->window;
+      EXPECT_EQ(fake.desktop->window(w)->state, c.after) << c.profile->window;
+      fake.desktop->removeWindow(w);
+    }
+  }
+}
+
 // No window with the title: nothing is raised, clicked or typed; the client tells the user
 // (a buy or a sell twice: its cancel-all looks for the window too), the other copies do not.
 TEST_F(SRunnerWindowTest, AMissingWindowIsNeverTouched) {
@@ -326,6 +350,8 @@ TEST_F(SRunnerWindowTest, AMissingWindowIsNeverTouched) {
     EXPECT_EQ(fake.dialogs->texts(), QStringList(c.messages, text)) << c.profile->window;
     EXPECT_TRUE(
         outcome.failures.contains(QStringLiteral("window not found: %1").arg(in.simbolotoll)));
+    EXPECT_TRUE(outcome.reasons.contains(
+        QStringLiteral("finestra \"%1\" non trovata").arg(in.simbolotoll)));
   }
 }
 

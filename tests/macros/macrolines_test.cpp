@@ -634,25 +634,51 @@ TEST(MacroQuantityTest, AFractionIsRefusedAndAWholeNumberTextIsReady) {
   EXPECT_TRUE(m.Sell.contains(u"/VN2:abc /VT2:"));
 }
 
-// A symbol that could add a switch to the line is refused where the line carries it.
-TEST(MacroSymbolTest, QuotesAndSlashesInTheSymbolAreRefused) {
-  for (const char* symbol : {"F2 /EN", "a\"b", "EUR/USD", "F2\n"}) {
-    MacroValues v = windowValues(MacroVariant::Web);
-    v.contratti = 1;
-    v.simbolotoll = QString::fromUtf8(symbol);
-    v.tol = QStringLiteral("QuickTrade");
+// A symbol that could add a switch to the player's line or break it is refused where the line
+// carries it: a double quote, a control character, a blank followed by a slash. Any other
+// character goes through, a slash inside a symbol ("EUR/USD") included.
+struct SymbolCase {
+  const char* symbol;
+  bool refused;
+};
+
+void PrintTo(const SymbolCase& c, std::ostream* os) { *os << '"' << c.symbol << '"'; }
+
+class MacroSymbolTest : public ::testing::TestWithParam<SymbolCase> {};
+
+TEST_P(MacroSymbolTest, OnlyWhatCouldAddASwitchIsRefused) {
+  const SymbolCase& c = GetParam();
+  test::RecordingShell shell;
+  MacroValues v = windowValues(MacroVariant::Web);
+  v.contratti = 1;
+  v.simbolotoll = QString::fromUtf8(c.symbol);
+  for (const char* tol : {"QuickTrade", "GlobalFX"}) {
+    v.tol = QString::fromUtf8(tol);
     MacroBuild build = buildMacroLines(MacroVariant::Web, kMacro, v);
-    EXPECT_EQ(build[Line::Buy].state, State::Refused) << symbol;
-    EXPECT_EQ(build[Line::Buy].problem,
-              QStringLiteral("Simbolo non valido: \"%1\"").arg(v.simbolotoll));
-    // Lines without the symbol part are not concerned.
-    build = buildMacroLines(MacroVariant::Web, kSenza, v);
-    EXPECT_TRUE(build.ready(Line::Buy)) << symbol;
-    v.tol = QStringLiteral("FXRefco");
-    build = buildMacroLines(MacroVariant::Web, kMacro, v);
-    EXPECT_TRUE(build.ready(Line::Sell)) << symbol;
+    EXPECT_TRUE(v.Buy.endsWith(QStringLiteral(" /VT3:") + v.simbolotoll)) << tol;
+    EXPECT_EQ(build[Line::Buy].state, c.refused ? State::Refused : State::Ready) << tol;
+    const MacroStart start = startMacroLine(shell, build, Line::Buy);
+    EXPECT_EQ(start.started, !c.refused) << tol;
+    EXPECT_EQ(start.problem, c.refused
+                                 ? QStringLiteral("Simbolo non valido: \"%1\"").arg(v.simbolotoll)
+                                 : QString())
+        << tol;
   }
+  // Lines without the symbol part are not concerned.
+  v.tol = QStringLiteral("QuickTrade");
+  EXPECT_TRUE(buildMacroLines(MacroVariant::Web, kSenza, v).ready(Line::Buy));
+  v.tol = QStringLiteral("FXRefco");
+  EXPECT_TRUE(buildMacroLines(MacroVariant::Web, kMacro, v).ready(Line::Sell));
 }
+
+INSTANTIATE_TEST_SUITE_P(Symbols, MacroSymbolTest,
+                         ::testing::Values(SymbolCase{"EUR/USD", false}, SymbolCase{"/ES", false},
+                                           SymbolCase{"ES(U1)", false},
+                                           SymbolCase{"FIB 03-27", false},
+                                           SymbolCase{"ES/ /", true}, SymbolCase{"F2 /EN", true},
+                                           SymbolCase{" /VT3:x", true}, SymbolCase{"a\"b", true},
+                                           SymbolCase{"F2\n", true}, SymbolCase{"F2\t", true},
+                                           SymbolCase{"F2\x7f", true}));
 
 // ---------------------------------------------------------------------------------------------
 // Extra effects of the variants.

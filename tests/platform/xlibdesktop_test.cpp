@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "platform/desktop.h"
 #include "support/fixturewindow.h"
 #include "support/paramnames.h"
@@ -27,10 +29,12 @@ WindowHandle waitForWindow(Desktop& desktop, const QString& title, int ms = 5000
   }
 }
 
-// A private display with one fixture window of two fields.
+// A private display with one fixture window of two fields, of either toolkit.
 class DesktopScene {
  public:
-  explicit DesktopScene(bool windowManager, const QString& title = QStringLiteral("Trade (1)")) {
+  explicit DesktopScene(bool windowManager, const QString& title = QStringLiteral("Trade (1)"),
+                        FixtureWindow::Toolkit toolkit = FixtureWindow::Toolkit::Qt,
+                        bool maximized = false) {
     QString why;
     server = XServer::start(windowManager, &why);
     if (!server) {
@@ -42,6 +46,8 @@ class DesktopScene {
     layout.title = title;
     layout.position = QPoint(100, 120);
     layout.fields = {QStringLiteral("symbol:10,10,200,24"), QStringLiteral("qty:10,50,200,24")};
+    layout.toolkit = toolkit;
+    layout.maximized = maximized;
     window = std::make_unique<FixtureWindow>(server->display(), layout);
     if (!window->waitReady()) ADD_FAILURE() << "the fixture window did not come up";
     handle = waitForWindow(*desktop, title);
@@ -214,19 +220,104 @@ TEST(DesktopTest, WindowThatWentAwayFailsEveryCallAndNothingElse) {
   EXPECT_TRUE(scene.desktop->leftClick());
 }
 
+// A server that goes away ends the connection, and the display stays lost: a server started
+// afterwards on the same number is another desktop, and nothing reaches its windows.
 TEST(DesktopTest, AServerThatGoesAwayEndsTheConnectionNotTheProgram) {
   DesktopScene scene(false);
   ASSERT_NE(scene.handle, kNoWindow);
+  const QString display = scene.server->display();
   scene.window.reset();
   scene.server.reset();
   EXPECT_EQ(scene.desktop->findWindow(QStringLiteral("Trade (1)")), kNoWindow);
-  EXPECT_FALSE(scene.desktop->raise(scene.handle));
-  EXPECT_FALSE(scene.desktop->sendKeys(QStringLiteral("a"), true));
   EXPECT_FALSE(scene.desktop->problem().isEmpty());
+
+  // The number is taken again at once (when another program has not taken it meanwhile), by a
+  // server of this test's own, with a window of the same title.
+  QString why;
+  const std::unique_ptr<XServer> next = XServer::startOn(display, &why);
+  std::unique_ptr<FixtureWindow> stranger;
+  if (next) {
+    FixtureWindow::Layout layout;
+    layout.title = QStringLiteral("Trade (1)");
+    layout.fields = {QStringLiteral("qty:10,10,200,24")};
+    stranger = std::make_unique<FixtureWindow>(next->display(), layout);
+    ASSERT_TRUE(stranger->waitReady());
+    XlibDesktop fresh(next->display());
+    ASSERT_NE(waitForWindow(fresh, layout.title), kNoWindow);
+  } else {
+    std::cerr << "the display number was taken meanwhile: " << why.toStdString() << "\n";
+  }
+  EXPECT_EQ(scene.desktop->findWindow(QStringLiteral("Trade (1)")), kNoWindow);
+  EXPECT_FALSE(scene.desktop->raise(scene.handle));
+  EXPECT_FALSE(scene.desktop->moveCursor({20, 20}));
+  EXPECT_FALSE(scene.desktop->leftClick());
+  EXPECT_FALSE(scene.desktop->sendKeys(QStringLiteral("a"), true));
+  EXPECT_TRUE(scene.desktop->problem().contains(display)) << scene.desktop->problem().toStdString();
+  if (stranger) {
+    QThread::msleep(200);
+    EXPECT_TRUE(stranger->eventsOf(QStringLiteral("press")).isEmpty());
+    EXPECT_TRUE(stranger->eventsOf(QStringLiteral("key")).isEmpty());
+  }
 }
 
+// A window maximized on a desktop with a window manager: showing it in its normal state
+// returns once it has its normal size and place, so a click right after lands where it aims.
+TEST(DesktopTest, ShowingAMaximizedWindowReturnsOnceItIsBackInPlace) {
+  DesktopScene scene(true, QStringLiteral("Trade (1)"), FixtureWindow::Toolkit::Tk, true);
+  ASSERT_NE(scene.handle, kNoWindow);
+  ASSERT_FALSE(scene.desktop->isMinimized(scene.handle));
+  ASSERT_TRUE(scene.desktop->showNormal(scene.handle));
+  const std::optional<QPoint> origin = scene.desktop->clientOrigin(scene.handle);
+  ASSERT_TRUE(origin);
+  EXPECT_GE(origin->x(), 100) << "the window is still maximized";
+  ASSERT_TRUE(scene.desktop->moveCursor(*origin + QPoint(20, 62)));
+  ASSERT_TRUE(scene.desktop->leftClick());
+  const std::optional<QJsonObject> press = scene.window->waitFor(
+      [](const QJsonObject& e) { return e.value(u"event").toString() == u"press"; });
+  ASSERT_TRUE(press);
+  EXPECT_EQ(QPoint(press->value(u"x").toInt(), press->value(u"y").toInt()), QPoint(20, 62));
+  EXPECT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"state" && e.value(u"state").toString() == u"normal";
+  }));
+  // Minimized, it is told so; shown again, it is not.
+  ASSERT_TRUE(scene.desktop->minimize(scene.handle));
+  EXPECT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"state" && e.value(u"state").toString() == u"minimized";
+  }));
+  EXPECT_TRUE(scene.desktop->isMinimized(scene.handle));
+  ASSERT_TRUE(scene.desktop->showNormal(scene.handle));
+  EXPECT_FALSE(scene.desktop->isMinimized(scene.handle));
+}
+
+// With Caps Lock on, typed text arrives as written, in windows of either toolkit, and the lock
+// is left on as the user had it.
+class DesktopCapsLock : public ::testing::TestWithParam<FixtureWindow::Toolkit> {};
+
+TEST_P(DesktopCapsLock, TextArrivesAsWrittenAndTheLockStays) {
+  DesktopScene scene(true, QStringLiteral("Quick Trade"), GetParam());
+  ASSERT_NE(scene.handle, kNoWindow);
+  ASSERT_TRUE(scene.focusField(QStringLiteral("qty"), {50, 60}));
+  ASSERT_TRUE(scene.server->run({"xdotool", "key", "Caps_Lock"}));
+  ASSERT_TRUE(scene.desktop->sendKeys(QStringLiteral("ES(U1) fib"), false));
+  EXPECT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"text" && e.value(u"text").toString() == u"ES(U1) fib";
+  })) << scene.window->fieldText(QStringLiteral("qty")).toStdString();
+  // A key the user types next still has the lock.
+  ASSERT_TRUE(scene.server->run({"xdotool", "key", "a"}));
+  EXPECT_TRUE(scene.window->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"text" && e.value(u"text").toString() == u"ES(U1) fibA";
+  })) << scene.window->fieldText(QStringLiteral("qty")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopCapsLock,
+                         ::testing::Values(FixtureWindow::Toolkit::Qt, FixtureWindow::Toolkit::Tk),
+                         [](const auto& p) {
+                           return p.param == FixtureWindow::Toolkit::Qt ? "Qt" : "Tk";
+                         });
+
 TEST(DesktopTest, WithoutDisplayEveryCallFailsAndSaysWhy) {
-  for (const QString& name : {QStringLiteral(":4242"), QString()}) {
+  // A name that is no display at all, so no server anyone runs is reached.
+  for (const QString& name : {QStringLiteral("no-display-here"), QString()}) {
     if (name.isEmpty()) qunsetenv("DISPLAY");
     XlibDesktop desktop(name);
     EXPECT_EQ(desktop.findWindow(QStringLiteral("Trade (1)")), kNoWindow);

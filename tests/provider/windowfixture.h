@@ -33,7 +33,8 @@ inline Web_keria::PadRunner padRunner(
     std::function<bool(Web_keria::PadOperation, const OrderInputs&)> run) {
   return [run](Web_keria::PadOperation op, const OrderInputs& in, DriverDone done) {
     const bool went = run(op, in);
-    done(DriverOutcome{went, in, went ? QStringList() : QStringList{QStringLiteral("prova")}});
+    const QStringList why = went ? QStringList() : QStringList{QStringLiteral("prova")};
+    done(DriverOutcome{went, in, why, why});
   };
 }
 

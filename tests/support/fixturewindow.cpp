@@ -10,26 +10,60 @@
 
 namespace vendolin::test {
 
+namespace {
+
+QString sizeText(QSize size) {
+  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QString pointText(QPoint point) { return QStringLiteral("%1,%2").arg(point.x()).arg(point.y()); }
+
+// The options of a window's title, size, position, fields and buttons, with a prefix.
+QStringList windowArgs(const QString& prefix, const QString& title, QSize size,
+                       const std::optional<QPoint>& position, const QStringList& fields,
+                       const QStringList& buttons) {
+  QStringList args = {prefix + QStringLiteral("title"), title, prefix + QStringLiteral("size"),
+                      sizeText(size)};
+  if (position) args << prefix + QStringLiteral("pos") << pointText(*position);
+  for (const QString& f : fields) args << prefix + QStringLiteral("field") << f;
+  for (const QString& b : buttons) args << prefix + QStringLiteral("button") << b;
+  return args;
+}
+
+}  // namespace
+
 FixtureWindow::FixtureWindow(const QString& display, const Layout& layout)
-    : log_(dir_.filePath(QStringLiteral("events.jsonl"))), process_(std::make_unique<QProcess>()) {
-  QStringList args = {QStringLiteral("--title"),
-                      layout.title,
-                      QStringLiteral("--size"),
-                      QStringLiteral("%1x%2").arg(layout.size.width()).arg(layout.size.height()),
-                      QStringLiteral("--out"),
-                      log_};
-  if (layout.position)
-    args << QStringLiteral("--pos")
-         << QStringLiteral("%1,%2").arg(layout.position->x()).arg(layout.position->y());
-  for (const QString& f : layout.fields) args << QStringLiteral("--field") << f;
-  for (const QString& b : layout.buttons) args << QStringLiteral("--button") << b;
-  start(display, QStringLiteral(VENDOLIN_FIXTURE_WINDOW), args);
+    : EventLog(dir.filePath(QStringLiteral("events.jsonl"))),
+      ticket_(dir.filePath(QStringLiteral("ticket.jsonl"))),
+      process_(std::make_unique<QProcess>()) {
+  QStringList args = windowArgs(QStringLiteral("--"), layout.title, layout.size, layout.position,
+                                layout.fields, layout.buttons);
+  args << QStringLiteral("--out") << path();
+  QString program = QStringLiteral(VENDOLIN_FIXTURE_WINDOW);
+  if (layout.toolkit == Toolkit::Tk) {
+    program = QStringLiteral("wish");
+    args.prepend(QStringLiteral("--"));
+    args.prepend(QStringLiteral(VENDOLIN_TK_PLATFORM_WINDOW));
+    if (layout.maximized) args << QStringLiteral("--maximized");
+    if (const std::optional<Ticket>& t = layout.ticket) {
+      args << QStringLiteral("--ticket-key") << t->key << QStringLiteral("--ticket-delay")
+           << QString::number(t->delayMs)
+           << windowArgs(QStringLiteral("--ticket-"), t->title, t->size, t->position, t->fields,
+                         t->buttons)
+           << QStringLiteral("--ticket-out") << ticket_.path();
+    }
+  } else if (layout.noFocus) {
+    args << QStringLiteral("--no-focus");
+  }
+  start(display, program, args);
 }
 
 FixtureWindow::FixtureWindow(const QString& display, const QString& program,
                              const QStringList& arguments)
-    : log_(dir_.filePath(QStringLiteral("events.jsonl"))), process_(std::make_unique<QProcess>()) {
-  start(display, program, arguments + QStringList{QStringLiteral("--out"), log_});
+    : EventLog(dir.filePath(QStringLiteral("events.jsonl"))),
+      ticket_(dir.filePath(QStringLiteral("ticket.jsonl"))),
+      process_(std::make_unique<QProcess>()) {
+  start(display, program, arguments + QStringList{QStringLiteral("--out"), path()});
 }
 
 void FixtureWindow::start(const QString& display, const QString& program,
@@ -55,9 +89,9 @@ bool FixtureWindow::waitReady(int milliseconds) {
   return waitForEvent(QStringLiteral("ready"), milliseconds).has_value();
 }
 
-QList<QJsonObject> FixtureWindow::events() const {
+QList<QJsonObject> EventLog::events() const {
   QList<QJsonObject> out;
-  QFile f(log_);
+  QFile f(path_);
   if (!f.open(QIODevice::ReadOnly)) return out;
   for (const QByteArray& line : f.readAll().split('\n')) {
     if (line.isEmpty()) continue;
@@ -67,8 +101,8 @@ QList<QJsonObject> FixtureWindow::events() const {
   return out;
 }
 
-std::optional<QJsonObject> FixtureWindow::waitFor(
-    const std::function<bool(const QJsonObject&)>& test, int milliseconds) const {
+std::optional<QJsonObject> EventLog::waitFor(const std::function<bool(const QJsonObject&)>& test,
+                                             int milliseconds) const {
   QElapsedTimer timer;
   timer.start();
   for (;;) {
@@ -79,23 +113,36 @@ std::optional<QJsonObject> FixtureWindow::waitFor(
   }
 }
 
-std::optional<QJsonObject> FixtureWindow::waitForEvent(const QString& type,
-                                                       int milliseconds) const {
+std::optional<QJsonObject> EventLog::waitForEvent(const QString& type, int milliseconds) const {
   return waitFor([&](const QJsonObject& e) { return e.value(u"event").toString() == type; },
                  milliseconds);
 }
 
-QString FixtureWindow::fieldText(const QString& field) const {
+QString EventLog::fieldText(const QString& field) const {
   QString text;
   for (const QJsonObject& e : eventsOf(QStringLiteral("text")))
     if (e.value(u"field").toString() == field) text = e.value(u"text").toString();
   return text;
 }
 
-QList<QJsonObject> FixtureWindow::eventsOf(const QString& type) const {
+QList<QJsonObject> EventLog::eventsOf(const QString& type) const {
   QList<QJsonObject> out;
   for (const QJsonObject& e : events())
     if (e.value(u"event").toString() == type) out.append(e);
+  return out;
+}
+
+QList<QPoint> EventLog::presses() const {
+  QList<QPoint> out;
+  for (const QJsonObject& e : eventsOf(QStringLiteral("press")))
+    out.append(QPoint(e.value(u"x").toInt(), e.value(u"y").toInt()));
+  return out;
+}
+
+QStringList EventLog::buttons() const {
+  QStringList out;
+  for (const QJsonObject& e : eventsOf(QStringLiteral("button")))
+    out.append(e.value(u"name").toString());
   return out;
 }
 

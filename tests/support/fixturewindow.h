@@ -16,11 +16,58 @@ class QProcess;
 
 namespace vendolin::test {
 
-// The fixture window of tools/ on a private X display: a top-level window standing in for a
-// platform's window, whose events (presses and releases relative to its client area, keys,
-// field texts, focus, minimized state, close requests) the test reads back.
-class FixtureWindow {
+// The events a stand-in window wrote, one JSON object a line, read back as it goes on.
+class EventLog {
  public:
+  explicit EventLog(QString path) : path_(std::move(path)) {}
+
+  // Every event so far, oldest first.
+  QList<QJsonObject> events() const;
+  // Waits until an event satisfies the test; that event, or nothing after the time given.
+  std::optional<QJsonObject> waitFor(const std::function<bool(const QJsonObject&)>& test,
+                                     int milliseconds = 5000) const;
+  std::optional<QJsonObject> waitForEvent(const QString& type, int milliseconds = 5000) const;
+  // The last text the field showed ("" when it never changed).
+  QString fieldText(const QString& field) const;
+  // Events of one type, oldest first.
+  QList<QJsonObject> eventsOf(const QString& type) const;
+  // The points pressed (left button), in client-area coordinates, oldest first.
+  QList<QPoint> presses() const;
+  // The names of the buttons clicked, oldest first.
+  QStringList buttons() const;
+
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+// The folder a fixture window's logs live in; a base, so it is there before the logs.
+struct FixtureFolder {
+  QTemporaryDir dir;
+};
+
+// A stand-in for a platform's window on a private X display: a top-level window whose events
+// (presses and releases relative to its client area, keys, field texts, focus, minimized state,
+// close requests) the test reads back. It is the Qt program of tools/ (fixture_window) or, for
+// a platform of another toolkit, the Tk script of tools/ run with wish (tk_platform_window.tcl);
+// both write the same kinds of events.
+class FixtureWindow : private FixtureFolder, public EventLog {
+ public:
+  enum class Toolkit { Qt, Tk };
+
+  // A second window that a key pressed in the first opens after a delay, as a platform opens
+  // an order ticket (Tk only). It takes its title once it has the keyboard on its first field.
+  struct Ticket {
+    QString key;  // the key symbol that opens it ("F2")
+    int delayMs = 0;
+    QString title;
+    QSize size{400, 300};
+    std::optional<QPoint> position;
+    QStringList fields;
+    QStringList buttons;
+  };
+
   struct Layout {
     QString title;
     QSize size{400, 300};
@@ -28,6 +75,12 @@ class FixtureWindow {
     // "name:x,y,w,h" rectangles in the client area.
     QStringList fields;
     QStringList buttons;
+    Toolkit toolkit = Toolkit::Qt;
+    // Maximized by the window manager before it is ready (Tk only).
+    bool maximized = false;
+    // Takes no keyboard focus: a window manager will not activate it (Qt only).
+    bool noFocus = false;
+    std::optional<Ticket> ticket;
   };
 
   FixtureWindow(const QString& display, const Layout& layout);
@@ -41,25 +94,15 @@ class FixtureWindow {
 
   // True once the window is on the screen (waits up to the time given).
   bool waitReady(int milliseconds = 10000);
-
-  // Every event so far, oldest first.
-  QList<QJsonObject> events() const;
-  // Waits until an event satisfies the test; that event, or nothing after the time given.
-  std::optional<QJsonObject> waitFor(const std::function<bool(const QJsonObject&)>& test,
-                                     int milliseconds = 5000) const;
-  std::optional<QJsonObject> waitForEvent(const QString& type, int milliseconds = 5000) const;
-  // The last text the field showed ("" when it never changed).
-  QString fieldText(const QString& field) const;
-  // Events of one type, oldest first.
-  QList<QJsonObject> eventsOf(const QString& type) const;
+  // The events of the ticket window.
+  const EventLog& ticket() const { return ticket_; }
 
   bool running() const;
 
  private:
   void start(const QString& display, const QString& program, const QStringList& arguments);
 
-  QTemporaryDir dir_;
-  QString log_;
+  EventLog ticket_;
   std::unique_ptr<QProcess> process_;
 };
 

@@ -64,38 +64,58 @@ WindowHandle RecordingDesktop::findWindow(const QString& title) {
 
 bool RecordingDesktop::exists(WindowHandle window) { return windows_.contains(window); }
 
-bool RecordingDesktop::act(const QString& verb, WindowHandle window,
-                           const std::function<void(Window&)>& change) {
+void RecordingDesktop::refuseActivation(WindowHandle window) {
   auto it = windows_.find(window);
-  const bool ok = it != windows_.end();
-  if (ok) change(*it);
-  trace_.append(QStringLiteral("%1 %2%3").arg(verb).arg(window).arg(
-      ok ? QString() : QStringLiteral(" -> failed")));
-  return ok;
+  if (it != windows_.end()) it->refusesActivation = true;
+}
+
+bool RecordingDesktop::act(const QString& verb, WindowHandle window,
+                           const std::function<bool(Window&)>& change) {
+  auto it = windows_.find(window);
+  const bool found = it != windows_.end();
+  const bool done = found && change(*it);
+  trace_.append(
+      QStringLiteral("%1 %2%3").arg(verb).arg(window).arg(done    ? QString()
+                                                          : found ? QStringLiteral(" -> refused")
+                                                                  : QStringLiteral(" -> failed")));
+  return done;
 }
 
 bool RecordingDesktop::raise(WindowHandle window) {
   return act(QStringLiteral("raise"), window, [&](Window& w) {
+    if (w.refusesActivation) return false;
     if (w.state != State::Minimized) active_ = window;
+    return true;
   });
 }
 
 bool RecordingDesktop::showNormal(WindowHandle window) {
   return act(QStringLiteral("show"), window, [&](Window& w) {
+    if (w.refusesActivation) return false;
     w.state = State::Normal;
     active_ = window;
+    return true;
   });
+}
+
+bool RecordingDesktop::isMinimized(WindowHandle window) {
+  const Window* w = this->window(window);
+  return w && w->state == State::Minimized;
 }
 
 bool RecordingDesktop::minimize(WindowHandle window) {
   return act(QStringLiteral("minimize"), window, [&](Window& w) {
     w.state = State::Minimized;
     if (active_ == window) active_ = kNoWindow;
+    return true;
   });
 }
 
 bool RecordingDesktop::postCloseRequest(WindowHandle window) {
-  return act(QStringLiteral("close"), window, [](Window& w) { ++w.closeRequests; });
+  return act(QStringLiteral("close"), window, [](Window& w) {
+    ++w.closeRequests;
+    return true;
+  });
 }
 
 std::optional<QPoint> RecordingDesktop::clientOrigin(WindowHandle window) {

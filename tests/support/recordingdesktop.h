@@ -13,8 +13,9 @@ namespace vendolin::test {
 
 // A scripted desktop of windows (title, client origin, state) that records every call as one
 // line of a trace, so that a driver's whole run can be compared with a golden trace:
-//   find "ES(12345)" -> 1      find "X" -> none      exists 1 is not traced
-//   raise 1    show 1    minimize 1    close 1       (a call on a missing window ends " -> failed")
+//   find "ES(12345)" -> 1      find "X" -> none      exists and isMinimized are not traced
+//   raise 1    show 1    minimize 1    close 1       (a call on a missing window ends " -> failed",
+//                                                    one the manager will not do " -> refused")
 //   origin 1 -> 100,50         origin 2 -> none
 //   move 112,74    click    down    up
 //   keys "{DEL}"   keys "{F5}" wait                  (a text the syntax refuses ends " -> failed")
@@ -29,6 +30,8 @@ class RecordingDesktop final : public Desktop {
     QPoint origin;
     State state = State::Normal;
     int closeRequests = 0;
+    // The window manager will not activate it: raising and showing it fail (" -> refused").
+    bool refusesActivation = false;
   };
 
   // A window that finding by title will see, until it is removed.
@@ -38,6 +41,7 @@ class RecordingDesktop final : public Desktop {
   // The window, or nullptr once removed.
   const Window* window(WindowHandle window) const;
   void moveWindow(WindowHandle window, QPoint origin);
+  void refuseActivation(WindowHandle window);
 
   // Runs at every processEvents, before the program's own pending events.
   void setOnEvents(std::function<void()> hook) { onEvents_ = std::move(hook); }
@@ -62,6 +66,7 @@ class RecordingDesktop final : public Desktop {
   bool exists(WindowHandle window) override;
   bool raise(WindowHandle window) override;
   bool showNormal(WindowHandle window) override;
+  bool isMinimized(WindowHandle window) override;
   bool minimize(WindowHandle window) override;
   bool postCloseRequest(WindowHandle window) override;
   std::optional<QPoint> clientOrigin(WindowHandle window) override;
@@ -73,7 +78,8 @@ class RecordingDesktop final : public Desktop {
   void processEvents() override;
 
  private:
-  bool act(const QString& verb, WindowHandle window, const std::function<void(Window&)>& change);
+  // `change` returns false when the manager refuses the request.
+  bool act(const QString& verb, WindowHandle window, const std::function<bool(Window&)>& change);
 
   QMap<WindowHandle, Window> windows_;
   WindowHandle next_ = 1;

@@ -90,6 +90,20 @@ QByteArray readDisplayNumber(int fd) {
 }  // namespace
 
 std::unique_ptr<XServer> XServer::start(bool withWindowManager, QString* why) {
+  return launch({}, withWindowManager, why);
+}
+
+std::unique_ptr<XServer> XServer::startOn(const QString& display, QString* why) {
+  return launch(display.toLatin1(), false, why);
+}
+
+bool XServer::run(const QList<QByteArray>& args) const {
+  const pid_t pid = spawn(args, {"DISPLAY=" + display_.toLatin1()});
+  return pid && finishedWell(pid);
+}
+
+std::unique_ptr<XServer> XServer::launch(const QByteArray& display, bool withWindowManager,
+                                         QString* why) {
   auto fail = [why](const QString& text) {
     if (why) *why = text;
     return nullptr;
@@ -98,9 +112,12 @@ std::unique_ptr<XServer> XServer::start(bool withWindowManager, QString* why) {
   if (pipe(fds) != 0) return fail(QStringLiteral("no pipe"));
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::unique_ptr<XServer> x(new XServer);
-  x->server_ = spawn({"Xvfb", "-displayfd", QByteArray::number(fds[1]), "-screen", "0",
-                      "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                     {}, fds[1]);
+  // Without a number given, Xvfb takes the first free one and says which.
+  QList<QByteArray> args = {"Xvfb",      "-displayfd", QByteArray::number(fds[1]),
+                            "-screen",   "0",          "1280x1024x24",
+                            "-nolisten", "tcp",        "-noreset"};
+  if (!display.isEmpty()) args.insert(1, display);
+  x->server_ = spawn(args, {}, fds[1]);
   close(fds[1]);
   const QByteArray number = x->server_ ? readDisplayNumber(fds[0]) : QByteArray();
   close(fds[0]);

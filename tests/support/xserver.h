@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -18,12 +20,21 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
+  // A server on the display number given (":N"), which must be free; nullptr when it is not.
+  static std::unique_ptr<XServer> startOn(const QString& display, QString* why = nullptr);
+
   // ":N", for $DISPLAY or a display name.
   const QString& display() const { return display_; }
   bool hasWindowManager() const { return manager_ > 0; }
 
+  // Runs a program on this display (xdotool, say) and waits for it; true when it ended well.
+  bool run(const QList<QByteArray>& args) const;
+
  private:
   XServer() = default;
+  // `display` empty: the first free number.
+  static std::unique_ptr<XServer> launch(const QByteArray& display, bool withWindowManager,
+                                         QString* why);
   QString display_;
   pid_t server_ = 0;
   pid_t manager_ = 0;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vendolin::tsservers {
+
+// What a client receives first, with nothing after it.
+inline const QString kGreeting = QStringLiteral("Connessione OK");
+
+// Accepted-clients log: one text record per accepted client, appended.
+inline const QString kClientsLog = QStringLiteral("c:\\vendolin\\vendolin_clientconnessi.txt");
+
+// The port when the setting is empty.
+inline constexpr quint16 kDefaultPort = 1001;
+
+// The accepted-client line `rigaconnessione`: address and host name joined, a blank, the
+// client's number, three blanks and the time of day ("127.0.0.1 1   9.30.00"). The short form
+// stops after the number.
+QString connectionLine(const QString& address, const QString& hostName, quint32 number,
+                       const QString& time);
+QString shortConnectionLine(const QString& address, const QString& hostName, quint32 number);
+
+// The box "Disconnetti Utente" shows: "utente ", the text of `utente` and "disconnesso", with
+// nothing between the text and "disconnesso".
+QString disconnectMessage(const QString& utente);
+
+// The client that the text of `utente` names, read as the system converts a number (the
+// locale's decimal separator, halves to the even neighbour); none when the text is no number
+// or names no client number (0 is the listener, numbers start at 1).
+std::optional<quint32> clientNumberOf(const QString& utente, const QLocale& locale = QLocale());
+
+// The port of the setting `server/listening_port`: 1001 when empty, 0 lets the system choose;
+// none when the text is no port number.
+std::optional<quint16> listeningPortOf(const QString& setting);
+
+// Why a listen failed, in words for the user.
+QString listenFailureReason(QAbstractSocket::SocketError error);
+
+// The box shown once when the server cannot listen: the port, the reason and the setting to
+// change, in the settings file at `settingsFile`.
+QString listenFailureText(quint16 port, const QString& reason, const QString& settingsFile);
+// The same when the setting is no port number.
+QString badPortText(const QString& setting, const QString& settingsFile);
+
+// The box shown once when entries of the allow-list setting are no address or network.
+// `nobodyAllowed` when no entry is left, so no client can connect.
+QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed);
+
+// Lines of the connections list for clients the server does not keep.
+QString refusedLine(const QString& address);
+QString numbersExhaustedLine(const QString& address);
+QString unsentDataDroppedLine(quint32 number);
+
+}  // namespace vendolin::tsservers

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tsservers/allowlist.h"
+
+class QAbstractSocket;
+
+namespace vendolin {
+
+class Services;
+
+namespace tsservers {
+
+// What one server window's transport does differently.
+struct SignalServerProfile {
+  const char* window;        // the window that owns the server as its `sckServer`
+  bool listsFullLine;        // the connections list gets the whole accepted-client line, with
+                             // the time; else its short form, up to the number
+  bool logsClients;          // each accepted client is appended to the accepted-clients log
+  bool listsClientText;      // text a client sends is listed; elsewhere it is read and dropped
+  bool disconnectsByNumber;  // "Disconnetti Utente" removes the client numbered in `utente`
+};
+
+// The TradeStation signal server.
+inline constexpr SignalServerProfile kSignalServerTSServer{
+    .window = "TSServer",
+    .listsFullLine = true,
+    .logsClients = true,
+    .listsClientText = true,
+    .disconnectsByNumber = true,
+};
+
+// The Excel position server: its button "Disconnetti Utenti" has no number box and removes
+// nothing.
+inline constexpr SignalServerProfile kSignalServerExcel{
+    .window = "Excel",
+    .listsFullLine = true,
+    .logsClients = true,
+    .listsClientText = false,
+    .disconnectsByNumber = false,
+};
+
+// The MetaStock server.
+inline constexpr SignalServerProfile kSignalServerMSServer{
+    .window = "MSServer",
+    .listsFullLine = false,
+    .logsClients = false,
+    .listsClientText = false,
+    .disconnectsByNumber = true,
+};
+
+// The button panel (its connections list is `List1`).
+inline constexpr SignalServerProfile kSignalServerPulsantiera{
+    .window = "Pulsantiera",
+    .listsFullLine = false,
+    .logsClients = false,
+    .listsClientText = false,
+    .disconnectsByNumber = true,
+};
+
+// The TCP transport of the four signal-server windows; a window owns one as its `sckServer`.
+//
+// It listens on every address at the port of the setting `server/listening_port` and accepts
+// the peers that `server/allowed_clients` allows; a peer it refuses is closed at once, gets no
+// number and is listed with its address. Each accepted client gets the next number (1, 2, ...;
+// `intMax` is the highest given, numbers are never reused), is listed, receives "Connessione
+// OK" and, where the profile says so, is logged. A client that leaves is forgotten and its
+// socket freed at once; its number stays unused.
+//
+// A message goes to every client as the text's Windows-1252 bytes, one write per client in
+// ascending numbers, nothing added: no delimiter, no length, no line end. Each write is handed
+// to the system at once (small writes are not held back either), so a message leaves before
+// the caller goes on. A client that lets more than 1 MiB of messages pile up unsent is
+// dropped and listed, so no peer can make the program's memory grow.
+//
+// Text from clients is listed (at most 1,000 characters of each arrival) where the profile
+// says so and read and dropped elsewhere. Every line for the window's connections list
+// ("Utenti Connessi") comes through `listLine`, so the window only shows it.
+//
+// A window connects `listLine` to its connections list, calls `listen` in its load, sends its
+// messages with `sendToAll` (or `sendToEach` where each client's text is built anew, as the
+// button panel's and the Excel server's `invia` do, and the TradeStation server's `invia`
+// with "0", a blank and the time) and wires its disconnect button to `disconnettiUtente`.
+// Window tests set `server/listening_port` to 0.
+class SignalServer final : public QObject {
+  Q_OBJECT
+
+ public:
+  SignalServer(Services& services, const SignalServerProfile& profile, QObject* parent = nullptr);
+  ~SignalServer() override;
+
+  const SignalServerProfile& profile() const { return profile_; }
+
+  // The listen step of the window's load. A port that cannot be listened on (taken, needing
+  // privileges, or a setting that is no port) and allow-list entries that are no address are
+  // told once in a box; the window works on, without clients when it does not listen.
+  bool listen();
+  bool isListening() const;
+  quint16 serverPort() const;
+  // What `listen` told the user; empty when all went well.
+  const QString& problem() const { return problem_; }
+
+  // Clients accepted since the window loaded, which is the highest client number; only grows.
+  quint32 intMax() const { return intMax_; }
+  // The numbers of the clients connected now, ascending.
+  std::vector<quint32> clients() const;
+
+  // Sends the text to every client; returns to how many it was handed.
+  int sendToAll(const QString& text);
+  // Sends to every client a text built for it (the time in it is read anew for each client).
+  // Returns the text of the highest number `intMax`, built once more when that client is gone,
+  // which is what the windows list after sending; none when no client was ever accepted.
+  std::optional<QString> sendToEach(const std::function<QString()>& build);
+
+  // "Disconnetti Utente" with the text of the number box `utente`: removes that client when
+  // the profile disconnects by number and the text names a connected client (the listener
+  // is never touched), then shows "utente <text>disconnesso" in every case. The Excel server
+  // has no number box: it removes nobody and shows "utente disconnesso".
+  void disconnettiUtente(const QString& utente);
+
+ signals:
+  // A line for the connections list: an accepted or refused client, a dropped client and, in
+  // the profiles that list client text, each text received.
+  void listLine(const QString& line);
+
+ private:
+  class Listener;
+  void accept(QAbstractSocket* socket);
+  void readArrival(quint32 number);
+  bool writeTo(quint32 number, const QByteArray& bytes);
+  void drop(quint32 number);
+  QString timeNow() const;
+
+  Services& services_;
+  const SignalServerProfile profile_;
+  std::unique_ptr<Listener> listener_;
+  AllowList allowed_;
+  QString problem_;
+  quint32 intMax_ = 0;
+  std::map<quint32, QAbstractSocket*> clients_;
+};
+
+}  // namespace tsservers
+}  // namespace vendolin

@@ -1,0 +1,85 @@
+#include "tsservers/allowlist.h"
+
+#include <gtest/gtest.h>
+
+#include "support/printers.h"
+
+namespace vendolin::tsservers {
+namespace {
+
+struct AllowCase {
+  const char* setting;
+  const char* peer;
+  bool allowed;
+};
+
+void PrintTo(const AllowCase& c, std::ostream* os) { *os << '"' << c.setting << "\" " << c.peer; }
+
+class AllowListTest : public ::testing::TestWithParam<AllowCase> {};
+
+TEST_P(AllowListTest, PeerIsAllowedAsTheSettingSays) {
+  const AllowCase& c = GetParam();
+  const AllowList list = parseAllowList(QString::fromUtf8(c.setting));
+  const QHostAddress peer{QString::fromLatin1(c.peer)};
+  ASSERT_FALSE(peer.isNull()) << c.peer;
+  EXPECT_EQ(list.allows(peer), c.allowed) << "setting \"" << c.setting << "\", peer " << c.peer;
+  EXPECT_TRUE(list.rejected.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllowListTest,
+    ::testing::Values(
+        // Empty: the loopback, the private and the link-local networks.
+        AllowCase{"", "127.0.0.1", true}, AllowCase{"", "127.8.9.10", true},
+        AllowCase{"", "::1", true}, AllowCase{"", "::ffff:127.0.0.1", true},
+        AllowCase{"", "10.1.2.3", true}, AllowCase{"", "172.16.0.1", true},
+        AllowCase{"", "172.31.255.254", true}, AllowCase{"", "172.32.0.1", false},
+        AllowCase{"", "192.168.1.20", true}, AllowCase{"", "169.254.3.4", true},
+        AllowCase{"", "fd00::2", true}, AllowCase{"", "fe80::1", true},
+        AllowCase{"", "8.8.8.8", false}, AllowCase{"", "::ffff:8.8.8.8", false},
+        AllowCase{"", "2001:db8::1", false}, AllowCase{" \t ", "8.8.8.8", false},
+        // Anyone.
+        AllowCase{"*", "8.8.8.8", true}, AllowCase{"*", "2001:db8::1", true},
+        AllowCase{"*", "127.0.0.1", true},
+        // A network: the loopback is no longer allowed.
+        AllowCase{"10.0.0.0/8", "127.0.0.1", false}, AllowCase{"10.0.0.0/8", "10.200.0.1", true},
+        AllowCase{"10.0.0.0/8", "::ffff:10.0.0.9", true},
+        AllowCase{"10.0.0.0/8", "11.0.0.1", false},
+        // One IPv6 address: IPv4 peers are refused, the loopback included.
+        AllowCase{"::1", "::1", true}, AllowCase{"::1", "127.0.0.1", false},
+        AllowCase{"::1", "::ffff:127.0.0.1", false},
+        // Several entries, separated by commas, semicolons or blanks.
+        AllowCase{"192.168.1.7, 203.0.113.0/24", "203.0.113.9", true},
+        AllowCase{"192.168.1.7, 203.0.113.0/24", "192.168.1.7", true},
+        AllowCase{"192.168.1.7, 203.0.113.0/24", "192.168.1.8", false},
+        AllowCase{"192.168.1.7;fd00::/8 127.0.0.1", "127.0.0.1", true},
+        AllowCase{"192.168.1.7;fd00::/8 127.0.0.1", "fd12::3", true},
+        AllowCase{"192.168.1.0/255.255.255.0", "192.168.1.99", true},
+        AllowCase{"::ffff:192.0.2.1", "192.0.2.1", true}));
+
+TEST(AllowListTest, EntriesThatAreNoAddressAreRejectedAndAllowNothing) {
+  const AllowList some = parseAllowList(u"10.0.0.0/33, pippo 1.2.3.4 ,,  1.2.3.4/x");
+  EXPECT_EQ(some.rejected, (QStringList{QStringLiteral("10.0.0.0/33"), QStringLiteral("pippo"),
+                                        QStringLiteral("1.2.3.4/x")}));
+  EXPECT_TRUE(some.allows(QHostAddress(QStringLiteral("1.2.3.4"))));
+  EXPECT_FALSE(some.allows(QHostAddress(QStringLiteral("10.0.0.1"))));
+  EXPECT_FALSE(some.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
+
+  // Nothing valid left: nobody, not the default networks.
+  const AllowList none = parseAllowList(u"localhost");
+  EXPECT_EQ(none.rejected, QStringList{QStringLiteral("localhost")});
+  EXPECT_FALSE(none.anyone);
+  EXPECT_TRUE(none.networks.isEmpty());
+  EXPECT_FALSE(none.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
+}
+
+TEST(AllowListTest, PlainAddressUnwrapsIPv4MappedPeersOnly) {
+  EXPECT_EQ(plainAddress(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))).toString(),
+            QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(plainAddress(QHostAddress(QStringLiteral("::1"))).toString(), QStringLiteral("::1"));
+  EXPECT_EQ(plainAddress(QHostAddress(QStringLiteral("10.0.0.1"))).toString(),
+            QStringLiteral("10.0.0.1"));
+}
+
+}  // namespace
+}  // namespace vendolin::tsservers

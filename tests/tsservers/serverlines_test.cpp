@@ -1,0 +1,98 @@
+#include "tsservers/serverlines.h"
+
+#include <gtest/gtest.h>
+
+#include "support/printers.h"
+
+namespace vendolin::tsservers {
+namespace {
+
+TEST(ServerLinesTest, AcceptedClientLineAndItsShortForm) {
+  EXPECT_EQ(connectionLine(QStringLiteral("192.168.1.20"), QString(), 1, QStringLiteral("9.30.05")),
+            QStringLiteral("192.168.1.20 1   9.30.05"));
+  EXPECT_EQ(connectionLine(QStringLiteral("10.0.0.2"), QStringLiteral("pc-sala"), 4294967295u,
+                           QStringLiteral("14.00.00")),
+            QStringLiteral("10.0.0.2pc-sala 4294967295   14.00.00"));
+  EXPECT_EQ(shortConnectionLine(QStringLiteral("::1"), QString(), 12), QStringLiteral("::1 12"));
+}
+
+TEST(ServerLinesTest, DisconnectMessageJoinsTheNumberBoxTextWithoutABlank) {
+  EXPECT_EQ(disconnectMessage(QStringLiteral("0")), QStringLiteral("utente 0disconnesso"));
+  EXPECT_EQ(disconnectMessage(QStringLiteral(" x ")), QStringLiteral("utente  x disconnesso"));
+  EXPECT_EQ(disconnectMessage(QString()), QStringLiteral("utente disconnesso"));
+}
+
+struct NumberCase {
+  const char* utente;
+  std::optional<quint32> number;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.utente << '"'; }
+
+class ClientNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ClientNumberTest, NumberBoxTextAsTheSystemConvertsIt) {
+  const NumberCase& c = GetParam();
+  EXPECT_EQ(clientNumberOf(QString::fromUtf8(c.utente), QLocale(QStringLiteral("it_IT"))), c.number)
+      << '"' << c.utente << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClientNumberTest,
+    ::testing::Values(NumberCase{"1", 1u}, NumberCase{" 2 ", 2u}, NumberCase{"2,5", 2u},
+                      NumberCase{"3,5", 4u}, NumberCase{"70000", 70000u},
+                      NumberCase{"4294967295", 4294967295u}, NumberCase{"0", std::nullopt},
+                      NumberCase{"0,4", std::nullopt}, NumberCase{"-1", std::nullopt},
+                      NumberCase{"x", std::nullopt}, NumberCase{"", std::nullopt},
+                      NumberCase{"1x", std::nullopt}, NumberCase{"4294967296", std::nullopt}));
+
+struct PortCase {
+  const char* setting;
+  std::optional<quint16> port;
+};
+
+void PrintTo(const PortCase& c, std::ostream* os) { *os << '"' << c.setting << '"'; }
+
+class ListeningPortTest : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(ListeningPortTest, PortOfTheSetting) {
+  const PortCase& c = GetParam();
+  EXPECT_EQ(listeningPortOf(QString::fromUtf8(c.setting)), c.port) << '"' << c.setting << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListeningPortTest,
+    ::testing::Values(PortCase{"", 1001}, PortCase{"  ", 1001}, PortCase{"0", 0},
+                      PortCase{"1001", 1001}, PortCase{" 20001 ", 20001}, PortCase{"65535", 65535},
+                      PortCase{"65536", std::nullopt}, PortCase{"-1", std::nullopt},
+                      PortCase{"+80", std::nullopt}, PortCase{"10 01", std::nullopt},
+                      PortCase{"porta", std::nullopt}));
+
+TEST(ServerLinesTest, ListenFailureNamesThePortTheReasonAndTheSetting) {
+  const QString text =
+      listenFailureText(1001, listenFailureReason(QAbstractSocket::SocketAccessError),
+                        QStringLiteral("/home/u/.local/share/vendolin/settings.ini"));
+  EXPECT_TRUE(text.contains(QStringLiteral("porta 1001"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("le porte sotto la 1024"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("server/listening_port"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("/home/u/.local/share/vendolin/settings.ini")));
+  EXPECT_TRUE(text.contains(QStringLiteral("continua senza client")));
+
+  EXPECT_TRUE(listenFailureReason(QAbstractSocket::AddressInUseError)
+                  .contains(QStringLiteral("già usata")));
+  const QString bad = badPortText(QStringLiteral(" 99999 "), QStringLiteral("settings.ini"));
+  EXPECT_TRUE(bad.contains(QStringLiteral("\"99999\" dell'impostazione server/listening_port")))
+      << bad.toStdString();
+}
+
+TEST(ServerLinesTest, RejectedEntriesAreQuotedAndAnEmptyListIsTold) {
+  const QStringList entries{QStringLiteral("pippo"), QStringLiteral("10.0.0.0/33")};
+  const QString some = rejectedEntriesText(entries, false);
+  EXPECT_TRUE(some.contains(QStringLiteral("server/allowed_clients"))) << some.toStdString();
+  EXPECT_TRUE(some.contains(QStringLiteral("\"pippo\", \"10.0.0.0/33\""))) << some.toStdString();
+  EXPECT_FALSE(some.contains(QStringLiteral("Nessun client")));
+  EXPECT_TRUE(rejectedEntriesText(entries, true).contains(QStringLiteral("Nessun client")));
+}
+
+}  // namespace
+}  // namespace vendolin::tsservers

@@ -1,0 +1,458 @@
+// The signal servers' transport between real sockets on 127.0.0.1.
+#include "tsservers/signalserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/cp1252.h"
+#include "support/fakeservices.h"
+#include "support/tempdir.h"
+#include "tsservers/serverlines.h"
+
+namespace vendolin::tsservers {
+namespace {
+
+using test::TempDir;
+
+constexpr int kWaitMs = 10000;
+
+// A client on 127.0.0.1 that keeps every byte it receives.
+class Client {
+ public:
+  explicit Client(quint16 port) {
+    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received += socket_.readAll(); });
+    socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool waitForBytes(qsizetype count) {
+    return QTest::qWaitFor([&] { return received.size() >= count; }, kWaitMs);
+  }
+  bool waitUntilClosed() {
+    return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; },
+                           kWaitMs);
+  }
+  void send(const QByteArray& bytes) {
+    socket_.write(bytes);
+    socket_.flush();
+  }
+  void leave() { socket_.disconnectFromHost(); }
+  QTcpSocket& socket() { return socket_; }
+
+  QByteArray received;
+
+ private:
+  QTcpSocket socket_;
+};
+
+// Files this process holds open now.
+int openFiles() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
+
+class SignalServerTest : public ::testing::Test {
+ protected:
+  SignalServerTest() : fake_(dir_.path()) { setSetting(setting::kServerPort, QStringLiteral("0")); }
+
+  void setSetting(const char* key, const QString& value) {
+    ASSERT_TRUE(fake_.services->settings.setValue(QString::fromLatin1(key), value));
+  }
+
+  // A server of the profile, listening; its list lines are kept in `listed`.
+  std::unique_ptr<SignalServer> start(const SignalServerProfile& profile, bool listens = true) {
+    auto server = std::make_unique<SignalServer>(*fake_.services, profile);
+    QObject::connect(server.get(), &SignalServer::listLine,
+                     [this](const QString& line) { listed.append(line); });
+    EXPECT_EQ(server->listen(), listens);
+    return server;
+  }
+
+  std::unique_ptr<Client> connectClient(SignalServer& server) {
+    auto client = std::make_unique<Client>(server.serverPort());
+    const quint32 expected = server.intMax() + 1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.intMax() == expected; }, kWaitMs));
+    return client;
+  }
+
+  static bool waitForClients(const SignalServer& server, const std::vector<quint32>& numbers) {
+    return QTest::qWaitFor([&] { return server.clients() == numbers; }, kWaitMs);
+  }
+
+  QString clientsLog() const { return fake_.services->paths.toLocal(kClientsLog); }
+
+  TempDir dir_;
+  test::FakeServices fake_;
+  QStringList listed;
+};
+
+// --- The four profiles -------------------------------------------------------------------
+
+struct ProfileCase {
+  const SignalServerProfile* profile;
+  QString firstLine;   // listed when client 1 is accepted
+  QString secondLine;  // listed when client 2 is accepted
+  QByteArray log;      // the accepted-clients log afterwards; empty when none is written
+  bool listsText;      // "abc" sent by the client is listed
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.profile->window; }
+
+class SignalServerProfileTest : public SignalServerTest,
+                                public ::testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(SignalServerProfileTest, AcceptsGreetsListsLogsAndNumbersAnew) {
+  const ProfileCase& c = GetParam();
+  auto server = start(*c.profile);
+  EXPECT_EQ(server->intMax(), 0u);
+
+  auto first = connectClient(*server);
+  ASSERT_TRUE(first->waitForBytes(14));
+  EXPECT_EQ(first->received, QByteArray("Connessione OK"));
+  EXPECT_EQ(listed, QStringList{c.firstLine});
+  // Each message leaves at once, not held back to be joined with the next.
+  const QList<QAbstractSocket*> held = server->findChildren<QAbstractSocket*>();
+  ASSERT_EQ(held.size(), 1);
+  EXPECT_EQ(held.first()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+
+  first->send("abc");
+  if (c.listsText) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 2; }, kWaitMs));
+    EXPECT_EQ(listed, (QStringList{c.firstLine, QStringLiteral("abc")}));
+  } else {
+    QTest::qWait(100);
+    EXPECT_EQ(listed, QStringList{c.firstLine});
+  }
+  listed.clear();
+
+  // Client 1 goes away (by "Disconnetti Utente" where the window has the number box, on its
+  // own in Excel) and connects again: it is number 2, and 1 stays unused.
+  if (c.profile->disconnectsByNumber) {
+    server->disconnettiUtente(QStringLiteral("1"));
+    EXPECT_TRUE(first->waitUntilClosed());
+  } else {
+    first->leave();
+  }
+  ASSERT_TRUE(waitForClients(*server, {}));
+  auto second = connectClient(*server);
+  ASSERT_TRUE(second->waitForBytes(14));
+  EXPECT_EQ(second->received, QByteArray("Connessione OK"));
+  EXPECT_EQ(server->intMax(), 2u);
+  EXPECT_EQ(server->clients(), std::vector<quint32>{2});
+  EXPECT_EQ(listed, QStringList{c.secondLine});
+
+  if (c.log.isEmpty()) {
+    EXPECT_FALSE(QFile::exists(clientsLog()));
+  } else {
+    EXPECT_EQ(TempDir::read(clientsLog()), c.log);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SignalServerProfileTest,
+    ::testing::Values(ProfileCase{&kSignalServerTSServer, QStringLiteral("127.0.0.1 1   10.00.00"),
+                                  QStringLiteral("127.0.0.1 2   10.00.00"),
+                                  "\"127.0.0.1 1   10.00.00\"\r\n\"127.0.0.1 2   10.00.00\"\r\n",
+                                  true},
+                      ProfileCase{&kSignalServerExcel, QStringLiteral("127.0.0.1 1   10.00.00"),
+                                  QStringLiteral("127.0.0.1 2   10.00.00"),
+                                  "\"127.0.0.1 1   10.00.00\"\r\n\"127.0.0.1 2   10.00.00\"\r\n",
+                                  false},
+                      ProfileCase{&kSignalServerMSServer, QStringLiteral("127.0.0.1 1"),
+                                  QStringLiteral("127.0.0.1 2"), QByteArray(), false},
+                      ProfileCase{&kSignalServerPulsantiera, QStringLiteral("127.0.0.1 1"),
+                                  QStringLiteral("127.0.0.1 2"), QByteArray(), false}),
+    [](const ::testing::TestParamInfo<ProfileCase>& i) {
+      return std::string(i.param.profile->window);
+    });
+
+// --- Sending -------------------------------------------------------------------------------
+
+TEST_F(SignalServerTest, MessagesReachTheClientsLeftAsOneUnchangedByteStream) {
+  auto server = start(kSignalServerTSServer);
+  auto one = connectClient(*server);
+  auto two = connectClient(*server);
+  auto three = connectClient(*server);
+  two->leave();
+  ASSERT_TRUE(waitForClients(*server, {1, 3}));
+
+  const QString first =
+      QStringLiteral("03 A 2026/12/14 10.00.00   Posizione attuale   (10000)   -2 SHORT");
+  const QString second = QStringLiteral("Prezzo 1.234,5 € è FLAT");
+  EXPECT_EQ(server->sendToAll(first), 2);
+  EXPECT_EQ(server->sendToAll(second), 2);
+
+  const QByteArray expected = QByteArray("Connessione OK") + toCp1252(first) + toCp1252(second);
+  EXPECT_TRUE(toCp1252(second).contains('\x80'));  // the euro sign as Windows writes it
+  for (Client* c : {one.get(), three.get()}) {
+    ASSERT_TRUE(c->waitForBytes(expected.size()));
+    QTest::qWait(50);
+    EXPECT_EQ(c->received, expected);
+  }
+  EXPECT_EQ(two->received, QByteArray("Connessione OK"));
+}
+
+TEST_F(SignalServerTest, AClientGoneBeforeTheServerNoticedIsSkipped) {
+  auto server = start(kSignalServerMSServer);
+  auto one = connectClient(*server);
+  auto two = connectClient(*server);
+  auto three = connectClient(*server);
+  ASSERT_TRUE(three->waitForBytes(14));
+  two->socket().abort();
+  // No event has run since: the server still holds client 2.
+  for (int i = 0; i < 3; ++i) server->sendToAll(QStringLiteral("01 LONG"));
+  const QByteArray expected = QByteArray("Connessione OK") + "01 LONG01 LONG01 LONG";
+  for (Client* c : {one.get(), three.get()}) {
+    ASSERT_TRUE(c->waitForBytes(expected.size()));
+    EXPECT_EQ(c->received, expected);
+  }
+  EXPECT_TRUE(waitForClients(*server, {1, 3}));
+}
+
+TEST_F(SignalServerTest, SendToEachBuildsPerClientAndGivesTheTextOfTheHighestNumber) {
+  auto server = start(kSignalServerPulsantiera);
+  int builds = 0;
+  const auto build = [&] { return QStringLiteral("00 SB %1").arg(++builds); };
+
+  EXPECT_EQ(server->sendToEach(build), std::nullopt);
+  EXPECT_EQ(builds, 0);
+
+  auto one = connectClient(*server);
+  auto two = connectClient(*server);
+  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB 2"));
+  ASSERT_TRUE(one->waitForBytes(14 + 7));
+  ASSERT_TRUE(two->waitForBytes(14 + 7));
+  EXPECT_EQ(one->received, QByteArray("Connessione OK00 SB 1"));
+  EXPECT_EQ(two->received, QByteArray("Connessione OK00 SB 2"));
+
+  // The highest client gone: its text is built all the same, and sent to nobody.
+  server->disconnettiUtente(QStringLiteral("2"));
+  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB 4"));
+  ASSERT_TRUE(one->waitForBytes(14 + 14));
+  EXPECT_EQ(one->received, QByteArray("Connessione OK00 SB 100 SB 3"));
+}
+
+TEST_F(SignalServerTest, AClientThatReadsNothingIsDroppedPastOneMebibyteUnsent) {
+  auto server = start(kSignalServerTSServer);
+  auto reader = connectClient(*server);
+
+  // A peer that never reads, with a small receive window.
+  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(stalled, 0);
+  const int small = 4096;
+  ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server->serverPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->intMax() == 2; }, kWaitMs));
+
+  const QString chunk(256 * 1024, u'x');
+  qsizetype sent = 14;
+  for (int i = 0; i < 200 && server->clients().size() == 2; ++i) {
+    server->sendToAll(chunk);
+    sent += chunk.size();
+    // The reader keeps up, so only the stalled peer piles data up.
+    ASSERT_TRUE(reader->waitForBytes(sent)) << "after " << i + 1 << " messages";
+  }
+  EXPECT_EQ(server->clients(), std::vector<quint32>{1});
+  EXPECT_EQ(listed.last(), QStringLiteral("Utente 2 disconnesso: non riceve i dati (oltre 1 MiB in "
+                                          "attesa)"));
+  ::close(stalled);
+
+  server->sendToAll(QStringLiteral("01 FLAT"));
+  ASSERT_TRUE(reader->waitForBytes(sent + 7));
+  EXPECT_TRUE(reader->received.endsWith("01 FLAT"));
+}
+
+// --- Client text ---------------------------------------------------------------------------
+
+TEST_F(SignalServerTest, TSServerListsAtMostAThousandCharactersOfAnArrival) {
+  auto server = start(kSignalServerTSServer);
+  auto client = connectClient(*server);
+  listed.clear();
+  QByteArray text(5000, 'a');
+  text[0] = '\xe8';  // "è" as Windows writes it
+  client->send(text);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, kWaitMs));
+  QTest::qWait(100);
+  EXPECT_TRUE(listed.first().startsWith(QStringLiteral("èaaa")));
+  for (const QString& line : listed) EXPECT_LE(line.size(), 1000);
+  EXPECT_EQ(server->clients(), std::vector<quint32>{1});
+}
+
+// --- Disconnetti Utente --------------------------------------------------------------------
+
+struct DisconnectCase {
+  const char* name;
+  const char* utente;
+  bool removesClient1;
+};
+
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << '"' << c.utente << '"'; }
+
+class DisconnectTest : public SignalServerTest,
+                       public ::testing::WithParamInterface<DisconnectCase> {};
+
+TEST_P(DisconnectTest, TellsTheNumberBoxTextAndKeepsTheListener) {
+  const DisconnectCase& c = GetParam();
+  auto server = start(kSignalServerTSServer);
+  auto one = connectClient(*server);
+  auto two = connectClient(*server);
+
+  server->disconnettiUtente(QString::fromLatin1(c.utente));
+  EXPECT_EQ(fake_.dialogs->texts(),
+            QStringList{QStringLiteral("utente %1disconnesso").arg(QString::fromLatin1(c.utente))});
+  if (c.removesClient1) {
+    EXPECT_TRUE(one->waitUntilClosed());
+  }
+  const std::vector<quint32> left =
+      c.removesClient1 ? std::vector<quint32>{2} : std::vector<quint32>{1, 2};
+  EXPECT_EQ(server->clients(), left);
+
+  EXPECT_TRUE(server->isListening());
+  auto three = connectClient(*server);
+  ASSERT_TRUE(three->waitForBytes(14));
+  EXPECT_EQ(server->intMax(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisconnectTest,
+    ::testing::Values(DisconnectCase{"Client1", "1", true}, DisconnectCase{"Listener", "0", false},
+                      DisconnectCase{"NoNumber", "x", false}, DisconnectCase{"Unknown", "7", false},
+                      DisconnectCase{"Empty", "", false}),
+    [](const ::testing::TestParamInfo<DisconnectCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SignalServerTest, ExcelDisconnectButtonRemovesNobody) {
+  auto server = start(kSignalServerExcel);
+  auto one = connectClient(*server);
+  server->disconnettiUtente(QStringLiteral("1"));
+  EXPECT_EQ(fake_.dialogs->texts(), QStringList{QStringLiteral("utente disconnesso")});
+  EXPECT_EQ(server->clients(), std::vector<quint32>{1});
+}
+
+// --- Allowed peers -------------------------------------------------------------------------
+
+struct PeerCase {
+  const char* name;
+  const char* setting;
+  bool accepted;  // a client from 127.0.0.1
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << '"' << c.setting << '"'; }
+
+class AllowedPeerTest : public SignalServerTest, public ::testing::WithParamInterface<PeerCase> {};
+
+TEST_P(AllowedPeerTest, ARefusedPeerIsClosedUngreetedUnnumberedAndListed) {
+  const PeerCase& c = GetParam();
+  setSetting(setting::kServerAllowedClients, QString::fromLatin1(c.setting));
+  auto server = start(kSignalServerTSServer);
+  Client client(server->serverPort());
+  if (c.accepted) {
+    ASSERT_TRUE(client.waitForBytes(14));
+    EXPECT_EQ(server->intMax(), 1u);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("127.0.0.1 1   10.00.00")});
+  } else {
+    ASSERT_TRUE(client.waitUntilClosed());
+    EXPECT_EQ(client.received, QByteArray());
+    EXPECT_EQ(server->intMax(), 0u);
+    EXPECT_TRUE(server->clients().empty());
+    EXPECT_EQ(listed, QStringList{QStringLiteral(
+                          "Connessione rifiutata: 127.0.0.1 non è tra i client ammessi "
+                          "(server/allowed_clients)")});
+    EXPECT_FALSE(QFile::exists(clientsLog()));
+  }
+  EXPECT_TRUE(fake_.dialogs->texts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AllowedPeerTest,
+                         ::testing::Values(PeerCase{"Empty", "", true},
+                                           PeerCase{"Anyone", "*", true},
+                                           PeerCase{"Loopback", "127.0.0.1", true},
+                                           PeerCase{"LoopbackNetwork", "127.0.0.0/8", true},
+                                           PeerCase{"OtherNetwork", "10.0.0.0/8", false},
+                                           PeerCase{"IPv6Loopback", "::1", false}),
+                         [](const ::testing::TestParamInfo<PeerCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST_F(SignalServerTest, InvalidAllowListEntriesAreToldOnceAndTheValidOnesHold) {
+  setSetting(setting::kServerAllowedClients, QStringLiteral("pippo, 127.0.0.1"));
+  auto server = start(kSignalServerTSServer);
+  ASSERT_EQ(fake_.dialogs->texts().size(), 1);
+  EXPECT_TRUE(fake_.dialogs->texts().first().contains(QStringLiteral("\"pippo\"")));
+  EXPECT_EQ(server->problem(), fake_.dialogs->texts().first());
+  auto client = connectClient(*server);
+  EXPECT_TRUE(client->waitForBytes(14));
+}
+
+// --- Slots freed ---------------------------------------------------------------------------
+
+TEST_F(SignalServerTest, TwoHundredClientsComeAndGoLeavingNoSocketAndNumbersRunOn) {
+  auto server = start(kSignalServerMSServer);
+  const int filesBefore = openFiles();
+  {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 200; ++i) clients.push_back(std::make_unique<Client>(server->serverPort()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->intMax() == 200; }, 30000))
+        << server->intMax() << " accepted";
+    EXPECT_EQ(server->clients().size(), 200u);
+    for (auto& c : clients) c->leave();
+    ASSERT_TRUE(waitForClients(*server, {}));
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(server->findChildren<QAbstractSocket*>().isEmpty());
+  EXPECT_EQ(openFiles(), filesBefore);
+
+  auto next = connectClient(*server);
+  EXPECT_EQ(server->clients(), std::vector<quint32>{201});
+  EXPECT_EQ(listed.last(), QStringLiteral("127.0.0.1 201"));
+}
+
+// --- Listening -----------------------------------------------------------------------------
+
+TEST_F(SignalServerTest, ATakenPortIsToldOnceAndTheWindowGoesOn) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
+  setSetting(setting::kServerPort, QString::number(other.serverPort()));
+
+  auto server = start(kSignalServerTSServer, false);
+  ASSERT_EQ(fake_.dialogs->texts().size(), 1);
+  const QString text = fake_.dialogs->texts().first();
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("porta %1 (la porta è già usata").arg(other.serverPort())))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("server/listening_port"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(fake_.services->settings.filePath())) << text.toStdString();
+  EXPECT_EQ(server->problem(), text);
+
+  // Sends and the disconnect button go on, with nobody to reach.
+  EXPECT_EQ(server->sendToAll(QStringLiteral("01 LONG")), 0);
+  EXPECT_EQ(server->sendToEach([] { return QStringLiteral("x"); }), std::nullopt);
+  server->disconnettiUtente(QStringLiteral("1"));
+  EXPECT_EQ(fake_.dialogs->texts().size(), 2);
+  EXPECT_EQ(fake_.dialogs->texts().last(), QStringLiteral("utente 1disconnesso"));
+}
+
+TEST_F(SignalServerTest, APortSettingThatIsNoPortIsTold) {
+  setSetting(setting::kServerPort, QStringLiteral("porta"));
+  auto server = start(kSignalServerPulsantiera, false);
+  ASSERT_EQ(fake_.dialogs->texts().size(), 1);
+  EXPECT_TRUE(fake_.dialogs->texts().first().contains(
+      QStringLiteral("il valore \"porta\" dell'impostazione server/listening_port")))
+      << fake_.dialogs->texts().first().toStdString();
+}
+
+}  // namespace
+}  // namespace vendolin::tsservers
