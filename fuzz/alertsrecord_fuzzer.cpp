@@ -116,9 +116,8 @@ void connectString(FuzzedDataProvider& in) {
   const QString setting = typedText(in.ConsumeRandomLengthString(60));
   const QString path = typedText(in.ConsumeRandomLengthString(60));
   const QString string = alertsConnectString(setting, path);
-  const QString used = setting.trimmed().isEmpty()
-                           ? QString::fromLatin1(kDefaultAlertsConnection)
-                           : setting.trimmed();
+  const QString used = setting.trimmed().isEmpty() ? QString::fromLatin1(kDefaultAlertsConnection)
+                                                   : setting.trimmed();
   FUZZ_REQUIRE(string == QString(used).replace(QStringLiteral("%1"), path),
                "the path stands where the string says \"%1\", and nothing else changes",
                shown(string));
@@ -128,8 +127,7 @@ void connectString(FuzzedDataProvider& in) {
   const QString fallback = alertsConnectString(QString(), path);
   const QStringList parts = fallback.split(u';');
   FUZZ_REQUIRE(parts.size() == 2 && parts[1] == QStringLiteral("DBQ=") + path &&
-                   fallback.count(u'{') == 1 && fallback.count(u'}') == 1 &&
-                   !fallback.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive),
+                   fallback.count(u'{') == 1 && fallback.count(u'}') == 1,
                "a path that is let through stays one value of the string", shown(path));
 }
 

@@ -74,10 +74,6 @@ QString alertsPathFault(const QString& localPath) {
                  "il percorso contiene il carattere \"%1\", che la stringa di "
                  "connessione ODBC non ammette")
           .arg(c);
-  if (localPath.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive))
-    return QStringLiteral(
-        "il percorso contiene \".dsn\", che il driver ODBC di Qt prende per "
-        "un file di origine dati");
   return {};
 }
 

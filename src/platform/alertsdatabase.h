@@ -58,8 +58,7 @@ QString alertsConnectString(const QString& setting, const QString& localPath);
 
 // Why a local path cannot stand in a connection string, in Italian; empty when it can. A ";"
 // would end the path early and the rest would be read as more of the string (another file, or
-// other options), braces are the string's own quotes, and Qt's driver takes a string holding
-// ".dsn" for the name of a data-source file.
+// other options), and braces are the string's own quotes.
 QString alertsPathFault(const QString& localPath);
 
 // What a read of the table gave: the records in the table's order, or why it could not be read.

@@ -1,6 +1,8 @@
 #include "platform/alertsdatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -258,9 +260,6 @@ TEST_F(OdbcAlertsTest, APathThatWouldChangeTheStringIsRefused) {
        "il percorso contiene il carattere \";\", che la stringa di connessione ODBC non ammette"},
       {"brace}x.db",
        "il percorso contiene il carattere \"}\", che la stringa di connessione ODBC non ammette"},
-      {"my.DSNfiles.db",
-       "il percorso contiene \".dsn\", che il driver ODBC di Qt prende per un file di origine "
-       "dati"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -273,6 +272,21 @@ TEST_F(OdbcAlertsTest, APathThatWouldChangeTheStringIsRefused) {
   EXPECT_FALSE(QFile::exists(dir_.file(QStringLiteral("semi"))));
   EXPECT_EQ(alertsPathFault(QStringLiteral("/home/u/.wine/drive_c/Programmi/alerts11.mdb")),
             QString());
+
+  // Any other character is the path's own: blanks, accents, "=", a name that looks like a
+  // data-source file.
+  // (Qt's own ODBC driver takes a string holding ".dsn" for a data-source file: the table is
+  // made elsewhere and put in place.)
+  {
+    AlertsTable table(path_);
+    table.add(QStringLiteral("Trend"), QStringLiteral("ES"), 1.0, QStringLiteral("Long 1"));
+  }
+  const QString odd = dir_.file(QStringLiteral("Omega research/my.DSN files=è/alerts11.mdb"));
+  QDir().mkpath(QFileInfo(odd).absolutePath());
+  ASSERT_TRUE(QFile::copy(path_, odd));
+  auto db = databases_.make(QStringLiteral("TSServer"));
+  ASSERT_TRUE(db->open(odd)) << db->problem().toStdString();
+  EXPECT_EQ(db->read().records.size(), 1);
 }
 
 TEST(AlertsRules, FieldTexts) {
