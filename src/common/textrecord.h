@@ -67,7 +67,7 @@ std::optional<QString> readFirstField(const QString& localPath);
 // Configuration files are rewritten whole through a temporary file renamed over the old one,
 // so a failure never leaves half a file. False when the file could not be written. Temporary
 // files that an earlier save of the same file left behind (killed before its rename: the
-// file's name, a dot and six letters) are removed first.
+// file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath);
 

@@ -125,6 +125,27 @@ TEST(TextRecordTest, FailedRewriteKeepsTheOldFile) {
   EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
 }
 
+// A rewrite keeps what the file was to the user: its permissions, and the file a link names
+// (the link stays a link); a new file is the user's alone.
+TEST(TextRecordTest, ARewriteKeepsPermissionsAndFollowsALink) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("cfg.txt"), "\"old\"\r\n");
+  const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(path, shared));
+  const QString link = dir.file(QStringLiteral("link.txt"));
+  ASSERT_TRUE(QFile::link(path, link));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, link));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+  // Owner, group and others (the "user" bits of Qt's flags depend on who runs the test).
+  const auto bits = [](QFile::Permissions p) { return p.toInt() & 0x7077; };
+  EXPECT_EQ(bits(QFile::permissions(path)), bits(shared));
+  const QString fresh = dir.file(QStringLiteral("new.txt"));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::number(1)}}, fresh));
+  EXPECT_EQ(bits(QFile::permissions(fresh)), bits(QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 3);
+}
+
 TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
   TempDir dir;
   const QString name = QStringLiteral("vendolin_cfg_web2.txt");
@@ -132,23 +153,28 @@ TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
   // Temporary files named as a save names its own, left as a killed save leaves them.
   QStringList leftovers;
   for (int i = 0; i < 3; ++i) {
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temporary(path + QStringLiteral(".vendolin-tmp-XXXXXX"));
     temporary.setAutoRemove(false);
     ASSERT_TRUE(temporary.open());
     leftovers.append(temporary.fileName());
   }
-  leftovers.append(dir.write(name + QStringLiteral(".abcdef"), "\"older\"\r\n"));
-  // Names that only look alike, another folder's leftover, a folder and a link stay.
+  leftovers.append(dir.write(name + QStringLiteral(".vendolin-tmp-ab12EF"), "\"older\"\r\n"));
+  // The user's own files beside it, names that only look alike, another file's leftover, a
+  // folder and a link stay.
   QStringList others;
-  for (const char* other : {"vendolin_cfg_web2.txt.QcLXD", "vendolin_cfg_web2.txt.QcLXDpq",
-                            "vendolin_cfg_web2.txt.QcLX1p", "vendolin_cfg_web2.txtQcLXDp",
-                            "vendolin_cfg_web2.txt.QcLXDp.bak", "VENDOLIN_CFG_WEB2.TXT.QcLXDp",
-                            "other.txt.QcLXDp", "x/vendolin_cfg_web2.txt.QcLXDp"})
+  for (const char* other :
+       {"vendolin_cfg_web2.txt.backup", "vendolin_cfg_web2.txt.QcLXDp",
+        "vendolin_cfg_web2.txt.vendolin-tmp-QcLXD", "vendolin_cfg_web2.txt.vendolin-tmp-QcLXDpq",
+        "vendolin_cfg_web2.txt.vendolin-tmp-QcLX.p", "vendolin_cfg_web2.txtvendolin-tmp-QcLXDp",
+        "vendolin_cfg_web2.txt.vendolin-tmp-QcLXDp.bak",
+        "VENDOLIN_CFG_WEB2.TXT.vendolin-tmp-QcLXDp", "other.txt.vendolin-tmp-QcLXDp",
+        "x/vendolin_cfg_web2.txt.vendolin-tmp-QcLXDp"})
     others.append(dir.write(QString::fromLatin1(other), "keep"));
-  ASSERT_TRUE(QDir(dir.path()).mkdir(name + QStringLiteral(".Folder")));
-  others.append(dir.file(name + QStringLiteral(".Folder")));
-  ASSERT_TRUE(QFile::link(others.first(), dir.file(name + QStringLiteral(".LinkTo"))));
-  others.append(dir.file(name + QStringLiteral(".LinkTo")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(name + QStringLiteral(".vendolin-tmp-Folder")));
+  others.append(dir.file(name + QStringLiteral(".vendolin-tmp-Folder")));
+  ASSERT_TRUE(
+      QFile::link(others.first(), dir.file(name + QStringLiteral(".vendolin-tmp-LinkTo"))));
+  others.append(dir.file(name + QStringLiteral(".vendolin-tmp-LinkTo")));
 
   ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, path));
   EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
