@@ -63,7 +63,7 @@ void readAnyFile(const QByteArray& bytes) {
                    QStringLiteral("field %1").arg(i + 1));
   }
   for (const auto* f : fields) {
-    const std::optional<bool> box = provider::checkField(*f);
+    const std::optional<bool> box = checkField(*f);
     FUZZ_REQUIRE(
         !*f ? box == false
             : (box.has_value() == (f->value().trimmed() == u"0" || f->value().trimmed() == u"1")),

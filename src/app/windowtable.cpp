@@ -1,0 +1,60 @@
+#include "app/windowtable.h"
+
+#include "provider/web_keria.h"
+#include "receivers/web.h"
+
+namespace vendolin::app {
+namespace {
+
+// A window whose load is its Form_Load.
+template <typename Window>
+QWidget* loaded(Services& services, WindowTable&) {
+  auto* w = new Window(services);
+  w->Form_Load();
+  return w;
+}
+
+}  // namespace
+
+const std::vector<WindowRow>& windowRows() {
+  static const std::vector<WindowRow> kRows = {
+      {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>},
+      {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
+  };
+  return kRows;
+}
+
+const WindowRow* findWindowRow(QStringView name) {
+  for (const WindowRow& row : windowRows())
+    if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0) return &row;
+  return nullptr;
+}
+
+WindowTable::~WindowTable() {
+  for (auto& [row, window] : open_) delete window.data();
+}
+
+QWidget* WindowTable::window(QStringView name) const {
+  const WindowRow* row = findWindowRow(name);
+  if (!row) return nullptr;
+  const auto it = open_.find(row);
+  return it == open_.end() ? nullptr : it->second.data();
+}
+
+QWidget* WindowTable::open(QStringView name) {
+  const WindowRow* row = findWindowRow(name);
+  if (!row) return nullptr;
+  if (QWidget* w = window(name)) {
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return w;
+  }
+  QWidget* w = row->open(services_, *this);
+  if (!w) return nullptr;
+  open_[row] = w;
+  w->show();
+  return w;
+}
+
+}  // namespace vendolin::app
