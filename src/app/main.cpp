@@ -64,17 +64,18 @@ int main(int argc, char** argv) {
   using vendolin::app::ProgramOptions;
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const ProgramOptions options = vendolin::app::readProgramOptions(arguments);
+  const QList<vendolin::app::NamedWindow> windowNames = vendolin::app::namedWindows();
+  const ProgramOptions options = vendolin::app::readProgramOptions(arguments, windowNames);
   switch (options.action) {
     case ProgramOptions::Action::Help:
-      QTextStream(stdout) << vendolin::app::usageText();
+      QTextStream(stdout) << vendolin::app::usageText(windowNames);
       return 0;
     case ProgramOptions::Action::Refused:
       QTextStream(stderr) << "vendolin: " << options.refusal << "\n\n"
                           << (options.unknownWindow
                                   ? QStringLiteral("Finestre disponibili:\n") +
-                                        vendolin::app::windowListText()
-                                  : vendolin::app::usageText());
+                                        vendolin::app::windowListText(windowNames)
+                                  : vendolin::app::usageText(windowNames));
       return 2;
     case ProgramOptions::Action::Run:
       break;

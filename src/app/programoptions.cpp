@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/windowtable.h"
-
 namespace vendolin::app {
 namespace {
 
@@ -29,7 +27,7 @@ bool optionValue(const QStringList& arguments, qsizetype& i, const QString& name
 
 }  // namespace
 
-ProgramOptions readProgramOptions(const QStringList& arguments) {
+ProgramOptions readProgramOptions(const QStringList& arguments, const QList<NamedWindow>& windows) {
   ProgramOptions o;
   auto refuse = [&o](const QString& why) {
     o.action = ProgramOptions::Action::Refused;
@@ -50,13 +48,14 @@ ProgramOptions readProgramOptions(const QStringList& arguments) {
     } else if (optionValue(arguments, i, QStringLiteral("--window"),
                            QStringLiteral("manca il nome della finestra"), &value, &refusal)) {
       if (!refusal.isEmpty()) return refuse(refusal);
-      const WindowRow* row = findWindowRow(value);
-      if (!row) {
+      const auto named = std::find_if(windows.begin(), windows.end(), [&](const NamedWindow& w) {
+        return value.compare(w.name, Qt::CaseInsensitive) == 0;
+      });
+      if (named == windows.end()) {
         o.unknownWindow = true;
         return refuse(QStringLiteral("finestra sconosciuta: ") + value);
       }
-      const QString name = QString::fromLatin1(row->name);
-      if (!o.windows.contains(name)) o.windows.append(name);
+      if (!o.windows.contains(named->name)) o.windows.append(named->name);
     } else {
       return refuse(a.startsWith(u'-') ? QStringLiteral("opzione sconosciuta: ") + a
                                        : QStringLiteral("argomento inatteso: ") + a);
@@ -65,22 +64,20 @@ ProgramOptions readProgramOptions(const QStringList& arguments) {
   return o;
 }
 
-QString windowListText() {
+QString windowListText(const QList<NamedWindow>& windows) {
   qsizetype width = 0;
-  for (const WindowRow& row : windowRows())
-    width = std::max(width, QString::fromLatin1(row.name).size());
+  for (const NamedWindow& w : windows) width = std::max(width, w.name.size());
   QString out;
-  for (const WindowRow& row : windowRows())
-    out += QStringLiteral("  ") + QString::fromLatin1(row.name).leftJustified(width + 2) +
-           QString::fromUtf8(row.caption) + u'\n';
+  for (const NamedWindow& w : windows)
+    out += QStringLiteral("  ") + w.name.leftJustified(width + 2) + w.caption + u'\n';
   return out;
 }
 
-QString usageText() {
+QString usageText(const QList<NamedWindow>& windows) {
   return QStringLiteral(
              "Uso: vendolin [--root CARTELLA] [--window FINESTRA]...\n"
              "\n"
-             "Avvia Vendolin Keria dalla finestra di accesso.\n"
+             "Avvia Vendolin Keria dalla finestra di accesso, o dalle finestre indicate.\n"
              "\n"
              "  --root CARTELLA    cartella dei dati del programma; senza, $VENDOLIN_ROOT,\n"
              "                     altrimenti $XDG_DATA_HOME/vendolin (~/.local/share/vendolin).\n"
@@ -95,7 +92,7 @@ QString usageText() {
              "  --help             mostra questo aiuto.\n"
              "\n"
              "Finestre:\n") +
-         windowListText();
+         windowListText(windows);
 }
 
 }  // namespace vendolin::app

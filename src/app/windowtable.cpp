@@ -24,6 +24,13 @@ const std::vector<WindowRow>& windowRows() {
   return kRows;
 }
 
+QList<NamedWindow> namedWindows() {
+  QList<NamedWindow> out;
+  for (const WindowRow& row : windowRows())
+    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption)});
+  return out;
+}
+
 const WindowRow* findWindowRow(QStringView name) {
   for (const WindowRow& row : windowRows())
     if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0) return &row;

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "app/programoptions.h"
+
 namespace vendolin {
 class Services;
 }
@@ -28,6 +30,8 @@ struct WindowRow {
 
 // The rows, in the order --help lists them.
 const std::vector<WindowRow>& windowRows();
+// The rows' names and captions, as the command line reads and lists them.
+QList<NamedWindow> namedWindows();
 // The row whose name matches, letter case ignored; null for none.
 const WindowRow* findWindowRow(QStringView name);
 

@@ -138,7 +138,11 @@ void Web::buildControls() {
 
 void Web::connectHandlers() {
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-  connect(Timer2, &QTimer::timeout, this, [this] { news(); });
+  // A news fetch that came due inside a tick's events would hold the tick for its whole FTP
+  // exchange: it waits for the next news tick.
+  connect(Timer2, &QTimer::timeout, this, [this] {
+    if (!tickRunning_) news();
+  });
   connect(Command4, &QPushButton::clicked, this, [this] { saveConfiguration(); });
   connect(Command1, &QPushButton::clicked, List1, &QListWidget::clear);
   connect(Command2, &QPushButton::clicked, Timer2, qOverload<>(&QTimer::start));

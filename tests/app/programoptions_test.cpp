@@ -22,7 +22,7 @@ class ProgramOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(ProgramOptionsTest, ReadsTheArguments) {
   const OptionsCase& c = GetParam();
-  const ProgramOptions o = readProgramOptions(c.arguments);
+  const ProgramOptions o = readProgramOptions(c.arguments, namedWindows());
   EXPECT_EQ(o.action, c.action);
   EXPECT_EQ(o.windows, c.windows);
   EXPECT_EQ(o.refusal, QString::fromUtf8(c.refusal));
@@ -91,11 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
 // --help lists every window of the table with its caption; the list alone follows an unknown
 // name.
 TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
-  const QString list = windowListText();
+  const QString list = windowListText(namedWindows());
   EXPECT_EQ(list, QStringLiteral("  Web_keria  Vendolin 8.3 per KeriaTrader\n"
                                  "  Web        Vendolin - Ricezione segnali da Web\n"));
-  EXPECT_TRUE(usageText().startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
-  EXPECT_TRUE(usageText().endsWith(list));
+  const QString usage = usageText(namedWindows());
+  EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
+  EXPECT_TRUE(usage.endsWith(list));
   for (const WindowRow& row : windowRows())
     EXPECT_TRUE(list.contains(QString::fromLatin1(row.name))) << row.name;
 }

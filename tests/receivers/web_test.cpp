@@ -548,6 +548,22 @@ TEST_F(WebNews, AFailedFetchKeepsTheText) {
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
 }
 
+// A news fetch never runs inside a tick: a slow news site does not hold the polling.
+TEST_F(WebNews, ANewsTickDuringAPollingTickWaits) {
+  std::unique_ptr<LocalServer> slow = LocalServer::ftp(vendorSite.path(), QStringLiteral("vendor"),
+                                                       QStringLiteral("pw"), 10);
+  ASSERT_TRUE(slow);
+  setting(setting::kVendorFtpHost, QStringLiteral("127.0.0.1:%1").arg(slow->port()));
+  serve("\"Notizia lenta da leggere\"\r\n");  // 28 bytes: seconds
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+  w->Timer2->start(0);  // due at the tick's first events, and at every round after them
+  tick();
+  EXPECT_EQ(board().size(), 1);
+  EXPECT_TRUE(w->Text1->text().isEmpty());  // no fetch ran inside the tick
+  EXPECT_TRUE(vendolin::test::runEventsUntil([&] { return !w->Text1->text().isEmpty(); }, 20000));
+  EXPECT_EQ(w->Text1->text(), u"Notizia lenta da leggere");
+}
+
 // The news timer fetches on its own every two seconds.
 TEST_F(WebNews, TheTimerFetches) {
   serve("\"Dal timer\"\r\n");
