@@ -1,19 +1,12 @@
 // One polling tick of the trading-room receiver over fifteen ticked rows whose room lines do
 // not change, against a local HTTP server; and the share of one core the window uses while it
 // polls every second and fetches the news by FTP every two seconds.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <sys/resource.h>
 
 #include "common/textrecord.h"
+#include "eventbenchmark.h"
 #include "platform/services.h"
 #include "receivers/web.h"
 #include "support/localservers.h"
@@ -91,12 +84,6 @@ void BM_PollingTickUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PollingTickUnchanged)->Unit(benchmark::kMillisecond);
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // The window left polling and fetching the news on its own timers for a while; reports the
 // CPU share of one core and how many news fetches brought the news.
 void BM_PollingAndNewsCpuShare(benchmark::State& state) {
@@ -110,14 +97,7 @@ void BM_PollingAndNewsCpuShare(benchmark::State& state) {
   for (auto _ : state) {
     s.window->Timer1->start();
     s.window->Timer2->start();
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    share = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
-    state.SetIterationTime(wall.elapsed() / 1000.0);
+    share = vendolin::bench::cpuShareWhileEventsRun(seconds, state);
   }
   if (s.window->Text1->text().isEmpty()) state.SkipWithError("the news never arrived");
   state.counters["cpu_share_percent"] = share * 100;
@@ -130,11 +110,4 @@ BENCHMARK(BM_PollingAndNewsCpuShare)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+VENDOLIN_QT_BENCHMARK_MAIN()

@@ -65,14 +65,7 @@ void savedConfigReadsBack(FuzzedDataProvider& in) {
       RecordReader::open(fileWith(recordBytes(receivers::webConfigRecords(v))));
   FUZZ_REQUIRE(reader.has_value(), "the configuration file opens");
   const StoredWebConfig read = receivers::readWebConfig(*reader);
-  const auto fields = fieldsInOrder(read);
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    const QString want = throughCp1252(expected[i]);
-    FUZZ_REQUIRE(*fields[i] == want, "a saved configuration reads back as saved",
-                 QStringLiteral("field %1: saved %2, read %3")
-                     .arg(i + 1)
-                     .arg(shown(want), fields[i]->has_value() ? shown(**fields[i]) : "nothing"));
-  }
+  requireReadBack(fieldsInOrder(read), expected);
   FUZZ_REQUIRE(reader->atEnd(), "nothing follows the saved configuration");
   // The boxes the load fills from the check fields take back what was saved.
   FUZZ_REQUIRE(checkField(read.esegui) == v.esegui && checkField(read.rows[1].receive) ==
