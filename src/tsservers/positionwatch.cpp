@@ -11,9 +11,11 @@ namespace {
 const QString kFlat = QStringLiteral("FLAT");
 
 // A position as the row remembers it: what its text in the memory box reads back as, so that
-// the next tick compares like with like (a position that is no finite number is none).
+// the next tick compares like with like. A position of 1E+15 or more (contracts typed by
+// mistake), whose text would no longer hold it whole, counts as none, and so does one that is
+// no finite number.
 double remembered(double position) {
-  if (!std::isfinite(position)) return 0;
+  if (!std::isfinite(position) || std::fabs(position) >= 1e15) return 0;
   return textValue(invariantNumberText(position));
 }
 
@@ -157,7 +159,7 @@ std::optional<PositionChange> scanRow(PositionRow& row, RowMemory& memory,
   c.sistem = row.sistema;
   c.simbolotoll = row.simbolotol;
   c.contratti = textValue(row.pezzi);
-  const double previous = textValue(row.posizioneprecedente);
+  const double previous = remembered(textValue(row.posizioneprecedente));
 
   ChangeFlags flags;
   const AlertsRecord* record = recordOf(row, *records);

@@ -345,6 +345,13 @@ INSTANTIATE_TEST_SUITE_P(
                  .Text2a = "SHORT",
                  .pos = "6",
                  .remembered = "-6"},
+        // Contracts typed by mistake: a position of 1E+15 or more counts as none.
+        ScanCase{.name = "absurd_contracts_no_position",
+                 .pezzi = QStringLiteral("1e15"),
+                 .records = {record("Trend", "ES", "1", "Long 1")},
+                 .Text2a = "LONG",
+                 .pos = "0",
+                 .remembered = "0"},
         // Another word: no position, the display stays as it was but FLAT.
         ScanCase{.name = "other_word_closes",
                  .previous = QStringLiteral("2"),
