@@ -65,7 +65,8 @@ class PositionWindow {
 // switched on again meanwhile) is dropped, and the running tick goes on.
 class PositionTick {
  public:
-  // `timer` is the window's `Timer3`: its interval is set here and its timeouts run the tick.
+  // `timer` is the window's `Timer3`: its interval is set here and its timeouts run the tick;
+  // the window starts it when its load is done.
   PositionTick(Services& services, AlertsWatch& watch, PositionWindow& window, QTimer& timer,
                const PositionTickProfile& profile);
   ~PositionTick();
