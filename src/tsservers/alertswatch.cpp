@@ -54,7 +54,10 @@ bool AlertsWatch::lookup() {
   writeRecordsAtomically({{Field::text(dbase_)}},
                          services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile)));
   told_ = false;
-  if (!database_->open(alertsLocalPath(services_.paths, dbase_))) failed(database_->problem());
+  if (database_->open(alertsLocalPath(services_.paths, dbase_)))
+    ++opens_;
+  else
+    failed(database_->problem());
   return true;
 }
 
@@ -70,6 +73,7 @@ std::optional<QList<AlertsRecord>> AlertsWatch::records() {
 
 bool AlertsWatch::reopen() {
   if (database_->reopen()) {
+    ++opens_;
     told_ = false;
     return true;
   }

@@ -67,6 +67,10 @@ class AlertsWatch {
   // server's `Timer1_Timer`). False when it did not open.
   bool reopen();
 
+  // How many times the database has been opened, the lookup's open and the reopens that went:
+  // a scan tells from it the first read of the table after an opening.
+  int opens() const { return opens_; }
+
   // The path in use, as remembered; empty before a lookup found one.
   const QString& dbase() const { return dbase_; }
   QString connectString() const;
@@ -79,6 +83,7 @@ class AlertsWatch {
   std::unique_ptr<AlertsDatabase> database_;
   QString dbase_;
   bool told_ = false;  // the present failure has been told
+  int opens_ = 0;
 };
 
 // The message of a database that cannot be opened or read.
