@@ -6,17 +6,19 @@
 namespace vendolin::app {
 namespace {
 
-// A window whose load is its Form_Load.
+// A window made with the services, then loaded by its Form_Load when it has one.
 template <typename Window>
 QWidget* loaded(Services& services, WindowTable&) {
   auto* w = new Window(services);
-  w->Form_Load();
+  if constexpr (requires { w->Form_Load(); }) w->Form_Load();
   return w;
 }
 
 }  // namespace
 
 const std::vector<WindowRow>& windowRows() {
+  // A window made with the services takes `&loaded<Window>`; one that needs more (the table,
+  // to open others) has a function of its own.
   static const std::vector<WindowRow> kRows = {
       {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>},
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
