@@ -24,8 +24,8 @@ class CurlMailer::Queue {
 
   void push(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
             Done done) {
-    waiting_.push_back({server, mail, QPointer<const QObject>(receiver), receiver != nullptr,
-                        std::move(done)});
+    waiting_.push_back(
+        {server, mail, QPointer<const QObject>(receiver), receiver != nullptr, std::move(done)});
     // Started from the event loop, so that `done` is never called inside `send`.
     if (!busy_) {
       busy_ = true;

@@ -68,8 +68,9 @@ QByteArray quotedPrintable(const QString& text) {
       const auto b = static_cast<unsigned char>(bytes[i]);
       const bool last = i + 1 == bytes.size();
       bool literal = (b > 0x20 && b < 0x7F && b != '=') || (b == ' ' && !last);
-      QByteArray token = literal ? QByteArray(1, char(b))
-                                 : QByteArray("=") + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+      QByteArray token =
+          literal ? QByteArray(1, char(b))
+                  : QByteArray("=") + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
       if (column + token.size() > 75) {
         out += "=" + kCrLf;
         column = 0;
@@ -87,9 +88,10 @@ QString rfc5322Date(const QDateTime& date) {
   const int offset = date.offsetFromUtc() / 60;
   const int magnitude = qAbs(offset);
   return QLocale::c().toString(date, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) +
-         (offset < 0 ? u'-' : u'+') + QStringLiteral("%1%2")
-                                          .arg(magnitude / 60, 2, 10, QChar(u'0'))
-                                          .arg(magnitude % 60, 2, 10, QChar(u'0'));
+         (offset < 0 ? u'-' : u'+') +
+         QStringLiteral("%1%2")
+             .arg(magnitude / 60, 2, 10, QChar(u'0'))
+             .arg(magnitude % 60, 2, 10, QChar(u'0'));
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ QString settingsFault(const Services& services, const SmsProfile& profile) {
                               setting::kSmsCustomerCode);
   static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
   if (!tenDigits.match(code).hasMatch())
-    return QStringLiteral("Codice cliente del gateway SMS non valido, servono 10 cifre: "
-                          "correggerlo alla voce ") +
+    return QStringLiteral(
+               "Codice cliente del gateway SMS non valido, servono 10 cifre: "
+               "correggerlo alla voce ") +
            QString::fromLatin1(setting::kSmsCustomerCode) + QStringLiteral(" del file ") +
            services.settings.filePath();
   if (profile.upload && settingValue(services, setting::kSmsGatewayHost).trimmed().isEmpty())
@@ -86,11 +87,10 @@ void SmsGateway::startNext() {
       finish(false, QStringLiteral("la finestra è stata chiusa durante l'invio"));
       startNext();
     });
-    const QString dataCommand = QStringLiteral("PUT  ") + QString::fromLatin1(kSmsDataFile) +
-                                u' ' + QString::fromLatin1(s.profile.dataFolder) +
+    const QString dataCommand = QStringLiteral("PUT  ") + QString::fromLatin1(kSmsDataFile) + u' ' +
+                                QString::fromLatin1(s.profile.dataFolder) +
                                 QStringLiteral("wide.txt");
-    const QString triggerCommand = QStringLiteral("PUT  ") +
-                                   QString::fromLatin1(kSmsTriggerFile) +
+    const QString triggerCommand = QStringLiteral("PUT  ") + QString::fromLatin1(kSmsTriggerFile) +
                                    QStringLiteral(" /incoming/wide.txt.do_send");
     // The trigger file goes only once the data file has arrived whole.
     put(dataCommand, [this, triggerCommand] {
@@ -160,9 +160,9 @@ SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component
   if (profile.text == SmsText::MissingBoxEnds) return SmsOutcome{};
   const SmsRecordSettings recordSettings{settingValue(services, setting::kSmsSender),
                                          settingValue(services, setting::kSmsCustomerCode)};
-  SmsGateway::Send send{profile, component, number,
-                        recordsms(number, profile.text == SmsText::Mex ? text : QString(),
-                                  recordSettings)};
+  SmsGateway::Send send{
+      profile, component, number,
+      recordsms(number, profile.text == SmsText::Mex ? text : QString(), recordSettings)};
   const QString fault = settingsFault(services, profile);
   if (!fault.isEmpty()) {
     SmsOutcome out;

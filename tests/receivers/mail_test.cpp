@@ -6,8 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTimer>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,9 @@ TEST(SpedisciemailMail, TheMessageAsItTravels) {
   b.porta = QStringLiteral("587");
   b.smtpuser = QStringLiteral("mario");
   b.smtppass = QStringLiteral("segreta");
-  const ComposedMail m = spedisciemailMail(b, QStringLiteral("Manuale. Ch:4 Posizione attuale LONG"),
-                                           QStringLiteral("mario@example.com"), kStamp);
+  const ComposedMail m =
+      spedisciemailMail(b, QStringLiteral("Manuale. Ch:4 Posizione attuale LONG"),
+                        QStringLiteral("mario@example.com"), kStamp);
   ASSERT_TRUE(m.composed());
   EXPECT_EQ(m.server.host, u"smtp.example.com");
   EXPECT_EQ(m.server.port, u"587");
@@ -97,23 +98,45 @@ const QString kFrom = QStringLiteral("vendolin@example.com");
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpedisciemailRefusal,
     ::testing::Values(
-        RefusalCase{"blanks only", QStringLiteral("   "), kTo, kFrom,
-                    QStringLiteral("Inserisci il tuo nome"), {}},
-        RefusalCase{"empty text", QString(), kTo, kFrom, QStringLiteral("Inserisci il tuo nome"),
+        RefusalCase{"blanks only",
+                    QStringLiteral("   "),
+                    kTo,
+                    kFrom,
+                    QStringLiteral("Inserisci il tuo nome"),
                     {}},
-        RefusalCase{"recipient design text", QStringLiteral("LONG"),
-                    QStringLiteral("Inserisci email destinatario"), kFrom,
-                    QStringLiteral("Inserisci la tua email"), {}},
-        RefusalCase{"sender design text", QStringLiteral("LONG"), kTo,
-                    QStringLiteral("Inserisci email del mittente"), {},
-                    QStringLiteral("indirizzo del mittente non valido: Inserisci email del mittente")},
-        RefusalCase{"recipient with a blank", QStringLiteral("LONG"),
-                    QStringLiteral("dest@example.com; mario rossi@example.com"), kFrom, {},
-                    QStringLiteral("indirizzo del destinatario non valido: mario rossi@example.com")},
-        RefusalCase{"recipient with angle brackets", QStringLiteral("LONG"),
-                    QStringLiteral("<dest@example.com>"), kFrom, {},
+        RefusalCase{
+            "empty text", QString(), kTo, kFrom, QStringLiteral("Inserisci il tuo nome"), {}},
+        RefusalCase{"recipient design text",
+                    QStringLiteral("LONG"),
+                    QStringLiteral("Inserisci email destinatario"),
+                    kFrom,
+                    QStringLiteral("Inserisci la tua email"),
+                    {}},
+        RefusalCase{
+            "sender design text",
+            QStringLiteral("LONG"),
+            kTo,
+            QStringLiteral("Inserisci email del mittente"),
+            {},
+            QStringLiteral("indirizzo del mittente non valido: Inserisci email del mittente")},
+        RefusalCase{
+            "recipient with a blank",
+            QStringLiteral("LONG"),
+            QStringLiteral("dest@example.com; mario rossi@example.com"),
+            kFrom,
+            {},
+            QStringLiteral("indirizzo del destinatario non valido: mario rossi@example.com")},
+        RefusalCase{"recipient with angle brackets",
+                    QStringLiteral("LONG"),
+                    QStringLiteral("<dest@example.com>"),
+                    kFrom,
+                    {},
                     QStringLiteral("indirizzo del destinatario non valido: <dest@example.com>")},
-        RefusalCase{"at sign alone", QStringLiteral("LONG"), QStringLiteral("@"), kFrom, {},
+        RefusalCase{"at sign alone",
+                    QStringLiteral("LONG"),
+                    QStringLiteral("@"),
+                    kFrom,
+                    {},
                     QStringLiteral("indirizzo del destinatario non valido: @")}),
     vendolin::test::ByName());
 
@@ -121,10 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpedisciemailMail, RecipientsFromTheBoxAlone) {
   MailBoxes b = boxes();
   b.email_notifica = QStringLiteral(" a@x.it; b@y.it ,,c@z.it; ");
-  const ComposedMail m = spedisciemailMail(b, QStringLiteral("LONG"), QStringLiteral("mario"), kStamp);
+  const ComposedMail m =
+      spedisciemailMail(b, QStringLiteral("LONG"), QStringLiteral("mario"), kStamp);
   ASSERT_TRUE(m.composed());
-  EXPECT_EQ(m.mail.recipients,
-            QStringList({QStringLiteral("a@x.it"), QStringLiteral("b@y.it"), QStringLiteral("c@z.it")}));
+  EXPECT_EQ(m.mail.recipients, QStringList({QStringLiteral("a@x.it"), QStringLiteral("b@y.it"),
+                                            QStringLiteral("c@z.it")}));
   EXPECT_TRUE(m.mail.message.contains("To: a@x.it,\r\n b@y.it,\r\n c@z.it\r\n"));
 }
 
@@ -132,15 +156,17 @@ TEST(SpedisciemailMail, RecipientsFromTheBoxAlone) {
 // it is a blank, so it adds no header; the body is quoted-printable, no line beginning with a
 // full stop.
 TEST(SpedisciemailMail, TextsAddNoHeaderAndNoLine) {
-  const ComposedMail m = spedisciemailMail(
-      boxes(), QStringLiteral("è\r\nBcc: x@example.com\r\n.\r\n=fine"), QStringLiteral("mario"), kStamp);
+  const ComposedMail m =
+      spedisciemailMail(boxes(), QStringLiteral("è\r\nBcc: x@example.com\r\n.\r\n=fine"),
+                        QStringLiteral("mario"), kStamp);
   ASSERT_TRUE(m.composed());
   const QByteArray& data = m.mail.message;
   const qsizetype split = data.indexOf("\r\n\r\n");
   const QByteArray headers = data.left(split);
   EXPECT_FALSE(headers.contains("\nBcc"));
   EXPECT_TRUE(headers.contains("\r\nSubject: =?UTF-8?B?"));
-  EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(headers.mid(headers.indexOf("?B?") + 3).split('?').front())),
+  EXPECT_EQ(QString::fromUtf8(
+                QByteArray::fromBase64(headers.mid(headers.indexOf("?B?") + 3).split('?').front())),
             QStringLiteral("mario - è  Bcc: x@example.com  .  =fine"));
   EXPECT_EQ(data.mid(split + 4), QByteArray("=C3=A8\r\nBcc: x@example.com\r\n=2E\r\n=3Dfine\r\n"));
   EXPECT_EQ(m.mail.recipients, QStringList({QStringLiteral("dest@example.com")}));
@@ -167,19 +193,33 @@ TEST_P(MailServerAddress, FromTheBoxes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MailServerAddress,
     ::testing::Values(
-        ServerCase{"empty port", {QStringLiteral("smtp.example.com"), {}, {}, {}},
-                   QStringLiteral("smtp://smtp.example.com:25"), {}},
-        ServerCase{"port 465", {QStringLiteral(" smtp.example.com "), QStringLiteral("465"), {}, {}},
-                   QStringLiteral("smtps://smtp.example.com:465"), {}},
-        ServerCase{"port 587", {QStringLiteral("smtp.example.com"), QStringLiteral("587"), {}, {}},
-                   QStringLiteral("smtp://smtp.example.com:587"), {}},
-        ServerCase{"empty server", {QString(), QStringLiteral("25"), {}, {}}, {},
+        ServerCase{"empty port",
+                   {QStringLiteral("smtp.example.com"), {}, {}, {}},
+                   QStringLiteral("smtp://smtp.example.com:25"),
+                   {}},
+        ServerCase{"port 465",
+                   {QStringLiteral(" smtp.example.com "), QStringLiteral("465"), {}, {}},
+                   QStringLiteral("smtps://smtp.example.com:465"),
+                   {}},
+        ServerCase{"port 587",
+                   {QStringLiteral("smtp.example.com"), QStringLiteral("587"), {}, {}},
+                   QStringLiteral("smtp://smtp.example.com:587"),
+                   {}},
+        ServerCase{"empty server",
+                   {QString(), QStringLiteral("25"), {}, {}},
+                   {},
                    QStringLiteral("server SMTP non indicato")},
-        ServerCase{"port not a number", {QStringLiteral("smtp.example.com"), QStringLiteral("abc"), {}, {}},
-                   {}, QStringLiteral("porta SMTP non valida: abc")},
-        ServerCase{"port 0", {QStringLiteral("smtp.example.com"), QStringLiteral("0"), {}, {}}, {},
+        ServerCase{"port not a number",
+                   {QStringLiteral("smtp.example.com"), QStringLiteral("abc"), {}, {}},
+                   {},
+                   QStringLiteral("porta SMTP non valida: abc")},
+        ServerCase{"port 0",
+                   {QStringLiteral("smtp.example.com"), QStringLiteral("0"), {}, {}},
+                   {},
                    QStringLiteral("porta SMTP non valida: 0")},
-        ServerCase{"host with a path", {QStringLiteral("smtp.example.com/x y"), {}, {}, {}}, {},
+        ServerCase{"host with a path",
+                   {QStringLiteral("smtp.example.com/x y"), {}, {}, {}},
+                   {},
                    QStringLiteral("server SMTP non valido: smtp.example.com/x y")}),
     vendolin::test::ByName());
 
@@ -335,12 +375,14 @@ TEST_F(MailToServer, ASilentServerEndsAtTheTimeLimitWhileEventsGoOn) {
   QElapsedTimer clock;
   clock.start();
   std::optional<MailResult> result;
-  mailer.send(at(), compose(QStringLiteral("LONG")), nullptr, [&](const MailResult& r) { result = r; });
+  mailer.send(at(), compose(QStringLiteral("LONG")), nullptr,
+              [&](const MailResult& r) { result = r; });
   EXPECT_LT(clock.elapsed(), 200);  // queued, not waited for
   EXPECT_EQ(mailer.pending(), 1);
   ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return result.has_value(); }, 10'000));
   EXPECT_FALSE(result->sent);
-  EXPECT_TRUE(result->error.startsWith(QStringLiteral("tempo scaduto"))) << result->error.toStdString();
+  EXPECT_TRUE(result->error.startsWith(QStringLiteral("tempo scaduto")))
+      << result->error.toStdString();
   EXPECT_GE(clock.elapsed(), 900);
   EXPECT_GE(ticks, 5);
   EXPECT_EQ(mailer.pending(), 0);
@@ -349,7 +391,8 @@ TEST_F(MailToServer, ASilentServerEndsAtTheTimeLimitWhileEventsGoOn) {
 // An empty server box is told from the event loop, never inside the call that queued it.
 TEST_F(MailToServer, AnEmptyServerBoxIsTold) {
   std::optional<MailResult> result;
-  mailer.send({}, compose(QStringLiteral("LONG")), nullptr, [&](const MailResult& r) { result = r; });
+  mailer.send({}, compose(QStringLiteral("LONG")), nullptr,
+              [&](const MailResult& r) { result = r; });
   EXPECT_FALSE(result.has_value());
   ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return result.has_value(); }, 5'000));
   EXPECT_FALSE(result->sent);
@@ -363,8 +406,10 @@ TEST_F(MailToServer, MailsGoInTheirOrderAndAClosedWindowHearsNothing) {
   auto window = std::make_unique<QObject>();
   bool told = false;
   std::optional<MailResult> second;
-  mailer.send(at(), compose(QStringLiteral("primo")), window.get(), [&](const MailResult&) { told = true; });
-  mailer.send(at(), compose(QStringLiteral("secondo")), nullptr, [&](const MailResult& r) { second = r; });
+  mailer.send(at(), compose(QStringLiteral("primo")), window.get(),
+              [&](const MailResult&) { told = true; });
+  mailer.send(at(), compose(QStringLiteral("secondo")), nullptr,
+              [&](const MailResult& r) { second = r; });
   EXPECT_EQ(mailer.pending(), 2);
   window.reset();
   ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return second.has_value(); }, 20'000));
@@ -384,8 +429,8 @@ TEST_F(MailToServer, CertificatesAreVerified) {
   QProcess openssl;
   openssl.start(QStringLiteral("openssl"),
                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                 QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                 key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
                  QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
   ASSERT_TRUE(openssl.waitForFinished(60'000));
   ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();

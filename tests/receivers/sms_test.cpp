@@ -73,10 +73,9 @@ class WebSms : public WebFixture {
   }
 
   static QByteArray recordOf(const QString& number, const QString& text) {
-    return toCp1252(recordsms(number, text,
-                              {QStringLiteral("VENDOLINSMS"), QStringLiteral("0123456789")}));
+    return toCp1252(
+        recordsms(number, text, {QStringLiteral("VENDOLINSMS"), QStringLiteral("0123456789")}));
   }
-
 
  public:
   TempDir gatewaySite;
@@ -97,8 +96,9 @@ TEST_F(WebSms, PutsTheDataFileThenTheTriggerAndTellsTheBoard) {
   EXPECT_TRUE(record.contains("LONG \xE8..."));
   EXPECT_EQ(local(kSmsDataFile), record);
   EXPECT_EQ(local(kSmsTriggerFile), record);
-  EXPECT_EQ(gatewayReceived(), QList<Received>({{QStringLiteral("incoming/wide.txt"), record},
-                                                {QStringLiteral("incoming/wide.txt.do_send"), record}}));
+  EXPECT_EQ(gatewayReceived(),
+            QList<Received>({{QStringLiteral("incoming/wide.txt"), record},
+                             {QStringLiteral("incoming/wide.txt.do_send"), record}}));
   EXPECT_EQ(board(), QStringList({QStringLiteral("10.00.00  SMS Inviato a +393331234567")}));
 }
 
@@ -123,8 +123,8 @@ TEST_P(WebSmsFailure, IsToldAndSendsNoTrigger) {
 
   EXPECT_TRUE(gatewayReceived().isEmpty());
   ASSERT_EQ(board().size(), 1);
-  EXPECT_TRUE(board().front().startsWith(QStringLiteral("10.00.00  SMS non inviato a +393331234567: ") +
-                                         c.reasonStart))
+  EXPECT_TRUE(board().front().startsWith(
+      QStringLiteral("10.00.00  SMS non inviato a +393331234567: ") + c.reasonStart))
       << board().front().toStdString();
   EXPECT_EQ(!local(kSmsDataFile).isEmpty(), c.filesWritten);
 }
@@ -132,11 +132,14 @@ TEST_P(WebSmsFailure, IsToldAndSendsNoTrigger) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebSmsFailure,
     ::testing::Values(
-        FailureCase{"refused login",
-                    [](WebSms& site) { site.set(setting::kSmsGatewayPassword, QStringLiteral("wrong")); },
-                    QStringLiteral("accesso negato: nome utente o password errati"), true},
+        FailureCase{
+            "refused login",
+            [](WebSms& site) { site.set(setting::kSmsGatewayPassword, QStringLiteral("wrong")); },
+            QStringLiteral("accesso negato: nome utente o password errati"), true},
         FailureCase{"data file refused",
-                    [](WebSms& site) { QDir(site.gatewaySite.file(QStringLiteral("incoming"))).removeRecursively(); },
+                    [](WebSms& site) {
+                      QDir(site.gatewaySite.file(QStringLiteral("incoming"))).removeRecursively();
+                    },
                     QString(), true},
         FailureCase{"no gateway host",
                     [](WebSms& site) { site.set(setting::kSmsGatewayHost, QString()); },
@@ -146,13 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"no customer code",
                     [](WebSms& site) { site.set(setting::kSmsCustomerCode, QString()); },
                     QStringLiteral("Codice cliente del gateway SMS non impostato"), false},
-        FailureCase{"customer code not ten digits",
-                    [](WebSms& site) { site.set(setting::kSmsCustomerCode, QStringLiteral("12345")); },
-                    QStringLiteral("Codice cliente del gateway SMS non valido, servono 10 cifre"),
-                    false},
+        FailureCase{
+            "customer code not ten digits",
+            [](WebSms& site) { site.set(setting::kSmsCustomerCode, QStringLiteral("12345")); },
+            QStringLiteral("Codice cliente del gateway SMS non valido, servono 10 cifre"), false},
         FailureCase{"data file cannot be written",
                     [](WebSms& site) {
-                      QDir().mkpath(site.fake.services->paths.forWriting(QStringLiteral("c:\\wide.txt")));
+                      QDir().mkpath(
+                          site.fake.services->paths.forWriting(QStringLiteral("c:\\wide.txt")));
                     },
                     QStringLiteral("impossibile scrivere il file c:\\wide.txt"), false}),
     vendolin::test::ByName());
@@ -212,8 +216,8 @@ TEST_P(SmsCopies, SendAsTheirProfileSays) {
   QList<Received> expected;
   for (const QString& path : c.remotePaths) expected.append({path, record});
   EXPECT_EQ(gatewayReceived(), expected);
-  EXPECT_EQ(out.boardLine, c.tellsSent ? QStringLiteral("10.00.00  SMS Inviato a +393331234567")
-                                       : QString());
+  EXPECT_EQ(out.boardLine,
+            c.tellsSent ? QStringLiteral("10.00.00  SMS Inviato a +393331234567") : QString());
 }
 
 const QList<QString> kIncoming{QStringLiteral("incoming/wide.txt"),
@@ -221,20 +225,34 @@ const QList<QString> kIncoming{QStringLiteral("incoming/wide.txt"),
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmsCopies,
-    ::testing::Values(
-        CopyCase{"Web SMS", &kSmsWeb, QStringLiteral("LONG"), kIncoming, QStringLiteral("LONG"),
-                 true, true},
-        CopyCase{"TSClient SMS", &kSmsTSClient, QStringLiteral("LONG"), kIncoming,
-                 QStringLiteral("LONG"), true, true},
-        // The data file from the server's root: pyftpdlib's root is the login folder.
-        CopyCase{"TSClient smsdacasella", &kSmsdacasellaTSClient, QStringLiteral("LONG"),
-                 kIncoming, QString(), false, true},
-        CopyCase{"Web smsdacasella", &kSmsdacasellaWeb, QStringLiteral("LONG"), {}, QString(),
-                 false, false},
-        CopyCase{"Web_keria SMS", &kSmsWebKeria, QStringLiteral("LONG"), {},
-                 QStringLiteral("LONG"), true, true},
-        CopyCase{"Web_keria smsdacasella", &kSmsdacasellaWebKeria, QStringLiteral("LONG"), {},
-                 QString(), false, true}),
+    ::testing::Values(CopyCase{"Web SMS", &kSmsWeb, QStringLiteral("LONG"), kIncoming,
+                               QStringLiteral("LONG"), true, true},
+                      CopyCase{"TSClient SMS", &kSmsTSClient, QStringLiteral("LONG"), kIncoming,
+                               QStringLiteral("LONG"), true, true},
+                      // The data file from the server's root: pyftpdlib's root is the login folder.
+                      CopyCase{"TSClient smsdacasella", &kSmsdacasellaTSClient,
+                               QStringLiteral("LONG"), kIncoming, QString(), false, true},
+                      CopyCase{"Web smsdacasella",
+                               &kSmsdacasellaWeb,
+                               QStringLiteral("LONG"),
+                               {},
+                               QString(),
+                               false,
+                               false},
+                      CopyCase{"Web_keria SMS",
+                               &kSmsWebKeria,
+                               QStringLiteral("LONG"),
+                               {},
+                               QStringLiteral("LONG"),
+                               true,
+                               true},
+                      CopyCase{"Web_keria smsdacasella",
+                               &kSmsdacasellaWebKeria,
+                               QStringLiteral("LONG"),
+                               {},
+                               QString(),
+                               false,
+                               true}),
     vendolin::test::ByName());
 
 // The tick sends the line of each changed row whose SMS tick is set, with "Notifica via SMS"
@@ -248,8 +266,9 @@ TEST_F(WebSms, TheTickSendsTheChangedRowsLine) {
   publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
   tick();
   const QByteArray record = recordOf(kNumber, line(QStringLiteral("LONG")));
-  EXPECT_EQ(gatewayReceived(), QList<Received>({{QStringLiteral("incoming/wide.txt"), record},
-                                                {QStringLiteral("incoming/wide.txt.do_send"), record}}));
+  EXPECT_EQ(gatewayReceived(),
+            QList<Received>({{QStringLiteral("incoming/wide.txt"), record},
+                             {QStringLiteral("incoming/wide.txt.do_send"), record}}));
   EXPECT_EQ(board(), QStringList({"Room:01 Ch:" + line(QStringLiteral("LONG")),
                                   QStringLiteral("10.00.00  SMS Inviato a +393331234567")}));
   EXPECT_EQ(w->Mex, line(QStringLiteral("LONG")));

@@ -11,7 +11,8 @@ const SmsRecordSettings kGateway{QStringLiteral("VENDOLINSMS"), QStringLiteral("
 
 // A ten-digit number and a text of 60 characters: the record of 221 characters, byte for byte.
 TEST(RecordSms, TheGatewayRecordByteForByte) {
-  const QString text = QStringLiteral("Room:01 Ch:04 A 2026/12/14 9.59.58 Posizione attuale LONG   ");
+  const QString text =
+      QStringLiteral("Room:01 Ch:04 A 2026/12/14 9.59.58 Posizione attuale LONG   ");
   ASSERT_EQ(text.size(), 60);
   const QString record = recordsms(QStringLiteral("3331234567"), text, kGateway);
   const QString expected = QStringLiteral("+39") + QStringLiteral("3331234567") +
@@ -47,7 +48,8 @@ TEST_P(RecordSmsFill, TextAndFillAndNumber) {
   const QString text(c.textLength, u'x');
   const QString record = recordsms(c.number, text, kGateway);
   const qsizetype start = 3 + c.number.size();
-  EXPECT_TRUE(record.startsWith(QStringLiteral("+39") + c.number + QString(12, u' ') + QStringLiteral("VENDOLINSMS")));
+  EXPECT_TRUE(record.startsWith(QStringLiteral("+39") + c.number + QString(12, u' ') +
+                                QStringLiteral("VENDOLINSMS")));
   EXPECT_EQ(record.mid(start + 37, c.textLength), text);
   EXPECT_EQ(record.mid(start + 37 + c.textLength, c.fill), QString(c.fill, u'.'));
   EXPECT_TRUE(record.endsWith(QStringLiteral("0123456789\n")));
@@ -69,12 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
 // stays one line for one number, and its width does not change.
 TEST(RecordSms, ControlCharactersBecomeBlanks) {
   const QString text = QStringLiteral("LONG\r\n+39999999999") + QChar(0x85) + u'\t' + QChar(0x2028);
-  const QString record =
-      recordsms(QStringLiteral("333\n1234567"), text, {QStringLiteral("A\rB"), QStringLiteral("01234\n6789")});
+  const QString record = recordsms(QStringLiteral("333\n1234567"), text,
+                                   {QStringLiteral("A\rB"), QStringLiteral("01234\n6789")});
   EXPECT_EQ(record.count(u'\n'), 1);
   EXPECT_TRUE(record.endsWith(u'\n'));
   EXPECT_FALSE(record.contains(u'\r'));
-  EXPECT_TRUE(record.startsWith(QStringLiteral("+39333 1234567") + QString(12, u' ') + QStringLiteral("A B")));
+  EXPECT_TRUE(record.startsWith(QStringLiteral("+39333 1234567") + QString(12, u' ') +
+                                QStringLiteral("A B")));
   EXPECT_TRUE(record.contains(QStringLiteral("LONG  +39999999999   ")));
   EXPECT_TRUE(record.endsWith(QStringLiteral("01234 6789\n")));
   EXPECT_EQ(record.size(), 3 + 11 + 37 + 160 + 10 + 1);
@@ -87,7 +90,8 @@ TEST(RecordSms, FieldsKeepTheirWidths) {
             QString(12, u' ') + QStringLiteral("VENDOLINSMS") + QString(14, u' '));
   EXPECT_EQ(mittentesms(QString(30, u'N')), QString(12, u' ') + QString(25, u'N'));
   EXPECT_EQ(mittentesms(QString()), QString(37, u' '));
-  const QString shortCode = recordsms(QStringLiteral("1"), QString(), {QString(), QStringLiteral("12")});
+  const QString shortCode =
+      recordsms(QStringLiteral("1"), QString(), {QString(), QStringLiteral("12")});
   EXPECT_TRUE(shortCode.endsWith(QStringLiteral("12        \n")));
   const QString longCode =
       recordsms(QStringLiteral("1"), QString(), {QString(), QStringLiteral("0123456789999")});

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
-#include <QTimer>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include "platform/workbookdde.h"
 

@@ -50,10 +50,10 @@ std::unique_ptr<LocalServer> LocalServer::ftp(const QString& folder, const QStri
   return start(args, false);
 }
 
-std::unique_ptr<LocalServer> LocalServer::smtp(const QString& record,
-                                               const SmtpOptions& options) {
+std::unique_ptr<LocalServer> LocalServer::smtp(const QString& record, const SmtpOptions& options) {
   QStringList args{script("smtp_server.py"), record};
-  if (!options.user.isEmpty()) args << QStringLiteral("--login") << options.user << options.password;
+  if (!options.user.isEmpty())
+    args << QStringLiteral("--login") << options.user << options.password;
   if (!options.refuse.isEmpty()) args << QStringLiteral("--refuse") << options.refuse;
   if (!options.certificate.isEmpty())
     args << QStringLiteral("--tls") << options.certificate << options.key;

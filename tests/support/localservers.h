@@ -37,8 +37,8 @@ class LocalServer {
   // aiosmtpd accepting mail and appending one JSON line per message to `record`
   // (servers/smtp_server.py: "from", "to", "login", "data", "subject", "body").
   struct SmtpOptions {
-    QString user, password;  // a login the server requires; none when empty
-    QString refuse;          // a recipient it refuses
+    QString user, password;    // a login the server requires; none when empty
+    QString refuse;            // a recipient it refuses
     QString certificate, key;  // STARTTLS offered with this certificate
   };
   static std::unique_ptr<LocalServer> smtp(const QString& record, const SmtpOptions& options);
