@@ -61,6 +61,7 @@ void SmsGateway::startNext() {
   while (!current_ && !waiting_.empty()) {
     current_ = std::move(waiting_.front());
     waiting_.pop_front();
+    ++started_;
     const Send& s = current_->send;
     // Both files anew, the record alone: what an earlier send left goes.
     const QByteArray bytes = toCp1252(s.record);
@@ -110,8 +111,9 @@ void SmsGateway::put(const QString& command, std::function<void()> next) {
   if (component->StillExecuting()) {
     componentEnded_ = connect(component, &Inet::finished, this, [this, command, next] {
       disconnect(componentEnded_);
-      QTimer::singleShot(0, this, [this, command, next] {
-        if (current_ && current_->send.component) put(command, next);
+      QTimer::singleShot(0, this, [this, command, next, send = started_] {
+        // Unless this send ended meanwhile (its window closed).
+        if (current_ && started_ == send && current_->send.component) put(command, next);
       });
     });
     return;

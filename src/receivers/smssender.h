@@ -117,6 +117,7 @@ class SmsGateway : public QObject {
   Services& services_;
   std::deque<Request> waiting_;
   std::optional<Request> current_;
+  quint64 started_ = 0;  // sends started so far
   QMetaObject::Connection componentEnded_;
   QMetaObject::Connection componentGone_;
 };

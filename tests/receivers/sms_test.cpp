@@ -289,6 +289,25 @@ TEST_F(WebSms, TheTickSendsTheChangedRowsLine) {
   EXPECT_EQ(gatewayReceived().size(), 2);
 }
 
+// A component still busy with another request of its window: the send waits until that has
+// ended, and leaves its result to its owner.
+TEST_F(WebSms, WaitsForTheComponentsOtherRequest) {
+  Inet component(*fake.services);
+  component.setURL(QStringLiteral("FTP://127.0.0.1:%1").arg(gateway->port()));
+  component.setUserName(QStringLiteral("sms"));
+  component.setPassword(QStringLiteral("pw"));
+  ASSERT_TRUE(component.Execute(QString(), QStringLiteral("DIR")));
+  std::optional<bool> listed;  // how the listing ended, as its owner reads it
+  QObject::connect(&component, &Inet::finished, [&](bool ok) {
+    if (!listed) listed = ok && component.responseData().contains("incoming");
+  });
+  const SmsOutcome out =
+      runSms(*fake.services, kSmsWeb, &component, QStringLiteral("LONG"), kNumber);
+  EXPECT_EQ(listed, true);
+  EXPECT_TRUE(out.sent) << out.error.toStdString();
+  EXPECT_EQ(gatewayReceived().size(), 2);
+}
+
 // The window's own `smsdacasella` has no box to take its text from: it ends there.
 TEST_F(WebSms, WebsSmsdacasellaEndsAtItsMissingBox) {
   open(jtraderRow4());
