@@ -109,8 +109,10 @@ QStringList captionFaults(const QWidget& window) {
     if (!c) continue;
     const QString what = describe(*w, c->text);
     const QFont& f = w->font();
+    // Bold is the one weight a window gives a caption on purpose.
+    const bool weightDiffers = f.weight() != windowFont.weight() && f.weight() != QFont::Bold;
     if (f.family() != windowFont.family() || f.pointSizeF() != windowFont.pointSizeF() ||
-        f.weight() != windowFont.weight() || f.italic() != windowFont.italic())
+        weightDiffers || f.italic() != windowFont.italic())
       faults.append(QStringLiteral("%1: font %2 %3 pt instead of the window's %4 %5 pt")
                         .arg(what, f.family())
                         .arg(f.pointSizeF())

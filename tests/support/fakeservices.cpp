@@ -70,6 +70,7 @@ bool RecordingShell::open(const QString& documentOrAddress, const QString& worki
 
 bool RecordingShell::start(const QString& commandLine, WindowStyle style) {
   started.append({commandLine, style});
+  if (observer) observer(QStringLiteral("start \"%1\"").arg(commandLine));
   return succeed;
 }
 
@@ -143,6 +144,7 @@ FakeServices::FakeServices(const QString& dataRoot)
   clock->observer = [d = desktop](const QString& line) { d->note(line); };
   dialogs->observer = [d = desktop](const QString& line) { d->note(line); };
   sound->observer = [d = desktop](const QString& line) { d->note(line); };
+  shell->observer = [d = desktop](const QString& line) { d->note(line); };
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
   // Transfers are real; tests give them servers of their own on 127.0.0.1.
@@ -153,6 +155,7 @@ void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
   clock->observer = nullptr;
   dialogs->observer = nullptr;
   sound->observer = nullptr;
+  shell->observer = nullptr;
   desktop = nullptr;
   services->desktop = std::move(other);
 }

@@ -88,18 +88,23 @@ class RecordingShell final : public Shell {
   QList<Started> started;
   int quits = 0;
   bool succeed = true;
+  // Told of every program started ("start \"<command line>\"").
+  std::function<void(const QString&)> observer;
 };
 
 class RecordingSound final : public Sound {
  public:
-  void play(const QString& localPath) override { played.append(localPath); }
+  void play(const QString& localPath) override {
+    played.append(localPath);
+    if (observer) observer(QStringLiteral("play \"%1\"").arg(localPath));
+  }
   void beep() override {
     ++beeps;
     if (observer) observer(QStringLiteral("beep"));
   }
   QStringList played;
   int beeps = 0;
-  // Told of every beep ("beep").
+  // Told of every sound played ("play \"<local path>\"") and every beep ("beep").
   std::function<void(const QString&)> observer;
 };
 
@@ -135,8 +140,9 @@ class FakeDdeLink final : public DdeLink {
 
 // Services over a data root with every service replaced by its double, and the doubles kept
 // at hand. The secret box is the real one with a key file inside the root; transfers are
-// the real ones too. The desktop's trace also holds the clock's sleeps and spins, the beeps and
-// the boxes shown, in order, so a driver's whole run reads as one trace.
+// the real ones too. The desktop's trace also holds the clock's sleeps and spins, the sounds,
+// the boxes shown and the programs started, in order, so a driver's whole run reads as one
+// trace.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
   // Puts another desktop (the X11 one of a test display) in place of the recording one, which
