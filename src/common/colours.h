@@ -20,6 +20,7 @@ inline constexpr Colour kSalmon{255, 128, 128};      // negative; alarm switch o
 inline constexpr Colour kLightBlue{192, 192, 255};   // price refusal; login and launcher button
 inline constexpr Colour kRed{255, 0, 0};             // rejection, alarm, unticked indicator
 inline constexpr Colour kGreen{0, 255, 0};           // ticked indicator
+inline constexpr Colour kDarkBlue{0, 0, 128};        // explanations
 inline constexpr Colour kWindowBackground{0, 0, 0, true};
 }  // namespace colour
 

@@ -17,7 +17,8 @@ QStringList knownKeys() {
           QString::fromLatin1(kSmsCustomerCode),        QString::fromLatin1(kServerPort),
           QString::fromLatin1(kServerAllowedClients),   QString::fromLatin1(kShellRunner),
           QString::fromLatin1(kTransferConnectTimeout), QString::fromLatin1(kTransferTimeout),
-          QString::fromLatin1(kDownloadTimeout),        QString::fromLatin1(kDriverWindowWait)};
+          QString::fromLatin1(kDownloadTimeout),        QString::fromLatin1(kDriverWindowWait),
+          QString::fromLatin1(kAlertsOdbcConnection)};
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }

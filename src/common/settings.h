@@ -35,6 +35,9 @@ inline constexpr auto kDownloadTimeout = "transfer/download_timeout_seconds";
 // How long a driver waits for a window that its own key or click opens (an order ticket);
 // empty means 3 seconds.
 inline constexpr auto kDriverWindowWait = "drivers/window_wait_seconds";
+// The ODBC connection string of TradeStation's alerts database, "%1" standing for the
+// database's local path; empty means MDBTools' driver ("DRIVER={MDBTools};DBQ=%1").
+inline constexpr auto kAlertsOdbcConnection = "alerts/odbc_connection";
 
 // Every key above, in the order a new settings file lists them.
 QStringList knownKeys();

@@ -1,7 +1,13 @@
 #include "common/textrecord.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 #include "common/cp1252.h"
 #include "common/textvalue.h"
@@ -55,8 +61,11 @@ void RecordReader::takeLineEnd() {
 
 bool RecordReader::atEnd() const {
   if (afterComma_) return false;
+  // Only what the reading skips between fields: any other character makes a field.
   qsizetype p = pos_;
-  while (p < data_.size() && data_[p].isSpace()) ++p;
+  while (p < data_.size() && (data_[p] == u' ' || data_[p] == u'\t' || data_[p] == u'\r' ||
+                              data_[p] == u'\n'))
+    ++p;
   return p >= data_.size();
 }
 
@@ -128,14 +137,48 @@ std::optional<QString> readFirstField(const QString& localPath) {
   return reader->next();
 }
 
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes) {
-  QSaveFile file(localPath);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
+namespace {
+
+// What a save's temporary file adds to the file's name, before six random characters: a mark
+// of our own, so the leftovers of a killed save are told apart from any file of the user's
+// ("vendolin_cfg_web2.txt.backup" stays).
+constexpr auto kTemporaryMark = ".vendolin-tmp-";
+
+// A save killed between writing its temporary file and renaming it over the file leaves the
+// temporary file beside it for ever. The next save of the same file removes those; folders,
+// links and every other name are left alone.
+void removeLeftoverTemporaries(const QFileInfo& target) {
+  const QRegularExpression own(u'^' + QRegularExpression::escape(target.fileName()) +
+                               QRegularExpression::escape(QLatin1String(kTemporaryMark)) +
+                               QStringLiteral("[A-Za-z0-9]{6}$"));
+  const QDir folder = target.absoluteDir();
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    if (own.match(name).hasMatch()) QFile::remove(folder.filePath(name));
   }
-  return file.commit();
+}
+
+std::filesystem::path nativePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes) {
+  // A link is followed: the file it names is the one rewritten, as an editor would.
+  QFileInfo target(localPath);
+  if (target.isSymLink()) target = QFileInfo(target.symLinkTarget());
+  const QString path = target.absoluteFilePath();
+  removeLeftoverTemporaries(target);
+  QTemporaryFile file(path + QLatin1String(kTemporaryMark) + QStringLiteral("XXXXXX"));
+  if (!file.open()) return false;
+  if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+  // The file keeps its permissions; a new one is the user's alone.
+  if (target.exists()) file.setPermissions(QFile::permissions(path));
+  std::error_code error;
+  std::filesystem::rename(nativePath(file.fileName()), nativePath(path), error);
+  if (error) return false;
+  file.setAutoRemove(false);  // it is the file now
+  return true;
 }
 
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath) {

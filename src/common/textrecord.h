@@ -47,6 +47,7 @@ class RecordReader {
   // The remaining fields of the current line (those of the next line when the last field
   // read ended a line); no value at the end of the data.
   std::optional<QStringList> nextRecord();
+  // True when no field follows: `next` would give no value.
   bool atEnd() const;
 
  private:
@@ -64,7 +65,9 @@ class RecordReader {
 std::optional<QString> readFirstField(const QString& localPath);
 
 // Configuration files are rewritten whole through a temporary file renamed over the old one,
-// so a failure never leaves half a file. False when the file could not be written.
+// so a failure never leaves half a file. False when the file could not be written. Temporary
+// files that an earlier save of the same file left behind (killed before its rename: the
+// file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath);
 

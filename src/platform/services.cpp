@@ -4,6 +4,7 @@
 
 #include "platform/workbookdde.h"
 #include "platform/curltransfer.h"
+#include "platform/odbcalerts.h"
 
 namespace vendolin {
 
@@ -39,6 +40,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   s->dde = std::make_unique<WorkbookDdeLink>(s->paths);
   s->transfer = std::make_unique<CurlTransfer>(s->settings);
   s->desktop = std::make_unique<XlibDesktop>();
+  s->alerts = std::make_unique<OdbcAlertsDatabases>(s->settings);
   return s;
 }
 

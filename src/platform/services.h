@@ -6,6 +6,7 @@
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
+#include "platform/alertsdatabase.h"
 #include "platform/clock.h"
 #include "platform/ddelink.h"
 #include "platform/desktop.h"
@@ -43,6 +44,10 @@ class Services {
   // made by the drivers' `DriverQueue::of`, kept here so it lives as long as the services.
   std::shared_ptr<void> driverQueue;
   std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<AlertsDatabases> alerts;
+  // The program's one database-path dialog while it is open (tsservers' `Inputt::showShared`);
+  // it goes with the services.
+  std::shared_ptr<void> inputt;
 
   // A setting that holds a secret (a password). A value the user typed into the file in clear
   // is used and written back protected, so it stays in clear only until its first use.

@@ -24,6 +24,8 @@ quint32 cellKey(CellRef cell) {
   return (static_cast<quint32>(cell.row) << 8) | static_cast<quint32>(cell.column - 1);
 }
 
+CellRef cellOfKey(quint32 key) { return {int(key >> 8), int(key & 0xFF) + 1}; }
+
 // A folder and a name joined into one Windows path.
 QString joinWindowsPath(const QString& folder, const QString& name) {
   if (folder.endsWith(u'\\') || folder.endsWith(u'/')) return folder + name;
@@ -157,6 +159,15 @@ std::optional<QString> WorkbookCells::text(QStringView sheet, CellRef cell) cons
   const Sheet* s = find(sheet);
   if (!s) return std::nullopt;
   return s->cells.value(cellKey(cell));
+}
+
+void WorkbookCells::forEachCell(
+    const std::function<void(const QString& sheet, CellRef cell, const QString& text)>& visit)
+    const {
+  for (const Sheet& s : sheets_) {
+    for (auto it = s.cells.cbegin(); it != s.cells.cend(); ++it)
+      visit(s.name, cellOfKey(it.key()), it.value());
+  }
 }
 
 std::optional<WorkbookCells> readWorkbook(const QString& localPath, const QLocale& locale) {

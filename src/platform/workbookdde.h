@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,10 @@ class WorkbookCells {
   void setCell(CellRef cell, const QString& text);
   // The cell's text, empty for an empty cell; no value when there is no such sheet.
   std::optional<QString> text(QStringView sheet, CellRef cell) const;
+  // Every cell that shows something, sheet by sheet in the workbook's order.
+  void forEachCell(
+      const std::function<void(const QString& sheet, CellRef cell, const QString& text)>& visit)
+      const;
 
  private:
   struct Sheet {

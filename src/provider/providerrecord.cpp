@@ -42,10 +42,6 @@ QString boardLine(const QString& room, const ProviderRecord& record) {
   return QStringLiteral("Room:") + room + QStringLiteral(" Ch:") + record.text();
 }
 
-QString rigacanale(const QString& time, const QString& channel, const QString& text) {
-  return time + QStringLiteral("  Canale: ") + channel + QStringLiteral("    ") + text;
-}
-
 QString rigastorico(const QString& date, const QString& time, const QString& event,
                     const QString& last, const QString& position, const QString& openProfit) {
   return date + u' ' + time + QStringLiteral("  ") + event + QStringLiteral("   Last: ") + last +

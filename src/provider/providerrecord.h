@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "common/channelline.h"
+
 namespace vendolin::provider {
 
 // The provider's signal record: 98 fixed columns, counted from 1. A shorter record reads its
@@ -41,9 +43,6 @@ class ProviderRecord {
 
 // The board line: "Room:", the two-digit room, " Ch:", the record.
 QString boardLine(const QString& room, const ProviderRecord& record);
-
-// The channel log line: the time, "  Canale: ", the channel, four blanks, the received text.
-QString rigacanale(const QString& time, const QString& channel, const QString& text);
 
 // The executed-order history line: the system's date, one blank, the time, two blanks, the
 // event, then the channel's last price, position and open profit.

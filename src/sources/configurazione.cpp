@@ -1,7 +1,5 @@
 #include "sources/configurazione.h"
 
-#include <QFont>
-
 #include "platform/services.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
@@ -48,11 +46,9 @@ Configurazione::Configurazione(Services& services, QWidget* parent)
   placeTwips(Label7, 8610, 360, 495, 225);
   Label7->hide();
 
-  QFont bold = font();
-  bold.setBold(true);
   auto rowLabel = [&](const QString& caption, int top) {
     auto* label = new QLabel(caption, this);
-    label->setFont(bold);
+    ui::setOwnFont(label, 8, true);
     placeTwips(label, 120, top + 30, 1020, 255);
     return label;
   };

@@ -22,9 +22,23 @@ const QList<std::pair<QHostAddress, int>>& ownNetworks() {
 
 // One entry as a network; no value when it is none.
 std::optional<std::pair<QHostAddress, int>> networkOf(const QString& entry) {
+  // Addresses are written in printable ASCII; anything else (a NUL among them, which Qt's
+  // address reading stops at) makes the entry no address.
+  for (const QChar c : entry) {
+    if (c.unicode() <= 0x20 || c.unicode() >= 0x7f) return std::nullopt;
+  }
   if (entry.contains(u'/')) {
     const std::pair<QHostAddress, int> net = QHostAddress::parseSubnet(entry);
-    if (net.first.isNull() || net.second < 0) return std::nullopt;
+    const int widest = net.first.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+    if (net.first.isNull() || net.second < 0 || net.second > widest) return std::nullopt;
+    // IPv4 peers are judged in their plain form, so a network of IPv4-mapped addresses
+    // ("::ffff:10.0.0.0/104") is the IPv4 network it maps.
+    if (net.first.protocol() == QAbstractSocket::IPv6Protocol && net.second >= 96 &&
+        net.first != QHostAddress(QHostAddress::AnyIPv6)) {
+      const QHostAddress plain = plainAddress(net.first);
+      if (plain.protocol() == QAbstractSocket::IPv4Protocol)
+        return std::pair{plain, net.second - 96};
+    }
     return net;
   }
   const QHostAddress address(entry);

@@ -10,7 +10,20 @@ namespace vendolin::ui {
 
 namespace {
 constexpr const char* kColourProperty = "vendolinBackColour";
+constexpr const char* kForeColourProperty = "vendolinForeColour";
+constexpr const char* kOwnFontProperty = "vendolinOwnFont";
+
+QVariant colourValue(const Colour& c) {
+  return QVariant::fromValue(QList<int>{c.red, c.green, c.blue});
 }
+
+Colour colourOf(const QWidget* w, const char* property) {
+  const QVariant v = w->property(property);
+  if (!v.isValid()) return colour::kWindowBackground;
+  const QList<int> c = v.value<QList<int>>();
+  return Colour{c.value(0), c.value(1), c.value(2)};
+}
+}  // namespace
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips(left), twips(top), twips(width), twips(height));
@@ -30,7 +43,7 @@ void setBackColour(QWidget* w, const Colour& c) {
     w->setPalette(QPalette());  // the window's palette again
     return;
   }
-  w->setProperty(kColourProperty, QVariant::fromValue(QList<int>{c.red, c.green, c.blue}));
+  w->setProperty(kColourProperty, colourValue(c));
   const QColor colour(c.red, c.green, c.blue);
   QPalette p = w->palette();
   p.setColor(QPalette::Base, colour);    // boxes
@@ -38,11 +51,36 @@ void setBackColour(QWidget* w, const Colour& c) {
   w->setPalette(p);
 }
 
-Colour backColour(const QWidget* w) {
-  const QVariant v = w->property(kColourProperty);
-  if (!v.isValid()) return colour::kWindowBackground;
-  const QList<int> c = v.value<QList<int>>();
-  return Colour{c.value(0), c.value(1), c.value(2)};
+Colour backColour(const QWidget* w) { return colourOf(w, kColourProperty); }
+
+void setForeColour(QWidget* w, const Colour& c) {
+  w->setProperty(kForeColourProperty, colourValue(c));
+  const QColor colour(c.red, c.green, c.blue);
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, colour);  // labels
+  p.setColor(QPalette::Text, colour);        // boxes
+  p.setColor(QPalette::ButtonText, colour);  // buttons
+  w->setPalette(p);
+}
+
+Colour foreColour(const QWidget* w) {
+  const QVariant v = w->property(kForeColourProperty);
+  if (!v.isValid()) return Colour{0, 0, 0};
+  return colourOf(w, kForeColourProperty);
+}
+
+void setOwnFont(QWidget* w, double pointSize, bool bold) {
+  QFont f = w->font();
+  f.setPointSizeF(pointSize);
+  f.setBold(bold);
+  w->setFont(f);
+  w->setProperty(kOwnFontProperty, QVariant::fromValue(f));
+}
+
+std::optional<QFont> ownFont(const QWidget* w) {
+  const QVariant v = w->property(kOwnFontProperty);
+  if (!v.isValid()) return std::nullopt;
+  return v.value<QFont>();
 }
 
 }  // namespace vendolin::ui

@@ -3,9 +3,11 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 #include "common/colours.h"
 
+class QFont;
 class QWidget;
 
 namespace vendolin::ui {
@@ -23,6 +25,17 @@ void useWindowFont(QWidget* window);
 // Back colour of a box or button; the system's window background when `c.systemBackground`.
 void setBackColour(QWidget* w, const Colour& c);
 Colour backColour(const QWidget* w);
+
+// Text colour of a label, box or button.
+void setForeColour(QWidget* w, const Colour& c);
+Colour foreColour(const QWidget* w);
+
+// A caption drawn larger or bold rather than in the window's font: the window's family at
+// `pointSize`. Kept with the control, so that tests can tell a font given on purpose from one
+// lost to a style (ownFont).
+void setOwnFont(QWidget* w, double pointSize, bool bold);
+// The font given by setOwnFont; none for a control that shows the window's font.
+std::optional<QFont> ownFont(const QWidget* w);
 
 // A control array indexed from 1 like the original (index 0 unused).
 template <typename T, std::size_t Last>

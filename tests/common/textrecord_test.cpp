@@ -1,5 +1,9 @@
 #include "common/textrecord.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
 #include "common/cp1252.h"
@@ -77,6 +81,21 @@ TEST(TextRecordTest, NextRecordTakesTheRestOfTheLine) {
   EXPECT_EQ(reader.nextRecord(), std::nullopt);
 }
 
+TEST(TextRecordTest, AtEndExactlyWhenNoFieldFollows) {
+  // Blanks and line ends alone hold no field; any other character, even one that looks blank
+  // (vertical tab, form feed, no-break space), is an empty field of its own.
+  struct Case {
+    const char16_t* content;
+    bool atEnd;
+  };
+  for (const Case& c : {Case{u"", true}, Case{u" \t\r\n \r\n", true}, Case{u",", false},
+                        Case{u"\v", false}, Case{u"\f\r\n", false}, Case{u"\u00a0", false}}) {
+    RecordReader reader(QString::fromUtf16(c.content));
+    EXPECT_EQ(reader.atEnd(), c.atEnd) << QString::fromUtf16(c.content).toStdString();
+    EXPECT_EQ(reader.next().has_value(), !c.atEnd) << QString::fromUtf16(c.content).toStdString();
+  }
+}
+
 TEST(TextRecordTest, FirstFieldOfAFile) {
   TempDir dir;
   EXPECT_EQ(readFirstField(dir.file(QStringLiteral("missing.txt"))), std::nullopt);
@@ -104,6 +123,63 @@ TEST(TextRecordTest, FailedRewriteKeepsTheOldFile) {
                                       dir.file(QStringLiteral("missing/cfg.txt"))));
   ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, path));
   EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+}
+
+// A rewrite keeps what the file was to the user: its permissions, and the file a link names
+// (the link stays a link); a new file is the user's alone.
+TEST(TextRecordTest, ARewriteKeepsPermissionsAndFollowsALink) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("cfg.txt"), "\"old\"\r\n");
+  const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(path, shared));
+  const QString link = dir.file(QStringLiteral("link.txt"));
+  ASSERT_TRUE(QFile::link(path, link));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, link));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+  // Owner, group and others (the "user" bits of Qt's flags depend on who runs the test).
+  const auto bits = [](QFile::Permissions p) { return p.toInt() & 0x7077; };
+  EXPECT_EQ(bits(QFile::permissions(path)), bits(shared));
+  const QString fresh = dir.file(QStringLiteral("new.txt"));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::number(1)}}, fresh));
+  EXPECT_EQ(bits(QFile::permissions(fresh)), bits(QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 3);
+}
+
+TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
+  TempDir dir;
+  const QString name = QStringLiteral("vendolin_cfg_web2.txt");
+  const QString path = dir.write(name, "\"old\"\r\n");
+  // Temporary files named as a save names its own, left as a killed save leaves them.
+  QStringList leftovers;
+  for (int i = 0; i < 3; ++i) {
+    QTemporaryFile temporary(path + QStringLiteral(".vendolin-tmp-XXXXXX"));
+    temporary.setAutoRemove(false);
+    ASSERT_TRUE(temporary.open());
+    leftovers.append(temporary.fileName());
+  }
+  leftovers.append(dir.write(name + QStringLiteral(".vendolin-tmp-ab12EF"), "\"older\"\r\n"));
+  // The user's own files beside it, names that only look alike, another file's leftover, a
+  // folder and a link stay.
+  QStringList others;
+  for (const char* other :
+       {"vendolin_cfg_web2.txt.backup", "vendolin_cfg_web2.txt.QcLXDp",
+        "vendolin_cfg_web2.txt.vendolin-tmp-QcLXD", "vendolin_cfg_web2.txt.vendolin-tmp-QcLXDpq",
+        "vendolin_cfg_web2.txt.vendolin-tmp-QcLX.p", "vendolin_cfg_web2.txtvendolin-tmp-QcLXDp",
+        "vendolin_cfg_web2.txt.vendolin-tmp-QcLXDp.bak",
+        "VENDOLIN_CFG_WEB2.TXT.vendolin-tmp-QcLXDp", "other.txt.vendolin-tmp-QcLXDp",
+        "x/vendolin_cfg_web2.txt.vendolin-tmp-QcLXDp"})
+    others.append(dir.write(QString::fromLatin1(other), "keep"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(name + QStringLiteral(".vendolin-tmp-Folder")));
+  others.append(dir.file(name + QStringLiteral(".vendolin-tmp-Folder")));
+  ASSERT_TRUE(
+      QFile::link(others.first(), dir.file(name + QStringLiteral(".vendolin-tmp-LinkTo"))));
+  others.append(dir.file(name + QStringLiteral(".vendolin-tmp-LinkTo")));
+
+  ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, path));
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+  for (const QString& leftover : leftovers) EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+  for (const QString& other : others) EXPECT_TRUE(QFileInfo::exists(other)) << other.toStdString();
 }
 
 TEST(Cp1252Test, EuroAndQuotesRoundTrip) {

@@ -49,8 +49,6 @@ TEST(ProviderRecordTest, ShortAndEmptyFiles) {
 TEST(ProviderRecordTest, Lines) {
   EXPECT_EQ(boardLine(QStringLiteral("01"), ProviderRecord(QStringLiteral("REC"))),
             QStringLiteral("Room:01 Ch:REC"));
-  EXPECT_EQ(rigacanale(QStringLiteral("9.05.07"), QStringLiteral("03"), QStringLiteral("REC")),
-            QStringLiteral("9.05.07  Canale: 03    REC"));
   EXPECT_EQ(
       rigastorico(QStringLiteral("14/12/2026"), QStringLiteral("9.05.07"), QStringLiteral("Evento"),
                   QStringLiteral("1234,5"), QStringLiteral("-2"), QStringLiteral("150")),

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include "ui/controls.h"
+
 namespace vendolin::test {
 namespace {
 
@@ -38,7 +40,7 @@ Caption placed(const QWidget& w, const QString& text, const QRect& room, Qt::Ali
 
 std::optional<Caption> captionOf(const QWidget& w) {
   if (const auto* label = qobject_cast<const QLabel*>(&w)) {
-    if (label->text().isEmpty() || label->wordWrap()) return std::nullopt;
+    if (label->text().isEmpty()) return std::nullopt;
     QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
                                                 -label->margin());
     if (label->indent() > 0) {
@@ -47,6 +49,16 @@ std::optional<Caption> captionOf(const QWidget& w) {
       if (a & Qt::AlignRight) room.setRight(room.right() - label->indent());
     }
     const int flags = label->buddy() ? Qt::TextShowMnemonic : 0;
+    if (label->wordWrap()) {
+      // Wrapped at the label's width, the lines must all lie within its height.
+      Caption c;
+      c.text = label->text();
+      c.room = room;
+      c.drawn = w.fontMetrics().boundingRect(
+          room, int(label->alignment()) | flags | Qt::TextWordWrap, label->text());
+      c.fits = c.drawn.height() <= room.height() && c.drawn.width() <= room.width();
+      return c;
+    }
     return placed(w, label->text(), room, label->alignment(), flags);
   }
   if (const auto* button = qobject_cast<const QPushButton*>(&w)) {
@@ -108,16 +120,18 @@ QStringList captionFaults(const QWidget& window) {
     const std::optional<Caption> c = captionOf(*w);
     if (!c) continue;
     const QString what = describe(*w, c->text);
+    // A caption given a font of its own (larger, bold) keeps the window's family and that font.
+    const std::optional<QFont> own = ui::ownFont(w);
+    const QFont& expected = own ? *own : windowFont;
     const QFont& f = w->font();
-    // Bold is the one weight a window gives a caption on purpose.
-    const bool weightDiffers = f.weight() != windowFont.weight() && f.weight() != QFont::Bold;
-    if (f.family() != windowFont.family() || f.pointSizeF() != windowFont.pointSizeF() ||
-        weightDiffers || f.italic() != windowFont.italic())
-      faults.append(QStringLiteral("%1: font %2 %3 pt instead of the window's %4 %5 pt")
+    if (f.family() != windowFont.family() || f.pointSizeF() != expected.pointSizeF() ||
+        f.weight() != expected.weight() || f.italic() != expected.italic())
+      faults.append(QStringLiteral("%1: font %2 %3 pt instead of the %4 %5 pt %6")
                         .arg(what, f.family())
                         .arg(f.pointSizeF())
                         .arg(windowFont.family())
-                        .arg(windowFont.pointSizeF()));
+                        .arg(expected.pointSizeF())
+                        .arg(own ? QStringLiteral("given it") : QStringLiteral("of the window")));
     if (!c->fits)
       faults.append(QStringLiteral("%1: the caption needs %2, its room is %3")
                         .arg(what, sizeText(c->drawn), sizeText(c->room)));

@@ -141,6 +141,9 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->sound = std::move(so);
   services->dde = std::move(dd);
   services->desktop = std::move(de);
+  auto al = std::make_unique<FakeAlertsDatabases>();
+  alerts = al.get();
+  services->alerts = std::move(al);
   clock->observer = [d = desktop](const QString& line) { d->note(line); };
   dialogs->observer = [d = desktop](const QString& line) { d->note(line); };
   sound->observer = [d = desktop](const QString& line) { d->note(line); };

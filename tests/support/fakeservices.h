@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/services.h"
+#include "support/fakealerts.h"
 #include "support/printers.h"
 #include "support/recordingdesktop.h"
 
@@ -156,6 +157,7 @@ struct FakeServices {
   RecordingSound* sound = nullptr;
   FakeDdeLink* dde = nullptr;
   RecordingDesktop* desktop = nullptr;
+  FakeAlertsDatabases* alerts = nullptr;
 };
 
 }  // namespace vendolin::test

@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         AllowCase{"192.168.1.7;fd00::/8 127.0.0.1", "127.0.0.1", true},
         AllowCase{"192.168.1.7;fd00::/8 127.0.0.1", "fd12::3", true},
         AllowCase{"192.168.1.0/255.255.255.0", "192.168.1.99", true},
-        AllowCase{"::ffff:192.0.2.1", "192.0.2.1", true}));
+        AllowCase{"::ffff:192.0.2.1", "192.0.2.1", true},
+        // A network of IPv4-mapped addresses is the IPv4 network it maps.
+        AllowCase{"::ffff:10.0.0.0/104", "10.1.2.3", true},
+        AllowCase{"::ffff:10.0.0.0/104", "::ffff:10.1.2.3", true},
+        AllowCase{"::ffff:10.0.0.0/104", "11.1.2.3", false}));
 
 TEST(AllowListTest, EntriesThatAreNoAddressAreRejectedAndAllowNothing) {
   const AllowList some = parseAllowList(u"10.0.0.0/33, pippo 1.2.3.4 ,,  1.2.3.4/x");
@@ -64,6 +68,12 @@ TEST(AllowListTest, EntriesThatAreNoAddressAreRejectedAndAllowNothing) {
   EXPECT_TRUE(some.allows(QHostAddress(QStringLiteral("1.2.3.4"))));
   EXPECT_FALSE(some.allows(QHostAddress(QStringLiteral("10.0.0.1"))));
   EXPECT_FALSE(some.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
+
+  // An address cut short by a character that is no address's ("1\0:1/121" once read as
+  // 0.0.0.1 with an IPv6 prefix) and an IPv6 prefix on an IPv4 address are no networks.
+  const QString odd = QString::fromUtf8("1\0:1/121", 8) + QStringLiteral(" 10.0.0.1/64");
+  EXPECT_EQ(parseAllowList(odd).rejected.size(), 2);
+  EXPECT_TRUE(parseAllowList(odd).networks.isEmpty());
 
   // Nothing valid left: nobody, not the default networks.
   const AllowList none = parseAllowList(u"localhost");

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -82,6 +83,47 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         ControlCase{"TextArea", [](QWidget* p) { return new QPlainTextEdit(p); }, false}),
     test::ByName());
+
+// A caption drawn bold or larger on purpose keeps the window's family; only a font that was
+// not given is a fault.
+TEST(OwnFont, GivenOnPurposeIsNoFaultLostToAStyleIs) {
+  QWidget window;
+  useWindowFont(&window);
+  window.resize(400, 100);
+  auto* heading = new QLabel(QStringLiteral("Attenzione"), &window);
+  placeTwips(heading, 120, 120, 5000, 420);
+  setOwnFont(heading, 13.5, true);
+  setForeColour(heading, colour::kRed);
+  EXPECT_EQ(test::captionFaults(window), QStringList());
+  EXPECT_EQ(heading->font().family(), window.font().family());
+  EXPECT_TRUE(heading->font().bold());
+  EXPECT_EQ(foreColour(heading), colour::kRed);
+  EXPECT_EQ(heading->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+  auto* plain = new QLabel(QStringLiteral("Nota"), &window);
+  placeTwips(plain, 120, 720, 2000, 285);
+  QFont bold = plain->font();
+  bold.setBold(true);
+  plain->setFont(bold);  // bold without saying so
+  EXPECT_EQ(test::captionFaults(window).size(), 1);
+  EXPECT_FALSE(ownFont(plain).has_value());
+}
+
+// A word-wrapped label fits when all its lines lie within its height.
+TEST(WrappedLabel, FitsOnlyWhenEveryLineShows) {
+  QWidget window;
+  useWindowFont(&window);
+  window.resize(400, 200);
+  auto* note = new QLabel(QStringLiteral("Ma può essere differente a seconda delle scelte fatte "
+                                         "al momento dell'installazione"),
+                          &window);
+  note->setWordWrap(true);
+  note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  placeTwips(note, 120, 120, 2400, 1200);
+  EXPECT_EQ(test::captionFaults(window), QStringList());
+  placeTwips(note, 120, 120, 2400, 255);  // room for one line only
+  EXPECT_EQ(test::captionFaults(window).size(), 1);
+}
 
 }  // namespace
 }  // namespace vendolin::ui

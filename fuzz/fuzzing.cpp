@@ -1,0 +1,51 @@
+#include "fuzzing.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/cp1252.h"
+#include "ui/savedbox.h"
+
+namespace vendolin::fuzz {
+
+void fail(const char* property, const QString& detail) {
+  std::fprintf(stderr, "\n*** property failed: %s\n", property);
+  if (!detail.isEmpty()) std::fprintf(stderr, "*** %s\n", detail.toUtf8().constData());
+  std::abort();
+}
+
+QString typedText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
+
+QString boxText(FuzzedDataProvider& in, size_t maxBytes) {
+  return ui::savedBoxText(typedText(in.ConsumeRandomLengthString(maxBytes)));
+}
+
+QString throughCp1252(const QString& text) { return fromCp1252(toCp1252(text)); }
+
+QString fileWith(const QByteArray& bytes) {
+  static const int fd = [] {
+    const int made = ::memfd_create("vendolin-fuzz-input", 0);
+    if (made < 0) fail("an in-memory file can be made for the input");
+    return made;
+  }();
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) != bytes.size())
+    fail("the input can be written to its in-memory file");
+  return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+QString shown(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  return u'"' + out + u'"';
+}
+
+}  // namespace vendolin::fuzz

@@ -1,0 +1,209 @@
+#include "receivers/orderdispatch.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "common/channelline.h"
+#include "common/textvalue.h"
+#include "drivers/pausatempo.h"
+#include "drivers/quicktrade.h"
+#include "drivers/srunnerwindow.h"
+#include "platform/services.h"
+
+namespace vendolin::receivers {
+namespace {
+
+// What the drivers read of an order.
+OrderInputs driverInputs(const DispatchOrder& order) {
+  OrderInputs inputs;
+  inputs.tol = order.tol;
+  inputs.simbolotoll = order.simbolotoll;
+  inputs.contratti = OrderValue(order.contratti);
+  inputs.variazione = order.variazione;
+  return inputs;
+}
+
+}  // namespace
+
+const DispatchProfile& dispatchProfile(DispatchMember member) {
+  static constexpr DispatchProfile kWebEseguo{
+      .member = "Web.eseguo",
+      .window = ReceiverWindow::Web,
+      .waitsRowDelay = false,
+      .holdsSilenceTimer = false,
+      .srunnerReversal = false,
+      .drivesSRunnerAndQuickTrade = false,
+      .jtrader = JTraderWindow::Web,
+      .macros = MacroVariant::Web,
+  };
+  static constexpr DispatchProfile kWebEseguomanu = [] {
+    DispatchProfile p = kWebEseguo;
+    p.member = "Web.eseguomanu";
+    return p;
+  }();
+  static constexpr DispatchProfile kTSClientEseguo{
+      .member = "TSClient.eseguo",
+      .window = ReceiverWindow::TSClient,
+      .waitsRowDelay = true,
+      .holdsSilenceTimer = true,
+      .srunnerReversal = true,
+      .drivesSRunnerAndQuickTrade = true,
+      .jtrader = JTraderWindow::TSClient,
+      .macros = MacroVariant::TSClient,
+  };
+  static constexpr DispatchProfile kTSClientEseguomanu = [] {
+    DispatchProfile p = kTSClientEseguo;
+    p.member = "TSClient.eseguomanu";
+    p.waitsRowDelay = false;
+    p.holdsSilenceTimer = false;
+    return p;
+  }();
+  switch (member) {
+    case DispatchMember::WebEseguo:
+      return kWebEseguo;
+    case DispatchMember::WebEseguomanu:
+      return kWebEseguomanu;
+    case DispatchMember::TSClientEseguo:
+      return kTSClientEseguo;
+    case DispatchMember::TSClientEseguomanu:
+      return kTSClientEseguomanu;
+  }
+  return kWebEseguo;
+}
+
+OrderDispatcher::OrderDispatcher(Services& services, ReceiverWindow window, QObject* parent)
+    : QObject(parent), services_(services), window_(window) {
+  lines_.percorso =
+      macroFolder(dispatchProfile(window == ReceiverWindow::Web ? DispatchMember::WebEseguo
+                                                                : DispatchMember::TSClientEseguo)
+                      .macros);
+}
+
+DispatchEnd OrderDispatcher::eseguo(DispatchOrder order) {
+  return dispatch(dispatchProfile(window_ == ReceiverWindow::Web ? DispatchMember::WebEseguo
+                                                                 : DispatchMember::TSClientEseguo),
+                  std::move(order));
+}
+
+DispatchEnd OrderDispatcher::eseguomanu(DispatchOrder order) {
+  return dispatch(
+      dispatchProfile(window_ == ReceiverWindow::Web ? DispatchMember::WebEseguomanu
+                                                     : DispatchMember::TSClientEseguomanu),
+      std::move(order));
+}
+
+// A dispatch asked for while another waits holds the timer too: it runs again only when the
+// last one has ended.
+void OrderDispatcher::holdSilence() {
+  if (silenceHolds_++ == 0 && silenceTimer_) silenceTimer_->stop();
+}
+
+void OrderDispatcher::releaseSilence() {
+  if (--silenceHolds_ == 0 && silenceTimer_) silenceTimer_->start();
+}
+
+DispatchEnd OrderDispatcher::dispatch(const DispatchProfile& profile, DispatchOrder order) {
+  QPointer<OrderDispatcher> self(this);
+  // The silence timer is switched on again on every way out, unless the window has gone.
+  struct SilenceHold {
+    QPointer<OrderDispatcher> dispatcher;
+    explicit SilenceHold(OrderDispatcher* d) : dispatcher(d) {
+      if (dispatcher) dispatcher->holdSilence();
+    }
+    ~SilenceHold() {
+      if (dispatcher) dispatcher->releaseSilence();
+    }
+    SilenceHold(const SilenceHold&) = delete;
+    SilenceHold& operator=(const SilenceHold&) = delete;
+  } hold(profile.holdsSilenceTimer ? this : nullptr);
+
+  if (profile.waitsRowDelay) {
+    PausaTempo wait(services_, PauseSeconds::Fractions);
+    wait(textValue(order.delay));
+    if (!self) return DispatchEnd::Closed;
+  }
+  // Unticked, the order goes: an earlier "No" answered that order alone.
+  if (conferma_ && conferma_->isChecked()) {
+    const int answer = services_.dialogs->askYesNo(kConfirmOrderQuestion);
+    if (!self) return DispatchEnd::Closed;
+    scelta = QString::number(answer);
+    if (answer != kAnswerYes) return DispatchEnd::Declined;
+  }
+
+  // A change of 0 places nothing, a reversal included: flat to flat reads as an exact
+  // reversal, and Reverse would turn a position the platform holds.
+  if (order.variazione == 0) return DispatchEnd::NoChange;
+  if (profile.srunnerReversal && order.tol == u"Strategy Runner" && order.inverti == 1) {
+    runSRunnerWindow(services_, kSRunnerWindowTSClient, SRunnerWindowOperation::Reverse,
+                     driverInputs(order));
+    return DispatchEnd::Reversed;
+  }
+  if (!std::isfinite(order.variazione) || !std::isfinite(order.contratti)) {
+    services_.dialogs->message(
+        QStringLiteral("Attenzione: la quantità dell'ordine del canale %1 non è un numero "
+                       "valido.\nL'ordine non è stato eseguito.")
+            .arg(order.canale));
+    return DispatchEnd::NotHandedOver;
+  }
+
+  MacroValues values = lines_;
+  values.tol = order.tol;
+  values.contratti = MacroQuantity(order.contratti);
+  values.posizione = MacroQuantity(order.posizione);
+  values.simbolotoll = order.simbolotoll;
+  values.chiudi = order.chiudi;
+  values.inverti = order.inverti;
+  values.apri = order.apri;
+  const MacroBuild build = buildMacroLines(
+      profile.macros, order.simbolo.isEmpty() ? MacroBuilder::SenzaSimbolo : MacroBuilder::Macro,
+      values);
+  lines_ = values;
+  if (build.beep) services_.sound->beep();
+
+  return handOver(profile, order, build);
+}
+
+DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const DispatchOrder& order,
+                                      const MacroBuild& build) {
+  const bool buy = order.variazione > 0;
+  Services& services = services_;
+  // The log line, written when the order has been handed over, whenever that is: a driver run
+  // that waits for another ends after this dispatch, maybe after its window.
+  auto logLine = [&services, canale = order.canale, signal = order.segnaleinterotrim] {
+    appendRigacanale(services.paths.forWriting(kExecutedSignalsLog), services.clock->now().time(),
+                     canale, signal);
+  };
+  // Whether the run went, once the driver has told.
+  auto went = std::make_shared<std::optional<bool>>();
+  const DriverDone done = [went, logLine](const DriverOutcome& outcome) {
+    *went = outcome.done;
+    if (outcome.done) logLine();
+  };
+  const OrderInputs inputs = driverInputs(order);
+  if (order.tol == u"Jtrader") {
+    runJTrader(services_, jtraderProfile(profile.jtrader),
+               buy ? JTraderOrder::Buy : JTraderOrder::Sell, inputs, done);
+  } else if (profile.drivesSRunnerAndQuickTrade && order.tol == u"Strategy Runner") {
+    runSRunnerWindow(services_, kSRunnerWindowTSClient,
+                     buy ? SRunnerWindowOperation::Buy : SRunnerWindowOperation::Sell, inputs,
+                     done);
+  } else if (profile.drivesSRunnerAndQuickTrade && order.tol == u"QuickTrade") {
+    runQuickTrade(services_, quickTradeProfile(QuickTradeWindow::TSClient),
+                  buy ? QuickTradeOrder::Buy : QuickTradeOrder::Sell, inputs, done);
+  } else {
+    const MacroStart start =
+        startMacroLine(*services_.shell, build, buy ? MacroLine::Buy : MacroLine::Sell);
+    if (!start.started) {
+      services_.dialogs->message(start.problem +
+                                 QStringLiteral("\nL'ordine non è stato eseguito."));
+      return DispatchEnd::NotHandedOver;
+    }
+    logLine();
+    return DispatchEnd::HandedOver;
+  }
+  if (!went->has_value()) return DispatchEnd::Queued;
+  return **went ? DispatchEnd::HandedOver : DispatchEnd::NotHandedOver;
+}
+
+}  // namespace vendolin::receivers

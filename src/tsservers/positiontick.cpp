@@ -1,0 +1,106 @@
+#include "tsservers/positiontick.h"
+
+#include <QTimer>
+
+#include "common/textrecord.h"
+#include "common/timetext.h"
+#include "platform/services.h"
+#include "tsservers/alertswatch.h"
+#include "ui/savedbox.h"
+
+namespace vendolin::tsservers {
+
+QString logFailureText(const QString& localPath) {
+  return QStringLiteral("Impossibile scrivere nel file ") + localPath +
+         QStringLiteral(
+             ".\nLe righe dei segnali non vengono registrate finché il file non torna "
+             "scrivibile.");
+}
+
+PositionTick::PositionTick(Services& services, AlertsWatch& watch, PositionWindow& window,
+                           QTimer& timer, const PositionTickProfile& profile)
+    : services_(services),
+      watch_(watch),
+      window_(window),
+      timer_(timer),
+      profile_(profile),
+      alive_(std::make_shared<bool>(true)) {
+  timer_.setInterval(profile_.intervalMs);
+  connection_ = QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { run(); });
+}
+
+PositionTick::~PositionTick() {
+  *alive_ = false;
+  QObject::disconnect(connection_);
+}
+
+QString PositionTick::timeNow() const { return timeText(services_.clock->now().time()); }
+
+void PositionTick::logReceived(const QString& line) {
+  log(QString::fromLatin1(kReceivedLog), line);
+}
+
+void PositionTick::log(const QString& windowsPath, const QString& line) {
+  const QString local = services_.paths.forWriting(windowsPath);
+  if (appendRecord({Field::text(ui::savedBoxText(line))}, local)) {
+    unwritable_.removeAll(local);
+    return;
+  }
+  // Told once, until a line reaches the file again.
+  if (unwritable_.contains(local)) return;
+  unwritable_.append(local);
+  services_.dialogs->message(logFailureText(local));
+}
+
+void PositionTick::run() {
+  if (running_) {
+    // Come due while the running tick's steps wait: that tick switches the timer on at its end.
+    timer_.stop();
+    return;
+  }
+  running_ = true;
+  const std::shared_ptr<bool> alive = alive_;
+  const QString data = dateText(services_.clock->now().date());
+
+  // A failed read is told by the watch (which may show a box, so events run).
+  std::optional<QList<AlertsRecord>> records = watch_.records();
+  if (!*alive) return;
+  const int opened = watch_.opens();
+  const bool firstScan = records && opened != scannedOpen_;
+  if (records) scannedOpen_ = opened;
+
+  const int rows = window_.positionRows();
+  if (rows >= 0 && memory_.size() < static_cast<std::size_t>(rows) + 1) memory_.resize(rows + 1);
+  bool stale = false;
+  for (int r = 1; r <= rows; ++r) {
+    PositionRow row = window_.positionRow(r);
+    if (stale && rowInUse(row)) {
+      // The steps before waited: this row sees the table as it stands now.
+      records = watch_.records();
+      if (!*alive) return;
+      stale = false;
+    }
+    std::optional<PositionChange> change =
+        scanRow(row, memory_[r], records ? &*records : nullptr, services_.clock->now().time());
+    window_.showPositionRow(r, row);
+    if (!change) continue;
+    change->row = r;
+    change->data = data;
+    if (!profile_.keepsRoom) change->room.clear();
+    change->vuq = QStringLiteral("vuq") + change->room;
+    change->firstScan = firstScan;
+
+    timer_.stop();
+    const ChangeOutcome outcome = window_.changeSteps(*change);
+    if (!*alive) return;
+    if (outcome.executed) {
+      log(QString::fromLatin1(kExecutedLog), *outcome.executed);
+      if (!*alive) return;
+    }
+    stale = true;
+  }
+  running_ = false;
+  if (!timer_.isActive()) timer_.start();
+}
+
+}  // namespace vendolin::tsservers
