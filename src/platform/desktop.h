@@ -117,6 +117,8 @@ class XlibDesktop final : public Desktop {
 };
 
 // Two window titles are the same title: whole, without regard to letter case.
-bool sameWindowTitle(const QString& a, const QString& b);
+inline bool sameWindowTitle(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace vendolin

@@ -1003,8 +1003,4 @@ bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
 
 void XlibDesktop::processEvents() { QCoreApplication::processEvents(); }
 
-bool sameWindowTitle(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 }  // namespace vendolin

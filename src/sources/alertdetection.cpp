@@ -3,8 +3,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
 #include "platform/services.h"
@@ -81,14 +79,11 @@ void AlertDetection::rilevasegnale1() {
     if (!wait(kBeforeSystemMs)) return;
     const QList<ListedWindow> windows = services_.desktop->listWindows();
     for (const AlertKind kind : kAlertKinds) {
-      const QString title = alertTitle(titles[i], kind);
-      if (title.isEmpty()) continue;  // no such alert for this system
-      const auto found = std::find_if(windows.cbegin(), windows.cend(), [&](const ListedWindow& w) {
-        return sameWindowTitle(w.title, title);
-      });
-      if (found == windows.cend()) continue;
+      // An empty title names no alert of this system.
+      const WindowHandle found = findAlertWindow(windows, alertTitle(titles[i], kind));
+      if (found == kNoWindow) continue;
       // A window gone meanwhile takes no request; it is judged all the same, as closed.
-      services_.desktop->postCloseRequest(found->window);
+      services_.desktop->postCloseRequest(found);
       if (!wait(kAfterCloseMs)) return;
       if (!judge(i, kind)) return;
     }

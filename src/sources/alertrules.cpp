@@ -32,6 +32,13 @@ const QString& alertTitle(const SystemTitles& system, AlertKind kind) {
   return system.titolosellexit;
 }
 
+WindowHandle findAlertWindow(const QList<ListedWindow>& windows, const QString& title) {
+  if (title.isEmpty()) return kNoWindow;
+  for (const ListedWindow& w : windows)
+    if (sameWindowTitle(w.title, title)) return w.window;
+  return kNoWindow;
+}
+
 std::optional<AlertAction> judgeAlert(AlertKind kind, const QString& word,
                                       const QString& quantityText) {
   const double quantity = textValue(quantityText);

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/desktop.h"
 #include "sources/alertfiles.h"
 
 namespace vendolin::sources {
@@ -19,6 +20,11 @@ inline constexpr std::array<AlertKind, 4> kAlertKinds = {AlertKind::Buy, AlertKi
 QString alertKindName(AlertKind kind);
 // The system's configured title of the kind's alert window.
 const QString& alertTitle(const SystemTitles& system, AlertKind kind);
+
+// The alert window of a configured title among the desktop's windows (topmost first): the
+// first whose whole title is the same, letter case ignored; none for an empty title, which
+// names no alert.
+WindowHandle findAlertWindow(const QList<ListedWindow>& windows, const QString& title);
 
 // The remembered positions of a system.
 inline const QString kLong = QStringLiteral("Long");

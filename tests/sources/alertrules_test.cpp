@@ -85,6 +85,20 @@ TEST(AlertRulesTest, KindsComeInTheOrderTheyAreLookedFor) {
   EXPECT_EQ(names, QStringList({"Buy", "Sell", "Buy Exit", "Sell Exit"}));
 }
 
+// Titles are compared whole, letter case ignored; of several, the topmost is taken; an empty
+// title names no alert, not even a window without a title.
+TEST(AlertRulesTest, AnAlertWindowIsFoundByItsWholeTitle) {
+  const QList<ListedWindow> windows = {{4, QString()},
+                                       {3, QStringLiteral("ES Buy Alert ")},
+                                       {2, QStringLiteral("es buy ALERT")},
+                                       {1, QStringLiteral("ES Buy Alert")}};
+  EXPECT_EQ(findAlertWindow(windows, QStringLiteral("ES Buy Alert")), 2u);
+  EXPECT_EQ(findAlertWindow(windows, QStringLiteral("ES Buy Alert ")), 3u);
+  EXPECT_EQ(findAlertWindow(windows, QStringLiteral("ES Buy")), kNoWindow);
+  EXPECT_EQ(findAlertWindow(windows, QString()), kNoWindow);
+  EXPECT_EQ(findAlertWindow({}, QStringLiteral("ES Buy Alert")), kNoWindow);
+}
+
 // System 3 going flat after a Buy Exit: channel "03", three blanks between the time and
 // "Posizione", and the position, a blank and the end word at the end, no line end.
 TEST(AlertRulesTest, TheLineOfSystemThreeGoingFlat) {
