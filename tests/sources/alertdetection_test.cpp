@@ -48,7 +48,9 @@ class TestControls final : public AlertSourceControls {
 // A data root, the fake services, a source window's controls and its detection.
 struct Scene {
   explicit Scene(const AlertSourceProfile& profile = kAlertSourceForm1)
-      : detection(std::make_unique<AlertDetection>(*fake.services, profile, controls)) {}
+      : detection(std::make_unique<AlertDetection>(*fake.services, profile, controls)) {
+    fake.traceSoundsAndStarts();
+  }
 
   void writeTitles(const AlertTitles& titles) const {
     ASSERT_TRUE(saveAlertTitles(fake.services->paths.forWriting(kAlertTitlesFile), titles));

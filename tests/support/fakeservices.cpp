@@ -147,17 +147,23 @@ FakeServices::FakeServices(const QString& dataRoot)
   clock->observer = [d = desktop](const QString& line) { d->note(line); };
   dialogs->observer = [d = desktop](const QString& line) { d->note(line); };
   sound->observer = [d = desktop](const QString& line) { d->note(line); };
-  shell->observer = [d = desktop](const QString& line) { d->note(line); };
   services->secrets =
       std::make_unique<SodiumSecretBox>(QDir(dataRoot).filePath(QStringLiteral("test-secret.key")));
   // Transfers are real; tests give them servers of their own on 127.0.0.1.
   services->transfer = std::make_unique<CurlTransfer>(services->settings);
 }
 
+void FakeServices::traceSoundsAndStarts() {
+  if (!desktop) return;
+  sound->playObserver = [d = desktop](const QString& line) { d->note(line); };
+  shell->observer = [d = desktop](const QString& line) { d->note(line); };
+}
+
 void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
   clock->observer = nullptr;
   dialogs->observer = nullptr;
   sound->observer = nullptr;
+  sound->playObserver = nullptr;
   shell->observer = nullptr;
   desktop = nullptr;
   services->desktop = std::move(other);

@@ -89,7 +89,7 @@ class RecordingShell final : public Shell {
   QList<Started> started;
   int quits = 0;
   bool succeed = true;
-  // Told of every program started ("start \"<command line>\"").
+  // Told of every program started ("start \"<command line>\""), where a test asks for it.
   std::function<void(const QString&)> observer;
 };
 
@@ -97,7 +97,7 @@ class RecordingSound final : public Sound {
  public:
   void play(const QString& localPath) override {
     played.append(localPath);
-    if (observer) observer(QStringLiteral("play \"%1\"").arg(localPath));
+    if (playObserver) playObserver(QStringLiteral("play \"%1\"").arg(localPath));
   }
   void beep() override {
     ++beeps;
@@ -105,8 +105,10 @@ class RecordingSound final : public Sound {
   }
   QStringList played;
   int beeps = 0;
-  // Told of every sound played ("play \"<local path>\"") and every beep ("beep").
+  // Told of every beep ("beep").
   std::function<void(const QString&)> observer;
+  // Told of every sound played ("play \"<local path>\""), where a test asks for it.
+  std::function<void(const QString&)> playObserver;
 };
 
 // DDE servers holding their values in memory, set by the test. A topic is served once the test
@@ -141,14 +143,15 @@ class FakeDdeLink final : public DdeLink {
 
 // Services over a data root with every service replaced by its double, and the doubles kept
 // at hand. The secret box is the real one with a key file inside the root; transfers are
-// the real ones too. The desktop's trace also holds the clock's sleeps and spins, the sounds,
-// the boxes shown and the programs started, in order, so a driver's whole run reads as one
-// trace.
+// the real ones too. The desktop's trace also holds the clock's sleeps and spins, the beeps and
+// the boxes shown, in order, so a driver's whole run reads as one trace.
 struct FakeServices {
   explicit FakeServices(const QString& dataRoot);
   // Puts another desktop (the X11 one of a test display) in place of the recording one, which
   // goes away with its trace.
   void replaceDesktop(std::unique_ptr<Desktop> other);
+  // The desktop's trace holds the sounds played and the programs started too.
+  void traceSoundsAndStarts();
 
   std::unique_ptr<Services> services;
   FakeClock* clock = nullptr;
