@@ -17,6 +17,7 @@
 
 #include "common/settings.h"
 #include "common/textrecord.h"
+#include "eventbenchmark.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
 #include "tsservers/positiontick.h"
@@ -146,11 +147,4 @@ BENCHMARK(BM_PositionTickUnchanged)->Arg(200)->Arg(1000)->Unit(benchmark::kMilli
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+VENDOLIN_QT_BENCHMARK_MAIN()

@@ -1,17 +1,10 @@
 // One polling tick of the provider window over eight receiving channels whose records do not
 // change, against a local HTTP server; and the share of one core the window uses while it
 // polls every three seconds with nothing new to do.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <sys/resource.h>
 
 #include "common/textrecord.h"
+#include "eventbenchmark.h"
 #include "platform/services.h"
 #include "provider/web_keria.h"
 #include "support/localservers.h"
@@ -80,12 +73,6 @@ void BM_PollingTickUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PollingTickUnchanged)->Unit(benchmark::kMillisecond);
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // The window left polling on its own timer for a while; reports the CPU share of one core.
 void BM_IdlePollingCpuShare(benchmark::State& state) {
   Setup s;
@@ -97,14 +84,7 @@ void BM_IdlePollingCpuShare(benchmark::State& state) {
   double share = 0;
   for (auto _ : state) {
     s.window->Timer1->start();
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    share = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
-    state.SetIterationTime(wall.elapsed() / 1000.0);
+    share = vendolin::bench::cpuShareWhileEventsRun(seconds, state);
   }
   state.counters["cpu_share_percent"] = share * 100;
 }
@@ -116,11 +96,4 @@ BENCHMARK(BM_IdlePollingCpuShare)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+VENDOLIN_QT_BENCHMARK_MAIN()

@@ -25,6 +25,18 @@ QString boxText(FuzzedDataProvider& in, size_t maxBytes) {
 
 QString throughCp1252(const QString& text) { return fromCp1252(toCp1252(text)); }
 
+void requireReadBack(const QList<const std::optional<QString>*>& fields,
+                     const QStringList& saved) {
+  FUZZ_REQUIRE(fields.size() == saved.size(), "the window reads every field it saves");
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    const QString want = throughCp1252(saved[i]);
+    FUZZ_REQUIRE(*fields[i] == want, "a saved configuration reads back as saved",
+                 QStringLiteral("field %1: saved %2, read %3")
+                     .arg(i + 1)
+                     .arg(shown(want), fields[i]->has_value() ? shown(**fields[i]) : "nothing"));
+  }
+}
+
 QString fileWith(const QByteArray& bytes) {
   static const int fd = [] {
     const int made = ::memfd_create("vendolin-fuzz-input", 0);

@@ -7,7 +7,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -38,6 +42,12 @@ QString boxText(FuzzedDataProvider& in, size_t maxBytes);
 // A text as it comes back from a file: the file is kept in Windows-1252, so characters outside
 // that code page come back as '?'.
 QString throughCp1252(const QString& text);
+
+// The fields of a saved configuration as read back, in file order, against the boxes' texts
+// they were saved from: each reads back as saved (through the code page), and none is missing
+// or left over.
+void requireReadBack(const QList<const std::optional<QString>*>& fields,
+                     const QStringList& saved);
 
 // The path of a file holding `bytes`, for readers that open a path. The file lives in memory
 // and is rewritten at every call, so a stopped run leaves nothing behind.

@@ -63,7 +63,7 @@ void readAnyFile(const QByteArray& bytes) {
                    QStringLiteral("field %1").arg(i + 1));
   }
   for (const auto* f : fields) {
-    const std::optional<bool> box = provider::checkField(*f);
+    const std::optional<bool> box = checkField(*f);
     FUZZ_REQUIRE(
         !*f ? box == false
             : (box.has_value() == (f->value().trimmed() == u"0" || f->value().trimmed() == u"1")),
@@ -119,15 +119,7 @@ void savedConfigReadsBack(FuzzedDataProvider& in) {
   std::optional<RecordReader> reader = RecordReader::open(path);
   FUZZ_REQUIRE(reader.has_value(), "the configuration file opens");
   const StoredProviderConfig read = provider::readProviderConfig(*reader);
-  const auto fields = fieldsInOrder(read);
-  FUZZ_REQUIRE(fields.size() == expected.size(), "the window reads every field it saves");
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    const QString want = throughCp1252(expected[i]);
-    FUZZ_REQUIRE(*fields[i] == want, "a saved configuration reads back as saved",
-                 QStringLiteral("field %1: saved %2, read %3")
-                     .arg(i + 1)
-                     .arg(shown(want), fields[i]->has_value() ? shown(**fields[i]) : "nothing"));
-  }
+  requireReadBack(fieldsInOrder(read), expected);
   FUZZ_REQUIRE(reader->atEnd(), "nothing follows the saved configuration");
 }
 

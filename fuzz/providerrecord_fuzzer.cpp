@@ -47,7 +47,7 @@ void readChannelFile(const QByteArray& bytes) {
   const std::optional<int> end = provider::endMinute(box);
   FUZZ_REQUIRE(!end || (*end >= 0 && *end <= 99 * 60 + 99), "an end time comes from its digits",
                shown(box));
-  const qsizetype digits = provider::twoDigits(box).size();
+  const qsizetype digits = twoDigits(box).size();
   FUZZ_REQUIRE(digits == 0 || digits == 2, "a channel or room box gives two digits or nothing",
                shown(box));
   FUZZ_REQUIRE(std::isfinite(provider::signalRisk(content)), "any risk is a finite number");

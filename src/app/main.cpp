@@ -1,4 +1,4 @@
-// The program starts at the login window.
+// The program starts at the login window, or at the windows named on its command line.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QList>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/programoptions.h"
+#include "app/windowtable.h"
 #include "common/drivepaths.h"
 #include "entry/login.h"
 #include "platform/endsignals.h"
@@ -16,45 +18,6 @@
 #include "platform/services.h"
 
 namespace {
-
-const char* const kHelp =
-    "Uso: vendolin [--root CARTELLA]\n"
-    "\n"
-    "Avvia Vendolin Keria dalla finestra di accesso.\n"
-    "\n"
-    "  --root CARTELLA  cartella dei dati del programma; senza, $VENDOLIN_ROOT,\n"
-    "                   altrimenti $XDG_DATA_HOME/vendolin (~/.local/share/vendolin).\n"
-    "                   I percorsi \"c:\\...\" del programma stanno in CARTELLA/drive_c/,\n"
-    "                   le impostazioni (host, account, password) in CARTELLA/settings.ini.\n"
-    "  --help           mostra questo aiuto.\n";
-
-// The command line: --root CARTELLA (or --root=CARTELLA) and --help; anything else is refused.
-// Read before anything needs a display, so a wrong command line is told even without one.
-enum class CommandLine { Run, Help, Refused };
-
-CommandLine readCommandLine(int argc, char** argv, QString* refusal) {
-  for (int i = 1; i < argc; ++i) {
-    const QString a = QString::fromLocal8Bit(argv[i]);
-    if (a == u"--help" || a == u"-h") return CommandLine::Help;
-    if (a == u"--root") {
-      if (i + 1 >= argc || QString::fromLocal8Bit(argv[i + 1]).isEmpty()) {
-        *refusal = QStringLiteral("manca la cartella dopo --root");
-        return CommandLine::Refused;
-      }
-      ++i;
-    } else if (a.startsWith(QStringLiteral("--root="))) {
-      if (a.size() == 7) {
-        *refusal = QStringLiteral("manca la cartella dopo --root=");
-        return CommandLine::Refused;
-      }
-    } else {
-      *refusal = a.startsWith(u'-') ? QStringLiteral("opzione sconosciuta: ") + a
-                                    : QStringLiteral("argomento inatteso: ") + a;
-      return CommandLine::Refused;
-    }
-  }
-  return CommandLine::Run;
-}
 
 // While the application object starts, Qt's own messages are held back: when no display can
 // be opened, Qt would end the program with a long English text and an abort. The user reads
@@ -98,15 +61,23 @@ void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString refusal;
-  switch (readCommandLine(argc, argv, &refusal)) {
-    case CommandLine::Help:
-      QTextStream(stdout) << kHelp;
+  using vendolin::app::ProgramOptions;
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const QList<vendolin::app::NamedWindow> windowNames = vendolin::app::namedWindows();
+  const ProgramOptions options = vendolin::app::readProgramOptions(arguments, windowNames);
+  switch (options.action) {
+    case ProgramOptions::Action::Help:
+      QTextStream(stdout) << vendolin::app::usageText(windowNames);
       return 0;
-    case CommandLine::Refused:
-      QTextStream(stderr) << "vendolin: " << refusal << "\n\n" << kHelp;
+    case ProgramOptions::Action::Refused:
+      QTextStream(stderr) << "vendolin: " << options.refusal << "\n\n"
+                          << (options.unknownWindow
+                                  ? QStringLiteral("Finestre disponibili:\n") +
+                                        vendolin::app::windowListText(windowNames)
+                                  : vendolin::app::usageText(windowNames));
       return 2;
-    case CommandLine::Run:
+    case ProgramOptions::Action::Run:
       break;
   }
 
@@ -130,6 +101,18 @@ int main(int argc, char** argv) {
 
   const QString root = vendolin::DrivePaths::resolveDataRoot(QApplication::arguments());
   std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
+
+  if (!options.windows.isEmpty()) {
+    // The windows named, instead of the login window; each goes with the table at the end.
+    vendolin::app::WindowTable windows(*services);
+    int shown = 0;
+    for (const QString& name : options.windows) {
+      if (windows.open(name)) ++shown;
+      if (vendolin::endSignalReceived()) return 0;
+    }
+    if (shown == 0) return 0;
+    return QApplication::exec();
+  }
 
   vendolin::entry::Login login(*services);
   login.Form_Load();

@@ -195,4 +195,12 @@ bool appendRecord(const Record& record, const QString& localPath) {
   return ok;
 }
 
+std::optional<bool> checkField(const std::optional<QString>& field) {
+  if (!field) return false;
+  const QString t = field->trimmed();
+  if (t == u"1") return true;
+  if (t == u"0") return false;
+  return std::nullopt;
+}
+
 }  // namespace vendolin

@@ -61,6 +61,10 @@ class RecordReader {
   bool afterComma_ = false;
 };
 
+// A check-box field of a configuration: ticked for "1", unticked for "0"; a missing field
+// unticks (the box is filled from nothing); any other text leaves the box as it was (no value).
+std::optional<bool> checkField(const std::optional<QString>& field);
+
 // The first field of a file; no value when the file is missing or holds no field.
 std::optional<QString> readFirstField(const QString& localPath);
 

@@ -204,10 +204,8 @@ void Login::passwordDimenticata() {
 void Login::openVendorPage(const QString& path) {
   const QString web = setting(services_, setting::kVendorWebAddress);
   if (web.trimmed().isEmpty()) {
-    services_.dialogs->message(
-        QStringLiteral("Indirizzo web del fornitore non impostato: indicarlo alla voce ") +
-        QString::fromLatin1(setting::kVendorWebAddress) + QStringLiteral(" del file ") +
-        services_.settings.filePath());
+    services_.dialogs->message(missingSettingText(
+        services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
     return;
   }
   openOrTell(services_, web + path, QStringLiteral("C:\\"));

@@ -16,8 +16,8 @@ void useVendorFtp(Services& services, Inet& component) {
   component.setPassword(services.secretSetting(QString::fromLatin1(setting::kVendorFtpPassword)));
 }
 
-NewsRoutine::NewsRoutine(Services& services, Inet& component)
-    : services_(services), inet_(component) {}
+NewsRoutine::NewsRoutine(Services& services, Inet& component, const NewsFiles& files)
+    : services_(services), inet_(component), files_(files) {}
 
 NewsRoutine::Outcome NewsRoutine::run() {
   Outcome out;
@@ -25,18 +25,21 @@ NewsRoutine::Outcome NewsRoutine::run() {
   running_ = true;
   out.ran = true;
 
-  const QString newsPath = QString::fromLatin1(kNewsPath);
+  const QString newsPath = QString::fromLatin1(files_.local);
   const QString local = services_.paths.forWriting(newsPath);
   out.previous = readFirstField(local).value_or(QString());
 
   useVendorFtp(services_, inet_);
   QFile::remove(local);
-  const QString remote = services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
-                         QStringLiteral("/vuq/keria/news.txt");
+  const QString remote = QString::fromLatin1(files_.remoteBefore) +
+                         services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
+                         QString::fromLatin1(files_.remoteAfter);
   if (inet_.Execute(inet_.URL(), QStringLiteral("get  ") + remote + u' ' + newsPath)) {
     if (!inet_.waitWhileExecuting()) return out;  // the window went away meanwhile
   }
-  out.current = readFirstField(local).value_or(QString());
+  const std::optional<QString> read = readFirstField(local);
+  out.fetched = read.has_value();
+  out.current = read.value_or(QString());
   running_ = false;
   return out;
 }

@@ -11,6 +11,21 @@ namespace vendolin::entry {
 
 inline constexpr auto kNewsPath = "c:\\vendolin_keria\\_vendolin\\news.txt";
 
+// Where one window's copy of the news routine finds the news: the file on the vendor's FTP
+// site is `remoteBefore`, the vendor's top folder, then `remoteAfter`; it is fetched over the
+// local copy `local` (a Windows path).
+struct NewsFiles {
+  const char* window;
+  const char* local;
+  const char* remoteBefore;
+  const char* remoteAfter;
+};
+// The login, launcher and provider windows.
+inline constexpr NewsFiles kKeriaNews{"Login", kNewsPath, "", "/vuq/keria/news.txt"};
+// The trading-room receiver.
+inline constexpr NewsFiles kTradingRoomNews{"Web", "c:\\vendolin\\_vendolin\\news.txt", "/",
+                                            "/mdb-database/_vendolin/news.txt"};
+
 // Points a transfer component at the vendor's FTP site ("FTP://" + host) with the vendor's
 // login, as the settings give them.
 void useVendorFtp(Services& services, Inet& component);
@@ -23,10 +38,11 @@ class NewsRoutine {
     bool ran = false;  // false when a run of this window was still waiting
     QString previous;  // the first field of the local copy before the download
     QString current;   // the first field after it (empty when the download failed)
+    bool fetched = false;  // a file arrived and `current` was read from it
     bool changed() const { return current != previous; }
   };
 
-  NewsRoutine(Services& services, Inet& component);
+  NewsRoutine(Services& services, Inet& component, const NewsFiles& files = kKeriaNews);
 
   // Downloads the news and reads them, processing window events while the download runs.
   // A run asked for while an earlier one of the same window still waits does nothing and
@@ -36,6 +52,7 @@ class NewsRoutine {
  private:
   Services& services_;
   Inet& inet_;
+  const NewsFiles& files_;
   bool running_ = false;
 };
 

@@ -330,6 +330,8 @@ TransferResult CurlJob::finish(CURLcode code) {
   long responseCode = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode);
   r.responseCode = responseCode;
+  r.siteUnreachable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                      code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
   if (!localError_.isEmpty()) {
     r.error = localError_;
   } else if (code != CURLE_OK || (http_ && (responseCode < 200 || responseCode > 299))) {

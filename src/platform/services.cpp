@@ -30,6 +30,19 @@ bool openOrTell(Services& services, const QString& documentOrAddress,
   return false;
 }
 
+bool saveConfigurationOrTell(Services& services, const QList<Record>& records,
+                             const QString& windowsPath) {
+  if (writeRecordsAtomically(records, services.paths.forWriting(windowsPath))) return true;
+  services.dialogs->message(QStringLiteral("Impossibile salvare la configurazione nel file ") +
+                            windowsPath);
+  return false;
+}
+
+QString missingSettingText(const Services& services, const QString& what, const char* key) {
+  return what + QStringLiteral(" non impostato: indicarlo alla voce ") + QString::fromLatin1(key) +
+         QStringLiteral(" del file ") + services.settings.filePath();
+}
+
 std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
   auto s = std::make_unique<Services>(dataRoot);
   s->clock = std::make_unique<SystemClock>();

@@ -6,6 +6,7 @@
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
+#include "common/textrecord.h"
 #include "platform/alertsdatabase.h"
 #include "platform/clock.h"
 #include "platform/ddelink.h"
@@ -58,6 +59,16 @@ class Services {
 // it; when nothing could be opened, the user is told what (openFailureText). False then.
 bool openOrTell(Services& services, const QString& documentOrAddress,
                 const QString& workingFolder = {});
+
+// Rewrites a window's configuration file (a Windows path) with `records`; when it cannot be
+// written, the user is told which file. False then.
+bool saveConfigurationOrTell(Services& services, const QList<Record>& records,
+                             const QString& windowsPath);
+
+// What the user reads when a setting the window needs is empty: `what` (the thing missing,
+// "Indirizzo web del fornitore"), " non impostato: indicarlo alla voce ", the key and the
+// settings file.
+QString missingSettingText(const Services& services, const QString& what, const char* key);
 
 // The services of the running program on Linux.
 std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot);

@@ -66,12 +66,4 @@ bool isWholeProviderConfig(const QString& localPath) {
   return records == 54;
 }
 
-std::optional<bool> checkField(const std::optional<QString>& field) {
-  if (!field) return false;
-  const QString t = field->trimmed();
-  if (t == u"1") return true;
-  if (t == u"0") return false;
-  return std::nullopt;
-}
-
 }  // namespace vendolin::provider

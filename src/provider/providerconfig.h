@@ -57,8 +57,4 @@ StoredProviderConfig readProviderConfig(RecordReader& reader, int upToRecord = 5
 // True when the file holds a whole configuration: at least 54 records.
 bool isWholeProviderConfig(const QString& localPath);
 
-// A check-box field: ticked for "1", unticked for "0"; a missing field unticks (the box is
-// filled from nothing); any other text leaves the box as it was (no value).
-std::optional<bool> checkField(const std::optional<QString>& field);
-
 }  // namespace vendolin::provider

@@ -48,12 +48,6 @@ QString rigastorico(const QString& date, const QString& time, const QString& eve
          QStringLiteral("   Pos: ") + position + QStringLiteral("   Open PL: ") + openProfit;
 }
 
-QString twoDigits(const QString& box) {
-  if (box.size() == 1) return u'0' + box;
-  if (box.size() == 2) return box;
-  return QString();
-}
-
 std::optional<int> endMinute(const QString& box) {
   if (box.size() != 3 && box.size() != 4) return std::nullopt;
   for (QChar c : box)

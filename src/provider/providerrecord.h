@@ -49,10 +49,6 @@ QString boardLine(const QString& room, const ProviderRecord& record);
 QString rigastorico(const QString& date, const QString& time, const QString& event,
                     const QString& last, const QString& position, const QString& openProfit);
 
-// A channel or room box as two digits: one character gets a leading "0", two stay, any other
-// length gives an empty text.
-QString twoDigits(const QString& box);
-
 // The end of trading time of a box ("2150", "930"): its minute of the day. Only three or four
 // digits make an end time; any other text sets none.
 std::optional<int> endMinute(const QString& box);

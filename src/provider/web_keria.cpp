@@ -81,7 +81,7 @@ Web_keria::Web_keria(Services& services, QWidget* parent)
       Inet3_(std::make_unique<Inet>(services)),
       Inet4_(std::make_unique<Inet>(services)),
       news_(std::make_unique<entry::NewsRoutine>(services, *Inet4_)) {
-  setWindowTitle(QStringLiteral("Vendolin 8.3 per KeriaTrader"));
+  setWindowTitle(QString::fromUtf8(kCaption));
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
   resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
@@ -565,11 +565,8 @@ ProviderConfigValues Web_keria::currentConfig() const {
 }
 
 bool Web_keria::saveConfiguration() {
-  const QString path = services_.paths.forWriting(QString::fromLatin1(kConfigPath));
-  if (writeRecordsAtomically(providerConfigRecords(currentConfig()), path)) return true;
-  services_.dialogs->message(QStringLiteral("Impossibile salvare la configurazione nel file ") +
-                             QString::fromLatin1(kConfigPath));
-  return false;
+  return saveConfigurationOrTell(services_, providerConfigRecords(currentConfig()),
+                                 QString::fromLatin1(kConfigPath));
 }
 
 void Web_keria::defaultconfig() {

@@ -40,6 +40,7 @@ class Web_keria : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr auto kCaption = "Vendolin 8.3 per KeriaTrader";
   static constexpr int kRows = 15;  // rows 9 to 15 of the long arrays are hidden
   static constexpr int kOpeningWidth = 18270;
   static constexpr int kOpeningHeight = 4605;

@@ -196,10 +196,8 @@ void Web_keria::channelStep(int n, const QDateTime& now) {
     // Nothing can be received without the provider's address: said once, not on every tick.
     if (!providerHostMissingShown_) {
       providerHostMissingShown_ = true;
-      services_.dialogs->message(
-          QStringLiteral("Indirizzo del provider dei segnali non impostato: indicarlo alla voce ") +
-          QString::fromLatin1(setting::kProviderHost) + QStringLiteral(" del file ") +
-          services_.settings.filePath());
+      services_.dialogs->message(missingSettingText(
+          services_, QStringLiteral("Indirizzo del provider dei segnali"), setting::kProviderHost));
     }
     return closingStep(n);
   }

@@ -124,7 +124,7 @@ DispatchEnd OrderDispatcher::dispatch(const DispatchProfile& profile, DispatchOr
     if (!self) return DispatchEnd::Closed;
   }
   // Unticked, the order goes: an earlier "No" answered that order alone.
-  if (conferma_ && conferma_->isChecked()) {
+  if (order.alwaysAsk || (conferma_ && conferma_->isChecked())) {
     const int answer = services_.dialogs->askYesNo(kConfirmOrderQuestion);
     if (!self) return DispatchEnd::Closed;
     scelta = QString::number(answer);

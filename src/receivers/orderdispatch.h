@@ -67,6 +67,9 @@ struct DispatchOrder {
   int inverti = 0;
   int apri = 0;
   QString segnaleinterotrim;  // the signal text that ends the log line
+  // The question is asked even with "Conferma ordine" unticked (a change the window cannot
+  // tell the user already holds).
+  bool alwaysAsk = false;
 };
 
 // How a dispatch ended.
@@ -85,8 +88,8 @@ enum class DispatchEnd {
 // the window's installation folder), the "Conferma ordine" box and the silence timer.
 //
 // What each dispatch does, in order: the silence timer held off (members that hold it); the
-// row's delay (members that wait); the question, when "Conferma ordine" is ticked; with the
-// box unticked the order goes. Then the Strategy Runner reversal (members that have it), or,
+// row's delay (members that wait); the question, when "Conferma ordine" is ticked or the order
+// always asks; with the box unticked the order goes. Then the Strategy Runner reversal (members that have it), or,
 // for a change other than 0, the window's builder fills the macro lines and the order is
 // handed over by `tol`: "Jtrader" (and on TSClient "Strategy Runner" and "QuickTrade") to the
 // window's driver, through the program's driver queue; any other platform to the macro line

@@ -1,20 +1,17 @@
 // The demo as scripts/run lays it out, end to end on a private X server: its data root, its
 // trading pad, the program's login and provider windows on it, and a new buy signal on
 // channel 1, with "Exe" ticked, typed into the pad.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "entry/login.h"
 #include "platform/secretbox.h"
 #include "platform/services.h"
 #include "provider/web_keria.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/fixturewindow.h"
 #include "support/tempdir.h"
@@ -34,17 +31,6 @@ int runScript(const QString& script, const QStringList& arguments,
   p.start(kDemo + script, arguments);
   if (!p.waitForFinished(30000)) return -1;
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-// Lets the program's events run (its polling timer, the pad driver) until the test holds.
-bool runUntil(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
 }
 
 TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
@@ -76,7 +62,7 @@ TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
   ASSERT_NE(w, nullptr);
   w->Check2[1]->setChecked(true);
   // The first tick shows the signals already there and executes none.
-  ASSERT_TRUE(runUntil([w] { return w->flag >= 1; }, 20000));
+  ASSERT_TRUE(test::runEventsUntil([w] { return w->flag >= 1; }, 20000));
   EXPECT_TRUE(pad.eventsOf(QStringLiteral("button")).isEmpty());
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,7 +74,7 @@ TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
       if (e.value(u"name").toString() == u"Invia") return true;
     return false;
   };
-  ASSERT_TRUE(runUntil(sent, 60000)) << boxes.texts().join(u'\n').toStdString();
+  ASSERT_TRUE(test::runEventsUntil(sent, 60000)) << boxes.texts().join(u'\n').toStdString();
 
   QStringList buttons;
   for (const QJsonObject& e : pad.eventsOf(QStringLiteral("button")))

@@ -111,7 +111,20 @@ TEST(CommandLineTest, HelpGoesToTheStandardOutput) {
   const Finished r = runWithoutDisplay({QStringLiteral("--help")});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
+  EXPECT_TRUE(r.out.contains(QStringLiteral("\n  Web        Vendolin - Ricezione segnali da Web\n")))
+      << r.out.toStdString();
   EXPECT_TRUE(r.err.isEmpty());
+}
+
+// A window the program has not: the list of those it has, on the error output, and status 2.
+TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
+  const Finished r = runWithoutDisplay({QStringLiteral("--window"), QStringLiteral("Bogus")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_EQ(r.err, QStringLiteral("vendolin: finestra sconosciuta: Bogus\n\n"
+                                  "Finestre disponibili:\n"
+                                  "  Web_keria  Vendolin 8.3 per KeriaTrader\n"
+                                  "  Web        Vendolin - Ricezione segnali da Web\n"));
 }
 
 // The folders the program keeps in the temporary folder given.
@@ -146,6 +159,49 @@ bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
   return false;
 }
 
+// The environment of a run on the private display: its own temporary folder, home and key
+// folder.
+QProcessEnvironment displayEnvironment(const test::XServer& server, const test::TempDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), server.display());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("TMPDIR"), home.path() + QStringLiteral("/tmp"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+  return env;
+}
+
+// "--window" opens the window named instead of the login window, once however often it is
+// named; SIGTERM closes it and its temporary folder goes with it.
+TEST(WindowOptionTest, OpensTheTradingRoomReceiverInsteadOfTheLogin) {
+  QString why;
+  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
+  ASSERT_TRUE(server) << why.toStdString();
+  test::TempDir root;
+  test::TempDir home;
+  const QString tmp = home.path() + QStringLiteral("/tmp");
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  QProcess program;
+  program.setProcessEnvironment(displayEnvironment(*server, home));
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                 QStringLiteral("web"), QStringLiteral("--window=WEB")});
+  ASSERT_TRUE(program.waitForStarted());
+
+  XlibDesktop desktop(server->display());
+  EXPECT_NE(waitForWindow(desktop, QStringLiteral("Vendolin - Ricezione segnali da Web")),
+            kNoWindow);
+  EXPECT_EQ(desktop.findWindow(QStringLiteral("Vendolin Keria - Ver. 8.3")), kNoWindow);
+  EXPECT_EQ(programFolders(tmp).size(), 1);  // one window, one folder of channel files
+
+  program.terminate();  // SIGTERM
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(programFolders(tmp), QStringList());
+}
+
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's
 // temporary folder goes with it, and the program ends normally.
 TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
@@ -159,14 +215,8 @@ TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
   const QString tmp = home.path() + QStringLiteral("/tmp");
   ASSERT_TRUE(QDir().mkpath(tmp));
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), server->display());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("TMPDIR"), tmp);
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
   QProcess program;
-  program.setProcessEnvironment(env);
+  program.setProcessEnvironment(displayEnvironment(*server, home));
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(QStringLiteral(VENDOLIN_PROGRAM), {QStringLiteral("--root"), root.path()});
   ASSERT_TRUE(program.waitForStarted());

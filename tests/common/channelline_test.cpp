@@ -16,6 +16,13 @@ TEST(ChannelLineTest, TimeChannelFourBlanksAndText) {
             QStringLiteral("14.30.00  Canale:     "));
 }
 
+TEST(ChannelLineTest, ChannelsAndRoomsAsTwoDigits) {
+  EXPECT_EQ(twoDigits(QStringLiteral("3")), QStringLiteral("03"));
+  EXPECT_EQ(twoDigits(QStringLiteral("12")), QStringLiteral("12"));
+  EXPECT_EQ(twoDigits(QStringLiteral("123")), QString());
+  EXPECT_EQ(twoDigits(QString()), QString());
+}
+
 TEST(ChannelLineTest, AppendsOneRecordPerLineAndSaysWhenItCannot) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("log.txt"));

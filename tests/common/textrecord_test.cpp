@@ -106,6 +106,14 @@ TEST(TextRecordTest, FirstFieldOfAFile) {
   EXPECT_EQ(readFirstField(dir.write(QStringLiteral("n3.txt"), "")), std::nullopt);
 }
 
+TEST(TextRecordTest, CheckFields) {
+  EXPECT_EQ(checkField(QStringLiteral("1")), true);
+  EXPECT_EQ(checkField(QStringLiteral("0")), false);
+  EXPECT_EQ(checkField(std::nullopt), false);                 // nothing to fill from: unticked
+  EXPECT_EQ(checkField(QStringLiteral("sì")), std::nullopt);  // text: the box keeps its state
+  EXPECT_EQ(checkField(QString()), std::nullopt);
+}
+
 TEST(TextRecordTest, AppendAddsOneFlushedLineEach) {
   TempDir dir;
   const QString path = dir.file(QStringLiteral("history.txt"));

@@ -145,26 +145,6 @@ TEST(PlatformWindowsX11, QuickTradeBuyIntoAMaximizedWindow) {
       << scene.fake.dialogs->texts().join(u'\n').toStdString();
 }
 
-// JTrader's "Window 1" (Tk), whose key F2 opens the ticket "Trade (1)" after a delay, or never.
-FixtureWindow::Layout jtraderLayout(std::optional<int> ticketDelayMs) {
-  FixtureWindow::Layout layout;
-  layout.title = QStringLiteral("Window 1");
-  layout.position = QPoint(20, 40);
-  layout.toolkit = Toolkit::Tk;
-  if (ticketDelayMs) {
-    FixtureWindow::Ticket ticket;
-    ticket.key = QStringLiteral("F2");
-    ticket.delayMs = *ticketDelayMs;
-    ticket.title = QStringLiteral("Trade (1)");
-    ticket.position = QPoint(460, 60);
-    ticket.size = QSize(420, 420);
-    ticket.fields = {QStringLiteral("qty:10,10,120,24")};
-    ticket.buttons = {QStringLiteral("sell:314,340,60,30"), QStringLiteral("buy:140,360,60,30")};
-    layout.ticket = ticket;
-  }
-  return layout;
-}
-
 OrderInputs jtraderOrder() {
   OrderInputs in;
   in.simbolotoll = QStringLiteral("F2");
@@ -183,7 +163,7 @@ QStringList keysOf(const test::EventLog& log) {
 TEST(PlatformWindowsX11, JTraderWaitsForATicketThatOpensLate) {
   PlatformDesktop scene;
   ASSERT_TRUE(scene.server);
-  const std::unique_ptr<FixtureWindow> opened = scene.open(jtraderLayout(500));
+  const std::unique_ptr<FixtureWindow> opened = scene.open(test::jtraderLayout(500));
   FixtureWindow& window = *opened;
 
   DriverOutcome outcome;
@@ -210,7 +190,7 @@ TEST(PlatformWindowsX11, JTraderTellsOfATicketThatNeverOpens) {
   ASSERT_TRUE(scene.server);
   scene.fake.services->settings.setValue(QString::fromLatin1(setting::kDriverWindowWait),
                                          QStringLiteral("1.2"));
-  const std::unique_ptr<FixtureWindow> opened = scene.open(jtraderLayout(std::nullopt));
+  const std::unique_ptr<FixtureWindow> opened = scene.open(test::jtraderLayout(std::nullopt));
   FixtureWindow& window = *opened;
 
   QElapsedTimer t;

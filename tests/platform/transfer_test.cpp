@@ -389,16 +389,17 @@ TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
   struct Case {
     QString url;
     const char* reason;
+    bool unreachable;  // the server itself failed, not the file
   };
   const Case failures[] = {
       {cases->address() + QStringLiteral("/status/404"),
-       "pagina o file non trovato sul server (errore HTTP 404)"},
+       "pagina o file non trovato sul server (errore HTTP 404)", false},
       {cases->address() + QStringLiteral("/status/500"),
-       "errore interno del server (errore HTTP 500)"},
+       "errore interno del server (errore HTTP 500)", false},
       {cases->address() + QStringLiteral("/hang"),
-       "tempo scaduto: il server non ha risposto in tempo ("},
-      {cases->address() + QStringLiteral("/cut"), ""},
-      {refused + QStringLiteral("/C_01.txt"), "connessione al server non riuscita ("},
+       "tempo scaduto: il server non ha risposto in tempo (", true},
+      {cases->address() + QStringLiteral("/cut"), "", false},
+      {refused + QStringLiteral("/C_01.txt"), "connessione al server non riuscita (", true},
   };
   const QString target = dir.write(QStringLiteral("work/C_01.txt"), "previous record");
   for (const Case& c : failures) {
@@ -415,6 +416,7 @@ TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
     const TransferResult r = services().transfer->download(c.url, target);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
+    EXPECT_EQ(r.siteUnreachable, c.unreachable);
     EXPECT_EQ(TempDir::read(target), QByteArray("previous record"));
     EXPECT_EQ(filesBeside(target), QStringList{QStringLiteral("C_01.txt")});
     EXPECT_LT(clock.elapsed(), 5000);
@@ -434,6 +436,7 @@ TEST_F(TransferTest, LocalFilesOnlyThroughTheDownload) {
   r = services().transfer->download(
       QUrl::fromLocalFile(source + QStringLiteral(".missing")).toString(), target);
   EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.siteUnreachable);  // a file missing from a local host is the file's alone
   EXPECT_EQ(TempDir::read(target), QByteArray(" record of a local host"));
 }
 

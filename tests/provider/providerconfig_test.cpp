@@ -85,13 +85,5 @@ TEST(ProviderConfigTest, ReloadStopsAfterRecordFiftyTwo) {
   EXPECT_EQ(s.account, std::nullopt);
 }
 
-TEST(ProviderConfigTest, CheckFields) {
-  EXPECT_EQ(checkField(QStringLiteral("1")), true);
-  EXPECT_EQ(checkField(QStringLiteral("0")), false);
-  EXPECT_EQ(checkField(std::nullopt), false);                 // nothing to fill from: unticked
-  EXPECT_EQ(checkField(QStringLiteral("sì")), std::nullopt);  // text: the box keeps its state
-  EXPECT_EQ(checkField(QString()), std::nullopt);
-}
-
 }  // namespace
 }  // namespace vendolin::provider

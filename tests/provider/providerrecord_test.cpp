@@ -85,12 +85,7 @@ TEST(ProviderRecordTest, TheHistoryOfAnOrderThatDidNotAllGo) {
               QString::fromLatin1(c.text));
 }
 
-TEST(ProviderRecordTest, TwoDigitsEndTimesAndRisk) {
-  EXPECT_EQ(twoDigits(QStringLiteral("3")), QStringLiteral("03"));
-  EXPECT_EQ(twoDigits(QStringLiteral("12")), QStringLiteral("12"));
-  EXPECT_EQ(twoDigits(QStringLiteral("123")), QString());
-  EXPECT_EQ(twoDigits(QString()), QString());
-
+TEST(ProviderRecordTest, EndTimesAndRisk) {
   const std::pair<const char*, std::optional<int>> ends[] = {
       {"2150", 21 * 60 + 50}, {"930", 9 * 60 + 30},   {"0000", 0},
       {"2359", 1439},         {"", std::nullopt},     {"Text12", std::nullopt},

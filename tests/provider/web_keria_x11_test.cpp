@@ -32,9 +32,7 @@ TEST(WebKeriaX11, ANewBuyRecordIsPlacedOnTheChannelsPad) {
   vendolin::test::TempDir dir;
   vendolin::test::TempDir site;
   vendolin::test::FakeServices fake(dir.path());
-  fake.replaceDesktop(std::make_unique<XlibDesktop>(server->display()));
-  fake.services->clock = std::make_unique<SystemClock>();
-  fake.clock = nullptr;
+  fake.driveDisplay(server->display());
   QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
 
   QFile coordinates(fake.services->paths.forWriting(QString::fromUtf8(kMinipadCoordinateFile)));

@@ -31,24 +31,12 @@ inline QString symbolFor(const QString& tol) {
   return QStringLiteral("EURUSD");
 }
 
-// A receiver window reduced to what its dispatch uses ("Conferma ordine" ticked, the silence
-// timer running), on a recording desktop with the platforms' windows open: JTrader's
+// The platforms' windows on a recording desktop, as the dispatch meets them: JTrader's
 // "Window 1" (a function key opens the ticket "Trade (1)", a close request closes it), the
 // Strategy Runner order window and the QuickTrade window, each with the user's coordinate file.
-class DispatchHost {
+class RecordedPlatforms {
  public:
-  explicit DispatchHost(ReceiverWindow window)
-      : fake(dir.path()), widget(std::make_unique<QWidget>()) {
-    conferma = new QCheckBox(widget.get());
-    conferma->setChecked(true);
-    Timer3 = new QTimer(widget.get());
-    Timer3->setInterval(10000);
-    Timer3->start();
-    dispatcher = new OrderDispatcher(*fake.services, window, widget.get());
-    dispatcher->setConfirmation(conferma);
-    dispatcher->setSilenceTimer(Timer3);
-    canale = window == ReceiverWindow::Web ? QStringLiteral("04") : QStringLiteral("4");
-
+  explicit RecordedPlatforms(vendolin::test::FakeServices& fake) : fake_(fake) {
     fake.desktop->addWindow(QStringLiteral("Window 1"), {10, 40});
     fake.desktop->addWindow(kSRunnerTitle, {100, 50});
     fake.desktop->addWindow(kQuickTradeTitle, {50, 80});
@@ -60,11 +48,94 @@ class DispatchHost {
           "10,30,20,40,30,50,40,60,50,70,60,80\r\n");
     fake.desktop->setOnEvents([this] { platformEvents(); });
   }
+  RecordedPlatforms(const RecordedPlatforms&) = delete;
+  RecordedPlatforms& operator=(const RecordedPlatforms&) = delete;
 
   void write(const char* windowsPath, const QByteArray& bytes) {
-    QFile f(fake.services->paths.forWriting(QString::fromLatin1(windowsPath)));
+    QFile f(fake_.services->paths.forWriting(QString::fromLatin1(windowsPath)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+  }
+
+  // The lines of the executed-signals log.
+  QStringList log() const {
+    const QString path = fake_.services->paths.toLocal(kExecutedSignalsLog);
+    if (!QFile::exists(path)) return {};
+    RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));
+    QStringList lines;
+    while (std::optional<QStringList> record = reader.nextRecord())
+      lines.append(record->join(u','));
+    return lines;
+  }
+
+  // What the dispatch did, in one listing: the desktop's steps (boxes and pauses included),
+  // then each command line started and each log line written.
+  QStringList record() const {
+    QStringList out = vendolin::test::steps(fake_.desktop->trace());
+    for (const auto& s : fake_.shell->started)
+      out.append((s.style == WindowStyle::MinimizedFocus ? QStringLiteral("start minimized ")
+                                                         : QStringLiteral("start ")) +
+                 s.commandLine);
+    for (const QString& line : log()) out.append(QStringLiteral("log ") + line);
+    // A box's text may hold line breaks: the listing is compared line by line.
+    return out.join(u'\n').split(u'\n');
+  }
+
+  // Runs once at the next round of events (a message or a click handled while the dispatch
+  // waits).
+  void duringNextEvents(std::function<void()> action) { onceOnEvents_ = std::move(action); }
+
+  // Told at every round of events, after the platforms.
+  std::function<void()> onEvents;
+
+ private:
+  void platformEvents() {
+    RecordingDesktop& d = *fake_.desktop;
+    const RecordingDesktop::Window* open = ticket_ == kNoWindow ? nullptr : d.window(ticket_);
+    if (open && open->closeRequests > 0) {
+      d.removeWindow(ticket_);
+      open = nullptr;
+    }
+    if (!open) {
+      ticket_ = kNoWindow;
+      const QStringList& trace = d.trace();
+      for (qsizetype i = trace.size() - 1; i >= 0; --i) {
+        if (!trace[i].startsWith(u"keys ")) continue;
+        if (trace[i].startsWith(u"keys \"{F"))
+          ticket_ = d.addWindow(QStringLiteral("Trade (1)"), {320, 210});
+        break;
+      }
+    }
+    if (onceOnEvents_) std::exchange(onceOnEvents_, nullptr)();
+    if (onEvents) onEvents();
+  }
+
+  vendolin::test::FakeServices& fake_;
+  WindowHandle ticket_ = kNoWindow;
+  std::function<void()> onceOnEvents_;
+};
+
+// A data root of the test's own with the doubles of the services on it.
+struct FakeRoot {
+  vendolin::test::TempDir dir;
+  vendolin::test::FakeServices fake{dir.path()};
+};
+
+// A receiver window reduced to what its dispatch uses ("Conferma ordine" ticked, the silence
+// timer running), with the platforms' windows open.
+class DispatchHost : public FakeRoot, public RecordedPlatforms {
+ public:
+  explicit DispatchHost(ReceiverWindow window)
+      : RecordedPlatforms(fake), widget(std::make_unique<QWidget>()) {
+    conferma = new QCheckBox(widget.get());
+    conferma->setChecked(true);
+    Timer3 = new QTimer(widget.get());
+    Timer3->setInterval(10000);
+    Timer3->start();
+    dispatcher = new OrderDispatcher(*fake.services, window, widget.get());
+    dispatcher->setConfirmation(conferma);
+    dispatcher->setSilenceTimer(Timer3);
+    canale = window == ReceiverWindow::Web ? QStringLiteral("04") : QStringLiteral("4");
   }
 
   // A change of row 4 on the platform: a buy of 2 from flat, or a sell of 2 to flat.
@@ -88,68 +159,11 @@ class DispatchHost {
     return automatic ? dispatcher->eseguo(std::move(o)) : dispatcher->eseguomanu(std::move(o));
   }
 
-  // The lines of the executed-signals log.
-  QStringList log() const {
-    const QString path = fake.services->paths.toLocal(kExecutedSignalsLog);
-    if (!QFile::exists(path)) return {};
-    RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));
-    QStringList lines;
-    while (std::optional<QStringList> record = reader.nextRecord())
-      lines.append(record->join(u','));
-    return lines;
-  }
-
-  // What the dispatch did, in one listing: the desktop's steps (boxes and pauses included),
-  // then each command line started and each log line written.
-  QStringList record() const {
-    QStringList out = vendolin::test::steps(fake.desktop->trace());
-    for (const auto& s : fake.shell->started)
-      out.append((s.style == WindowStyle::MinimizedFocus ? QStringLiteral("start minimized ")
-                                                         : QStringLiteral("start ")) +
-                 s.commandLine);
-    for (const QString& line : log()) out.append(QStringLiteral("log ") + line);
-    // A box's text may hold line breaks: the listing is compared line by line.
-    return out.join(u'\n').split(u'\n');
-  }
-
-  // Runs once at the next round of events (a message or a click handled while the dispatch
-  // waits).
-  void duringNextEvents(std::function<void()> action) { onceOnEvents_ = std::move(action); }
-
-  vendolin::test::TempDir dir;
-  vendolin::test::FakeServices fake;
   std::unique_ptr<QWidget> widget;
   QCheckBox* conferma = nullptr;
   QTimer* Timer3 = nullptr;
   OrderDispatcher* dispatcher = nullptr;
   QString canale;
-  // Told at every round of events, after the platforms.
-  std::function<void()> onEvents;
-
- private:
-  void platformEvents() {
-    RecordingDesktop& d = *fake.desktop;
-    const RecordingDesktop::Window* open = ticket_ == kNoWindow ? nullptr : d.window(ticket_);
-    if (open && open->closeRequests > 0) {
-      d.removeWindow(ticket_);
-      open = nullptr;
-    }
-    if (!open) {
-      ticket_ = kNoWindow;
-      const QStringList& trace = d.trace();
-      for (qsizetype i = trace.size() - 1; i >= 0; --i) {
-        if (!trace[i].startsWith(u"keys ")) continue;
-        if (trace[i].startsWith(u"keys \"{F"))
-          ticket_ = d.addWindow(QStringLiteral("Trade (1)"), {320, 210});
-        break;
-      }
-    }
-    if (onceOnEvents_) std::exchange(onceOnEvents_, nullptr)();
-    if (onEvents) onEvents();
-  }
-
-  WindowHandle ticket_ = kNoWindow;
-  std::function<void()> onceOnEvents_;
 };
 
 }  // namespace vendolin::receivers::test

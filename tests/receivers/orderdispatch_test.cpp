@@ -144,6 +144,22 @@ TEST(Confirmation, NoThenUnticked) {
   }
 }
 
+// An order that always asks is asked with "Conferma ordine" unticked too, and "No" places it
+// not.
+TEST(Confirmation, AnOrderThatAlwaysAsks) {
+  DispatchHost host(ReceiverWindow::Web);
+  host.conferma->setChecked(false);
+  host.fake.dialogs->answerYesNo(kAnswerNo);
+  host.fake.dialogs->answerYesNo(kAnswerYes);
+  DispatchOrder o = host.order(QStringLiteral("FXRefco"), true);
+  o.alwaysAsk = true;
+  EXPECT_EQ(host.dispatcher->eseguo(o), DispatchEnd::Declined);
+  EXPECT_TRUE(host.fake.shell->started.isEmpty());
+  EXPECT_EQ(host.dispatcher->eseguo(o), DispatchEnd::HandedOver);
+  EXPECT_EQ(host.fake.dialogs->texts(), QStringList({kConfirmOrderQuestion, kConfirmOrderQuestion}));
+  EXPECT_EQ(host.fake.shell->started.size(), 1);
+}
+
 // A change of 0 still asks, and (TSClient's signals) still waits the delay; it places nothing.
 TEST(Confirmation, NoChangeAsksAndPlacesNothing) {
   DispatchHost host(ReceiverWindow::TSClient);

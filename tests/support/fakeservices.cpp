@@ -169,4 +169,10 @@ void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
   services->desktop = std::move(other);
 }
 
+void FakeServices::driveDisplay(const QString& display) {
+  replaceDesktop(std::make_unique<XlibDesktop>(display));
+  services->clock = std::make_unique<SystemClock>();
+  clock = nullptr;
+}
+
 }  // namespace vendolin::test

@@ -150,6 +150,9 @@ struct FakeServices {
   // Puts another desktop (the X11 one of a test display) in place of the recording one, which
   // goes away with its trace.
   void replaceDesktop(std::unique_ptr<Desktop> other);
+  // Drives the X display given at the platforms' own pace: its X11 desktop in place of the
+  // recording one, the system clock in place of the fake one (`clock` is null afterwards).
+  void driveDisplay(const QString& display);
   // The desktop's trace holds the sounds played and the programs started too.
   void traceSoundsAndStarts();
 

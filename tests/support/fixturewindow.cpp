@@ -158,4 +158,23 @@ bool FixtureWindow::running() const {
   return process_->state() != QProcess::NotRunning;
 }
 
+FixtureWindow::Layout jtraderLayout(std::optional<int> ticketDelayMs) {
+  FixtureWindow::Layout layout;
+  layout.title = QStringLiteral("Window 1");
+  layout.position = QPoint(20, 40);
+  layout.toolkit = FixtureWindow::Toolkit::Tk;
+  if (ticketDelayMs) {
+    FixtureWindow::Ticket ticket;
+    ticket.key = QStringLiteral("F2");
+    ticket.delayMs = *ticketDelayMs;
+    ticket.title = QStringLiteral("Trade (1)");
+    ticket.position = QPoint(460, 60);
+    ticket.size = QSize(420, 420);
+    ticket.fields = {QStringLiteral("qty:10,10,120,24")};
+    ticket.buttons = {QStringLiteral("sell:314,340,60,30"), QStringLiteral("buy:140,360,60,30")};
+    layout.ticket = ticket;
+  }
+  return layout;
+}
+
 }  // namespace vendolin::test

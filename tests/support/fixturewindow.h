@@ -109,4 +109,8 @@ class FixtureWindow : private FixtureFolder, public EventLog {
   std::unique_ptr<QProcess> process_;
 };
 
+// JTrader's "Window 1" (Tk), whose key F2 opens the ticket "Trade (1)" after a delay, or
+// never: the ticket's quantity field and its sell and buy buttons where JTrader has them.
+FixtureWindow::Layout jtraderLayout(std::optional<int> ticketDelayMs);
+
 }  // namespace vendolin::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringView>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+#include "app/programoptions.h"
+
+namespace vendolin {
+class Services;
+}
+
+namespace vendolin::app {
+
+class WindowTable;
+
+// One kind of window the program opens by name: from the command line (`--window NAME`) and,
+// through the same table, from the launcher's buttons. Each window's own issue adds its row.
+struct WindowRow {
+  const char* name;     // as the table spells it; matched without regard to letter case
+  const char* caption;  // the window's caption, which --help lists beside the name
+  // A new window of the kind, loaded and not shown yet; null when its load ended it (it
+  // closed itself). `table` is there for a window that opens others (the launcher).
+  QWidget* (*open)(Services& services, WindowTable& table);
+};
+
+// The rows, in the order --help lists them.
+const std::vector<WindowRow>& windowRows();
+// The rows' names and captions, as the command line reads and lists them.
+QList<NamedWindow> namedWindows();
+// The row whose name matches, letter case ignored; null for none.
+const WindowRow* findWindowRow(QStringView name);
+
+// The windows of one program opened by name. One window per kind: opening a kind that is
+// open brings that window forward (a second receiver would execute every signal twice).
+// Windows still open when the table goes are closed with it, so each cleans up after itself.
+class WindowTable {
+ public:
+  explicit WindowTable(Services& services) : services_(services) {}
+  ~WindowTable();
+  WindowTable(const WindowTable&) = delete;
+  WindowTable& operator=(const WindowTable&) = delete;
+
+  // Opens the window of the kind named and shows it, or brings forward the one open. Null for
+  // a name the table has not, or a window whose load ended it.
+  QWidget* open(QStringView name);
+  // The open window of the kind named; null when none is open.
+  QWidget* window(QStringView name) const;
+
+ private:
+  Services& services_;
+  std::map<const WindowRow*, QPointer<QWidget>> open_;
+};
+
+}  // namespace vendolin::app

@@ -1,0 +1,31 @@
+#include "receivers/receivervalues.h"
+
+namespace vendolin::receivers {
+
+void ReceiverValues::take(const RowMove& move) {
+  contratti = move.contratti;
+  posizione = move.change.posizione;
+  variazione = move.change.variazione;
+  chiudi = move.change.chiudi;
+  inverti = move.change.inverti;
+  apri = move.change.apri;
+}
+
+DispatchOrder ReceiverValues::order(int row, const QString& canale) const {
+  DispatchOrder o;
+  o.row = row;
+  o.canale = canale;
+  o.tol = tol;
+  o.simbolo = simbolo;
+  o.simbolotoll = simbolotoll;
+  o.contratti = contratti;
+  o.posizione = posizione;
+  o.variazione = variazione;
+  o.chiudi = chiudi;
+  o.inverti = inverti;
+  o.apri = apri;
+  o.segnaleinterotrim = segnaleinterotrim;
+  return o;
+}
+
+}  // namespace vendolin::receivers

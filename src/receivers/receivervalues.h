@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "receivers/orderdispatch.h"
+#include "receivers/positions.h"
+
+namespace vendolin::receivers {
+
+// The window values a receiver's roads leave for its dispatch, under the names both windows
+// have always used. (`scelta`, the last answer, is kept by the window's dispatcher.)
+struct ReceiverValues {
+  int numerosimboli = 0;  // rows handled by every loop of the window
+  QString tol;            // the platform
+  QString percorso;       // the installation folder
+  int simb = 0;           // the row of an automatic road
+  int simbo = 0;          // the row of a pressed button
+  QString channel;        // the polled row's channel as two characters, or empty
+  double contratti = 0;   // the quantity of the next order
+  double posizione = 0;   // the target position
+  double variazione = 0;  // target minus previous position
+  int chiudi = 0;
+  int inverti = 0;
+  int apri = 0;
+  QString simbolo;            // the row's symbol
+  QString simbolotoll;        // what the drivers and the macro lines take as symbol or title
+  QString segnaleinterotrim;  // the text of the last line read
+
+  // The change and flags a road worked out, with the quantity it orders.
+  void take(const RowMove& move);
+  // The order the dispatch is called with: these values for `row`, whose channel box holds
+  // `canale`.
+  DispatchOrder order(int row, const QString& canale) const;
+};
+
+}  // namespace vendolin::receivers

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "receivers/channelrows.h"
+#include "receivers/orderdispatch.h"
+#include "receivers/receivervalues.h"
+#include "receivers/webconfig.h"
+
+namespace vendolin {
+class Services;
+class Inet;
+namespace entry {
+class NewsRoutine;
+}
+}  // namespace vendolin
+
+namespace vendolin::receivers {
+
+class ManualButtons;
+enum class ManualButton;
+
+// The trading-room receiver: fifteen channel rows, each following one channel of a room of
+// the vendor's web trading room. Its polling tick fetches each ticked row's current line once a
+// second (after the first "L"), shows and logs a new line, moves the row to the line's
+// position and executes the change when "Esecuzione automatica" is ticked. The vendor's news
+// line runs along its foot.
+class Web : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr auto kCaption = "Vendolin - Ricezione segnali da Web";
+  // Where the window keeps its files.
+  static constexpr auto kPercorso = "c:\\Vendolin\\";
+  static constexpr auto kReceivedSignalsLog = "c:\\vendolin\\vendolin_segnali_ricevuti.txt";
+  // The sound of a new line.
+  static constexpr auto kNewLineSound = "c:\\vendolin\\buy.wav";
+
+  explicit Web(Services& services, QWidget* parent = nullptr);
+  ~Web() override;
+
+  // The load, run once before the window is first shown.
+  void Form_Load();
+
+  // The polling tick.
+  void Timer1_Timer();
+  // The news tick: fetches the vendor's news and shows its first item, with a beep when it
+  // differs from the one shown.
+  void news();
+  // "Salva Configurazione"; false when the file could not be written (the user is told).
+  bool saveConfiguration();
+  // The click of "Esecuzione automatica", ticked or unticked: the JTrader warning.
+  void esegui_Click();
+  // The platform box changed: "Solo Apertura Posizioni ?" shows for Strategy Runner only.
+  void piattaforma_Change();
+  // The row buttons "L", "S" and "F".
+  std::optional<DispatchEnd> Command3_Click(int row);
+  std::optional<DispatchEnd> Command5_Click(int row);
+  std::optional<DispatchEnd> Command6_Click(int row);
+
+  // The JTrader warning, with the vendor's web address.
+  QString jtraderWarning() const;
+
+  // ---- Controls (names as the window has always had them) ----
+  ChannelRows rows;
+  QLabel* piattaformaLabel = nullptr;  // "Piattaforma TOL"
+  QComboBox* piattaforma = nullptr;    // locked: the platform comes from the configuration
+  QCheckBox* esegui = nullptr;         // "Esecuzione automatica"
+  QCheckBox* conferma = nullptr;       // "Conferma ordine"
+  QLineEdit* numero = nullptr;         // mobile number for SMS
+  QCheckBox* inviasms = nullptr;       // "Notifica via SMS"
+  QCheckBox* chiusura = nullptr;       // beside Label8, Strategy Runner only
+  QLabel* Label8 = nullptr;            // "Solo Apertura Posizioni ?"
+  QLabel* Label1 = nullptr;            // " SMS", the heading of the rows' SMS ticks
+  QLabel* Label2 = nullptr;            // "Segnali Ricevuti"
+  QListWidget* List1 = nullptr;        // the board of received lines
+  QFrame* Line1 = nullptr;
+  QLineEdit* Text1 = nullptr;          // the news line
+  QPushButton* Command1 = nullptr;     // "Cancella Segnali"
+  QPushButton* Command2 = nullptr;     // "Reset", hidden
+  QPushButton* Command4 = nullptr;     // "Salva Configurazione"
+  QPushButton* Command8 = nullptr;     // "Command8"
+  QTimer* Timer1 = nullptr;            // polling, 1000 ms, off until the first "L"
+  QTimer* Timer2 = nullptr;            // news, 2000 ms
+
+  // ---- Window values ----
+  ReceiverValues values;
+  OrderDispatcher* dispatcher = nullptr;  // keeps `scelta`
+
+ private:
+  enum class RowPoll { Skipped, Read, SiteUnreachable, Closed };
+  RowPoll pollRow(int n);
+  // The change of row n goes to the dispatch `eseguo`; false when the window went away.
+  bool eseguo(int n, bool alwaysAsk);
+  std::optional<DispatchEnd> pressButton(ManualButton button, int row);
+
+  void buildControls();
+  void connectHandlers();
+  void applyStoredConfig(const StoredWebConfig& s);
+  WebConfigValues currentConfig() const;
+  bool pumpEvents();
+
+  Services& services_;
+  std::unique_ptr<Inet> Inet3_;  // news
+  std::unique_ptr<entry::NewsRoutine> news_;
+  ManualButtons* manualButtons_ = nullptr;
+  // The rows' current lines are fetched into a folder of this window's own.
+  QTemporaryDir channelFiles_;
+  // A tick is running; one that comes due meanwhile does nothing.
+  bool tickRunning_ = false;
+  bool webAddressMissingShown_ = false;
+  // Rows whose first change since the window opened has been read.
+  std::array<bool, kChannelRows + 1> changeRead_{};
+};
+
+}  // namespace vendolin::receivers

@@ -1,0 +1,64 @@
+// The table of windows opened by name: each row's caption is its window's, and one window per
+// kind.
+#include "app/windowtable.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakeservices.h"
+#include "support/tempdir.h"
+
+namespace vendolin::app {
+namespace {
+
+class WindowTableTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::FakeServices fake{dir.path()};
+};
+
+// Every row opens a shown window whose caption is the one the table lists.
+TEST_F(WindowTableTest, EachRowOpensItsWindowWithItsCaption) {
+  WindowTable table(*fake.services);
+  for (const WindowRow& row : windowRows()) {
+    SCOPED_TRACE(row.name);
+    QWidget* w = table.open(QString::fromLatin1(row.name));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(row.caption));
+    EXPECT_EQ(table.window(QString::fromLatin1(row.name)), w);
+  }
+  EXPECT_EQ(findWindowRow(u"WEB"), &windowRows()[1]);
+  EXPECT_EQ(findWindowRow(u"Webb"), nullptr);
+}
+
+// Opening a kind that is open brings that window forward: never a second one. Once it has
+// closed, the kind opens anew.
+TEST_F(WindowTableTest, OneWindowPerKind) {
+  WindowTable table(*fake.services);
+  QWidget* first = table.open(u"Web");
+  ASSERT_NE(first, nullptr);
+  first->showMinimized();
+  EXPECT_EQ(table.open(u"wEb"), first);
+  EXPECT_FALSE(first->isMinimized());
+  EXPECT_EQ(table.open(u"Bogus"), nullptr);
+
+  delete first;  // closed by the user (the window deletes itself on close)
+  EXPECT_EQ(table.window(u"Web"), nullptr);
+  QWidget* second = table.open(u"Web");
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->isVisible());
+}
+
+// The windows still open go with the table.
+TEST_F(WindowTableTest, OpenWindowsGoWithTheTable) {
+  QPointer<QWidget> w;
+  {
+    WindowTable table(*fake.services);
+    w = table.open(u"Web_keria");
+    ASSERT_FALSE(w.isNull());
+  }
+  EXPECT_TRUE(w.isNull());
+}
+
+}  // namespace
+}  // namespace vendolin::app

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QFile>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "common/textrecord.h"
+#include "dispatchhost.h"
+#include "receivers/web.h"
+#include "support/localservers.h"
+
+namespace vendolin::receivers::test {
+
+// The trading-room receiver on the doubles of the services, with the platforms' windows open
+// on the recording desktop, and its trading room served over HTTP from a folder of the test.
+// Polling and the news are left to the test: it runs the ticks itself.
+class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatforms {
+ protected:
+  WebFixture() : RecordedPlatforms(fake) {}
+
+  void SetUp() override {
+    room = vendolin::test::LocalServer::files(site.path());
+    ASSERT_TRUE(room);
+    setting(setting::kVendorWebAddress, room->address());
+    setting(setting::kDownloadTimeout, QStringLiteral("2"));
+  }
+
+  void setting(const char* key, const QString& value) {
+    fake.services->settings.setValue(QString::fromLatin1(key), value);
+  }
+
+  // The configuration the window loads: platform "Jtrader", and row 4 receiving room 01,
+  // channel 04, two contracts of the instrument whose JTrader key is F2.
+  static WebConfigValues jtraderRow4(bool esegui = true) {
+    WebConfigValues v;
+    v.platform = QStringLiteral("Jtrader");
+    v.esegui = esegui;
+    v.conferma = false;
+    for (int n = 1; n <= kChannelRows; ++n)
+      v.rows[n].canale = QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
+    WebConfigValues::Row& r = v.rows[4];
+    r.receive = true;
+    r.room = QStringLiteral("01");
+    r.simbolotol = QStringLiteral("F2");
+    r.pezzi = QStringLiteral("2");
+    return v;
+  }
+
+  void writeConfig(const WebConfigValues& v) {
+    ASSERT_TRUE(writeRecordsAtomically(
+        webConfigRecords(v),
+        fake.services->paths.forWriting(QString::fromLatin1(kWebConfigPath))));
+  }
+
+  // The window loaded on the configuration file as it stands; its news timer held off.
+  void open() {
+    w = std::make_unique<Web>(*fake.services);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->Form_Load();
+    w->Timer2->stop();
+  }
+  void open(const WebConfigValues& v) {
+    writeConfig(v);
+    open();
+  }
+
+  // Publishes the current line of a room's channel: one record, CR LF (or `end`).
+  void publish(const QString& room2, const QString& channel2, const QString& line,
+               const QByteArray& end = "\r\n") {
+    site.write(QStringLiteral("VUQ/VUQ%1/C_%2.txt").arg(room2, channel2),
+               '"' + line.toLatin1() + '"' + end);
+  }
+
+  void tick() {
+    w->Timer1_Timer();
+    w->Timer1->stop();
+  }
+
+  QStringList board() const {
+    QStringList out;
+    for (int i = 0; i < w->List1->count(); ++i) out.append(w->List1->item(i)->text());
+    return out;
+  }
+
+  // The lines of the received-signals log.
+  QStringList received() const {
+    const QString path =
+        fake.services->paths.toLocal(QString::fromLatin1(Web::kReceivedSignalsLog));
+    QStringList lines;
+    if (!QFile::exists(path)) return lines;
+    RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));
+    while (std::optional<QStringList> record = reader.nextRecord())
+      lines.append(record->join(u','));
+    return lines;
+  }
+
+  static QString line(const QString& position) {
+    return QStringLiteral("04 A 2026/12/14 9.59.58 Posizione attuale ") + position;
+  }
+
+  vendolin::test::TempDir site;
+  std::unique_ptr<vendolin::test::LocalServer> room;
+  std::unique_ptr<Web> w;
+};
+
+}  // namespace vendolin::receivers::test
