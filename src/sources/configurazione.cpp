@@ -26,7 +26,7 @@ constexpr int kTallHeight = 3 * kRowStep + kBoxHeight;
 
 Configurazione::Configurazione(Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
-  setWindowTitle(QStringLiteral("Configurazione"));
+  setWindowTitle(QString::fromUtf8(kCaption));
   ui::useWindowFont(this);
   // A fixed single border without minimize and maximize buttons.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -28,6 +28,8 @@ class Configurazione : public QWidget {
  public:
   explicit Configurazione(Services& services, QWidget* parent = nullptr);
 
+  static constexpr const char* kCaption = "Configurazione";
+
   // A new window, loaded, shown without blocking the caller; it goes away when closed.
   static Configurazione* open(Services& services);
 
