@@ -2,6 +2,7 @@
 // size and the rectangles of its named fields and buttons come from the command line; clicking a
 // field focuses it and keys edit it. Every event goes out as one JSON line:
 //   {"event":"ready"}                                   the window is on the screen
+//   {"event":"created"}                                 a window never shown exists (--never-shown)
 //   {"event":"press","x":12,"y":0} / "release"          left button, client-area coordinates
 //   {"event":"key","key":"Ctrl+X","text":"\u0018"}      every key pressed, as Qt names it
 //   {"event":"focus","field":"qty"}                     a field took the keyboard
@@ -12,12 +13,14 @@
 //
 // fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
 //                [--button name:x,y,w,h]... [--label text:x,y,w,h]... [--journal x,y,w,h]
-//                [--out FILE] [--no-focus]
+//                [--out FILE] [--no-focus] [--never-shown]
 //
 // A label is a caption that takes no clicks; the journal is a list that shows every button
 // pressed, with the time and the fields' texts at that moment (the demo's pad shows in it
 // what it was asked to do). With --no-focus the window takes no keyboard focus, so a window
-// manager will not activate it.
+// manager will not activate it. With --never-shown the window exists, with its title, but is
+// never mapped, so no window manager takes it in (a program's hidden window); a close request
+// ends it as it ends a shown one.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
@@ -32,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTime>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -166,6 +170,8 @@ class FixtureWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     log_.write({{"event", "close"}});
     event->accept();
+    // A window never shown is not the last shown window whose closing ends the program.
+    QCoreApplication::quit();
   }
 
  private:
@@ -190,7 +196,18 @@ class FixtureWindow : public QWidget {
 
 }  // namespace
 
+// The text after "--title" as the program was started. Qt's X11 platform takes the option for
+// itself (its "-title") before the parser sees it, and gives it to the window it first shows.
+QString titleArgument(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--title" || arg == "-title") return QString::fromLocal8Bit(argv[i + 1]);
+  }
+  return {};
+}
+
 int main(int argc, char** argv) {
+  const QString titleText = titleArgument(argc, argv);
   QApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();
@@ -203,12 +220,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption journal(QStringLiteral("journal"), "The journal's x,y,w,h.", "rect");
   const QCommandLineOption out(QStringLiteral("out"), "File the events are appended to.", "file");
   const QCommandLineOption noFocus(QStringLiteral("no-focus"), "Take no keyboard focus.");
-  parser.addOptions({title, size, pos, field, button, label, journal, out, noFocus});
+  const QCommandLineOption neverShown(QStringLiteral("never-shown"),
+                                      "Exist with the title but never be shown.");
+  parser.addOptions({title, size, pos, field, button, label, journal, out, noFocus, neverShown});
   parser.process(app);
 
   EventLog log(parser.value(out));
   FixtureWindow window(log);
-  window.setWindowTitle(parser.value(title));
+  window.setWindowTitle(titleText);
   const QStringList wh = parser.value(size).split(u'x');
   if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
   const QStringList xy = parser.value(pos).split(u',');
@@ -229,6 +248,14 @@ int main(int argc, char** argv) {
   if (parser.isSet(noFocus)) window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   window.winId();  // the native window, so that its first exposure is seen
   window.watchWindow();
-  window.show();
+  if (parser.isSet(neverShown)) {
+    // Qt sends a native window the title it had before it was made only when it is shown:
+    // this one is given its title now that it is made.
+    window.windowHandle()->setTitle(titleText);
+    // Said once the event loop runs, which has sent the window and its title to the server.
+    QTimer::singleShot(0, &window, [&log] { log.write({{"event", "created"}}); });
+  } else {
+    window.show();
+  }
   return app.exec();
 }

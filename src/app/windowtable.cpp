@@ -2,6 +2,7 @@
 
 #include "provider/web_keria.h"
 #include "receivers/web.h"
+#include "sources/configurazione.h"
 
 namespace vendolin::app {
 namespace {
@@ -14,6 +15,10 @@ QWidget* loaded(Services& services, WindowTable&) {
   return w;
 }
 
+QWidget* configurazione(Services& services, WindowTable&) {
+  return sources::Configurazione::open(services);
+}
+
 }  // namespace
 
 const std::vector<WindowRow>& windowRows() {
@@ -22,6 +27,8 @@ const std::vector<WindowRow>& windowRows() {
   static const std::vector<WindowRow> kRows = {
       {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>},
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
+      // Closed, it goes away: every opening after that is a new window that reads the file anew.
+      {"Configurazione", sources::Configurazione::kCaption, &configurazione},
   };
   return kRows;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QString>
 
@@ -12,6 +13,15 @@ namespace vendolin {
 // A top-level window of another program, as finding it by title returns it; 0 is no window.
 using WindowHandle = quint64;
 inline constexpr WindowHandle kNoWindow = 0;
+
+// A top-level window as listing the desktop gives it: its handle and whole title (empty when
+// it has none).
+struct ListedWindow {
+  WindowHandle window = kNoWindow;
+  QString title;
+
+  friend bool operator==(const ListedWindow&, const ListedWindow&) = default;
+};
 
 // The desktop the platform drivers work on: other programs' top-level windows found by title,
 // and the synthetic mouse and keyboard of the whole desktop. Every call acts at once and
@@ -27,6 +37,10 @@ class Desktop {
   // (a trailing blank is a difference); minimized and hidden windows are found too. Of
   // several, the topmost. kNoWindow when none has the title; an empty text names no window.
   virtual WindowHandle findWindow(const QString& title) = 0;
+  // Every top-level window with its title, read in one pass: shown or hidden, kept by a
+  // window manager or not; topmost first, in the order findWindow looks at them. Empty
+  // without a display.
+  virtual QList<ListedWindow> listWindows() = 0;
   // True while the window is still open.
   virtual bool exists(WindowHandle window) = 0;
   // Brings the window to the top and gives it the keyboard; a minimized window stays so.
@@ -75,6 +89,7 @@ class XlibDesktop final : public Desktop {
 
   QString problem() const override;
   WindowHandle findWindow(const QString& title) override;
+  QList<ListedWindow> listWindows() override;
   bool exists(WindowHandle window) override;
   bool raise(WindowHandle window) override;
   bool showNormal(WindowHandle window) override;
@@ -102,6 +117,8 @@ class XlibDesktop final : public Desktop {
 };
 
 // Two window titles are the same title: whole, without regard to letter case.
-bool sameWindowTitle(const QString& a, const QString& b);
+inline bool sameWindowTitle(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace vendolin

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace vendolin {
 namespace {
@@ -169,6 +172,7 @@ class XlibDesktop::Connection {
       KeySym none = NoSymbol;
       XChangeKeyboardMapping(dpy, code, 1, &none, 1);
     }
+    if (lister) xcb_disconnect(lister);
     XSync(dpy, False);
     trappedErrors().erase(dpy);
     XCloseDisplay(dpy);
@@ -196,18 +200,6 @@ class XlibDesktop::Connection {
     return out;
   }
 
-  bool hasProperty(Window w, Atom property) {
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &actual,
-                                        &format, &count, &after, &data) == Success &&
-                     actual != 0;
-    if (data) XFree(data);
-    return has;
-  }
-
   // A window manager that follows the EWMH conventions is running.
   bool windowManager() {
     const auto check = listProperty(root, atom[NetSupportingWmCheck], XA_WINDOW);
@@ -217,89 +209,286 @@ class XlibDesktop::Connection {
     return !trap.failed() && !self.empty() && self[0] == check[0];
   }
 
-  std::optional<QString> title(Window w) {
-    Atom actual = 0;
+  // Listing the windows asks the server many small questions; each round of them goes out at
+  // once and the answers are collected after, so a listing takes a handful of round trips
+  // however many windows there are. It has an XCB connection of its own to the same display,
+  // opened at the first listing: Xlib's connection keeps noticing a server that went away by
+  // its own requests, as it always has.
+  xcb_connection_t* lister = nullptr;
+  xcb_connection_t* xcb() {
+    if (!lister) lister = xcb_connect(DisplayString(dpy), nullptr);
+    return lister;
+  }
+
+  // A property as an answer gives it: its type, format and bytes; no value for a window that
+  // has gone away or does not have it.
+  struct PropertyValue {
+    xcb_atom_t type = XCB_NONE;
     int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<QString> out;
-    if (XGetWindowProperty(dpy, w, atom[NetWmName], 0, 1 << 16, False, atom[Utf8String], &actual,
-                           &format, &count, &after, &data) == Success &&
-        actual == atom[Utf8String] && format == 8 && data) {
-      out = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    QByteArray bytes;
+    unsigned long items = 0;
+  };
+  static constexpr uint32_t kWholeProperty = 1 << 16;  // in 32-bit units
+
+  xcb_get_property_cookie_t askProperty(Window w, Atom property, Atom type, uint32_t length) {
+    return xcb_get_property(xcb(), 0, static_cast<xcb_window_t>(w),
+                            static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(type), 0,
+                            length);
+  }
+
+  std::optional<PropertyValue> propertyAnswer(xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(xcb(), cookie, &error);
+    free(error);
+    if (!reply) return std::nullopt;
+    std::optional<PropertyValue> out;
+    if (reply->type != XCB_NONE) {
+      out = PropertyValue{reply->type, reply->format, {}, reply->value_len};
+      const int length = xcb_get_property_value_length(reply);
+      out->bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), length);
     }
-    if (data) XFree(data);
-    if (out) return out;
+    free(reply);
+    return out;
+  }
+
+  // A list of windows (a property of type WINDOW), in its order.
+  static std::vector<Window> windowsIn(const std::optional<PropertyValue>& value) {
+    std::vector<Window> out;
+    if (!value || value->type != XCB_ATOM_WINDOW || value->format != 32) return out;
+    const auto* ids = reinterpret_cast<const uint32_t*>(value->bytes.constData());
+    for (qsizetype i = 0; i < value->bytes.size() / 4; ++i) out.push_back(ids[i]);
+    return out;
+  }
+
+  // The children of a window, bottom to top; none for a window that has gone away.
+  std::vector<Window> childrenAnswer(xcb_query_tree_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(xcb(), cookie, &error);
+    free(error);
+    std::vector<Window> out;
+    if (!reply) return out;
+    const xcb_window_t* kids = xcb_query_tree_children(reply);
+    out.assign(kids, kids + xcb_query_tree_children_length(reply));
+    free(reply);
+    return out;
+  }
+
+  // A window's title from its _NET_WM_NAME (UTF-8), else its WM_NAME in the encoding it
+  // names.
+  std::optional<QString> titleFrom(const std::optional<PropertyValue>& netName,
+                                    const std::optional<PropertyValue>& name) {
+    if (netName && netName->type == atom[Utf8String] && netName->format == 8)
+      return QString::fromUtf8(netName->bytes);
+    if (!name || name->format != 8) return std::nullopt;
+    if (name->type == XA_STRING) return QString::fromLatin1(name->bytes);
+    if (name->type == atom[Utf8String]) return QString::fromUtf8(name->bytes);
     XTextProperty text{};
-    if (!XGetWMName(dpy, w, &text) || !text.value) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const char*>(text.value);
-    if (text.encoding == XA_STRING) {
-      out = QString::fromLatin1(bytes, static_cast<qsizetype>(text.nitems));
-    } else if (text.encoding == atom[Utf8String]) {
-      out = QString::fromUtf8(bytes, static_cast<qsizetype>(text.nitems));
+    text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(name->bytes.constData()));
+    text.encoding = name->type;
+    text.format = 8;
+    text.nitems = static_cast<unsigned long>(name->bytes.size());
+    char** list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(dpy, &text, &list, &n) < Success || !list)
+      return std::nullopt;
+    QString joined;
+    for (int i = 0; i < n; ++i) joined += QString::fromUtf8(list[i]);
+    XFreeStringList(list);
+    return joined;
+  }
+
+  // A listing connection that failed is given up (the next listing opens another); Xlib's
+  // own connection is asked whether the server went away, and its exit handler marks the
+  // connection lost if it did.
+  bool listerFailed() {
+    if (!xcb_connection_has_error(xcb())) return false;
+    xcb_disconnect(lister);
+    lister = nullptr;
+    XSync(dpy, False);
+    return true;
+  }
+
+  // The parent of each window; 0 for one that has gone away.
+  std::vector<Window> parentsOf(const std::vector<Window>& windows) {
+    std::vector<xcb_query_tree_cookie_t> asked;
+    for (Window w : windows) asked.push_back(xcb_query_tree(xcb(), static_cast<xcb_window_t>(w)));
+    std::vector<Window> out;
+    for (const xcb_query_tree_cookie_t& cookie : asked) {
+      xcb_generic_error_t* error = nullptr;
+      xcb_query_tree_reply_t* reply = xcb_query_tree_reply(xcb(), cookie, &error);
+      free(error);
+      out.push_back(reply ? reply->parent : 0);
+      free(reply);
+    }
+    return out;
+  }
+
+  // The children of the root that hold the windows given (a manager's frames), found by
+  // going up from each window.
+  std::unordered_set<Window> framesOf(const std::vector<Window>& windows) {
+    constexpr int kMostLevels = 8;
+    std::unordered_set<Window> frames;
+    std::vector<Window> current = windows;
+    for (int level = 0; level < kMostLevels && !current.empty(); ++level) {
+      const std::vector<Window> parents = parentsOf(current);
+      std::vector<Window> next;
+      for (size_t i = 0; i < current.size(); ++i) {
+        if (parents[i] == root)
+          frames.insert(current[i]);
+        else if (parents[i] != 0)
+          next.push_back(parents[i]);
+      }
+      current = std::move(next);
+    }
+    return frames;
+  }
+
+  // Without a manager that lists its windows, the windows with WM_STATE inside a child of the
+  // root that has none (the frames of another kind of manager), looked for up to three levels
+  // down, in the order the tree holds them; empty when there are none.
+  std::vector<std::vector<Window>> managedInside(const std::vector<Window>& tops) {
+    struct Node {
+      Window window = 0;
+      bool hasState = false;
+      std::vector<size_t> inside;  // its children's nodes, bottom to top
+    };
+    std::vector<Node> nodes;
+    std::vector<size_t> level;
+    for (Window w : tops) {
+      level.push_back(nodes.size());
+      nodes.push_back(Node{w, false, {}});
+    }
+    constexpr int kLevelsInside = 3;
+    for (int depth = 0; depth <= kLevelsInside && !level.empty(); ++depth) {
+      std::vector<xcb_get_property_cookie_t> statesAsked;
+      std::vector<xcb_query_tree_cookie_t> childrenAsked;
+      for (size_t n : level) {
+        if (depth > 0)
+          statesAsked.push_back(askProperty(nodes[n].window, atom[WmState], AnyPropertyType, 0));
+        if (depth < kLevelsInside)
+          childrenAsked.push_back(
+              xcb_query_tree(xcb(), static_cast<xcb_window_t>(nodes[n].window)));
+      }
+      std::vector<size_t> next;
+      for (size_t i = 0; i < level.size(); ++i) {
+        const size_t n = level[i];
+        if (depth > 0) nodes[n].hasState = propertyAnswer(statesAsked[i]).has_value();
+        if (depth >= kLevelsInside) continue;
+        const std::vector<Window> kids = childrenAnswer(childrenAsked[i]);
+        if (nodes[n].hasState) continue;  // a managed window is a program's own: not looked in
+        for (Window k : kids) {
+          nodes[n].inside.push_back(nodes.size());
+          next.push_back(nodes.size());
+          nodes.push_back(Node{k, false, {}});
+        }
+      }
+      level = std::move(next);
+    }
+    std::function<void(size_t, std::vector<Window>&)> collect = [&](size_t n,
+                                                                   std::vector<Window>& out) {
+      for (size_t k : nodes[n].inside) {
+        if (nodes[k].hasState)
+          out.push_back(nodes[k].window);
+        else
+          collect(k, out);
+      }
+    };
+    std::vector<std::vector<Window>> out(tops.size());
+    for (size_t i = 0; i < tops.size(); ++i) collect(i, out[i]);
+    return out;
+  }
+
+  // Every top-level window with its title, topmost first: the window manager's list, then
+  // the programs' top-level windows as the window tree holds them that the manager does not
+  // keep (hidden ones among them): the children of the root, or, without a manager that lists
+  // its windows, the managed windows inside another manager's frames. Each step asks about
+  // every window of that step at once.
+  QList<ListedWindow> listing() {
+    if (listerFailed()) return {};
+    // The manager's check window, its lists, and the root's children.
+    const auto checkAsked = askProperty(root, atom[NetSupportingWmCheck], XA_WINDOW, 1);
+    const auto stackingAsked =
+        askProperty(root, atom[NetClientListStacking], XA_WINDOW, kWholeProperty);
+    const auto clientsAsked = askProperty(root, atom[NetClientList], XA_WINDOW, kWholeProperty);
+    const auto rootAsked = xcb_query_tree(xcb(), static_cast<xcb_window_t>(root));
+    const std::vector<Window> check = windowsIn(propertyAnswer(checkAsked));
+    std::vector<Window> managed = windowsIn(propertyAnswer(stackingAsked));
+    const std::vector<Window> clients = windowsIn(propertyAnswer(clientsAsked));
+    const std::vector<Window> children = childrenAnswer(rootAsked);
+    if (managed.empty()) managed = clients;
+
+    // The manager is running when its check window names itself; asked together with what
+    // each child of the root is.
+    std::optional<xcb_get_property_cookie_t> selfAsked;
+    if (!check.empty())
+      selfAsked = askProperty(check[0], atom[NetSupportingWmCheck], XA_WINDOW, 1);
+    std::vector<xcb_get_window_attributes_cookie_t> attributesAsked;
+    std::vector<xcb_get_property_cookie_t> statesAsked;
+    for (Window w : children) {
+      attributesAsked.push_back(xcb_get_window_attributes(xcb(), static_cast<xcb_window_t>(w)));
+      statesAsked.push_back(askProperty(w, atom[WmState], AnyPropertyType, 0));
+    }
+    const bool manager = selfAsked && [&] {
+      const std::vector<Window> self = windowsIn(propertyAnswer(*selfAsked));
+      return !self.empty() && self[0] == check[0];
+    }();
+    std::vector<Window> tops;  // children of the root that are no override-redirect window
+    std::vector<bool> topHasState;
+    for (size_t i = 0; i < children.size(); ++i) {
+      xcb_generic_error_t* error = nullptr;
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(xcb(), attributesAsked[i], &error);
+      free(error);
+      const bool hasState = propertyAnswer(statesAsked[i]).has_value();
+      // A window gone meanwhile is left out, as an override-redirect one is.
+      if (a && !a->override_redirect) {
+        tops.push_back(children[i]);
+        topHasState.push_back(hasState);
+      }
+      free(a);
+    }
+    if (!manager) managed.clear();
+
+    // The tree, bottom to top. A manager's frames hold the windows of its list, which come
+    // first already.
+    std::vector<Window> tree;
+    if (manager) {
+      const std::unordered_set<Window> frames = framesOf(managed);
+      for (size_t i = 0; i < tops.size(); ++i)
+        if (topHasState[i] || !frames.count(tops[i])) tree.push_back(tops[i]);
     } else {
-      char** list = nullptr;
-      int n = 0;
-      if (Xutf8TextPropertyToTextList(dpy, &text, &list, &n) >= Success && list) {
-        QString joined;
-        for (int i = 0; i < n; ++i) joined += QString::fromUtf8(list[i]);
-        out = joined;
-        XFreeStringList(list);
+      std::vector<Window> lookInside;
+      for (size_t i = 0; i < tops.size(); ++i)
+        if (!topHasState[i]) lookInside.push_back(tops[i]);
+      const std::vector<std::vector<Window>> inside = managedInside(lookInside);
+      size_t looked = 0;
+      for (size_t i = 0; i < tops.size(); ++i) {
+        const std::vector<Window>* held = topHasState[i] ? nullptr : &inside[looked++];
+        if (held && !held->empty())
+          tree.insert(tree.end(), held->begin(), held->end());
+        else
+          tree.push_back(tops[i]);
       }
     }
-    XFree(text.value);
-    return out;
-  }
 
-  // Children of a window, bottom to top.
-  std::vector<Window> children(Window w) {
-    Window rootReturn = 0, parent = 0;
-    Window* kids = nullptr;
-    unsigned int n = 0;
-    std::vector<Window> out;
-    if (XQueryTree(dpy, w, &rootReturn, &parent, &kids, &n) && kids) out.assign(kids, kids + n);
-    if (kids) XFree(kids);
-    return out;
-  }
+    // The manager's windows topmost first, then the others of the tree topmost first.
+    std::vector<Window> windows(managed.rbegin(), managed.rend());
+    std::unordered_set<Window> seen(windows.begin(), windows.end());
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+      if (seen.insert(*it).second) windows.push_back(*it);
 
-  // Windows below w that a window manager has taken in (they carry WM_STATE).
-  void managedBelow(Window w, int depth, std::vector<Window>& out) {
-    for (Window child : children(w)) {
-      if (hasProperty(child, atom[WmState]))
-        out.push_back(child);
-      else if (depth > 0)
-        managedBelow(child, depth - 1, out);
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> titlesAsked;
+    for (Window w : windows)
+      titlesAsked.emplace_back(askProperty(w, atom[NetWmName], atom[Utf8String], kWholeProperty),
+                               askProperty(w, XA_WM_NAME, AnyPropertyType, kWholeProperty));
+    QList<ListedWindow> out;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const std::optional<PropertyValue> netName = propertyAnswer(titlesAsked[i].first);
+      const std::optional<PropertyValue> name = propertyAnswer(titlesAsked[i].second);
+      out.append({windows[i], titleFrom(netName, name).value_or(QString())});
     }
-  }
-
-  // The windows a window manager keeps, topmost first; none without a manager.
-  std::vector<Window> managedWindows() {
-    if (!windowManager()) return {};
-    std::vector<Window> out = listProperty(root, atom[NetClientListStacking], XA_WINDOW);
-    if (out.empty()) out = listProperty(root, atom[NetClientList], XA_WINDOW);
-    return {out.rbegin(), out.rend()};
-  }
-
-  // The programs' top-level windows as the window tree holds them, topmost first: the
-  // children of the root, or the managed windows inside a manager's frames. Hidden windows,
-  // which no manager keeps, are among them.
-  std::vector<Window> treeWindows() {
-    std::vector<Window> out;
-    for (Window child : children(root)) {
-      XWindowAttributes a{};
-      if (!XGetWindowAttributes(dpy, child, &a) || a.override_redirect) continue;
-      if (hasProperty(child, atom[WmState])) {
-        out.push_back(child);
-        continue;
-      }
-      std::vector<Window> inside;
-      managedBelow(child, 2, inside);
-      if (inside.empty())
-        out.push_back(child);
-      else
-        out.insert(out.end(), inside.begin(), inside.end());
-    }
-    return {out.rbegin(), out.rend()};
+    if (listerFailed()) return {};
+    return out;
   }
 
   bool viewable(Window w) {
@@ -548,21 +737,19 @@ QString XlibDesktop::problem() const {
 }
 
 WindowHandle XlibDesktop::findWindow(const QString& title) {
+  if (title.isEmpty()) {
+    connection();  // a missing display is told all the same
+    return kNoWindow;
+  }
+  for (const ListedWindow& w : listWindows())
+    if (sameWindowTitle(w.title, title)) return w.window;
+  return kNoWindow;
+}
+
+QList<ListedWindow> XlibDesktop::listWindows() {
   Connection* c = connection();
-  if (!c) return kNoWindow;
-  if (title.isEmpty()) return kNoWindow;
-  auto search = [&](const std::vector<Window>& windows) {
-    for (Window w : windows) {
-      // A window that closes while the list is read simply has no title.
-      ErrorTrap trap(c->dpy);
-      const std::optional<QString> t = c->title(w);
-      if (!trap.failed() && t && sameWindowTitle(*t, title)) return w;
-    }
-    return Window(kNoWindow);
-  };
-  // The manager's list first; the tree, slower to read, for windows it does not keep.
-  const Window managed = search(c->managedWindows());
-  return managed ? managed : search(c->treeWindows());
+  if (!c) return {};
+  return c->listing();
 }
 
 bool XlibDesktop::exists(WindowHandle window) {
@@ -815,9 +1002,5 @@ bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
 }
 
 void XlibDesktop::processEvents() { QCoreApplication::processEvents(); }
-
-bool sameWindowTitle(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 }  // namespace vendolin

@@ -111,7 +111,7 @@ TEST(CommandLineTest, HelpGoesToTheStandardOutput) {
   const Finished r = runWithoutDisplay({QStringLiteral("--help")});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
-  EXPECT_TRUE(r.out.contains(QStringLiteral("\n  Web        Vendolin - Ricezione segnali da Web\n")))
+  EXPECT_TRUE(r.out.contains(QStringLiteral("\n  Web             Vendolin - Ricezione segnali da Web\n")))
       << r.out.toStdString();
   EXPECT_TRUE(r.err.isEmpty());
 }
@@ -123,8 +123,9 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
   EXPECT_TRUE(r.out.isEmpty());
   EXPECT_EQ(r.err, QStringLiteral("vendolin: finestra sconosciuta: Bogus\n\n"
                                   "Finestre disponibili:\n"
-                                  "  Web_keria  Vendolin 8.3 per KeriaTrader\n"
-                                  "  Web        Vendolin - Ricezione segnali da Web\n"));
+                                  "  Web_keria       Vendolin 8.3 per KeriaTrader\n"
+                                  "  Web             Vendolin - Ricezione segnali da Web\n"
+                                  "  Configurazione  Configurazione\n"));
 }
 
 // The folders the program keeps in the temporary folder given.

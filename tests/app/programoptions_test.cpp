@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 // name.
 TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
   const QString list = windowListText(namedWindows());
-  EXPECT_EQ(list, QStringLiteral("  Web_keria  Vendolin 8.3 per KeriaTrader\n"
-                                 "  Web        Vendolin - Ricezione segnali da Web\n"));
+  EXPECT_EQ(list, QStringLiteral("  Web_keria       Vendolin 8.3 per KeriaTrader\n"
+                                 "  Web             Vendolin - Ricezione segnali da Web\n"
+                                 "  Configurazione  Configurazione\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

@@ -2,6 +2,9 @@
 // kind.
 #include "app/windowtable.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include "support/fakeservices.h"
@@ -45,6 +48,21 @@ TEST_F(WindowTableTest, OneWindowPerKind) {
   delete first;  // closed by the user (the window deletes itself on close)
   EXPECT_EQ(table.window(u"Web"), nullptr);
   QWidget* second = table.open(u"Web");
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->isVisible());
+}
+
+// The alert-title window goes away when closed: the next opening is a new window, which reads
+// the file anew.
+TEST_F(WindowTableTest, TheAlertTitleWindowIsNewAtEveryOpeningAfterAClose) {
+  WindowTable table(*fake.services);
+  QPointer<QWidget> first = table.open(u"configurazione");
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(table.open(u"Configurazione"), first.data());  // open: brought forward
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  QWidget* second = table.open(u"Configurazione");
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isVisible());
 }

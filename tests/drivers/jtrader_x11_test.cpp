@@ -29,6 +29,7 @@ class JTraderDesktop final : public Desktop {
 
   QString problem() const override { return x_.problem(); }
   WindowHandle findWindow(const QString& title) override { return x_.findWindow(title); }
+  QList<ListedWindow> listWindows() override { return x_.listWindows(); }
   bool exists(WindowHandle window) override { return x_.exists(window); }
   bool raise(WindowHandle window) override { return x_.raise(window); }
   bool showNormal(WindowHandle window) override { return x_.showNormal(window); }

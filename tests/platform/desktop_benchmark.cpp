@@ -1,15 +1,20 @@
 // One click and one typed key through the desktop service, beside the same done by the
-// xdotool command, on a private X server. Run by hand: build/tests/platform/desktop_benchmark
+// xdotool command, on a private X server; and one listing of a desktop of 200 windows, with
+// and without a window manager. Run by hand: build/tests/platform/desktop_benchmark
 #include <QByteArray>
 #include <QList>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/desktop.h"
 #include "support/xserver.h"
@@ -64,6 +69,63 @@ void XdotoolKeyNoDelay(benchmark::State& state) {
   for (auto _ : state) xdotool({"key", "--delay", "0", "a"}, state);
 }
 
+// A desktop of 200 top-level windows made with Xlib, each with its own title: three of four
+// shown, every fourth never shown (a program's hidden window), on a server of its own.
+class ManyWindows {
+ public:
+  static constexpr int kWindows = 200;
+
+  explicit ManyWindows(bool windowManager) {
+    QString why;
+    server_ = vendolin::test::XServer::start(windowManager, &why);
+    if (!server_) return;
+    display_ = XOpenDisplay(server_->display().toLocal8Bit().constData());
+    if (!display_) return;
+    const Window root = DefaultRootWindow(display_);
+    for (int i = 0; i < kWindows; ++i) {
+      const Window w = XCreateSimpleWindow(display_, root, 10 + i, 10 + i, 200, 100, 1, 0, 0);
+      XStoreName(display_, w, ("Alert " + std::to_string(i)).c_str());
+      if (i % 4 != 3) XMapWindow(display_, w);
+    }
+    XSync(display_, False);
+  }
+  ~ManyWindows() {
+    if (display_) XCloseDisplay(display_);
+  }
+  ManyWindows(const ManyWindows&) = delete;
+  ManyWindows& operator=(const ManyWindows&) = delete;
+
+  bool ready() const { return display_ != nullptr; }
+  QString display() const { return server_->display(); }
+
+ private:
+  std::unique_ptr<vendolin::test::XServer> server_;
+  Display* display_ = nullptr;
+};
+
+// Every window listed with its title, as the alert detection lists them three times a tick.
+void ServiceListing(benchmark::State& state) {
+  static std::map<bool, std::unique_ptr<ManyWindows>> desktops;
+  const bool manager = state.range(0) != 0;
+  std::unique_ptr<ManyWindows>& scene = desktops[manager];
+  if (!scene) scene = std::make_unique<ManyWindows>(manager);
+  if (!scene->ready()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  vendolin::XlibDesktop desktop(scene->display());
+  // A window manager takes the shown windows in at its own pace: the listing is measured
+  // once every window is there.
+  for (int tries = 0; tries < 500 && desktop.listWindows().size() < ManyWindows::kWindows;
+       ++tries)
+    usleep(10000);
+  qsizetype listed = 0;
+  for (auto _ : state) listed = desktop.listWindows().size();
+  if (listed < ManyWindows::kWindows) state.SkipWithError("windows missing from the listing");
+  state.counters["windows"] = static_cast<double>(listed);
+}
+
+BENCHMARK(ServiceListing)->ArgName("manager")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ServiceClick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(XdotoolClick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(XdotoolClickNoDelay)->Unit(benchmark::kMicrosecond);

@@ -94,6 +94,56 @@ TEST_P(DesktopTitles, FindsTheWholeTitleWithoutRegardToLetterCase) {
 INSTANTIATE_TEST_SUITE_P(WindowManager, DesktopTitles, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "openbox" : "bare"; });
 
+// The listing holds a shown window and one that was never shown (which no manager keeps),
+// each with its whole title, in the order finding by title looks at them; a close request
+// ends the hidden one too, and it leaves the listing.
+class DesktopListing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DesktopListing, ListsShownAndNeverShownWindowsWithTheirTitles) {
+  DesktopScene scene(GetParam(), QStringLiteral("Trade (1)"));
+  ASSERT_NE(scene.handle, kNoWindow);
+  FixtureWindow::Layout hiddenLayout;
+  hiddenLayout.title = QStringLiteral("Sistema 1 Buy Alert – è nascosta");
+  hiddenLayout.neverShown = true;
+  FixtureWindow hidden(scene.server->display(), hiddenLayout);
+  ASSERT_TRUE(hidden.waitReady());
+  const WindowHandle hiddenHandle = waitForWindow(*scene.desktop, hiddenLayout.title);
+  ASSERT_NE(hiddenHandle, kNoWindow);
+
+  const QList<ListedWindow> listed = scene.desktop->listWindows();
+  auto place = [&](WindowHandle w) {
+    for (qsizetype i = 0; i < listed.size(); ++i)
+      if (listed[i].window == w) return i;
+    return qsizetype(-1);
+  };
+  const qsizetype shownAt = place(scene.handle);
+  const qsizetype hiddenAt = place(hiddenHandle);
+  ASSERT_GE(shownAt, 0);
+  ASSERT_GE(hiddenAt, 0);
+  EXPECT_EQ(listed[shownAt].title, QStringLiteral("Trade (1)"));
+  EXPECT_EQ(listed[hiddenAt].title, hiddenLayout.title);
+  // A managed window comes before the windows no manager keeps; without a manager the one
+  // made last stands on top.
+  if (GetParam())
+    EXPECT_LT(shownAt, hiddenAt);
+  else
+    EXPECT_LT(hiddenAt, shownAt);
+  // Each window is listed once.
+  for (const ListedWindow& w : listed) EXPECT_EQ(place(w.window), listed.indexOf(w));
+
+  ASSERT_TRUE(scene.desktop->postCloseRequest(hiddenHandle));
+  EXPECT_TRUE(hidden.waitForEvent(QStringLiteral("close")));
+  QElapsedTimer t;
+  t.start();
+  while (scene.desktop->exists(hiddenHandle) && t.elapsed() < 5000) QThread::msleep(10);
+  EXPECT_FALSE(scene.desktop->exists(hiddenHandle));
+  for (const ListedWindow& w : scene.desktop->listWindows())
+    EXPECT_NE(w.window, hiddenHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, DesktopListing, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "openbox" : "bare"; });
+
 TEST(DesktopTest, MinimizedWindowIsStillFoundAndShowRestoresIt) {
   DesktopScene scene(true);
   ASSERT_NE(scene.handle, kNoWindow);

@@ -9,7 +9,8 @@ namespace vendolin::test {
 // What keeps a window's captions from showing whole, one line per fault; empty when every one
 // shows. Every label, button, check box and frame that would be shown with the window (hidden
 // controls are left out) is checked:
-//  - its font is the window's font (a recolour or a style must not change it);
+//  - its font is the window's font, or that font in bold (a recolour or a style must not
+//    change it);
 //  - its caption fits the room the control gives it at that font (a button's inside, a check
 //    box's room right of the box, a label's inside);
 //  - no other shown control of the same parent lies over the caption;

@@ -73,6 +73,7 @@ bool RecordingShell::open(const QString& documentOrAddress, const QString& worki
 
 bool RecordingShell::start(const QString& commandLine, WindowStyle style) {
   started.append({commandLine, style});
+  if (observer) observer(QStringLiteral("start \"%1\"").arg(commandLine));
   return succeed;
 }
 
@@ -169,10 +170,18 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->transfer = std::make_unique<CurlTransfer>(services->settings);
 }
 
+void FakeServices::traceSoundsAndStarts() {
+  if (!desktop) return;
+  sound->playObserver = [d = desktop](const QString& line) { d->note(line); };
+  shell->observer = [d = desktop](const QString& line) { d->note(line); };
+}
+
 void FakeServices::replaceDesktop(std::unique_ptr<Desktop> other) {
   clock->observer = nullptr;
   dialogs->observer = nullptr;
   sound->observer = nullptr;
+  sound->playObserver = nullptr;
+  shell->observer = nullptr;
   desktop = nullptr;
   services->desktop = std::move(other);
 }

@@ -89,11 +89,16 @@ class RecordingShell final : public Shell {
   QList<Started> started;
   int quits = 0;
   bool succeed = true;
+  // Told of every program started ("start \"<command line>\""), where a test asks for it.
+  std::function<void(const QString&)> observer;
 };
 
 class RecordingSound final : public Sound {
  public:
-  void play(const QString& localPath) override { played.append(localPath); }
+  void play(const QString& localPath) override {
+    played.append(localPath);
+    if (playObserver) playObserver(QStringLiteral("play \"%1\"").arg(localPath));
+  }
   void beep() override {
     ++beeps;
     if (observer) observer(QStringLiteral("beep"));
@@ -102,6 +107,8 @@ class RecordingSound final : public Sound {
   int beeps = 0;
   // Told of every beep ("beep").
   std::function<void(const QString&)> observer;
+  // Told of every sound played ("play \"<local path>\""), where a test asks for it.
+  std::function<void(const QString&)> playObserver;
 };
 
 // Records every mail queued and tells its sender, from the event loop as SMTP would, the
@@ -161,6 +168,8 @@ struct FakeServices {
   // Drives the X display given at the platforms' own pace: its X11 desktop in place of the
   // recording one, the system clock in place of the fake one (`clock` is null afterwards).
   void driveDisplay(const QString& display);
+  // The desktop's trace holds the sounds played and the programs started too.
+  void traceSoundsAndStarts();
 
   std::unique_ptr<Services> services;
   FakeClock* clock = nullptr;

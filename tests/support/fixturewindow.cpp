@@ -52,8 +52,9 @@ FixtureWindow::FixtureWindow(const QString& display, const Layout& layout)
                          t->buttons)
            << QStringLiteral("--ticket-out") << ticket_.path();
     }
-  } else if (layout.noFocus) {
-    args << QStringLiteral("--no-focus");
+  } else {
+    if (layout.noFocus) args << QStringLiteral("--no-focus");
+    if (layout.neverShown) args << QStringLiteral("--never-shown");
   }
   start(display, program, args);
 }
@@ -86,7 +87,13 @@ FixtureWindow::~FixtureWindow() {
 }
 
 bool FixtureWindow::waitReady(int milliseconds) {
-  return waitForEvent(QStringLiteral("ready"), milliseconds).has_value();
+  return waitFor(
+             [](const QJsonObject& e) {
+               const QString type = e.value(u"event").toString();
+               return type == u"ready" || type == u"created";
+             },
+             milliseconds)
+      .has_value();
 }
 
 QList<QJsonObject> EventLog::events() const {

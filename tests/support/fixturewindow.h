@@ -80,6 +80,8 @@ class FixtureWindow : private FixtureFolder, public EventLog {
     bool maximized = false;
     // Takes no keyboard focus: a window manager will not activate it (Qt only).
     bool noFocus = false;
+    // Exists with its title but is never shown, so no window manager keeps it (Qt only).
+    bool neverShown = false;
     std::optional<Ticket> ticket;
   };
 
@@ -92,7 +94,8 @@ class FixtureWindow : private FixtureFolder, public EventLog {
   FixtureWindow(const FixtureWindow&) = delete;
   FixtureWindow& operator=(const FixtureWindow&) = delete;
 
-  // True once the window is on the screen (waits up to the time given).
+  // True once the window is on the screen, or exists when it is never shown (waits up to the
+  // time given).
   bool waitReady(int milliseconds = 10000);
   // The events of the ticket window.
   const EventLog& ticket() const { return ticket_; }

@@ -62,11 +62,31 @@ WindowHandle RecordingDesktop::findWindow(const QString& title) {
   return found;
 }
 
+QList<ListedWindow> RecordingDesktop::listWindows() {
+  // The window added last stands on top.
+  QList<ListedWindow> out;
+  QStringList handles;
+  if (problem_.isEmpty()) {
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it) {
+      out.prepend({it.key(), it->title});
+      handles.prepend(QString::number(it.key()));
+    }
+  }
+  trace_.append(QStringLiteral("list -> %1")
+                    .arg(handles.isEmpty() ? QStringLiteral("none") : handles.join(u' ')));
+  return out;
+}
+
 bool RecordingDesktop::exists(WindowHandle window) { return windows_.contains(window); }
 
 void RecordingDesktop::refuseActivation(WindowHandle window) {
   auto it = windows_.find(window);
   if (it != windows_.end()) it->refusesActivation = true;
+}
+
+void RecordingDesktop::closeOnRequest(WindowHandle window) {
+  auto it = windows_.find(window);
+  if (it != windows_.end()) it->closesOnRequest = true;
 }
 
 bool RecordingDesktop::act(const QString& verb, WindowHandle window,
@@ -112,10 +132,14 @@ bool RecordingDesktop::minimize(WindowHandle window) {
 }
 
 bool RecordingDesktop::postCloseRequest(WindowHandle window) {
-  return act(QStringLiteral("close"), window, [](Window& w) {
+  bool closes = false;
+  const bool asked = act(QStringLiteral("close"), window, [&](Window& w) {
     ++w.closeRequests;
+    closes = w.closesOnRequest;
     return true;
   });
+  if (closes) removeWindow(window);
+  return asked;
 }
 
 std::optional<QPoint> RecordingDesktop::clientOrigin(WindowHandle window) {

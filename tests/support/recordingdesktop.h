@@ -14,6 +14,7 @@ namespace vendolin::test {
 // A scripted desktop of windows (title, client origin, state) that records every call as one
 // line of a trace, so that a driver's whole run can be compared with a golden trace:
 //   find "ES(12345)" -> 1      find "X" -> none      exists and isMinimized are not traced
+//   list -> 3 1                list -> none          (the windows listed, topmost first)
 //   raise 1    show 1    minimize 1    close 1       (a call on a missing window ends " -> failed",
 //                                                    one the manager will not do " -> refused")
 //   origin 1 -> 100,50         origin 2 -> none
@@ -32,6 +33,8 @@ class RecordingDesktop final : public Desktop {
     int closeRequests = 0;
     // The window manager will not activate it: raising and showing it fail (" -> refused").
     bool refusesActivation = false;
+    // Its program closes it when asked to: a close request removes it.
+    bool closesOnRequest = false;
   };
 
   // A window that finding by title will see, until it is removed.
@@ -42,6 +45,7 @@ class RecordingDesktop final : public Desktop {
   const Window* window(WindowHandle window) const;
   void moveWindow(WindowHandle window, QPoint origin);
   void refuseActivation(WindowHandle window);
+  void closeOnRequest(WindowHandle window);
 
   // Runs at every processEvents, before the program's own pending events.
   void setOnEvents(std::function<void()> hook) { onEvents_ = std::move(hook); }
@@ -63,6 +67,7 @@ class RecordingDesktop final : public Desktop {
 
   QString problem() const override { return problem_; }
   WindowHandle findWindow(const QString& title) override;
+  QList<ListedWindow> listWindows() override;
   bool exists(WindowHandle window) override;
   bool raise(WindowHandle window) override;
   bool showNormal(WindowHandle window) override;

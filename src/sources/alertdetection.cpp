@@ -1,0 +1,184 @@
+#include "sources/alertdetection.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "common/timetext.h"
+#include "drivers/pausatempo.h"
+#include "platform/services.h"
+#include "tsservers/signalserver.h"
+
+namespace vendolin::sources {
+namespace {
+
+// Before each system's windows are looked at, and after each close request, for the alert
+// window to go.
+constexpr int kBeforeSystemMs = 200;
+constexpr int kAfterCloseMs = 500;
+
+const QString kJtrader = QStringLiteral("Jtrader");
+
+}  // namespace
+
+AlertDetection::AlertDetection(Services& services, const AlertSourceProfile& profile,
+                               AlertSourceControls& controls, tsservers::SignalServer* sckServer,
+                               QObject* parent)
+    : QObject(parent),
+      services_(services),
+      profile_(profile),
+      controls_(controls),
+      sckServer_(sckServer) {
+  Timer3 = new QTimer(this);
+  Timer3->setInterval(profile_.detectionIntervalMs);
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(profile_.displayIntervalMs);
+  connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+}
+
+AlertDetection::~AlertDetection() = default;
+
+void AlertDetection::start() {
+  running_ = true;
+  if (!ticking_) Timer3->start();
+  Timer2->start();
+}
+
+void AlertDetection::stop() {
+  running_ = false;
+  Timer3->stop();
+  Timer2->stop();
+}
+
+QString AlertDetection::local(const QString& windowsPath) const {
+  return services_.paths.toLocal(windowsPath);
+}
+
+void AlertDetection::Timer3_Timer() {
+  if (ticking_) return;
+  ticking_ = true;
+  Timer3->stop();
+  QPointer<AlertDetection> self(this);
+  if (profile_.sendsPositionLine) data = dateText(services_.clock->now().date());
+  // A "Salva" in the alert-title window takes effect here; a file that cannot be read leaves
+  // what was read before.
+  if (loadAlertTitles(local(kAlertTitlesFile), titles) >= 0) {
+    for (int i = 0; i < kSystems; ++i) {
+      controls_.setPezzi(i, titles[i].quantita);
+      controls_.setKey1(i, titles[i].chiave);
+    }
+  }
+  rilevasegnale1();
+  if (!self) return;
+  ticking_ = false;
+  if (running_) Timer3->start();
+}
+
+void AlertDetection::rilevasegnale1() {
+  for (int i = 0; i < kSystems; ++i) {
+    if (!wait(kBeforeSystemMs)) return;
+    const QList<ListedWindow> windows = services_.desktop->listWindows();
+    for (const AlertKind kind : kAlertKinds) {
+      // An empty title names no alert of this system.
+      const WindowHandle found = findAlertWindow(windows, alertTitle(titles[i], kind));
+      if (found == kNoWindow) continue;
+      // A window gone meanwhile takes no request; it is judged all the same, as closed.
+      services_.desktop->postCloseRequest(found);
+      if (!wait(kAfterCloseMs)) return;
+      if (!judge(i, kind)) return;
+    }
+  }
+}
+
+bool AlertDetection::judge(int system, AlertKind kind) {
+  QPointer<AlertDetection> self(this);
+  // The words as the file holds them now: the other source window or an align button may
+  // have changed one.
+  loadPreviousPositions(local(kPreviousPositionsFile), posizioniprec);
+  const std::optional<AlertAction> action =
+      judgeAlert(kind, posizioniprec[system], controls_.pezzi(system));
+  if (!action) return true;  // the alert window is closed and nothing else happens
+  posizioniprec[system] = action->word;
+  macro.contratti = MacroQuantity(action->contratti);
+  macro.simbolotoll = titles[system].chiave;
+  macro.tol = controls_.piattaforma();
+  // The new word is the trading system's position whatever becomes of the order: it is kept
+  // at once, before anything can let other events run (a confirmation, a driver), so no other
+  // reader sees the old word and no other writer's word is put back.
+  const bool kept =
+      savePreviousPositions(services_.paths.forWriting(kPreviousPositionsFile), posizioniprec);
+
+  if (profile_.sendsPositionLine) {
+    const QString line =
+        metaStockPositionLine(systemChannel(system), data, timeText(services_.clock->now().time()),
+                              action->word, action->endWord);
+    controls_.addSentLine(line);
+    if (sckServer_) sckServer_->sendToAll(line);
+  }
+  const MacroBuild build = buildMacroLines(profile_.macroVariant, MacroBuilder::Macro, macro);
+  if (controls_.sounds()) services_.sound->play(local(kAlertSound));
+  if (controls_.esegui() && !execute(system, *action, build)) return false;
+  if (!kept) {
+    services_.dialogs->message(
+        QStringLiteral("Attenzione: impossibile salvare la posizione \"%1\" del sistema %2 nel "
+                       "file %3: al prossimo segnale il sistema risulterà nella posizione "
+                       "precedente.")
+            .arg(action->word)
+            .arg(system + 1)
+            .arg(kPreviousPositionsFile));
+  }
+  return !self.isNull();
+}
+
+bool AlertDetection::execute(int system, const AlertAction& action, const MacroBuild& build) {
+  const OrderSide side = action.side;
+  QPointer<AlertDetection> self(this);
+  if (controls_.conferma()) {
+    const int answer = services_.dialogs->askYesNo(QStringLiteral("Eseguo l'ordine ?"));
+    if (!self) return false;
+    if (answer != kAnswerYes) return true;
+  }
+  if (macro.tol == kJtrader) {
+    OrderInputs inputs;
+    inputs.tol = macro.tol;
+    inputs.simbolotoll = macro.simbolotoll;
+    inputs.contratti = OrderValue(action.contratti);
+    // The driver tells the user itself when the order did not go.
+    runJTrader(services_, jtraderProfile(profile_.jtraderWindow),
+               side == OrderSide::Buy ? JTraderOrder::Buy : JTraderOrder::Sell, inputs);
+    return !self.isNull();
+  }
+  const MacroStart start = startMacroLine(*services_.shell, build,
+                                          side == OrderSide::Buy ? MacroLine::Buy : MacroLine::Sell);
+  if (!start.started) {
+    services_.dialogs->message(
+        QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
+            .arg(system + 1)
+            .arg(start.problem));
+  }
+  return !self.isNull();
+}
+
+bool AlertDetection::wait(int milliseconds) {
+  QPointer<AlertDetection> self(this);
+  Timer2->stop();
+  PausaTempo(services_, PauseSeconds::Fractions)(milliseconds / 1000.0);
+  if (!self) return false;
+  if (running_) Timer2->start();
+  return true;
+}
+
+void AlertDetection::Timer2_Timer() {
+  PreviousPositions words;
+  const int read = loadPreviousPositions(local(kPreviousPositionsFile), words);
+  for (int i = 0; i < read; ++i) {
+    if (words[i] == kLong)
+      controls_.setPosizione(i, kLong, colour::kGreen);
+    else if (words[i] == kShort)
+      controls_.setPosizione(i, kShort, colour::kRed);
+    else if (words[i] == kFlat)
+      controls_.setPosizione(i, kFlat, colour::kWindowBackground);
+  }
+}
+
+}  // namespace vendolin::sources

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+#include "common/colours.h"
+#include "drivers/jtrader.h"
+#include "macros/macrolines.h"
+#include "sources/alertfiles.h"
+#include "sources/alertrules.h"
+
+class QTimer;
+
+namespace vendolin {
+class Services;
+namespace tsservers {
+class SignalServer;
+}
+}  // namespace vendolin
+
+namespace vendolin::sources {
+
+// What one MetaStock source window's detection does differently.
+struct AlertSourceProfile {
+  const char* window;       // the window that carries the detection
+  int detectionIntervalMs;  // `Timer3`: from the end of one detection tick to the next
+  int displayIntervalMs;    // `Timer2`: the remembered positions shown in colour
+  // Each tick dates `data`, and each acted alert's position line is listed in `List1` and
+  // sent to the clients of the window's signal server.
+  bool sendsPositionLine;
+  MacroVariant macroVariant;    // the window's `macro`
+  JTraderWindow jtraderWindow;  // the window's `buy_jtrader` / `sell_jtrader`
+};
+
+// The source that executes the alerts on the user's platform.
+inline constexpr AlertSourceProfile kAlertSourceForm1{
+    .window = "Form1",
+    .detectionIntervalMs = 300,
+    .displayIntervalMs = 100,
+    .sendsPositionLine = false,
+    .macroVariant = MacroVariant::Form1,
+    .jtraderWindow = JTraderWindow::Form1,
+};
+
+// The server that sends them to its clients (its execution controls are hidden and off).
+inline constexpr AlertSourceProfile kAlertSourceMSServer{
+    .window = "MSServer",
+    .detectionIntervalMs = 1000,
+    .displayIntervalMs = 200,
+    .sendsPositionLine = true,
+    .macroVariant = MacroVariant::MSServer,
+    .jtraderWindow = JTraderWindow::MSServer,
+};
+
+// The controls of a source window that the detection reads and writes, per system 0 to 2.
+class AlertSourceControls {
+ public:
+  virtual ~AlertSourceControls() = default;
+  // The locked box `pezzi`: the system's quantity, which an order takes.
+  virtual QString pezzi(int system) const = 0;
+  virtual void setPezzi(int system, const QString& text) = 0;
+  // The locked box `key1`: the system's key.
+  virtual void setKey1(int system, const QString& text) = 0;
+  // The locked box `posizione`: the remembered position and its back colour.
+  virtual void setPosizione(int system, const QString& word, const Colour& back) = 0;
+  // The check boxes "Esecuzione automatica", "Conferma ordine" and "ALLARMI SONORI".
+  virtual bool esegui() const = 0;
+  virtual bool conferma() const = 0;
+  virtual bool sounds() const = 0;
+  // The text of the platform box `piattaforma`.
+  virtual QString piattaforma() const = 0;
+  // Adds a line to the list "Segnali Inviati" (`List1`, where the window has it).
+  virtual void addSentLine(const QString& line) = 0;
+};
+
+// The sound every acted alert plays, whatever its kind.
+inline const QString kAlertSound = QStringLiteral("c:\\vendolin\\sell.wav");
+
+// The MetaStock alert detection of a source window: `rilevasegnale1` with its two timers, the
+// one implementation behind `Form1` and `MSServer`.
+//
+// MetaStock announces a trading system's signal by opening an alert window whose whole title
+// the user has recorded in the alert-title file. Every `Timer3` tick re-reads that file and,
+// for each system, lists the desktop's top-level windows once and looks in the list for the
+// system's four titles in order (whole, letter case ignored). Each alert window found is asked
+// to close and judged against the system's remembered position, read afresh from the
+// previous-position file (the other source window and the align buttons write it too). An
+// alert the rule acts on changes the word, which is written to the file at once; then the
+// position line goes out (`MSServer`), the macro lines are built, the sound plays and, with
+// "Esecuzione automatica" ticked and, when asked, the order confirmed, the order is executed:
+// on JTrader by its driver, on any other platform by starting the macro line. `Timer2` shows
+// the remembered positions in colour.
+//
+// The tick waits 200 ms before each system and 500 ms after each close request, for the alert
+// window to go. The waits let the program's other windows go on; this window's own timers stay
+// off meanwhile, so a tick never runs inside another and keeps its order and durations. An
+// alert window that refuses to close is found again at the next tick and judged again, which
+// then finds the word already changed: it is never acted on twice.
+class AlertDetection final : public QObject {
+  Q_OBJECT
+
+ public:
+  // `sckServer` is the window's signal server, for the profiles that send a position line.
+  AlertDetection(Services& services, const AlertSourceProfile& profile,
+                 AlertSourceControls& controls, tsservers::SignalServer* sckServer = nullptr,
+                 QObject* parent = nullptr);
+  ~AlertDetection() override;
+
+  const AlertSourceProfile& profile() const { return profile_; }
+
+  // Starts both timers, as the window's load does.
+  void start();
+  // Stops them.
+  void stop();
+
+  // The ticks and the detection, public so the window and tests can run them.
+  void Timer3_Timer();
+  void Timer2_Timer();
+  void rilevasegnale1();
+
+  // The window state the detection keeps: the titles, keys and quantities as last read, the
+  // remembered positions as last read or judged, the macro values and lines (`tol`,
+  // `contratti`, `simbolotoll`, `percorso`, `Buy`, `Sell`), and `data` (today as yyyy/mm/dd,
+  // set by each tick of the profiles that send a line).
+  AlertTitles titles;
+  PreviousPositions posizioniprec;
+  MacroValues macro;
+  QString data;
+
+  QTimer* Timer3 = nullptr;
+  QTimer* Timer2 = nullptr;
+
+ private:
+  // One alert window found and asked to close: judged, and acted on when the rule acts.
+  // False when the window went away meanwhile (the detection must stop).
+  bool judge(int system, AlertKind kind);
+  // Waits while the program's other windows go on, with this window's timers off; false when
+  // the detection went away meanwhile.
+  bool wait(int milliseconds);
+  // The order of an acted alert; false when the detection went away meanwhile.
+  bool execute(int system, const AlertAction& action, const MacroBuild& build);
+  QString local(const QString& windowsPath) const;
+
+  Services& services_;
+  const AlertSourceProfile profile_;
+  AlertSourceControls& controls_;
+  tsservers::SignalServer* sckServer_;
+  bool running_ = false;  // the timers are on, between start() and stop()
+  bool ticking_ = false;  // a detection tick is going on
+};
+
+}  // namespace vendolin::sources

@@ -1,0 +1,480 @@
+// The MetaStock alert detection of both source windows on the recording desktop and the fake
+// clock: whole ticks as traces, the confirmation and execution boxes, the files, the display.
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "macros/macrolines.h"
+#include "sources/alertdetection.h"
+#include "support/fakeservices.h"
+#include "support/paramnames.h"
+#include "support/tempdir.h"
+
+namespace vendolin::sources {
+namespace {
+
+// The controls of a source window, as plain values.
+class TestControls final : public AlertSourceControls {
+ public:
+  QString pezzi(int system) const override { return pezziText[system]; }
+  void setPezzi(int system, const QString& text) override { pezziText[system] = text; }
+  void setKey1(int system, const QString& text) override { key1Text[system] = text; }
+  void setPosizione(int system, const QString& word, const Colour& back) override {
+    posizioneText[system] = word;
+    posizioneBack[system] = back;
+  }
+  bool esegui() const override { return eseguiTicked; }
+  bool conferma() const override { return confermaTicked; }
+  bool sounds() const override { return soundsTicked; }
+  QString piattaforma() const override { return platform; }
+  void addSentLine(const QString& line) override { list1.append(line); }
+
+  std::array<QString, kSystems> pezziText{"1", "1", "1"};
+  std::array<QString, kSystems> key1Text;
+  std::array<QString, kSystems> posizioneText;
+  std::array<Colour, kSystems> posizioneBack{};
+  bool eseguiTicked = false;
+  bool confermaTicked = false;
+  bool soundsTicked = true;
+  QString platform;
+  QStringList list1;
+};
+
+// A data root, the fake services, a source window's controls and its detection.
+struct Scene {
+  explicit Scene(const AlertSourceProfile& profile = kAlertSourceForm1)
+      : detection(std::make_unique<AlertDetection>(*fake.services, profile, controls)) {
+    fake.traceSoundsAndStarts();
+  }
+
+  void writeTitles(const AlertTitles& titles) const {
+    ASSERT_TRUE(saveAlertTitles(fake.services->paths.forWriting(kAlertTitlesFile), titles));
+  }
+  void writeWords(const PreviousPositions& words) const {
+    ASSERT_TRUE(
+        savePreviousPositions(fake.services->paths.forWriting(kPreviousPositionsFile), words));
+  }
+  QByteArray wordsFile() const {
+    return test::TempDir::read(fake.services->paths.toLocal(kPreviousPositionsFile));
+  }
+  // "Esecuzione automatica" ticked, on the platform.
+  void executeOn(const QString& platform) {
+    controls.eseguiTicked = true;
+    controls.platform = platform;
+  }
+  // An alert window on the desktop; it goes away when asked to close unless it refuses.
+  WindowHandle alert(const QString& title, bool closes = true) {
+    const WindowHandle w = fake.desktop->addWindow(title, {});
+    if (closes) fake.desktop->closeOnRequest(w);
+    return w;
+  }
+  // The trace with each wait (rounds of events and short sleeps) as one line "wait N" (two
+  // waits in a row read as one), and the data root as "<root>".
+  QStringList trace() const {
+    QStringList out;
+    int waited = 0;
+    QStringList run;
+    auto endRun = [&] {
+      if (waited > 0)
+        out.append(QStringLiteral("wait %1").arg(waited));
+      else
+        out.append(run);
+      waited = 0;
+      run.clear();
+    };
+    for (QString line : fake.desktop->trace()) {
+      const bool shortSleep = line.startsWith(u"sleep ") && line.mid(6).toInt() <= 5;
+      if (line == u"events" || shortSleep) {
+        if (shortSleep) waited += line.mid(6).toInt();
+        run.append(line);
+        continue;
+      }
+      endRun();
+      out.append(line.replace(QDir(dir.path()).absolutePath(), QStringLiteral("<root>")));
+    }
+    endRun();
+    return out;
+  }
+  // The macro line the window builds for its platform, side and quantity.
+  QString macroLine(MacroLine side, double quantity, const QString& key) const {
+    MacroValues v;
+    v.tol = controls.platform;
+    v.contratti = MacroQuantity(quantity);
+    v.simbolotoll = key;
+    return buildMacroLines(MacroVariant::Form1, MacroBuilder::Macro, v)[side].text;
+  }
+
+  test::TempDir dir;
+  test::FakeServices fake{dir.path()};
+  TestControls controls;
+  std::unique_ptr<AlertDetection> detection;
+};
+
+const QString kSound = QStringLiteral("play \"<root>/drive_c/vendolin/sell.wav\"");
+
+AlertTitles esAndNq() {
+  return {SystemTitles{"ES Buy Alert", "ES Sell Alert", "", "", "F2", "2"},
+          SystemTitles{"", "", "", "NQ Sell Exit", "F3", "1"},
+          SystemTitles{"", "", "", "", "", ""}};
+}
+
+// Form1, one tick: each system after a wait of 200 ms, one listing, its titles looked up in
+// it. System 1's Buy alert (its title in other letters) is asked to close, 500 ms are given
+// it, and the reversal from Short is executed at twice the quantity through the macro player.
+// System 2's Sell Exit alert meets "Long": it is only asked to close.
+TEST(AlertDetectionTest, AForm1TickAsATrace) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Short", "Long", "Flat"});
+  scene.executeOn(QStringLiteral("QuickTrade"));
+  scene.alert(QStringLiteral("es buy ALERT"));
+  scene.alert(QStringLiteral("NQ Sell Exit"));
+  scene.alert(QStringLiteral("ES Buy Alert "));  // a blank more: another title
+
+  scene.detection->Timer3_Timer();
+
+  const QString buy = scene.macroLine(MacroLine::Buy, 4, QStringLiteral("F2"));
+  ASSERT_FALSE(buy.isEmpty());
+  EXPECT_EQ(scene.trace(), QStringList({"wait 200", "list -> 3 2 1", "close 1", "wait 500", kSound,
+                                        "start \"" + buy + '"', "wait 200", "list -> 3 2",
+                                        "close 2", "wait 700", "list -> 3"}));
+  ASSERT_EQ(scene.fake.shell->started.size(), 1);
+  EXPECT_EQ(scene.fake.shell->started[0].style, WindowStyle::MinimizedFocus);
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
+  EXPECT_EQ(scene.detection->posizioniprec, (PreviousPositions{"Long", "Long", "Flat"}));
+  // The boxes show what the tick read.
+  EXPECT_EQ(scene.controls.pezziText, (std::array<QString, kSystems>{"2", "1", ""}));
+  EXPECT_EQ(scene.controls.key1Text, (std::array<QString, kSystems>{"F2", "F3", ""}));
+  EXPECT_TRUE(scene.controls.list1.isEmpty());
+  EXPECT_TRUE(scene.fake.dialogs->shown().isEmpty());
+}
+
+// MSServer, one tick: the same judgement, with `data` set and the position line listed once
+// (its clients get it through the signal server); it never executes and always sounds.
+TEST(AlertDetectionTest, AnMSServerTickAsATrace) {
+  Scene scene(kAlertSourceMSServer);
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Short", "Short", "Flat"});
+  scene.controls.platform = QStringLiteral("QuickTrade");
+  scene.alert(QStringLiteral("ES Sell Alert"));
+  scene.alert(QStringLiteral("NQ Sell Exit"));
+
+  scene.detection->Timer3_Timer();
+
+  // System 1's Sell alert meets "Short": it is only asked to close.
+  EXPECT_EQ(scene.trace(),
+            QStringList({"wait 200", "list -> 2 1", "close 1", "wait 700", "list -> 2", "close 2",
+                         "wait 500", kSound, "wait 200", "list -> none"}));
+  EXPECT_EQ(scene.detection->data, QStringLiteral("2026/12/14"));
+  EXPECT_EQ(scene.controls.list1,
+            QStringList({"02 A 2026/12/14 10.00.01   Posizione attuale    (10000)   Flat FLAT"}));
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Short\",\"Flat\",\"Flat\"\r\n"));
+  EXPECT_TRUE(scene.fake.shell->started.isEmpty());
+  // The macro lines are built all the same, for the platform of the window.
+  EXPECT_EQ(scene.detection->macro.tol, QStringLiteral("QuickTrade"));
+  EXPECT_FALSE(scene.detection->macro.Buy.isEmpty());
+}
+
+struct ExecutionCase {
+  const char* name;
+  bool esegui;
+  bool conferma;
+  int answer;
+  bool asked;
+  bool started;
+};
+
+class AlertExecution : public ::testing::TestWithParam<ExecutionCase> {};
+
+// The order goes only with "Esecuzione automatica" and, when "Conferma ordine" asks, a Yes;
+// the word changes and the file is written in every case: it is the trading system's position.
+TEST_P(AlertExecution, ExecutesOnlyWhenTickedAndConfirmed) {
+  const ExecutionCase& c = GetParam();
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Long", "", ""});
+  scene.controls.eseguiTicked = c.esegui;
+  scene.controls.confermaTicked = c.conferma;
+  scene.controls.platform = QStringLiteral("QuickTrade");
+  scene.fake.dialogs->answerYesNo(c.answer);
+  scene.alert(QStringLiteral("ES Sell Alert"));
+
+  scene.detection->Timer3_Timer();
+
+  EXPECT_EQ(scene.fake.dialogs->texts(),
+            c.asked ? QStringList({"Eseguo l'ordine ?"}) : QStringList());
+  ASSERT_EQ(scene.fake.shell->started.size(), c.started ? 1 : 0);
+  if (c.started) {
+    EXPECT_EQ(scene.fake.shell->started[0].commandLine,
+              scene.macroLine(MacroLine::Sell, 4, QStringLiteral("F2")));
+  }
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Short\",\"\",\"\"\r\n"));
+  EXPECT_EQ(scene.fake.sound->played.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, AlertExecution,
+    ::testing::Values(ExecutionCase{"off", false, false, kAnswerYes, false, false},
+                      ExecutionCase{"off_with_confirmation", false, true, kAnswerYes, false, false},
+                      ExecutionCase{"on", true, false, kAnswerNo, false, true},
+                      ExecutionCase{"confirmed_yes", true, true, kAnswerYes, true, true},
+                      ExecutionCase{"confirmed_no", true, true, kAnswerNo, true, false}),
+    test::ByName());
+
+// Two alerts of one system in one tick are judged in the kinds' order, the second against the
+// word the first left: the Buy reverses from Short; the Sell Exit then meets Long.
+TEST(AlertDetectionTest, TwoAlertsOfOneSystemInOneTick) {
+  Scene scene;
+  AlertTitles titles = esAndNq();
+  titles[0].titolosellexit = QStringLiteral("ES Sell Exit");
+  scene.writeTitles(titles);
+  scene.writeWords({"Short", "Long", "Flat"});
+  scene.executeOn(QStringLiteral("QuickTrade"));
+  scene.alert(QStringLiteral("ES Sell Exit"));
+  scene.alert(QStringLiteral("ES Buy Alert"));
+
+  scene.detection->Timer3_Timer();
+
+  const QStringList trace = scene.trace();
+  EXPECT_EQ(trace.mid(0, 9), QStringList({"wait 200", "list -> 2 1", "close 2", "wait 500", kSound,
+                                          "start \"" +
+                                              scene.macroLine(MacroLine::Buy, 4, "F2") + '"',
+                                          "close 1", "wait 700", "list -> none"}));
+  EXPECT_EQ(scene.fake.sound->played.size(), 1);
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
+}
+
+// A window that refuses to close stays and is judged again at every tick, which then finds the
+// word changed: nothing is done twice, and the window is never forced.
+TEST(AlertDetectionTest, AnAlertThatStaysOpenIsNotActedOnTwice) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Flat", "Flat", "Flat"});
+  scene.executeOn(QStringLiteral("QuickTrade"));
+  const WindowHandle stays = scene.alert(QStringLiteral("ES Buy Alert"), false);
+
+  scene.detection->Timer3_Timer();
+  scene.detection->Timer3_Timer();
+
+  ASSERT_NE(scene.fake.desktop->window(stays), nullptr);
+  EXPECT_EQ(scene.fake.desktop->window(stays)->closeRequests, 2);
+  EXPECT_EQ(scene.fake.shell->started.size(), 1);
+  EXPECT_EQ(scene.fake.sound->played.size(), 1);
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+}
+
+// Without the alert-title file nothing is looked for (no titles), the boxes keep their texts
+// and the listing goes on; a short file gives the systems it has.
+TEST(AlertDetectionTest, MissingOrShortAlertTitleFile) {
+  Scene scene;
+  scene.alert(QStringLiteral("ES Buy Alert"));
+  scene.detection->Timer3_Timer();
+  EXPECT_EQ(scene.trace(), QStringList({"wait 200", "list -> 1", "wait 200", "list -> 1",
+                                        "wait 200", "list -> 1"}));
+  EXPECT_EQ(scene.controls.pezziText, (std::array<QString, kSystems>{"1", "1", "1"}));
+
+  const QString path = scene.fake.services->paths.forWriting(kAlertTitlesFile);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\"ES Buy Alert\",\"\",\"\",\"\",\"F2\",\"3\"\r\n\"\",\"\"");
+  f.close();
+  scene.fake.desktop->clearTrace();
+  scene.detection->Timer3_Timer();
+  EXPECT_EQ(scene.controls.pezziText, (std::array<QString, kSystems>{"3", "", ""}));
+  EXPECT_EQ(scene.controls.key1Text, (std::array<QString, kSystems>{"F2", "", ""}));
+  EXPECT_TRUE(scene.trace().contains(QStringLiteral("close 1")));
+}
+
+struct WordsCase {
+  const char* name;
+  const char* file;  // nullptr: no file
+  const char* quantity;
+  const char* written;
+};
+
+class AlertWithoutWord : public ::testing::TestWithParam<WordsCase> {};
+
+// A Buy for a system without a word (no file yet, a short or damaged one) acts and takes the
+// system's quantity, as from Flat; the file is then written with the words known.
+TEST_P(AlertWithoutWord, TakesTheQuantityAndWritesTheWordsKnown) {
+  const WordsCase& c = GetParam();
+  Scene scene;
+  AlertTitles titles = esAndNq();
+  titles[1].titolobuy = QStringLiteral("NQ Buy Alert");
+  titles[1].quantita = QString::fromUtf8(c.quantity);
+  scene.writeTitles(titles);
+  if (c.file) {
+    QFile f(scene.fake.services->paths.forWriting(kPreviousPositionsFile));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.file);
+  }
+  scene.executeOn(QStringLiteral("QuickTrade"));
+  scene.alert(QStringLiteral("NQ Buy Alert"));
+
+  scene.detection->Timer3_Timer();
+
+  ASSERT_EQ(scene.fake.shell->started.size(), 1);
+  EXPECT_EQ(scene.fake.shell->started[0].commandLine,
+            scene.macroLine(MacroLine::Buy, QString::fromUtf8(c.quantity).toDouble(), "F3"));
+  EXPECT_EQ(scene.wordsFile(), QByteArray(c.written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AlertWithoutWord,
+    ::testing::Values(WordsCase{"no_file", nullptr, "2", "\"\",\"Long\",\"\"\r\n"},
+                      WordsCase{"short_file", "\"Short\"\r\n", "3", "\"Short\",\"Long\",\"\"\r\n"},
+                      WordsCase{"damaged_word", "\"Long\",\"Lng\",\"Flat\"", "1",
+                                "\"Long\",\"Long\",\"Flat\"\r\n"}),
+    test::ByName());
+
+struct DisplayCase {
+  const char* name;
+  const char* file;  // nullptr: no file
+  std::array<const char*, kSystems> shown;
+  std::array<Colour, kSystems> back;
+};
+
+class AlertDisplay : public ::testing::TestWithParam<DisplayCase> {};
+
+// The display tick shows each word it reads in its colour; anything else, or a word the file
+// does not have, leaves the box as it was.
+TEST_P(AlertDisplay, ShowsTheRememberedPositionsInColour) {
+  const DisplayCase& c = GetParam();
+  Scene scene;
+  scene.controls.posizioneText = {"before", "before", "before"};
+  scene.controls.posizioneBack = {colour::kLightBlue, colour::kLightBlue, colour::kLightBlue};
+  if (c.file) {
+    QFile f(scene.fake.services->paths.forWriting(kPreviousPositionsFile));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.file);
+  }
+  scene.detection->Timer2_Timer();
+  for (int i = 0; i < kSystems; ++i) {
+    EXPECT_EQ(scene.controls.posizioneText[i], QString::fromUtf8(c.shown[i])) << i;
+    EXPECT_EQ(scene.controls.posizioneBack[i], c.back[i]) << i;
+  }
+  // The display keeps its own copy: the detection's words are not touched.
+  EXPECT_EQ(scene.detection->posizioniprec, PreviousPositions());
+}
+
+constexpr Colour kBefore = colour::kLightBlue;
+INSTANTIATE_TEST_SUITE_P(
+    Files, AlertDisplay,
+    ::testing::Values(
+        DisplayCase{"three_words", "\"Long\",\"Short\",\"Flat\"\r\n",
+                    {"Long", "Short", "Flat"},
+                    {colour::kGreen, colour::kRed, colour::kWindowBackground}},
+        DisplayCase{"no_file", nullptr, {"before", "before", "before"}, {kBefore, kBefore, kBefore}},
+        DisplayCase{"short_file", "\"Short\"", {"Short", "before", "before"},
+                    {colour::kRed, kBefore, kBefore}},
+        DisplayCase{"other_words", "\"long\",\"\",\"FLAT\"\r\n", {"before", "before", "before"},
+                    {kBefore, kBefore, kBefore}}),
+    test::ByName());
+
+// While the tick waits, the program's other events run but this window's timers are off: a
+// tick asked for meanwhile does nothing, and the timers are on again afterwards.
+TEST(AlertDetectionTest, TheTickIsNeverReenteredAndItsTimersStayOffWhileItWaits) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.detection->start();
+  int rounds = 0;
+  bool timersOff = true;
+  scene.fake.desktop->setOnEvents([&] {
+    ++rounds;
+    timersOff = timersOff && !scene.detection->Timer3->isActive() &&
+                !scene.detection->Timer2->isActive();
+    scene.detection->Timer3_Timer();  // as if its timer had fired
+  });
+  scene.detection->Timer3_Timer();
+  EXPECT_GT(rounds, 0);
+  EXPECT_TRUE(timersOff);
+  EXPECT_EQ(scene.fake.desktop->trace().count(QStringLiteral("list -> none")), 3);
+  EXPECT_TRUE(scene.detection->Timer3->isActive());
+  EXPECT_TRUE(scene.detection->Timer2->isActive());
+  EXPECT_EQ(scene.detection->Timer3->interval(), 300);
+  EXPECT_EQ(scene.detection->Timer2->interval(), 100);
+
+  // Stopped during a tick, the timers stay off after it.
+  scene.fake.desktop->setOnEvents([&] { scene.detection->stop(); });
+  scene.detection->Timer3_Timer();
+  EXPECT_FALSE(scene.detection->Timer3->isActive());
+  EXPECT_FALSE(scene.detection->Timer2->isActive());
+}
+
+// The window closed while its tick waits takes the detection with it: the tick ends there.
+TEST(AlertDetectionTest, ADetectionThatGoesAwayDuringATickEndsIt) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.alert(QStringLiteral("ES Buy Alert"));
+  scene.fake.desktop->setOnEvents([&] { scene.detection.reset(); });
+  QPointer<AlertDetection> watched(scene.detection.get());
+  scene.detection->Timer3_Timer();
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_EQ(scene.fake.desktop->trace().count(QStringLiteral("list -> 1")), 0);
+}
+
+// On JTrader the order goes to the window's driver, which tells the user once when it could
+// not place it; the detection adds no box of its own.
+TEST(AlertDetectionTest, JTraderOrdersGoToTheDriverWhichTellsItsFailureOnce) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.executeOn(QStringLiteral("Jtrader"));
+  scene.alert(QStringLiteral("ES Buy Alert"));
+  scene.detection->Timer3_Timer();
+  EXPECT_TRUE(scene.fake.desktop->trace().contains(QStringLiteral("find \"Window 1\" -> none")));
+  ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
+  EXPECT_TRUE(scene.fake.dialogs->texts()[0].startsWith(u"Attenzione Finestra Window 1"));
+  EXPECT_TRUE(scene.fake.shell->started.isEmpty());
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"\",\"\"\r\n"));
+}
+
+// An order the macro player cannot take (no macro for the platform, a quantity that is no
+// whole number) is told; the word is kept all the same.
+TEST(AlertDetectionTest, AnOrderWithoutAMacroLineIsTold) {
+  Scene scene;
+  AlertTitles titles = esAndNq();
+  titles[0].quantita = QStringLiteral("1.5");
+  scene.writeTitles(titles);
+  scene.executeOn(QStringLiteral("Visualtrader"));
+  scene.alert(QStringLiteral("ES Buy Alert"));
+  scene.detection->Timer3_Timer();
+  EXPECT_EQ(scene.fake.dialogs->texts(),
+            QStringList({"Attenzione: l'ordine del sistema 1 non è stato eseguito: Nessuna macro "
+                         "per la piattaforma \"Visualtrader\"."}));
+
+  // A quantity the player cannot take: 1.5 contracts from Flat.
+  scene.controls.platform = QStringLiteral("QuickTrade");
+  scene.fake.dialogs->clear();
+  scene.writeWords({"Flat", "", ""});
+  scene.alert(QStringLiteral("ES Sell Alert"));
+  scene.detection->Timer3_Timer();
+  ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
+  EXPECT_TRUE(scene.fake.dialogs->texts()[0].startsWith(
+      u"Attenzione: l'ordine del sistema 1 non è stato eseguito: Quantità non valida"))
+      << scene.fake.dialogs->texts()[0].toStdString();
+  EXPECT_TRUE(scene.fake.shell->started.isEmpty());
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Short\",\"\",\"\"\r\n"));
+}
+
+// A word that cannot be kept is told: at the next alert the system would count as still in
+// its old position.
+TEST(AlertDetectionTest, AWordThatCannotBeKeptIsTold) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  ASSERT_TRUE(QDir().mkpath(scene.fake.services->paths.forWriting(kPreviousPositionsFile)));
+  scene.alert(QStringLiteral("ES Buy Alert"));
+  scene.detection->Timer3_Timer();
+  ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
+  EXPECT_TRUE(scene.fake.dialogs->texts()[0].startsWith(
+      u"Attenzione: impossibile salvare la posizione \"Long\" del sistema 1 nel file "
+      u"c:\\vendolin\\vendolin_prevsignal.txt"));
+  EXPECT_EQ(scene.fake.sound->played.size(), 1);
+}
+
+}  // namespace
+}  // namespace vendolin::sources
