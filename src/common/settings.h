@@ -18,8 +18,13 @@ inline constexpr auto kVendorTopFolder = "vendor/top_folder";
 inline constexpr auto kVendorWebAddress = "vendor/web_address";
 inline constexpr auto kVendorContactEmail = "vendor/contact_email";
 inline constexpr auto kProviderHost = "provider/host";
+// The SMS gateway: the sender name of every record, the customer code that closes it (10
+// digits), and the FTP host ("host" or "host:port"), account and password the records are put to.
 inline constexpr auto kSmsSender = "sms/sender";
 inline constexpr auto kSmsCustomerCode = "sms/customer_code";
+inline constexpr auto kSmsGatewayHost = "sms/gateway_host";
+inline constexpr auto kSmsGatewayUser = "sms/gateway_user";
+inline constexpr auto kSmsGatewayPassword = "sms/gateway_password";
 // The signal servers' TCP port: 1001 when empty, 0 lets the system choose.
 inline constexpr auto kServerPort = "server/listening_port";
 // The peers the signal servers accept: addresses and networks, "*" for any; empty means the

@@ -1,22 +1,18 @@
 #include "platform/curltransfer.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <system_error>
 
 #include "common/settings.h"
+#include "platform/curlloop.h"
 
 namespace vendolin {
 namespace {
@@ -24,11 +20,6 @@ namespace {
 // Answers kept in memory (web requests, listings) are small; a larger one is refused rather
 // than filling the memory.
 constexpr qsizetype kMaxAnswerBytes = 64 * 1024 * 1024;
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The reasons of libcurl's result codes that a transfer of this program can meet.
 QString curlReason(int code) {
@@ -359,20 +350,14 @@ void CurlJob::discard() {
 
 namespace {
 
-// A session: one curl multi handle driven by the Qt event loop. curl tells which sockets to
-// watch and when to call it back; socket notifiers and a single-shot timer do so.
+// A session: one transfer at a time on a curl multi handle driven by the Qt event loop.
 class CurlSession final : public TransferSession {
  public:
   explicit CurlSession(const Settings& settings) : settings_(settings) {
-    timer_.setSingleShot(true);
-
-    connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-    openMulti();
+    loop_.onProgress = [this] { reportProgress(); };
+    loop_.onDone = [this](CURL*, CURLcode code) { done(code); };
   }
-  ~CurlSession() override {
-    abort();
-    closeMulti();
-  }
+  ~CurlSession() override { abort(); }
 
   bool start(const TransferRequest& request, QString* refusal) override;
   bool busy() const override { return running_; }
@@ -380,95 +365,17 @@ class CurlSession final : public TransferSession {
   bool closeConnections() override;
 
  private:
-  struct Watch {
-    QSocketNotifier* read = nullptr;
-    QSocketNotifier* write = nullptr;
-  };
-
-  static int onSocket(CURL*, curl_socket_t socket, int what, void* session, void*) {
-    static_cast<CurlSession*>(session)->watch(socket, what);
-    return 0;
-  }
-  // curl closes a socket: its notifiers go first, so that a new socket that gets the same
-  // number is watched by notifiers of its own (a stale one never reports the new socket).
-  static int onClose(void* session, curl_socket_t socket) {
-    static_cast<CurlSession*>(session)->watch(socket, CURL_POLL_REMOVE);
-    return ::close(socket);
-  }
-  static int onTimer(CURLM*, long timeoutMs, void* session) {
-    QTimer& timer = static_cast<CurlSession*>(session)->timer_;
-    if (timeoutMs < 0)
-      timer.stop();
-    else
-      timer.start(static_cast<int>(qMin(timeoutMs, 1'000'000L)));
-    return 0;
-  }
-
-  void openMulti();
-  void closeMulti();
-  void watch(curl_socket_t socket, int what);
-  void act(curl_socket_t socket, int events);
   // Emits the states the running transfer has passed; false when a slot removed the session.
   bool reportProgress();
   bool advanceTo(int state);
-  void collect();
+  void done(CURLcode code);
 
   const Settings& settings_;
-  CURLM* multi_ = nullptr;
   CurlJob job_;
-  QTimer timer_;
-  std::map<curl_socket_t, Watch> watches_;
+  CurlMultiLoop loop_;  // goes before the handle it drives
   bool running_ = false;
   int state_ = kStateNone;
 };
-
-void CurlSession::openMulti() {
-  multi_ = curl_multi_init();
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-}
-
-void CurlSession::closeMulti() {
-  if (multi_) curl_multi_cleanup(multi_);  // closes the kept connections (FTP says QUIT)
-  multi_ = nullptr;
-  timer_.stop();
-  for (auto& [socket, w] : watches_) {
-    for (QSocketNotifier* n : {w.read, w.write}) {
-      if (!n) continue;
-      n->setEnabled(false);
-      n->deleteLater();
-    }
-  }
-  watches_.clear();
-}
-
-void CurlSession::watch(curl_socket_t socket, int what) {
-  if (what == CURL_POLL_REMOVE) {
-    const auto it = watches_.find(socket);
-    if (it == watches_.end()) return;
-    // The notifier may be the one whose signal is being handled: delete it later.
-    for (QSocketNotifier* n : {it->second.read, it->second.write}) {
-      if (!n) continue;
-      n->setEnabled(false);
-      n->deleteLater();
-    }
-    watches_.erase(it);
-    return;
-  }
-  Watch& w = watches_[socket];
-  auto follow = [&](QSocketNotifier*& n, QSocketNotifier::Type type, int event, bool wanted) {
-    if (!n && !wanted) return;
-    if (!n) {
-      n = new QSocketNotifier(static_cast<qintptr>(socket), type, this);
-      connect(n, &QSocketNotifier::activated, this, [this, socket, event] { act(socket, event); });
-    }
-    n->setEnabled(wanted);
-  };
-  follow(w.read, QSocketNotifier::Read, CURL_CSELECT_IN, (what & CURL_POLL_IN) != 0);
-  follow(w.write, QSocketNotifier::Write, CURL_CSELECT_OUT, (what & CURL_POLL_OUT) != 0);
-}
 
 bool CurlSession::start(const TransferRequest& request, QString* refusal) {
   if (running_) {
@@ -477,38 +384,27 @@ bool CurlSession::start(const TransferRequest& request, QString* refusal) {
   }
   const TransferLimits limits = transferLimits(settings_);
   if (!job_.prepare(request, limits.connectMs, limits.transferMs, refusal)) return false;
-  curl_easy_setopt(job_.handle(), CURLOPT_CLOSESOCKETFUNCTION, &CurlSession::onClose);
-  curl_easy_setopt(job_.handle(), CURLOPT_CLOSESOCKETDATA, this);
-  if (curl_multi_add_handle(multi_, job_.handle()) != CURLM_OK) {
+  if (!loop_.add(job_.handle())) {
     job_.discard();
     if (refusal) *refusal = QStringLiteral("impossibile avviare il trasferimento");
     return false;
   }
   running_ = true;
   state_ = kStateNone;
-  return true;  // curl asks for its first call through the timer
+  return true;
 }
 
 void CurlSession::abort() {
   if (!running_) return;
-  curl_multi_remove_handle(multi_, job_.handle());
+  loop_.remove(job_.handle());
   job_.discard();
   running_ = false;
 }
 
 bool CurlSession::closeConnections() {
   if (running_) return false;
-  closeMulti();
-  openMulti();
+  loop_.closeConnections();
   return true;
-}
-
-void CurlSession::act(curl_socket_t socket, int events) {
-  if (!multi_) return;
-  int stillRunning = 0;
-  curl_multi_socket_action(multi_, socket, events, &stillRunning);
-  if (!reportProgress()) return;
-  collect();
 }
 
 bool CurlSession::reportProgress() {
@@ -534,26 +430,20 @@ bool CurlSession::advanceTo(int state) {
   return true;
 }
 
-void CurlSession::collect() {
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    const CURLcode code = msg->data.result;
-    curl_multi_remove_handle(multi_, msg->easy_handle);
-    const TransferResult result = job_.finish(code);
-    running_ = false;
-    const QPointer<CurlSession> self(this);
-    if (result.ok) {
-      if (!advanceTo(kStateResponseReceived)) return;
-      state_ = kStateResponseCompleted;
-    } else {
-      state_ = kStateError;
-    }
-    emit stateChanged(state_);
-    if (!self) return;
-    emit finished(result);
-    return;  // one transfer at a time: nothing else can be done
+void CurlSession::done(CURLcode code) {
+  if (!running_) return;
+  const TransferResult result = job_.finish(code);
+  running_ = false;
+  const QPointer<CurlSession> self(this);
+  if (result.ok) {
+    if (!advanceTo(kStateResponseReceived)) return;
+    state_ = kStateResponseCompleted;
+  } else {
+    state_ = kStateError;
   }
+  emit stateChanged(state_);
+  if (!self) return;
+  emit finished(result);
 }
 
 }  // namespace

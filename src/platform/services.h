@@ -12,6 +12,7 @@
 #include "platform/ddelink.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/mailer.h"
 #include "platform/secretbox.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
@@ -37,6 +38,7 @@ class Services {
   std::unique_ptr<SecretBox> secrets;
   std::unique_ptr<DdeLink> dde;
   std::unique_ptr<Transfer> transfer;
+  std::unique_ptr<Mailer> mailer;
 
   // The user's e-mail, the one value the windows share in memory: the login window sets it,
   // the provider window's alarm request sends it.
@@ -44,6 +46,9 @@ class Services {
   // The program's one queue of driver runs (the mouse and keyboard are the whole desktop's);
   // made by the drivers' `DriverQueue::of`, kept here so it lives as long as the services.
   std::shared_ptr<void> driverQueue;
+  // The program's one SMS gateway (the receivers' `SmsGateway::of`): every window's sends go
+  // through it one at a time, since they all write the same two files.
+  std::shared_ptr<void> smsGateway;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<AlertsDatabases> alerts;
   // The program's one database-path dialog while it is open (tsservers' `Inputt::showShared`);

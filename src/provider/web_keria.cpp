@@ -15,6 +15,7 @@
 #include "platform/ddelink.h"
 #include "platform/inet.h"
 #include "platform/services.h"
+#include "receivers/smssender.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::provider {
@@ -635,6 +636,19 @@ void Web_keria::refreshsegnali() {
   const QString history = services_.paths.forWriting(QString::fromLatin1(kExecutedHistory));
   if (!appendRecord({Field::text(QStringLiteral(" "))}, history)) return;
   appendRecord({Field::text(QStringLiteral("Refresh Segnali"))}, history);
+}
+
+void Web_keria::SMS() { writeSms(receivers::kSmsWebKeria); }
+
+void Web_keria::smsdacasella() { writeSms(receivers::kSmsdacasellaWebKeria); }
+
+void Web_keria::writeSms(const receivers::SmsProfile& profile) {
+  const QPointer<Web_keria> self(this);
+  const receivers::SmsOutcome out =
+      receivers::runSms(services_, profile, nullptr, Mex, numero->text());
+  if (!self) return;
+  if (out.sent && profile.keepsRecord) Mex = out.record;
+  if (!out.boardLine.isEmpty()) List1->addItem(out.boardLine);
 }
 
 }  // namespace vendolin::provider

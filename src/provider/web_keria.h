@@ -30,6 +30,9 @@ class Inet;
 namespace entry {
 class NewsRoutine;
 }
+namespace receivers {
+struct SmsProfile;
+}
 }  // namespace vendolin
 
 namespace vendolin::provider {
@@ -102,6 +105,12 @@ class Web_keria : public QWidget {
   void historyPage_Click(int row);  // "H"
   void eseguomanu();                // the change of the row `simbo`
   void eseguo();                    // the change of the row `simb`; nothing calls it
+  // The SMS gateway's files for `Mex` and `numero`, written but not put to the gateway; the
+  // record becomes `Mex` and the board tells of it. Nothing calls it.
+  void SMS();
+  // The same for the empty text of a box the window does not have, telling nothing when it
+  // went. Nothing calls it.
+  void smsdacasella();
 
   // ---- Controls (names as the window has always had them) ----
   template <typename T>
@@ -199,6 +208,7 @@ class Web_keria : public QWidget {
   double speed1 = 0;
   double tempolimite = 0;
   QString messaggio;
+  QString Mex;  // the text of SMS; it keeps the last record written
   QString channel;
   // Per channel (1 to 8): the last downloaded record and the values of the last processed one.
   std::array<ProviderRecord, 9> ultimoletto;
@@ -279,6 +289,9 @@ class Web_keria : public QWidget {
   void testOrder(int row, bool buy);
   void testOnPad(PadOperation op, int row, OrderInputs values);
   void dispatchByPlatform(int row);
+
+  // The SMS writers: one copy of the program's SMS sender, with its profile.
+  void writeSms(const receivers::SmsProfile& profile);
 
   void buildControls();
   void connectHandlers();

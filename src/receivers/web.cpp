@@ -8,6 +8,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "receivers/manualbuttons.h"
+#include "receivers/smssender.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 
@@ -38,6 +39,8 @@ constexpr int kHeight = kNewsTop + 315 + 120;
 Web::Web(Services& services, QWidget* parent)
     : QWidget(parent),
       services_(services),
+      Inet1_(std::make_unique<Inet>(services)),
+      Inet2_(std::make_unique<Inet>(services)),
       Inet3_(std::make_unique<Inet>(services)),
       news_(std::make_unique<entry::NewsRoutine>(services, *Inet3_, entry::kTradingRoomNews)) {
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -270,6 +273,19 @@ bool Web::pumpEvents() {
   QPointer<Web> self(this);
   QCoreApplication::processEvents();
   return !self.isNull();
+}
+
+void Web::SMS() {
+  const QPointer<Web> self(this);
+  const SmsOutcome sent = runSms(services_, kSmsWeb, Inet2_.get(), Mex, numero->text());
+  if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
+}
+
+void Web::smsdacasella() {
+  const QPointer<Web> self(this);
+  const SmsOutcome sent =
+      runSms(services_, kSmsdacasellaWeb, Inet1_.get(), QString(), numero->text());
+  if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
 }
 
 }  // namespace vendolin::receivers

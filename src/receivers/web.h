@@ -60,6 +60,12 @@ class Web : public QWidget {
   // The news tick: fetches the vendor's news and shows its first item, with a beep when it
   // differs from the one shown.
   void news();
+  // The SMS of `Mex` to `numero` through the program's SMS gateway; the board tells whether it
+  // went. The tick calls it for each changed row whose SMS tick is set.
+  void SMS();
+  // The older SMS procedure, whose text box the window does not have: it ends there. Nothing
+  // calls it.
+  void smsdacasella();
   // "Salva Configurazione"; false when the file could not be written (the user is told).
   bool saveConfiguration();
   // The click of "Esecuzione automatica", ticked or unticked: the JTrader warning.
@@ -99,6 +105,7 @@ class Web : public QWidget {
   // ---- Window values ----
   ReceiverValues values;
   OrderDispatcher* dispatcher = nullptr;  // keeps `scelta`
+  QString Mex;                            // the text of the next SMS
 
  private:
   enum class RowPoll { Skipped, Read, SiteUnreachable, Closed };
@@ -114,6 +121,8 @@ class Web : public QWidget {
   bool pumpEvents();
 
   Services& services_;
+  std::unique_ptr<Inet> Inet1_;  // smsdacasella's
+  std::unique_ptr<Inet> Inet2_;  // the SMS gateway's
   std::unique_ptr<Inet> Inet3_;  // news
   std::unique_ptr<entry::NewsRoutine> news_;
   ManualButtons* manualButtons_ = nullptr;

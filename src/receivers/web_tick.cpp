@@ -90,6 +90,13 @@ Web::RowPoll Web::pollRow(int n) {
   // "Solo Apertura Posizioni ?" holds back the changes to flat.
   const bool execute = esegui->isChecked() && !(chiusura->isChecked() && *direction == 0);
   if (execute && !eseguo(n, first)) return RowPoll::Closed;
+  // The row's SMS, whether or not the change was executed.
+  if (inviasms->isChecked() && rows.sendsms[n]->isChecked()) {
+    const QPointer<Web> self(this);
+    Mex = *line;  // the row's line, whatever ran during the dispatch
+    SMS();
+    if (!self) return RowPoll::Closed;
+  }
   return RowPoll::Read;
 }
 

@@ -1,8 +1,11 @@
 #include "support/fakeservices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include "platform/workbookdde.h"
 
@@ -74,6 +77,17 @@ bool RecordingShell::start(const QString& commandLine, WindowStyle style) {
   return succeed;
 }
 
+void RecordingMailer::send(const MailServer& server, const OutgoingMail& mail,
+                           const QObject* receiver, Done done) {
+  queued.append({server, mail});
+  if (!done) return;
+  const QPointer<const QObject> alive(receiver);
+  const bool hasReceiver = receiver != nullptr;
+  QTimer::singleShot(0, QCoreApplication::instance(), [alive, hasReceiver, done, a = answer] {
+    if (!hasReceiver || alive) done(a);
+  });
+}
+
 namespace {
 QString itemKey(const QString& topic, const QString& item) {
   return topic.toCaseFolded() + u'\n' + item.toCaseFolded();
@@ -141,6 +155,9 @@ FakeServices::FakeServices(const QString& dataRoot)
   services->sound = std::move(so);
   services->dde = std::move(dd);
   services->desktop = std::move(de);
+  auto ma = std::make_unique<RecordingMailer>();
+  mailer = ma.get();
+  services->mailer = std::move(ma);
   auto al = std::make_unique<FakeAlertsDatabases>();
   alerts = al.get();
   services->alerts = std::move(al);

@@ -111,6 +111,21 @@ class RecordingSound final : public Sound {
   std::function<void(const QString&)> playObserver;
 };
 
+// Records every mail queued and tells its sender, from the event loop as SMTP would, the
+// answer the test sets (sent, unless told otherwise).
+class RecordingMailer final : public Mailer {
+ public:
+  struct Queued {
+    MailServer server;
+    OutgoingMail mail;
+  };
+  void send(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
+            Done done) override;
+
+  QList<Queued> queued;
+  MailResult answer{true, {}};
+};
+
 // DDE servers holding their values in memory, set by the test. A topic is served once the test
 // serves it or sets a value on it; an item with no value reads empty. Links to a topic nobody
 // serves fail, as when no program serves it, and so do "Excel" items that are not "RnCm" cells.
@@ -164,6 +179,7 @@ struct FakeServices {
   FakeDdeLink* dde = nullptr;
   RecordingDesktop* desktop = nullptr;
   FakeAlertsDatabases* alerts = nullptr;
+  RecordingMailer* mailer = nullptr;
 };
 
 }  // namespace vendolin::test

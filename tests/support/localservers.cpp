@@ -42,9 +42,21 @@ std::unique_ptr<LocalServer> LocalServer::silent() {
 }
 
 std::unique_ptr<LocalServer> LocalServer::ftp(const QString& folder, const QString& user,
-                                              const QString& password, int bytesPerSecond) {
+                                              const QString& password, int bytesPerSecond,
+                                              const QString& log) {
   QStringList args{script("ftp_server.py"), folder, user, password};
   if (bytesPerSecond > 0) args << QStringLiteral("--rate") << QString::number(bytesPerSecond);
+  if (!log.isEmpty()) args << QStringLiteral("--log") << log;
+  return start(args, false);
+}
+
+std::unique_ptr<LocalServer> LocalServer::smtp(const QString& record, const SmtpOptions& options) {
+  QStringList args{script("smtp_server.py"), record};
+  if (!options.user.isEmpty())
+    args << QStringLiteral("--login") << options.user << options.password;
+  if (!options.refuse.isEmpty()) args << QStringLiteral("--refuse") << options.refuse;
+  if (!options.certificate.isEmpty())
+    args << QStringLiteral("--tls") << options.certificate << options.key;
   return start(args, false);
 }
 

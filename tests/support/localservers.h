@@ -29,9 +29,19 @@ class LocalServer {
   // Accepts connections and never sends a byte.
   static std::unique_ptr<LocalServer> silent();
   // pyftpdlib serving `folder` to `user` with `password`; a positive rate slows the files
-  // it sends to that many bytes a second.
+  // it sends to that many bytes a second; `log` names a file that gets one JSON line per file
+  // received ("path" under the folder, "data"), in the order they arrived.
   static std::unique_ptr<LocalServer> ftp(const QString& folder, const QString& user,
-                                          const QString& password, int bytesPerSecond = 0);
+                                          const QString& password, int bytesPerSecond = 0,
+                                          const QString& log = {});
+  // aiosmtpd accepting mail and appending one JSON line per message to `record`
+  // (servers/smtp_server.py: "from", "to", "login", "data", "subject", "body").
+  struct SmtpOptions {
+    QString user, password;    // a login the server requires; none when empty
+    QString refuse;            // a recipient it refuses
+    QString certificate, key;  // STARTTLS offered with this certificate
+  };
+  static std::unique_ptr<LocalServer> smtp(const QString& record, const SmtpOptions& options);
 
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;

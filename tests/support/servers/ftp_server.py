@@ -1,12 +1,16 @@
 """An FTP server for the transfer tests (pyftpdlib).
 
-  ftp_server.py FOLDER USER PASSWORD [--rate BYTES_PER_SECOND]
+  ftp_server.py FOLDER USER PASSWORD [--rate BYTES_PER_SECOND] [--log FILE]
 
-Serves FOLDER, readable and writable, to USER with PASSWORD; --rate slows the files it sends.
+Serves FOLDER, readable and writable, to USER with PASSWORD; --rate slows the files it sends;
+--log appends one JSON line to FILE for every file received, as it arrived: its path under
+FOLDER ("path") and its bytes as Latin-1 ("data").
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
 import argparse
+import json
 import logging
+import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -19,6 +23,7 @@ def main():
     parser.add_argument("user")
     parser.add_argument("password")
     parser.add_argument("--rate", type=int, default=0)
+    parser.add_argument("--log")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -26,7 +31,14 @@ def main():
     authorizer.add_user(args.user, args.password, args.folder, perm="elradfmwMT")
 
     class Handler(FTPHandler):
-        pass
+        def on_file_received(self, file):
+            if not args.log:
+                return
+            with open(file, "rb") as f:
+                data = f.read()
+            entry = {"path": os.path.relpath(file, args.folder), "data": data.decode("latin-1")}
+            with open(args.log, "a", encoding="utf-8") as log:
+                log.write(json.dumps(entry) + "\n")
 
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0.1  # a refused login answers at once

@@ -1,0 +1,168 @@
+#include "platform/curlmailer.h"
+
+#include <curl/curl.h>
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstring>
+#include <deque>
+
+#include "platform/curlloop.h"
+#include "platform/curltransfer.h"
+#include "platform/transfer.h"
+
+namespace vendolin {
+
+// The mails waiting, and the one being sent on its own curl handle.
+class CurlMailer::Queue {
+ public:
+  explicit Queue(const Settings& settings) : settings_(settings) {
+    loop_.onDone = [this](CURL*, CURLcode code) { ended(code); };
+  }
+  ~Queue() { drop(); }
+
+  void push(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
+            Done done) {
+    waiting_.push_back(
+        {server, mail, QPointer<const QObject>(receiver), receiver != nullptr, std::move(done)});
+    // Started from the event loop, so that `done` is never called inside `send`.
+    if (!busy_) {
+      busy_ = true;
+      QTimer::singleShot(0, &loop_, [this] { startNext(); });
+    }
+  }
+  int pending() const { return static_cast<int>(waiting_.size()) + (easy_ ? 1 : 0); }
+
+ private:
+  struct Pending {
+    MailServer server;
+    OutgoingMail mail;
+    QPointer<const QObject> receiver;
+    bool hasReceiver = false;
+    Done done;
+  };
+
+  void startNext();
+  // False, with the reason, when the mail cannot start.
+  bool start(QString* fault);
+  void ended(CURLcode code);
+  void tell(const MailResult& result);
+  void drop();
+  static size_t onRead(char* data, size_t size, size_t count, void* queue);
+
+  const Settings& settings_;
+  std::deque<Pending> waiting_;
+  Pending current_;
+  bool busy_ = false;
+  CURL* easy_ = nullptr;
+  curl_slist* recipients_ = nullptr;
+  qsizetype sentBytes_ = 0;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  CurlMultiLoop loop_;  // goes before the handle it drives
+};
+
+void CurlMailer::Queue::startNext() {
+  while (!waiting_.empty()) {
+    current_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    QString fault;
+    if (start(&fault)) return;
+    drop();
+    tell({false, fault});
+  }
+  busy_ = false;
+}
+
+bool CurlMailer::Queue::start(QString* fault) {
+  const QString address = mailServerAddress(current_.server, fault);
+  if (address.isEmpty()) return false;
+  easy_ = curl_easy_init();
+  if (!easy_) {
+    *fault = QStringLiteral("impossibile avviare l'invio");
+    return false;
+  }
+  const TransferLimits limits = transferLimits(settings_);
+  errorBuffer_[0] = '\0';
+  sentBytes_ = 0;
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_URL, address.toUtf8().constData());
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
+  curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferMs));
+  curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+  // Port 465 speaks TLS from the start (smtps); any other port moves to TLS when the server
+  // offers STARTTLS. Certificates and host names are always checked.
+  curl_easy_setopt(easy_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!current_.server.userName.isEmpty()) {
+    curl_easy_setopt(easy_, CURLOPT_USERNAME, current_.server.userName.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_PASSWORD, current_.server.password.toUtf8().constData());
+  }
+  curl_easy_setopt(easy_, CURLOPT_MAIL_FROM, current_.mail.from.toUtf8().constData());
+  for (const QString& to : current_.mail.recipients)
+    recipients_ = curl_slist_append(recipients_, to.toUtf8().constData());
+  curl_easy_setopt(easy_, CURLOPT_MAIL_RCPT, recipients_);
+  curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Queue::onRead);
+  curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE,
+                   static_cast<curl_off_t>(current_.mail.message.size()));
+  if (!loop_.add(easy_)) {
+    *fault = QStringLiteral("impossibile avviare l'invio");
+    return false;
+  }
+  return true;
+}
+
+size_t CurlMailer::Queue::onRead(char* data, size_t size, size_t count, void* p) {
+  auto* q = static_cast<Queue*>(p);
+  const QByteArray& message = q->current_.mail.message;
+  const qsizetype n = qMin(static_cast<qsizetype>(size * count), message.size() - q->sentBytes_);
+  std::memcpy(data, message.constData() + q->sentBytes_, static_cast<size_t>(n));
+  q->sentBytes_ += n;
+  return static_cast<size_t>(n);
+}
+
+void CurlMailer::Queue::ended(CURLcode code) {
+  MailResult result;
+  result.sent = code == CURLE_OK;
+  if (!result.sent)
+    result.error = transferFailureText(code, 0, QString::fromUtf8(errorBuffer_).trimmed());
+  drop();
+  // The next mail starts from the event loop too: whatever `done` does, it is not inside curl.
+  QTimer::singleShot(0, &loop_, [this] { startNext(); });
+  tell(result);
+}
+
+void CurlMailer::Queue::tell(const MailResult& result) {
+  Pending told = std::move(current_);
+  current_ = Pending{};
+  if (!told.done || (told.hasReceiver && !told.receiver)) return;
+  told.done(result);
+}
+
+void CurlMailer::Queue::drop() {
+  if (easy_) {
+    loop_.remove(easy_);
+    curl_easy_cleanup(easy_);
+    easy_ = nullptr;
+  }
+  if (recipients_) curl_slist_free_all(recipients_);
+  recipients_ = nullptr;
+}
+
+CurlMailer::CurlMailer(const Settings& settings) : queue_(std::make_unique<Queue>(settings)) {}
+
+CurlMailer::~CurlMailer() = default;
+
+void CurlMailer::send(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
+                      Done done) {
+  queue_->push(server, mail, receiver, std::move(done));
+}
+
+int CurlMailer::pending() const { return queue_->pending(); }
+
+}  // namespace vendolin

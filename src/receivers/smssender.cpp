@@ -1,0 +1,200 @@
+#include "receivers/smssender.h"
+
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "common/cp1252.h"
+#include "common/textrecord.h"
+#include "common/timetext.h"
+#include "platform/inet.h"
+#include "platform/services.h"
+
+namespace vendolin::receivers {
+namespace {
+
+QString settingValue(const Services& services, const char* key) {
+  return services.settings.value(QString::fromLatin1(key));
+}
+
+// What keeps the copy from sending with the settings as they are; empty when nothing does.
+QString settingsFault(const Services& services, const SmsProfile& profile) {
+  const QString code = settingValue(services, setting::kSmsCustomerCode).trimmed();
+  if (code.isEmpty())
+    return missingSettingText(services, QStringLiteral("Codice cliente del gateway SMS"),
+                              setting::kSmsCustomerCode);
+  static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
+  if (!tenDigits.match(code).hasMatch())
+    return QStringLiteral(
+               "Codice cliente del gateway SMS non valido, servono 10 cifre: "
+               "correggerlo alla voce ") +
+           QString::fromLatin1(setting::kSmsCustomerCode) + QStringLiteral(" del file ") +
+           services.settings.filePath();
+  if (profile.upload && settingValue(services, setting::kSmsGatewayHost).trimmed().isEmpty())
+    return missingSettingText(services, QStringLiteral("Host del gateway SMS"),
+                              setting::kSmsGatewayHost);
+  return QString();
+}
+
+}  // namespace
+
+QString smsSentLine(const QTime& time, const QString& number) {
+  return timeText(time) + QStringLiteral("  SMS Inviato a +39") + withoutControls(number);
+}
+
+QString smsFailedLine(const QTime& time, const QString& number, const QString& reason) {
+  return timeText(time) + QStringLiteral("  SMS non inviato a +39") + withoutControls(number) +
+         QStringLiteral(": ") + reason;
+}
+
+SmsGateway& SmsGateway::of(Services& services) {
+  if (!services.smsGateway) services.smsGateway = std::make_shared<SmsGateway>(services);
+  return *static_cast<SmsGateway*>(services.smsGateway.get());
+}
+
+void SmsGateway::send(Send send, Done done) {
+  waiting_.push_back({std::move(send), std::move(done)});
+  if (!current_) startNext();
+}
+
+void SmsGateway::startNext() {
+  while (!current_ && !waiting_.empty()) {
+    current_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++started_;
+    const Send& s = current_->send;
+    // Both files anew, the record alone: what an earlier send left goes.
+    const QByteArray bytes = toCp1252(s.record);
+    QString unwritten;
+    for (const char* file : {kSmsDataFile, kSmsTriggerFile}) {
+      if (unwritten.isEmpty() &&
+          !writeFileAtomically(services_.paths.forWriting(QString::fromLatin1(file)), bytes))
+        unwritten = QString::fromLatin1(file);
+    }
+    if (!unwritten.isEmpty()) {
+      finish(false, QStringLiteral("impossibile scrivere il file ") + unwritten);
+      continue;
+    }
+    if (!s.profile.upload) {
+      finish(true);
+      continue;
+    }
+    Inet* component = s.component.data();
+    if (!component) {
+      finish(false, QStringLiteral("la finestra è stata chiusa prima dell'invio"));
+      continue;
+    }
+    componentGone_ = connect(component, &QObject::destroyed, this, [this] {
+      finish(false, QStringLiteral("la finestra è stata chiusa durante l'invio"));
+      startNext();
+    });
+    const QString dataCommand = QStringLiteral("PUT  ") + QString::fromLatin1(kSmsDataFile) + u' ' +
+                                QString::fromLatin1(s.profile.dataFolder) +
+                                QStringLiteral("wide.txt");
+    const QString triggerCommand = QStringLiteral("PUT  ") + QString::fromLatin1(kSmsTriggerFile) +
+                                   QStringLiteral(" /incoming/wide.txt.do_send");
+    // The trigger file goes only once the data file has arrived whole.
+    put(dataCommand, [this, triggerCommand] {
+      put(triggerCommand, [this] {
+        finish(true);
+        startNext();
+      });
+    });
+    return;
+  }
+}
+
+void SmsGateway::put(const QString& command, std::function<void()> next) {
+  Inet* component = current_->send.component.data();
+  // Another request of the component's window runs: this one goes once it has ended (and that
+  // request's owner has read how it went).
+  if (component->StillExecuting()) {
+    componentEnded_ = connect(component, &Inet::finished, this, [this, command, next] {
+      disconnect(componentEnded_);
+      QTimer::singleShot(0, this, [this, command, next, send = started_] {
+        // Unless this send ended meanwhile (its window closed).
+        if (current_ && started_ == send && current_->send.component) put(command, next);
+      });
+    });
+    return;
+  }
+  component->setURL(QStringLiteral("FTP://") + settingValue(services_, setting::kSmsGatewayHost));
+  component->setUserName(settingValue(services_, setting::kSmsGatewayUser));
+  component->setPassword(
+      services_.secretSetting(QString::fromLatin1(setting::kSmsGatewayPassword)));
+  if (!component->Execute(QString(), command)) {
+    finish(false, component->errorText());
+    startNext();
+    return;
+  }
+  componentEnded_ = connect(component, &Inet::finished, this, [this, component, next](bool ok) {
+    disconnect(componentEnded_);
+    if (ok) {
+      next();
+      return;
+    }
+    finish(false, component->errorText());
+    startNext();
+  });
+}
+
+void SmsGateway::finish(bool sent, const QString& error) {
+  if (!current_) return;
+  Request request = std::move(*current_);
+  current_.reset();
+  disconnect(componentEnded_);
+  disconnect(componentGone_);
+  SmsOutcome outcome;
+  outcome.ran = true;
+  outcome.sent = sent;
+  outcome.record = request.send.record;
+  outcome.error = error;
+  const QTime now = services_.clock->now().time();
+  if (!sent)
+    outcome.boardLine = smsFailedLine(now, request.send.number, error);
+  else if (request.send.profile.tellsSent)
+    outcome.boardLine = smsSentLine(now, request.send.number);
+  if (request.done) request.done(outcome);
+}
+
+SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component,
+                  const QString& text, const QString& number) {
+  if (profile.text == SmsText::MissingBoxEnds) return SmsOutcome{};
+  const SmsRecordSettings recordSettings{settingValue(services, setting::kSmsSender),
+                                         settingValue(services, setting::kSmsCustomerCode)};
+  SmsGateway::Send send{
+      profile, component, number,
+      recordsms(number, profile.text == SmsText::Mex ? text : QString(), recordSettings)};
+  const QString fault = settingsFault(services, profile);
+  if (!fault.isEmpty()) {
+    SmsOutcome out;
+    out.ran = true;
+    out.record = send.record;
+    out.error = fault;
+    out.boardLine = smsFailedLine(services.clock->now().time(), number, fault);
+    return out;
+  }
+  // The send may outlive this call (the program ending stops every event loop): what it tells
+  // then goes to a place of its own, not to this frame.
+  struct Wait {
+    std::optional<SmsOutcome> result;
+    QEventLoop* loop = nullptr;
+  };
+  const auto wait = std::make_shared<Wait>();
+  QEventLoop loop;
+  wait->loop = &loop;
+  SmsGateway::of(services).send(std::move(send), [wait](const SmsOutcome& o) {
+    wait->result = o;
+    if (wait->loop) wait->loop->quit();
+  });
+  if (!wait->result) loop.exec();
+  wait->loop = nullptr;
+  if (wait->result) return *wait->result;
+  // The program is ending: its event loops were told to stop before the send ended.
+  SmsOutcome out;
+  out.ran = true;
+  out.error = QStringLiteral("invio interrotto: il programma si sta chiudendo");
+  return out;
+}
+
+}  // namespace vendolin::receivers

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "receivers/smsrecord.h"
+
+namespace vendolin {
+class Inet;
+class Services;
+}  // namespace vendolin
+
+namespace vendolin::receivers {
+
+// Where a copy of the sender takes its text from.
+enum class SmsText {
+  Mex,             // the window's `Mex`, set by the caller
+  MissingBox,      // a box the window does not have: the empty text, 160 full stops
+  MissingBoxEnds,  // the same box, at which the copy ends: nothing is written or sent
+};
+
+// The differences between the copies of the SMS sender, one profile per copy. Every copy
+// builds the same `recordsms`, writes it as the whole of "c:\wide.txt" and "c:\wide.txt.do_send"
+// and goes through the program's one `SmsGateway`.
+struct SmsProfile {
+  const char* copy;  // the window and the procedure
+  SmsText text;
+  // The files are put to the gateway by FTP; the provider window's copies only write them.
+  bool upload;
+  // The folder the data file is put into: "incoming/" (from the login folder) or "/incoming/"
+  // (from the server's root). The trigger file always goes to "/incoming/".
+  const char* dataFolder;
+  // A send that went adds "  SMS Inviato a " and the number to the window's board. (A send that
+  // failed is told on the board by every copy.)
+  bool tellsSent;
+  // The record becomes the window's `Mex` (the provider window's copies).
+  bool keepsRecord;
+};
+
+// `Web.SMS` and `TSClient.SMS`: the polling tick's notification of a changed row.
+inline constexpr SmsProfile kSmsWeb{"Web.SMS", SmsText::Mex, true, "incoming/", true, false};
+inline constexpr SmsProfile kSmsTSClient{"TSClient.SMS", SmsText::Mex, true,
+                                         "incoming/",    true,         false};
+// The older `smsdacasella`, which takes its text from a box that neither window has.
+inline constexpr SmsProfile kSmsdacasellaWeb{
+    "Web.smsdacasella", SmsText::MissingBoxEnds, true, "/incoming/", false, false};
+inline constexpr SmsProfile kSmsdacasellaTSClient{
+    "TSClient.smsdacasella", SmsText::MissingBox, true, "/incoming/", false, false};
+// The provider window's copies write the files only.
+inline constexpr SmsProfile kSmsWebKeria{"Web_keria.SMS", SmsText::Mex, false, "", true, true};
+inline constexpr SmsProfile kSmsdacasellaWebKeria{
+    "Web_keria.smsdacasella", SmsText::MissingBox, false, "", false, true};
+
+// The gateway's files: the data file, and the trigger file put after it.
+inline constexpr auto kSmsDataFile = "c:\\wide.txt";
+inline constexpr auto kSmsTriggerFile = "c:\\wide.txt.do_send";
+
+// How one send ended.
+struct SmsOutcome {
+  bool ran = false;   // false: the copy ended before it wrote anything
+  bool sent = false;  // the files were written and, where the copy uploads, both puts went
+  QString record;
+  QString error;  // why not, in Italian
+  // What the window's board gets: the sent line (where the copy tells it) or the failure line.
+  QString boardLine;
+};
+
+// The board's lines: the time, "  SMS Inviato a " or "  SMS non inviato a ", "+39" and the
+// number, and the reason of a failure.
+QString smsSentLine(const QTime& time, const QString& number);
+QString smsFailedLine(const QTime& time, const QString& number, const QString& reason);
+
+// The program's one SMS gateway: sends run one at a time, since every window writes the same
+// two files and a send started between another's two uploads would replace what the gateway
+// gets. A send asked for while one runs waits for it; none is dropped.
+//
+// A send writes both files anew (Windows-1252, the record alone, LF), then, where its copy
+// uploads, puts the data file with the window's gateway component ("PUT  c:\wide.txt
+// incoming/wide.txt") and, only once that has gone, the trigger file ("PUT
+// c:\wide.txt.do_send /incoming/wide.txt.do_send"). A failing step ends the send: it is not sent.
+class SmsGateway : public QObject {
+  Q_OBJECT
+ public:
+  struct Send {
+    SmsProfile profile;
+    QPointer<Inet> component;  // the window's gateway component (copies that upload)
+    QString number;            // as the board shows it
+    QString record;
+  };
+  using Done = std::function<void(const SmsOutcome&)>;
+
+  explicit SmsGateway(Services& services) : services_(services) {}
+  // The program's gateway, shared by every window of these services.
+  static SmsGateway& of(Services& services);
+
+  // Runs the send now or, while another runs, after it; `done` hears how it ended.
+  void send(Send send, Done done);
+  bool busy() const { return current_.has_value(); }
+  int waiting() const { return static_cast<int>(waiting_.size()); }
+
+ private:
+  struct Request {
+    Send send;
+    Done done;
+  };
+  void startNext();
+  // Puts one file with the component; `next` runs once it has gone.
+  void put(const QString& command, std::function<void()> next);
+  void finish(bool sent, const QString& error = QString());
+
+  Services& services_;
+  std::deque<Request> waiting_;
+  std::optional<Request> current_;
+  quint64 started_ = 0;  // sends started so far
+  QMetaObject::Connection componentEnded_;
+  QMetaObject::Connection componentGone_;
+};
+
+// A window's SMS procedure: the record of `text` (as its copy takes it) for `number`, handed to
+// the program's gateway; waits, processing events, until the send has ended. `component` is the
+// window's gateway component for the copies that upload. The window adds `boardLine` to its
+// board (and takes `record` as its `Mex` where the copy keeps it); it must check that it still
+// exists when this returns.
+SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component,
+                  const QString& text, const QString& number);
+
+}  // namespace vendolin::receivers
