@@ -255,7 +255,7 @@ void TSClient::buildControls() {
 void TSClient::connectHandlers() {
   for (int k = 1; k <= kChannelRows; ++k) {
     feedLinks_[k] = std::make_unique<DdeTextLink>(*services_.dde, QString::fromLatin1(kFeedFolder));
-    bindToText(*feedLinks_[k], Text2[k]);
+    feedLinks_[k]->setReceiver([this, k](const QString& value) { feedValue(k, value); });
     connect(Text2[k], &QLineEdit::textChanged, this, [this, k] { Text2_Change(k); });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });

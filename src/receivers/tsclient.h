@@ -187,12 +187,22 @@ class TSClient : public QWidget {
   // The press's notification: `messaggio` := the text, mailed while "Invio segnali via
   // e-mail" is ticked.
   void notifyPress(const QString& text);
+  // A value row k's link delivers: it becomes the box's text, as typing would, unless it is
+  // the value the box already shows in its mirrored form (" 1.50" shown as "1.5"): relinking
+  // every five seconds would otherwise mirror and mail the same value again.
+  void feedValue(int k, const QString& value);
   bool pumpEvents();
 
   Services& services_;
   std::unique_ptr<Inet> Inet1_;  // the server list
   ManualButtons* manualButtons_ = nullptr;
   std::array<std::unique_ptr<DdeTextLink>, kChannelRows + 1> feedLinks_;
+  // Per row, the last value its link delivered and the box's text once it was handled.
+  struct FeedBox {
+    QString received;
+    QString shown;
+  };
+  std::array<FeedBox, kChannelRows + 1> feedBoxes_;
   // The load is running: the platform handler leaves the watchdog to the load's end.
   bool loading_ = false;
 };

@@ -77,6 +77,15 @@ void TSClient::Command11_Click() {
   connetteDDE();
 }
 
+void TSClient::feedValue(int k, const QString& value) {
+  FeedBox& box = feedBoxes_[k];
+  if (value == box.received && Text2[k]->text() == box.shown) return;
+  QPointer<TSClient> self(this);
+  box.received = value;
+  Text2[k]->setText(value);  // a new text runs Text2_Change, whose mail may open a box
+  if (self) feedBoxes_[k].shown = Text2[k]->text();
+}
+
 void TSClient::Text2_Change(int k) {
   if (piattaforma->currentText() != u"Strategy Runner") return;
   const FeedMirror m = feedMirror(rows.pezzi[k]->text(), Text2[k]->text());

@@ -630,7 +630,8 @@ struct FeedCase {
 class TSClientFeed : public TSClientFixture, public ::testing::WithParamInterface<FeedCase> {};
 
 // Row 2's cell "R4C17": on Strategy Runner each new value rewrites the row's position, colours
-// the box and mails once; on another platform the box follows the cell and nothing else moves.
+// the box and mails once, also when the next tick links again; on another platform the box
+// follows the cell and nothing else moves.
 TEST_P(TSClientFeed, MirrorsTheCell) {
   const FeedCase& c = GetParam();
   TSClientConfigValues v = config(QString::fromUtf8(c.tol));
@@ -640,6 +641,8 @@ TEST_P(TSClientFeed, MirrorsTheCell) {
   fake.dde->serve(kTopic);
   w->connetteDDE();
   for (const QString& value : c.values) fake.dde->setValue(kTopic, QStringLiteral("R4C17"), value);
+  // The next tick links again and gets the same value: no new change.
+  w->Timer1_Timer();
   EXPECT_EQ(w->Text2[2]->text(), QString::fromLatin1(c.box));
   EXPECT_EQ(w->rows.posprec[2]->text(), QString::fromLatin1(c.posprec));
   EXPECT_EQ(ui::backColour(w->Text2[2]), c.colour);
