@@ -126,6 +126,7 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Web_keria       Vendolin 8.3 per KeriaTrader\n"
                                   "  Client          Vendolin per Keria\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
+                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Configurazione  Configurazione\n"));
 }
 

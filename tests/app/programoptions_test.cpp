@@ -95,6 +95,7 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
   EXPECT_EQ(list, QStringLiteral("  Web_keria       Vendolin 8.3 per KeriaTrader\n"
                                  "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
+                                 "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Configurazione  Configurazione\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));

@@ -185,6 +185,7 @@ struct ButtonCase {
 constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
+    {"Command6", "TSClient"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
