@@ -186,6 +186,7 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
     {"Command6", "TSClient"},
+    {"Command8", "Invio"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
