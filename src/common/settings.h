@@ -18,6 +18,11 @@ inline constexpr auto kVendorTopFolder = "vendor/top_folder";
 inline constexpr auto kVendorWebAddress = "vendor/web_address";
 inline constexpr auto kVendorContactEmail = "vendor/contact_email";
 inline constexpr auto kProviderHost = "provider/host";
+// The signal provider's FTP site ("host" or "host:port"), the account on it and its password,
+// which the windows' FTP test lists.
+inline constexpr auto kProviderFtpHost = "provider/ftp_host";
+inline constexpr auto kProviderFtpUser = "provider/ftp_user";
+inline constexpr auto kProviderFtpPassword = "provider/ftp_password";
 // The SMS gateway: the sender name of every record, the customer code that closes it (10
 // digits), and the FTP host ("host" or "host:port"), account and password the records are put to.
 inline constexpr auto kSmsSender = "sms/sender";

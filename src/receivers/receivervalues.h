@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include "receivers/orderdispatch.h"
+#include "receivers/orderplacement.h"
 #include "receivers/positions.h"
 
 namespace vendolin::receivers {
@@ -31,6 +33,25 @@ struct ReceiverValues {
   // The order the dispatch is called with: these values for `row`, whose channel box holds
   // `canale`.
   DispatchOrder order(int row, const QString& canale) const;
+  // The values an order routine works on (orderplacement.h), with the window's macro lines.
+  OrderWindowValues orderValues(const MacroValues& lines) const;
+  // What an order routine left: the platform and the quantity.
+  void takeOrderValues(const OrderWindowValues& v);
 };
+
+// Runs an order routine (conditionalorders.h, ordercode.h) of a receiver window on copies of
+// its values and of its dispatcher's macro lines, and gives the window what the routine left,
+// unless the window went away meanwhile (a driver run lets window events go on). False then.
+template <typename Routine>
+bool runOrderRoutine(QObject* window, ReceiverValues& values, OrderDispatcher& dispatcher,
+                     Routine&& routine) {
+  const QPointer<QObject> alive(window);
+  OrderWindowValues v = values.orderValues(dispatcher.macroValues());
+  routine(v);
+  if (!alive) return false;
+  values.takeOrderValues(v);
+  dispatcher.setMacroValues(v.lines);
+  return true;
+}
 
 }  // namespace vendolin::receivers

@@ -8,6 +8,8 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "receivers/manualbuttons.h"
+#include "receivers/ordercode.h"
+#include "receivers/providerftp.h"
 #include "receivers/smssender.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
@@ -287,5 +289,56 @@ void Web::smsdacasella() {
       runSms(services_, kSmsdacasellaWeb, Inet1_.get(), QString(), numero->text());
   if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
 }
+
+void Web::ordinicondizionati() {
+  ConditionalOrder order = ordinecondizionato;
+  const QString platform = piattaforma->currentText();
+  if (runOrderRoutine(this, values, *dispatcher, [&](OrderWindowValues& v) {
+        receivers::ordinicondizionati(services_, kConditionalWeb, order, platform, v, this);
+      }))
+    ordinecondizionato = order;
+}
+
+void Web::auto_() {
+  OrderCodeOutcome out;
+  const QString platform = piattaforma->currentText();
+  if (runOrderRoutine(this, values, *dispatcher, [&](OrderWindowValues& v) {
+        out = runOrderCode(services_, kOrderCodeWeb, platform, v);
+      }))
+    Text1->setText(out.record);
+}
+
+void Web::segnaleprova() {
+  writeTestOrderCode(services_, kOrderCodeWeb, piattaforma->currentText());
+}
+
+LayoutControls Web::layoutControls() const {
+  LayoutControls c;
+  c.board = List1;
+  c.testBox = Text1;
+  c.Command8 = Command8;
+  c.Line1 = Line1;
+  return c;
+}
+
+void Web::vistaestesa() { receivers::vistaestesa(layoutControls()); }
+
+void Web::evidenziatest() { receivers::evidenziatest(layoutControls()); }
+
+void Web::vistacompleta() {
+  services_.sound->beep();
+  warnWhenNoPlatform(services_, piattaforma->currentText());
+}
+
+void Web::vistamedia() {
+  Command8->setVisible(true);
+  Line1->setVisible(false);
+}
+
+void Web::avvisofiledde() { receivers::avvisofiledde(services_); }
+
+bool Web::apriprogrammi() { return receivers::apriprogrammi(services_); }
+
+bool Web::provaftp() { return receivers::provaftp(services_, *Inet1_); }
 
 }  // namespace vendolin::receivers
