@@ -3,6 +3,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
+#include "receivers/conditionalorders.h"
+#include "receivers/ordercode.h"
 #include "receivers/orderdispatch.h"
 #include "receivers/orderplacement.h"
 #include "receivers/positions.h"
@@ -52,6 +56,33 @@ bool runOrderRoutine(QObject* window, ReceiverValues& values, OrderDispatcher& d
   values.takeOrderValues(v);
   dispatcher.setMacroValues(v.lines);
   return true;
+}
+
+// `ordinicondizionati` of a receiver window `w` (its `ordinecondizionato`, `piattaforma`,
+// `values` and `dispatcher`), run on copies that the window takes back while it lives.
+template <typename Window>
+void receiverOrdinicondizionati(Window& w, Services& services,
+                                const ConditionalOrderProfile& profile) {
+  ConditionalOrder order = w.ordinecondizionato;
+  const QString platform = w.piattaforma->currentText();
+  if (runOrderRoutine(&w, w.values, *w.dispatcher, [&](OrderWindowValues& v) {
+        ordinicondizionati(services, profile, order, platform, v, &w);
+      }))
+    w.ordinecondizionato = order;
+}
+
+// `auto` of a receiver window `w`: the record it writes where its copy writes it, none when
+// the window went away meanwhile.
+template <typename Window>
+std::optional<QString> receiverAuto(Window& w, Services& services,
+                                    const OrderCodeProfile& profile) {
+  OrderCodeOutcome out;
+  const QString platform = w.piattaforma->currentText();
+  if (!runOrderRoutine(&w, w.values, *w.dispatcher, [&](OrderWindowValues& v) {
+        out = runOrderCode(services, profile, platform, v);
+      }))
+    return std::nullopt;
+  return out.record;
 }
 
 }  // namespace vendolin::receivers

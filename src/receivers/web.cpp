@@ -286,22 +286,11 @@ void Web::smsdacasella() {
   if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
 }
 
-void Web::ordinicondizionati() {
-  ConditionalOrder order = ordinecondizionato;
-  const QString platform = piattaforma->currentText();
-  if (runOrderRoutine(this, values, *dispatcher, [&](OrderWindowValues& v) {
-        receivers::ordinicondizionati(services_, kConditionalWeb, order, platform, v, this);
-      }))
-    ordinecondizionato = order;
-}
+void Web::ordinicondizionati() { receiverOrdinicondizionati(*this, services_, kConditionalWeb); }
 
 void Web::auto_() {
-  OrderCodeOutcome out;
-  const QString platform = piattaforma->currentText();
-  if (runOrderRoutine(this, values, *dispatcher, [&](OrderWindowValues& v) {
-        out = runOrderCode(services_, kOrderCodeWeb, platform, v);
-      }))
-    Text1->setText(out.record);
+  if (const std::optional<QString> record = receiverAuto(*this, services_, kOrderCodeWeb))
+    Text1->setText(*record);
 }
 
 void Web::segnaleprova() {

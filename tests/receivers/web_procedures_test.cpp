@@ -24,15 +24,6 @@ using vendolin::test::LocalServer;
 
 const QString kSignalFile = QStringLiteral("c:\\Vendolin\\ts.txt");
 
-// The JTrader buy the dispatch places, without its question and log line: the same driver on
-// the same values.
-QStringList jtraderBuy() {
-  QStringList out;
-  for (const QString& line : vendolin::test::goldenSteps(QStringLiteral("web-jtrader-buy")))
-    if (!line.startsWith(u"question ") && !line.startsWith(u"log ")) out.append(line);
-  return out;
-}
-
 class WebProcedures : public WebFixture {
  protected:
   void SetUp() override {
@@ -45,11 +36,6 @@ class WebProcedures : public WebFixture {
   void platform(const QString& text) { w->piattaforma->setEditText(text); }
   QString signalFile() const { return fake.services->paths.toLocal(kSignalFile); }
   void writeSignal(const QByteArray& content) { write("c:\\Vendolin\\ts.txt", content); }
-  QStringList started() const {
-    QStringList out;
-    for (const auto& s : fake.shell->started) out.append(s.commandLine);
-    return out;
-  }
 };
 
 // ---- The order code of the signal file ----
@@ -113,7 +99,8 @@ TEST_P(AutoOnPlatform, PlacesTheCodeOnceAndShowsIt) {
   EXPECT_EQ(w->Text1->text(), c.code + QStringLiteral(" 10.00.00"));
   EXPECT_FALSE(QFile::exists(signalFile()));
   EXPECT_EQ(started(), c.started);
-  EXPECT_EQ(vendolin::test::steps(fake.desktop->trace()), c.jtrader ? jtraderBuy() : QStringList());
+  EXPECT_EQ(vendolin::test::steps(fake.desktop->trace()),
+            c.jtrader ? test::goldenDriverSteps(QStringLiteral("web-jtrader-buy")) : QStringList());
   EXPECT_EQ(w->values.tol, QString::fromUtf8(c.platform));
   for (const auto& s : fake.shell->started) EXPECT_EQ(s.style, WindowStyle::MinimizedFocus);
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
