@@ -17,6 +17,10 @@ inline constexpr auto kVendorFtpPassword = "vendor/ftp_password";
 inline constexpr auto kVendorTopFolder = "vendor/top_folder";
 inline constexpr auto kVendorWebAddress = "vendor/web_address";
 inline constexpr auto kVendorContactEmail = "vendor/contact_email";
+// The vendor's telephone number and the name of its site, as the windows' captions and
+// buttons show them.
+inline constexpr auto kVendorContactTelephone = "vendor/contact_telephone";
+inline constexpr auto kVendorSiteName = "vendor/site_name";
 inline constexpr auto kProviderHost = "provider/host";
 // The signal provider's FTP site ("host" or "host:port"), the account on it and its password,
 // which the windows' FTP test lists.
