@@ -294,8 +294,10 @@ void Invio::connectHandlers() {
         {contratt[n], PreviewBox::Contratt},     {gain[n], PreviewBox::Gain},
         {valoretick[n], PreviewBox::Valoretick}, {price[n], PreviewBox::Price},
         {tickstop[n], PreviewBox::Tickstop},     {target[n], PreviewBox::Target}};
-    for (const auto& [edit, which] : previewed)
-      connect(edit, &QLineEdit::textChanged, this, [this, n, which] { preview(n, which); });
+    for (const auto& p : previewed) {
+      const PreviewBox box = p.second;
+      connect(p.first, &QLineEdit::textChanged, this, [this, n, box] { preview(n, box); });
+    }
   }
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
