@@ -3,6 +3,7 @@
 #include "provider/web_keria.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/excel.h"
 
 namespace vendolin::app {
 namespace {
@@ -29,6 +30,7 @@ const std::vector<WindowRow>& windowRows() {
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>},
   };
   return kRows;
 }
@@ -36,7 +38,9 @@ const std::vector<WindowRow>& windowRows() {
 QList<NamedWindow> namedWindows() {
   QList<NamedWindow> out;
   for (const WindowRow& row : windowRows())
-    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption)});
+    // A caption that begins with a blank (" Vendolin - Server Excel") is listed in line with
+    // the others.
+    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption).trimmed()});
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include "common/colours.h"
 
 class QFont;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vendolin::ui {
@@ -18,6 +20,10 @@ inline constexpr int twips(int t) { return (t + kTwipsPerPixel / 2) / kTwipsPerP
 
 // Places a control at a position and size given in twips.
 void placeTwips(QWidget* w, int left, int top, int width, int height);
+
+// A label (255 twips high) or a button (375 twips high) of `parent`, placed in twips.
+QLabel* placedLabel(QWidget* parent, const QString& caption, int left, int top, int width);
+QPushButton* placedButton(QWidget* parent, const QString& caption, int left, int top, int width);
 
 // The windows were drawn for an 8-point font; geometry in twips fits it.
 void useWindowFont(QWidget* window);
