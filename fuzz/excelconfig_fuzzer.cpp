@@ -17,16 +17,7 @@ QList<const std::optional<QString>*> fieldsInOrder(const StoredExcelConfig& s) {
 void readAnyFile(const QByteArray& bytes) {
   std::optional<RecordReader> reader = RecordReader::open(fileWith(bytes));
   FUZZ_REQUIRE(reader.has_value(), "the configuration file opens");
-  const StoredExcelConfig read = sources::readExcelConfig(*reader);
-  bool ended = false;
-  for (const std::optional<QString>* f : fieldsInOrder(read)) {
-    // The fields are taken in sequence: once one is missing, so are all after it.
-    if (!*f) ended = true;
-    FUZZ_REQUIRE(!ended || !*f, "no field is read after the file ended");
-    if (*f)
-      FUZZ_REQUIRE(!(*f)->contains(u'\n') && !(*f)->contains(u'\r'), "a field holds no line end",
-                   shown(**f));
-  }
+  requireFieldsInSequence(fieldsInOrder(sources::readExcelConfig(*reader)));
 }
 
 // A configuration as the window saves it from its boxes, read back field by field.

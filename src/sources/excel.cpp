@@ -17,8 +17,7 @@
 
 namespace vendolin::sources {
 
-using ui::placedButton;
-using ui::placedLabel;
+using ui::placedTwips;
 using ui::placeTwips;
 
 namespace {
@@ -104,7 +103,8 @@ void Excel::buildControls() {
   ui::setBackColour(Text3, colour::kActiveTitleBar);
 
   // ---- Settings ----
-  piattaformaLabel = placedLabel(this, QStringLiteral("Piattaforma TOL"), 120, 600, 1400);
+  piattaformaLabel =
+      placedTwips<QLabel>(this, 120, 600, 1400, 255, QStringLiteral("Piattaforma TOL"));
   piattaforma = new QComboBox(this);
   placeTwips(piattaforma, 1560, 570, 2040, 315);
   piattaforma->setEditable(true);
@@ -120,23 +120,25 @@ void Excel::buildControls() {
   sounds = new QCheckBox(this);
   placeTwips(sounds, 120, 1800, 255, 285);
   sounds->setChecked(true);
-  soundsLabel = placedLabel(this, QStringLiteral("Allarmi sonori"), 420, 1815, 1400);
+  soundsLabel = placedTwips<QLabel>(this, 420, 1815, 1400, 255, QStringLiteral("Allarmi sonori"));
   soundsLabel->setToolTip(kDelayTip);
-  ritardoLabel = placedLabel(this, QStringLiteral("Ritardo (sec)"), 2520, 1815, 1100);
+  ritardoLabel = placedTwips<QLabel>(this, 2520, 1815, 1100, 255, QStringLiteral("Ritardo (sec)"));
   ritardoLabel->setToolTip(kDelayTip);
   ritardo = new QLineEdit(this);
   placeTwips(ritardo, 3660, 1785, 700, 315);
   ritardo->setToolTip(
       QStringLiteral("Tempo in sec tra l'esecuzione di segnali ricevuti contemporaneamente "
                      "(evita la sovrapposizione temporale delle operazioni)"));
-  Command1 = placedButton(this, QStringLiteral("Salva Configurazione"), 2520, 960, 1840);
-  Command18 = placedButton(this, QStringLiteral("Help"), 2520, 1350, 1840);
+  Command1 =
+      placedTwips<QPushButton>(this, 2520, 960, 1840, 375, QStringLiteral("Salva Configurazione"));
+  Command18 = placedTwips<QPushButton>(this, 2520, 1350, 1840, 375, QStringLiteral("Help"));
   Command18->setToolTip(QStringLiteral("La documentazione è disponibile sul sito ") + site);
 
   // ---- Rows ----
   for (std::size_t c = 0; c < std::size(kColumns); ++c) {
     const Column& col = kColumns[c];
-    titles[c] = placedLabel(this, QString::fromUtf8(col.title), col.left, kTitlesTop, col.width);
+    titles[c] = placedTwips<QLabel>(this, col.left, kTitlesTop, col.width, 255,
+                                    QString::fromUtf8(col.title));
     titles[c]->setVisible(!col.hidden);
   }
   for (int r = 0; r < kExcelRows; ++r) {
@@ -159,15 +161,19 @@ void Excel::buildControls() {
       site + u'.');
 
   // ---- Lists ----
-  List1Label = placedLabel(this, QStringLiteral("Segnali Inviati"), kListsLeft, 540, 2000);
+  List1Label =
+      placedTwips<QLabel>(this, kListsLeft, 540, 2000, 255, QStringLiteral("Segnali Inviati"));
   List1 = new QListWidget(this);
   placeTwips(List1, kListsLeft, 800, kWidth - 120 - kListsLeft, 2600);
-  Command2 = placedButton(this, QStringLiteral("Cancella segnali"), kListsLeft, 3480, 1900);
+  Command2 = placedTwips<QPushButton>(this, kListsLeft, 3480, 1900, 375,
+                                      QStringLiteral("Cancella segnali"));
   Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));
-  List2Label = placedLabel(this, QStringLiteral("Utenti Connessi"), kListsLeft, 3990, 2000);
+  List2Label =
+      placedTwips<QLabel>(this, kListsLeft, 3990, 2000, 255, QStringLiteral("Utenti Connessi"));
   List2 = new QListWidget(this);
   placeTwips(List2, kListsLeft, 4250, kWidth - 120 - kListsLeft, 1200);
-  Command6 = placedButton(this, QStringLiteral("Disconnetti Utenti"), kListsLeft, 5520, 1900);
+  Command6 = placedTwips<QPushButton>(this, kListsLeft, 5520, 1900, 375,
+                                      QStringLiteral("Disconnetti Utenti"));
   utente = new QLineEdit(QStringLiteral("0"), this);
   placeTwips(utente, kListsLeft + 1980, 5550, 600, 315);
   utente->setToolTip(QStringLiteral(

@@ -2,9 +2,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QLabel>
 #include <QPalette>
-#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -29,18 +27,6 @@ Colour colourOf(const QWidget* w, const char* property) {
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
-
-QLabel* placedLabel(QWidget* parent, const QString& caption, int left, int top, int width) {
-  auto* label = new QLabel(caption, parent);
-  placeTwips(label, left, top, width, 255);
-  return label;
-}
-
-QPushButton* placedButton(QWidget* parent, const QString& caption, int left, int top, int width) {
-  auto* button = new QPushButton(caption, parent);
-  placeTwips(button, left, top, width, 375);
-  return button;
 }
 
 void useWindowFont(QWidget* window) {

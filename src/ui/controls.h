@@ -4,12 +4,11 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "common/colours.h"
 
 class QFont;
-class QLabel;
-class QPushButton;
 class QWidget;
 
 namespace vendolin::ui {
@@ -21,9 +20,14 @@ inline constexpr int twips(int t) { return (t + kTwipsPerPixel / 2) / kTwipsPerP
 // Places a control at a position and size given in twips.
 void placeTwips(QWidget* w, int left, int top, int width, int height);
 
-// A label (255 twips high) or a button (375 twips high) of `parent`, placed in twips.
-QLabel* placedLabel(QWidget* parent, const QString& caption, int left, int top, int width);
-QPushButton* placedButton(QWidget* parent, const QString& caption, int left, int top, int width);
+// A new control on `parent`, made with `args` before the parent (a caption or a text), placed
+// in twips.
+template <typename Control, typename... Args>
+Control* placedTwips(QWidget* parent, int left, int top, int width, int height, Args&&... args) {
+  auto* c = new Control(std::forward<Args>(args)..., parent);
+  placeTwips(c, left, top, width, height);
+  return c;
+}
 
 // The windows were drawn for an 8-point font; geometry in twips fits it.
 void useWindowFont(QWidget* window);
