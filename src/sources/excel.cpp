@@ -10,6 +10,7 @@
 #include "drivers/jtrader.h"
 #include "drivers/pausatempo.h"
 #include "drivers/srunnerwindow.h"
+#include "entry/news.h"
 #include "platform/services.h"
 #include "tsservers/signalserver.h"
 #include "ui/controls.h"
@@ -360,13 +361,7 @@ bool Excel::Command1_Click() {
 }
 
 void Excel::Command18_Click() {
-  const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
-  if (web.trimmed().isEmpty()) {
-    services_.dialogs->message(missingSettingText(
-        services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
-    return;
-  }
-  openOrTell(services_, web + QStringLiteral("/help/vendolin.htm"), QStringLiteral("C:\\"));
+  entry::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
 }
 
 void Excel::Command2_Click() { List1->clear(); }
