@@ -8,6 +8,7 @@
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/excel.h"
 
 namespace vendolin::app {
 namespace {
@@ -49,6 +50,7 @@ const std::vector<WindowRow>& windowRows() {
       {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
   };
   return kRows;
 }
@@ -56,7 +58,9 @@ const std::vector<WindowRow>& windowRows() {
 QList<NamedWindow> namedWindows() {
   QList<NamedWindow> out;
   for (const WindowRow& row : windowRows())
-    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption)});
+    // A caption that begins with a blank (" Vendolin - Server Excel") is listed in line with
+    // the others.
+    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption).trimmed()});
   return out;
 }
 

@@ -128,7 +128,8 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Invio           Vendolin - Invio segnali su web\n"
-                                  "  Configurazione  Configurazione\n"));
+                                  "  Configurazione  Configurazione\n"
+                                  "  Excel           Vendolin - Server Excel\n"));
 }
 
 // The folders the program keeps in the temporary folder given.
