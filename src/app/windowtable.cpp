@@ -3,6 +3,7 @@
 #include "provider/web_keria.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/pulsantiera.h"
 
 namespace vendolin::app {
 namespace {
@@ -29,6 +30,7 @@ const std::vector<WindowRow>& windowRows() {
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>},
   };
   return kRows;
 }

@@ -125,7 +125,8 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "Finestre disponibili:\n"
                                   "  Web_keria       Vendolin 8.3 per KeriaTrader\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
-                                  "  Configurazione  Configurazione\n"));
+                                  "  Configurazione  Configurazione\n"
+                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
 }
 
 // The folders the program keeps in the temporary folder given.

@@ -94,7 +94,8 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
   const QString list = windowListText(namedWindows());
   EXPECT_EQ(list, QStringLiteral("  Web_keria       Vendolin 8.3 per KeriaTrader\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
-                                 "  Configurazione  Configurazione\n"));
+                                 "  Configurazione  Configurazione\n"
+                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

@@ -18,6 +18,7 @@
 
 #include "common/cp1252.h"
 #include "support/fakeservices.h"
+#include "support/serverclient.h"
 #include "support/tempdir.h"
 #include "tsservers/serverlines.h"
 
@@ -28,35 +29,7 @@ using test::TempDir;
 
 constexpr int kWaitMs = 10000;
 
-// A client on 127.0.0.1 that keeps every byte it receives.
-class Client {
- public:
-  explicit Client(quint16 port) {
-    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received += socket_.readAll(); });
-    socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-  }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool waitForBytes(qsizetype count) {
-    return QTest::qWaitFor([&] { return received.size() >= count; }, kWaitMs);
-  }
-  bool waitUntilClosed() {
-    return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; },
-                           kWaitMs);
-  }
-  void send(const QByteArray& bytes) {
-    socket_.write(bytes);
-    socket_.flush();
-  }
-  void leave() { socket_.disconnectFromHost(); }
-  QTcpSocket& socket() { return socket_; }
-
-  QByteArray received;
-
- private:
-  QTcpSocket socket_;
-};
+using Client = test::ServerClient;
 
 // Files this process holds open now.
 int openFiles() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
