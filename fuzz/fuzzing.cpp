@@ -37,6 +37,19 @@ void requireReadBack(const QList<const std::optional<QString>*>& fields,
   }
 }
 
+void requireFieldsInSequence(const QList<const std::optional<QString>*>& fields) {
+  bool ended = false;
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    if (!*fields[i]) ended = true;
+    FUZZ_REQUIRE(!ended || !*fields[i], "no field is read after the file ended",
+                 QStringLiteral("field %1").arg(i + 1));
+    // A field read never holds a line break: the record ends there.
+    if (*fields[i])
+      FUZZ_REQUIRE(!(*fields[i])->contains(u'\n') && !(*fields[i])->contains(u'\r'),
+                   "a field holds no line end", shown(**fields[i]));
+  }
+}
+
 QString fileWith(const QByteArray& bytes) {
   static const int fd = [] {
     const int made = ::memfd_create("vendolin-fuzz-input", 0);

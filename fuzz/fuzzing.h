@@ -49,6 +49,10 @@ QString throughCp1252(const QString& text);
 void requireReadBack(const QList<const std::optional<QString>*>& fields,
                      const QStringList& saved);
 
+// The fields of a configuration read from any bytes, in file order: they are taken in
+// sequence (once one is missing, so are all after it), and none holds a line end.
+void requireFieldsInSequence(const QList<const std::optional<QString>*>& fields);
+
 // The path of a file holding `bytes`, for readers that open a path. The file lives in memory
 // and is rewritten at every call, so a stopped run leaves nothing behind.
 QString fileWith(const QByteArray& bytes);

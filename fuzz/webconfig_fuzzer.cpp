@@ -29,17 +29,7 @@ void readAnyFile(const QByteArray& bytes) {
   const StoredWebConfig read = receivers::readWebConfig(*reader);
   const auto fields = fieldsInOrder(read);
   FUZZ_REQUIRE(fields.size() == 5 + 6 * kChannelRows, "sixteen records hold the fields");
-  bool ended = false;
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    // The fields are taken in sequence: once one is missing, so are all after it.
-    if (!*fields[i]) ended = true;
-    FUZZ_REQUIRE(!ended || !*fields[i], "no field is read after the file ended",
-                 QStringLiteral("field %1").arg(i + 1));
-    // A field read never holds a line break: the record ends there.
-    if (*fields[i])
-      FUZZ_REQUIRE(!(*fields[i])->contains(u'\n') && !(*fields[i])->contains(u'\r'),
-                   "a field holds no line end", shown(**fields[i]));
-  }
+  requireFieldsInSequence(fields);
 }
 
 // A configuration as the window saves it from its boxes, read back field by field.

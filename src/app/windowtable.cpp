@@ -1,6 +1,7 @@
 #include "app/windowtable.h"
 
 #include "provider/web_keria.h"
+#include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
 #include "sources/pulsantiera.h"
@@ -8,12 +9,13 @@
 namespace vendolin::app {
 namespace {
 
-// A window made with the services, then loaded by its Form_Load when it has one.
+// A window made with the services, then loaded by its Form_Load when it has one; null when
+// it went away during its load (a load that waits lets the program's events run).
 template <typename Window>
 QWidget* loaded(Services& services, WindowTable&) {
-  auto* w = new Window(services);
+  QPointer<Window> w = new Window(services);
   if constexpr (requires { w->Form_Load(); }) w->Form_Load();
-  return w;
+  return w.data();
 }
 
 QWidget* configurazione(Services& services, WindowTable&) {
@@ -28,6 +30,7 @@ const std::vector<WindowRow>& windowRows() {
   static const std::vector<WindowRow> kRows = {
       {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>},
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
+      {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>},

@@ -17,6 +17,7 @@ QStringList knownKeys() {
           QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kSmsGatewayHost),
           QString::fromLatin1(kSmsGatewayUser),    QString::fromLatin1(kSmsGatewayPassword),
           QString::fromLatin1(kServerPort),        QString::fromLatin1(kServerAllowedClients),
+          QString::fromLatin1(kClientServerPort),  QString::fromLatin1(kClientDefaultServer),
           QString::fromLatin1(kShellRunner),       QString::fromLatin1(kTransferConnectTimeout),
           QString::fromLatin1(kTransferTimeout),   QString::fromLatin1(kDownloadTimeout),
           QString::fromLatin1(kDriverWindowWait),  QString::fromLatin1(kAlertsOdbcConnection)};

@@ -30,6 +30,10 @@ inline constexpr auto kServerPort = "server/listening_port";
 // The peers the signal servers accept: addresses and networks, "*" for any; empty means the
 // loopback and private networks.
 inline constexpr auto kServerAllowedClients = "server/allowed_clients";
+// The signal-server client: the servers' TCP port it connects to (1001 when empty), and the
+// address it is set to before its configuration names the server.
+inline constexpr auto kClientServerPort = "client/server_port";
+inline constexpr auto kClientDefaultServer = "client/default_server";
 // A program that runs Windows programs ("wine"); empty starts them directly.
 inline constexpr auto kShellRunner = "shell/runner";
 // Time limits of transfers in seconds; empty means the default (10, 60 and 10).

@@ -113,21 +113,23 @@ class Steps {
 };
 
 // The cancel-all that a buy or a sell runs first: a procedure of its own, whose failing steps
-// are skipped whatever the order's policy. False when the coordinate file was refused: the
-// order then ends without telling the user twice.
+// are skipped whatever the order's policy. False when the coordinate file was refused or the
+// window was not found: the order, which would look for the same file and title at once, then
+// ends without telling the user twice.
 bool cancelAllFirst(DriverContext& c, const SRunnerWindowProfile& p) {
   DriverContext own(c.services(), c.inputs(), FailedStep::Skip);
   Steps steps(own, p);
   const std::optional<CoordinateSet> set = steps.coordinates();
+  WindowHandle w = kNoWindow;
   if (set) {
-    const WindowHandle w = steps.window();
+    w = steps.window();
     if (w != kNoWindow) {
       steps.bringUp(w, 0);
       steps.press(w, *set, SRunnerWindowPoint::CancelAllButton);
     }
   }
   c.adopt(own);
-  return set.has_value();
+  return w != kNoWindow;
 }
 
 }  // namespace

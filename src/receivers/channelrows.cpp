@@ -23,6 +23,10 @@ constexpr int kManualWidth = 2 * kButtonPitch + kButtonWidth;
 
 }  // namespace
 
+int rowTopTwips(int tableTop, int row) {
+  return tableTop + kHeadingHeight + (row - 1) * kRowPitch + (kRowPitch - kRowHeight);
+}
+
 const ChannelTableProfile& channelTableProfile(ReceiverWindow window) {
   static const ChannelTableProfile kWeb{
       .window = "Web",
@@ -109,7 +113,7 @@ ChannelRows buildChannelRows(QWidget* parent, const ChannelTableProfile& profile
   };
 
   for (int n = 1; n <= kChannelRows; ++n) {
-    const int top = topLeft.y() + kHeadingHeight + (n - 1) * kRowPitch + (kRowPitch - kRowHeight);
+    const int top = rowTopTwips(topLeft.y(), n);
     const int manual = left[static_cast<int>(RowColumn::Manual)];
     const QString captions[] = {QStringLiteral("L"), QStringLiteral("S"), QStringLiteral("F")};
     ui::ControlArray<QPushButton, kChannelRows>* buttons[] = {&rows.Command3, &rows.Command5,

@@ -81,6 +81,10 @@ struct ChannelRows {
   int heightTwips = 0;
 };
 
+// The top of row n's controls in a table whose headings' top is `tableTop` (twips), for
+// controls a window lines up with its rows.
+int rowTopTwips(int tableTop, int row);
+
 // Builds the table of one window on `parent`, its headings' top left corner at `topLeft`
 // (twips).
 ChannelRows buildChannelRows(QWidget* parent, const ChannelTableProfile& profile, QPoint topLeft);

@@ -44,12 +44,16 @@ const ManualButtonsProfile& manualButtonsProfile(ReceiverWindow window) {
       .gate = ManualButtonsProfile::Gate::WindowEsegui,
       .takesPlatform = false,
       .longStartsPolling = true,
+      .notifiesEachPress = false,
+      .flatTradesOutOnStrategyRunner = false,
   };
   static constexpr ManualButtonsProfile kTSClient{
       .window = "TSClient",
       .gate = ManualButtonsProfile::Gate::RowCheck1,
       .takesPlatform = true,
       .longStartsPolling = false,
+      .notifiesEachPress = true,
+      .flatTradesOutOnStrategyRunner = true,
   };
   return window == ReceiverWindow::Web ? kWeb : kTSClient;
 }
@@ -89,7 +93,20 @@ std::optional<DispatchEnd> ManualButtons::press(ManualButton button, int r) {
   v.simbolo = rows.simbolotol[r]->text();
   v.simbolotoll = v.simbolo;
   if (profile_.takesPlatform && window_.piattaforma) v.tol = window_.piattaforma->currentText();
-  window_.List1->addItem(manualBoardLine(rows.Canale[r]->text(), button));
+  const QString text = manualBoardLine(rows.Canale[r]->text(), button);
+  window_.List1->addItem(text);
+  QPointer<ManualButtons> self(this);
+  if (profile_.notifiesEachPress && window_.notify) {
+    window_.notify(text);
+    if (!self) return std::nullopt;  // the window went away while a box was open
+  }
+  if (profile_.flatTradesOutOnStrategyRunner && button == ManualButton::Flat &&
+      window_.piattaforma && window_.piattaforma->currentText() == u"Strategy Runner") {
+    const DispatchEnd end =
+        window_.dispatcher->tradeout_srunner(v.order(r, rows.Canale[r]->text()));
+    if (!self) return std::nullopt;
+    return end;
+  }
 
   const bool gate = profile_.gate == ManualButtonsProfile::Gate::WindowEsegui
                         ? window_.esegui && window_.esegui->isChecked()
@@ -97,7 +114,6 @@ std::optional<DispatchEnd> ManualButtons::press(ManualButton button, int r) {
   std::optional<DispatchEnd> end;
   if (gate) {
     services_.sound->play(services_.paths.toLocal(manualSound(button)));
-    QPointer<ManualButtons> self(this);
     end = window_.dispatcher->eseguomanu(v.order(r, rows.Canale[r]->text()));
     // The window went away while the dispatch waited (its question, a driver run).
     if (!self) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "receivers/channelrows.h"
@@ -45,6 +46,12 @@ struct ManualButtonsProfile {
   // "L" holds the polling timer off while it runs and switches it on at its end, whether or
   // not an order went: the first "L" starts the polling.
   bool longStartsPolling;
+  // Every press hands its board text to the window's notification (`ManualButtonsWindow::
+  // notify`), before anything is executed.
+  bool notifiesEachPress;
+  // "F" with the platform "Strategy Runner" presses the Trade-out button of the row's order
+  // window and ends there, whatever the gate says: no sound, no `eseguomanu`.
+  bool flatTradesOutOnStrategyRunner;
 };
 
 const ManualButtonsProfile& manualButtonsProfile(ReceiverWindow window);
@@ -58,14 +65,17 @@ struct ManualButtonsWindow {
   QCheckBox* esegui = nullptr;       // the gate WindowEsegui
   QComboBox* piattaforma = nullptr;  // takesPlatform
   QTimer* polling = nullptr;         // longStartsPolling
+  // notifiesEachPress: the window's notification of a press's text (the e-mail of TSClient).
+  std::function<void(const QString& text)> notify;
 };
 
 // The buttons of the fifteen rows of one window, one implementation for both windows with a
 // profile each. A press on row r: the beep; `scelta` preset to "6"; the row moved to the
 // button's position (`posprec` rewritten at once, "F" writing "0"; the order's quantity is the
-// row's contracts); the row's symbol taken; the board line added. Then, when the profile's
-// gate is ticked, the button's sound and the manual dispatch `eseguomanu` of the change. A
-// child of its window.
+// row's contracts); the row's symbol taken; the board line added; where the profile says so,
+// the window notified of the press and, for "F" on Strategy Runner, the trade-out. Then, when
+// the profile's gate is ticked, the button's sound and the manual dispatch `eseguomanu` of the
+// change. A child of its window.
 class ManualButtons : public QObject {
   Q_OBJECT
 
@@ -73,8 +83,8 @@ class ManualButtons : public QObject {
   ManualButtons(Services& services, const ManualButtonsProfile& profile,
                 ManualButtonsWindow window, QWidget* parent);
 
-  // A press of `button` on `row`. How the dispatch ended; no value when none was asked for
-  // (the gate unticked) or the window went away meanwhile.
+  // A press of `button` on `row`. How the dispatch (or the trade-out) ended; no value when
+  // none was asked for (the gate unticked) or the window went away meanwhile.
   std::optional<DispatchEnd> press(ManualButton button, int row);
 
  private:

@@ -24,6 +24,14 @@ OrderInputs driverInputs(const DispatchOrder& order) {
   return inputs;
 }
 
+// How a driver run ended, from what its `done` noted in `went`: nothing yet while the run waits
+// for another (it tells after the call).
+using Went = std::shared_ptr<std::optional<bool>>;
+DispatchEnd runEnd(const Went& went) {
+  if (!went->has_value()) return DispatchEnd::Queued;
+  return **went ? DispatchEnd::HandedOver : DispatchEnd::NotHandedOver;
+}
+
 }  // namespace
 
 const DispatchProfile& dispatchProfile(DispatchMember member) {
@@ -175,7 +183,7 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
                      canale, signal);
   };
   // Whether the run went, once the driver has told.
-  auto went = std::make_shared<std::optional<bool>>();
+  const Went went = std::make_shared<std::optional<bool>>();
   const DriverDone done = [went, logLine](const DriverOutcome& outcome) {
     *went = outcome.done;
     if (outcome.done) logLine();
@@ -202,8 +210,15 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
     logLine();
     return DispatchEnd::HandedOver;
   }
-  if (!went->has_value()) return DispatchEnd::Queued;
-  return **went ? DispatchEnd::HandedOver : DispatchEnd::NotHandedOver;
+  return runEnd(went);
+}
+
+DispatchEnd OrderDispatcher::tradeout_srunner(const DispatchOrder& order) {
+  const Went went = std::make_shared<std::optional<bool>>();
+  runSRunnerWindow(services_, kSRunnerWindowTSClient, SRunnerWindowOperation::TradeOut,
+                   driverInputs(order),
+                   [went](const DriverOutcome& outcome) { *went = outcome.done; });
+  return runEnd(went);
 }
 
 }  // namespace vendolin::receivers

@@ -106,6 +106,11 @@ class OrderDispatcher : public QObject {
   DispatchEnd eseguo(DispatchOrder order);
   DispatchEnd eseguomanu(DispatchOrder order);
   DispatchEnd dispatch(const DispatchProfile& profile, DispatchOrder order);
+  // The signal-server client's `tradeout_srunner`: one press of the Trade-out button of the
+  // Strategy Runner order window titled as the order's `simbolotoll`, through the program's
+  // driver queue. No question, no macro line, no log line. HandedOver when it was pressed,
+  // Queued while it waits for another run, NotHandedOver when not (the driver told why).
+  DispatchEnd tradeout_srunner(const DispatchOrder& order);
 
   // The last answer to the question ("6" yes, "7" no); the window presets "6".
   QString scelta = QStringLiteral("6");

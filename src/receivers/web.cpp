@@ -55,14 +55,10 @@ Web::~Web() = default;
 
 void Web::buildControls() {
   auto check = [this](const QString& caption, int left, int top, int width) {
-    auto* b = new QCheckBox(caption, this);
-    placeTwips(b, left, top, width, 285);
-    return b;
+    return ui::placedTwips<QCheckBox>(this, left, top, width, 285, caption);
   };
   auto button = [this](const QString& caption, int left, int top, int width) {
-    auto* b = new QPushButton(caption, this);
-    placeTwips(b, left, top, width, 375);
-    return b;
+    return ui::placedTwips<QPushButton>(this, left, top, width, 375, caption);
   };
 
   // ---- Settings ----

@@ -38,7 +38,7 @@ struct PositionRow {
 // past its end time (the colour of the Windows desktop the windows were drawn on, teal).
 inline constexpr Colour kLongColour = colour::kGreen;
 inline constexpr Colour kShortColour = colour::kRed;
-inline constexpr Colour kDesktopColour{0, 128, 128};
+inline constexpr Colour kDesktopColour = colour::kDesktop;
 
 // What a row remembers besides its boxes: the position the table showed for the row while it
 // was past its end time. The row stays flat while the table shows that same position, also

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "common/colours.h"
 
@@ -18,6 +19,15 @@ inline constexpr int twips(int t) { return (t + kTwipsPerPixel / 2) / kTwipsPerP
 
 // Places a control at a position and size given in twips.
 void placeTwips(QWidget* w, int left, int top, int width, int height);
+
+// A new control on `parent`, made with `args` before the parent (a caption or a text), placed
+// in twips.
+template <typename Control, typename... Args>
+Control* placedTwips(QWidget* parent, int left, int top, int width, int height, Args&&... args) {
+  auto* c = new Control(std::forward<Args>(args)..., parent);
+  placeTwips(c, left, top, width, height);
+  return c;
+}
 
 // The windows were drawn for an 8-point font; geometry in twips fits it.
 void useWindowFont(QWidget* window);

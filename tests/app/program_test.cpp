@@ -125,6 +125,7 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "Finestre disponibili:\n"
                                   "  Web_keria       Vendolin 8.3 per KeriaTrader\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
+                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Configurazione  Configurazione\n"
                                   "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
 }

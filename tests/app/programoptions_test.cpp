@@ -94,6 +94,7 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
   const QString list = windowListText(namedWindows());
   EXPECT_EQ(list, QStringLiteral("  Web_keria       Vendolin 8.3 per KeriaTrader\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
+                                 "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Configurazione  Configurazione\n"
                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
   const QString usage = usageText(namedWindows());

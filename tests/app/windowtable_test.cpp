@@ -42,18 +42,21 @@ TEST_F(WindowTableTest, EachRowOpensItsWindowWithItsCaption) {
 // closed, the kind opens anew.
 TEST_F(WindowTableTest, OneWindowPerKind) {
   WindowTable table(*fake.services);
-  QWidget* first = table.open(u"Web");
-  ASSERT_NE(first, nullptr);
-  first->showMinimized();
-  EXPECT_EQ(table.open(u"wEb"), first);
-  EXPECT_FALSE(first->isMinimized());
-  EXPECT_EQ(table.open(u"Bogus"), nullptr);
+  for (const QString& kind : {QStringLiteral("Web"), QStringLiteral("TSClient")}) {
+    SCOPED_TRACE(kind.toStdString());
+    QWidget* first = table.open(kind);
+    ASSERT_NE(first, nullptr);
+    first->showMinimized();
+    EXPECT_EQ(table.open(kind.toUpper()), first);
+    EXPECT_FALSE(first->isMinimized());
 
-  delete first;  // closed by the user (the window deletes itself on close)
-  EXPECT_EQ(table.window(u"Web"), nullptr);
-  QWidget* second = table.open(u"Web");
-  ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(second->isVisible());
+    delete first;  // closed by the user (the window deletes itself on close)
+    EXPECT_EQ(table.window(kind), nullptr);
+    QWidget* second = table.open(kind);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+  }
+  EXPECT_EQ(table.open(u"Bogus"), nullptr);
 }
 
 // The alert-title window goes away when closed: the next opening is a new window, which reads

@@ -317,7 +317,8 @@ TEST_F(SRunnerWindowTest, OnlyTheClientRestoresAMaximizedWindow) {
 }
 
 // No window with the title: nothing is raised, clicked or typed; the client tells the user
-// (a buy or a sell twice: its cancel-all looks for the window too), the other copies do not.
+// once (a buy or a sell ends at its cancel-all, which looks for the window first), the other
+// copies do not.
 TEST_F(SRunnerWindowTest, AMissingWindowIsNeverTouched) {
   struct Case {
     const SRunnerWindowProfile* profile;
@@ -328,12 +329,12 @@ TEST_F(SRunnerWindowTest, AMissingWindowIsNeverTouched) {
   writeCoordinates(kTwelve);
   fake.desktop->addWindow(QStringLiteral("SR ES 03-27 "), {0, 0});  // a trailing blank differs
   fake.desktop->addWindow(QString(), {0, 0});                       // an empty title names none
-  for (const Case& c : {Case{&kSRunnerWindowTSClient, Op::Buy, "SR ES 03-27", 2},
-                        Case{&kSRunnerWindowTSClient, Op::Sell, "SR ES 03-27", 2},
+  for (const Case& c : {Case{&kSRunnerWindowTSClient, Op::Buy, "SR ES 03-27", 1},
+                        Case{&kSRunnerWindowTSClient, Op::Sell, "SR ES 03-27", 1},
                         Case{&kSRunnerWindowTSClient, Op::TradeOut, "SR ES 03-27", 1},
                         Case{&kSRunnerWindowTSClient, Op::Reverse, "SR ES 03-27", 1},
                         Case{&kSRunnerWindowTSClient, Op::CancelAll, "SR ES 03-27", 1},
-                        Case{&kSRunnerWindowTSClient, Op::Buy, "", 2},
+                        Case{&kSRunnerWindowTSClient, Op::Buy, "", 1},
                         Case{&kSRunnerWindowVendolin3, Op::Buy, "SR ES 03-27", 0},
                         Case{&kSRunnerWindowVendolin3, Op::Sell, "SR ES 03-27", 0},
                         Case{&kSRunnerWindowExcel, Op::Buy, "SR ES 03-27", 0},

@@ -323,8 +323,8 @@ const RefusalCase kRefusals[] = {
      "Attenzione Finestra Window 1  non trovata !!!"},
     {"srunner_window_missing", ReceiverWindow::TSClient, "Strategy Runner",
      [](DispatchHost&, DispatchOrder& o) { o.simbolotoll = QStringLiteral("NQ 03-27"); },
-     // The client's driver tells it twice: its cancel-all looks for the window first.
-     "Attenzione Finestra NQ 03-27  non trovata !!!", 2},
+     // Told once: the client's order ends at its cancel-all, which looks for the window first.
+     "Attenzione Finestra NQ 03-27  non trovata !!!"},
     {"quicktrade_coordinates_missing", ReceiverWindow::TSClient, "QuickTrade",
      [](DispatchHost& h, DispatchOrder&) {
        QFile::remove(h.fake.services->paths.toLocal(

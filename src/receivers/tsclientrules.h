@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QTime>
+
+#include <optional>
+
+#include "common/colours.h"
+#include "common/textrecord.h"
+
+class QHostAddress;
+
+namespace vendolin::receivers {
+
+// ---- The list of signal servers ----
+
+// The list the signal-server client fetches from the vendor's site at each load: entries
+// (`voceserver`) of two text fields, the name the list shows and the server's address (numeric
+// or a host name), one text-file record each.
+inline constexpr auto kServerListPath = "c:\\vendolin\\servers.txt";
+// The remote file: "/", the vendor's top folder, then this.
+inline constexpr auto kServerListRemoteTail = "/mdb-database/_vendolin/servers.txt";
+// The list keeps at most this many entries of the file, the first ones; "Server locale" comes
+// before them.
+inline constexpr int kMaxServers = 100;
+
+struct ServerEntry {
+  QString name;
+  QString address;
+  friend bool operator==(const ServerEntry&, const ServerEntry&) = default;
+};
+
+// The entries of a server list, in file order, at most kMaxServers. The fields are read in
+// sequence, two to an entry; a name left without an address at the end is dropped.
+QList<ServerEntry> readServerList(RecordReader& reader);
+
+// The address of "Server locale": the computer's first IPv4 address that is not a loopback
+// one, of those given (the system lists them); "127.0.0.1" when there is none.
+QString localIpAddress(const QList<QHostAddress>& addresses);
+
+// The board line of a server list that could not be fetched: the time, "  Elenco dei Signal
+// Server non scaricato: " and why.
+QString serverListFailedLine(const QTime& time, const QString& reason);
+
+// The port the client connects to, from its setting: 1001 when empty; none for a text that is
+// no port (a number from 1 to 65535, blanks around it allowed).
+inline constexpr quint16 kSignalServerPort = 1001;
+std::optional<quint16> clientServerPort(const QString& setting);
+
+// ---- The platform box ----
+
+// What a new text of the platform box sets, compared exactly: the connection watchdog on for
+// "Jtrader" and "Strategy Runner" only (off for any other text); the offsets read from the
+// platform's coordinate file; "No chiusura posizioni " shown for "Strategy Runner" only.
+struct PlatformHandling {
+  enum class Offsets { None, JTrader, SRunner };
+  bool watchdog = false;
+  Offsets offsets = Offsets::None;
+  bool showsChiusura = false;
+  friend bool operator==(const PlatformHandling&, const PlatformHandling&) = default;
+};
+PlatformHandling platformHandling(QStringView platform);
+
+// ---- The Strategy Runner position feed ----
+
+// The DDE topic of the feed: "Excel|[" + workbook + "]" + sheet.
+QString feedTopic(const QString& workbook, const QString& sheet);
+// The cell of row k's position as the window is drawn: "R" + (k + 2) + "C17".
+QString feedCellDesign(int row);
+
+// What a new value of a row's linked box does on Strategy Runner: the box shows the number
+// read from the value (read leniently: an empty or non-numeric value is 0), the row's position
+// becomes that number times the row's contracts, and the box is coloured by it: green above 0,
+// red below, the desktop's colour at 0. A product too large for a number counts as 0.
+struct FeedMirror {
+  QString boxText;
+  QString posprec;
+  Colour colour;
+  friend bool operator==(const FeedMirror&, const FeedMirror&) = default;
+};
+FeedMirror feedMirror(QStringView pezzi, QStringView cell);
+
+// The text the feed mails with each mirrored change.
+inline const QString kBracketMailText = QStringLiteral("Operazione eseguita da bracket di SR");
+
+}  // namespace vendolin::receivers
