@@ -166,6 +166,11 @@ TEST(PulsantieraSendTest, SendReachesEveryClientOnce) {
   for (ServerClient* client : {&a, &b, &c}) EXPECT_EQ(client->received, kGreeting + message);
   EXPECT_EQ(scene.board(), QStringList{QString::fromLatin1(message)});
   EXPECT_EQ(w.txtSendData->text(), QString());
+
+  // "Cancella Board" empties the board alone.
+  w.Command9->click();
+  EXPECT_EQ(w.List2->count(), 0);
+  EXPECT_EQ(w.List1->count(), 3);
 }
 
 // With no client a button sends nothing, adds an empty line to the board and keeps the text.
