@@ -40,17 +40,20 @@ QString setting(const Services& services, const char* key) {
 
 }  // namespace
 
-QString pulsantieraCaption(const QString& webAddress, const QString& email) {
+QString pulsantieraCaption(const QString& webAddress, const QString& email,
+                           const QString& telephone) {
   QStringList parts{QString::fromUtf8(Pulsantiera::kCaption)};
-  for (const QString& contact : {webAddress, email})
+  for (const QString& contact : {webAddress, email, telephone})
     if (!contact.trimmed().isEmpty()) parts.append(contact.trimmed());
   return parts.join(QStringLiteral(" - "));
 }
 
 Pulsantiera::Pulsantiera(Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
-  const QString caption = pulsantieraCaption(setting(services_, setting::kVendorWebAddress),
-                                             setting(services_, setting::kVendorContactEmail));
+  const QString caption =
+      pulsantieraCaption(setting(services_, setting::kVendorWebAddress),
+                         setting(services_, setting::kVendorContactEmail),
+                         setting(services_, setting::kVendorContactTelephone));
   setWindowTitle(caption);
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);

@@ -22,9 +22,10 @@ namespace vendolin::sources {
 
 class SignalFolder;
 
-// The window's caption and title: the product and its version, then the vendor's web address
-// and contact e-mail, those that are set.
-QString pulsantieraCaption(const QString& webAddress, const QString& email);
+// The window's caption and title: the product and its version, then the vendor's web address,
+// contact e-mail and telephone, those that are set, joined by " - ".
+QString pulsantieraCaption(const QString& webAddress, const QString& email,
+                           const QString& telephone);
 
 // The button panel: a signal server of its own that sends code messages to every client
 // connected to it, from its four order buttons and its free text, from the signal files

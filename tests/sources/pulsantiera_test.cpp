@@ -134,13 +134,14 @@ TEST(PulsantieraLookTest, CaptionNamesTheVendorsContacts) {
   Scene scene;
   scene.setSetting(setting::kVendorWebAddress, QStringLiteral("http://www.vendolin-esempio.it"));
   scene.setSetting(setting::kVendorContactEmail, QStringLiteral("assistenza@vendolin-esempio.it"));
+  scene.setSetting(setting::kVendorContactTelephone, QStringLiteral("+39 02 1234567"));
   Pulsantiera& w = scene.load();
   const QString caption = QStringLiteral(
       "Vendolin 8.3 - Pulsantiera - http://www.vendolin-esempio.it - "
-      "assistenza@vendolin-esempio.it");
+      "assistenza@vendolin-esempio.it - +39 02 1234567");
   EXPECT_EQ(w.windowTitle(), caption);
   EXPECT_EQ(w.Label7->text(), caption);
-  EXPECT_EQ(pulsantieraCaption({}, QStringLiteral(" a@b.it ")),
+  EXPECT_EQ(pulsantieraCaption({}, QStringLiteral(" a@b.it "), {}),
             QStringLiteral("Vendolin 8.3 - Pulsantiera - a@b.it"));
   w.show();
   EXPECT_EQ(test::captionFaults(w), QStringList());
