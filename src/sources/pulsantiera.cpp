@@ -50,10 +50,9 @@ QString pulsantieraCaption(const QString& webAddress, const QString& email,
 
 Pulsantiera::Pulsantiera(Services& services, QWidget* parent)
     : QWidget(parent), services_(services) {
-  const QString caption =
-      pulsantieraCaption(setting(services_, setting::kVendorWebAddress),
-                         setting(services_, setting::kVendorContactEmail),
-                         setting(services_, setting::kVendorContactTelephone));
+  const QString caption = pulsantieraCaption(setting(services_, setting::kVendorWebAddress),
+                                             setting(services_, setting::kVendorContactEmail),
+                                             setting(services_, setting::kVendorContactTelephone));
   setWindowTitle(caption);
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
