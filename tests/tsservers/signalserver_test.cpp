@@ -108,14 +108,10 @@ TEST_P(SignalServerProfileTest, AcceptsGreetsListsLogsAndNumbersAnew) {
   }
   listed.clear();
 
-  // Client 1 goes away (by "Disconnetti Utente" where the window has the number box, on its
-  // own in Excel) and connects again: it is number 2, and 1 stays unused.
-  if (c.profile->disconnectsByNumber) {
-    server->disconnettiUtente(QStringLiteral("1"));
-    EXPECT_TRUE(first->waitUntilClosed());
-  } else {
-    first->leave();
-  }
+  // Client 1 is disconnected by "Disconnetti Utente" and connects again: it is number 2, and
+  // 1 stays unused.
+  server->disconnettiUtente(QStringLiteral("1"));
+  EXPECT_TRUE(first->waitUntilClosed());
   ASSERT_TRUE(waitForClients(*server, {}));
   auto second = connectClient(*server);
   ASSERT_TRUE(second->waitForBytes(14));
@@ -306,14 +302,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DisconnectCase{"NoNumber", "x", false}, DisconnectCase{"Unknown", "7", false},
                       DisconnectCase{"Empty", "", false}),
     [](const ::testing::TestParamInfo<DisconnectCase>& i) { return std::string(i.param.name); });
-
-TEST_F(SignalServerTest, ExcelDisconnectButtonRemovesNobody) {
-  auto server = start(kSignalServerExcel);
-  auto one = connectClient(*server);
-  server->disconnettiUtente(QStringLiteral("1"));
-  EXPECT_EQ(fake_.dialogs->texts(), QStringList{QStringLiteral("utente disconnesso")});
-  EXPECT_EQ(server->clients(), std::vector<quint32>{1});
-}
 
 // --- Allowed peers -------------------------------------------------------------------------
 
