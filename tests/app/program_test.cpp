@@ -129,7 +129,8 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Invio           Vendolin - Invio segnali su web\n"
                                   "  Configurazione  Configurazione\n"
-                                  "  Excel           Vendolin - Server Excel\n"));
+                                  "  Excel           Vendolin - Server Excel\n"
+                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
 }
 
 // The folders the program keeps in the temporary folder given.

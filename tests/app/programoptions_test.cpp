@@ -98,7 +98,8 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Invio           Vendolin - Invio segnali su web\n"
                                  "  Configurazione  Configurazione\n"
-                                 "  Excel           Vendolin - Server Excel\n"));
+                                 "  Excel           Vendolin - Server Excel\n"
+                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

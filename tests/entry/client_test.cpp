@@ -190,6 +190,7 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command6", "TSClient"},
     {"Command8", "Invio"},
     {"Command4", "Excel"},
+    {"Command12", "Pulsantiera"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
@@ -205,7 +206,10 @@ TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
     QWidget* first = windows.window(name);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->windowTitle(), QString::fromUtf8(app::findWindowRow(name)->caption));
+    // A caption may go on with the vendor's contacts.
+    EXPECT_TRUE(first->windowTitle().startsWith(
+        QString::fromUtf8(app::findWindowRow(name)->caption)))
+        << first->windowTitle().toStdString();
     first->showMinimized();
     button->click();
     EXPECT_EQ(windows.window(name), first);
