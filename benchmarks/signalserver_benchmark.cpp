@@ -22,11 +22,14 @@
 
 #include "common/cp1252.h"
 #include "common/settings.h"
+#include "latencies.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
 #include "tsservers/signalserver.h"
 
 namespace {
+
+using vendolin::bench::percentile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,18 +43,6 @@ qint64 nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
 }
-
-// Boxes go to the standard error: the benchmark has no windows.
-class PrintedDialogs final : public vendolin::Dialogs {
- public:
-  void message(const QString& text, const QString&) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  }
-  int askYesNo(const QString&, const QString&) override { return vendolin::kAnswerNo; }
-  std::optional<QString> input(const QString&, const QString&, const QString&) override {
-    return std::nullopt;
-  }
-};
 
 // The clients: plain sockets on one epoll set, read by their own thread. Once every client
 // holds `expected` bytes, the thread notes the time in `doneNs`, then `expected` in `doneFor`.
@@ -148,18 +139,12 @@ bool processEventsUntil(Done done, int timeoutMs) {
   return true;
 }
 
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
-
 void BM_PositionLineToEveryClient(benchmark::State& state) {
   const int clientCount = static_cast<int>(state.range(0));
   QTemporaryDir dir;
   vendolin::Services services(dir.path());
   services.clock = std::make_unique<vendolin::SystemClock>();
-  services.dialogs = std::make_unique<PrintedDialogs>();
+  services.dialogs = std::make_unique<vendolin::bench::PrintedDialogs>();
   services.settings.setValue(QString::fromLatin1(vendolin::setting::kServerPort),
                              QStringLiteral("0"));
   vendolin::tsservers::SignalServer server(services, vendolin::tsservers::kSignalServerTSServer);
