@@ -492,7 +492,12 @@ TEST_F(TSClientOnServer, DisconnectHoldsUntilConnect) {
   EXPECT_TRUE(unconnected());
   EXPECT_FALSE(w->Timer2->isActive());
 
-  w->Command7_Click();  // "Connect": the watchdog armed, nothing connects yet
+  // "Connect" with no platform chosen says so and still arms the watchdog; nothing connects yet.
+  w->piattaforma->setEditText(QStringLiteral("Scegli la Piattaforma di TOL"));
+  fake.dialogs->clear();
+  w->Command7_Click();
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList({QStringLiteral("Selezionare una piattaforma di trading")}));
   EXPECT_TRUE(w->Timer2->isActive());
   EXPECT_TRUE(unconnected());
   w->Timer2->stop();
@@ -555,6 +560,22 @@ TEST_F(TSClientOnServer, RaisingWindow1WaitsForTheDriver) {
   EXPECT_EQ(input.mid(input.size() - 4),
             QStringList({"move 490,590", "click", "raise 1", "show 1"}));
   EXPECT_EQ(input.count(QStringLiteral("show 1")), 2);  // the driver's own, then the timer's
+}
+
+// "Connect" takes its host from the box: the chosen entry's address, else the text typed.
+TEST_F(TSClientOnServer, ConnectTakesTheChosenServer) {
+  openConnected(row3(QStringLiteral("Jtrader")));
+  w->Command12_Click();
+  w->Command7->setText(QStringLiteral("Connect"));
+  w->listaservers->setCurrentIndex(0);  // "Server locale"
+  w->Command7_Click();
+  EXPECT_EQ(w->remoteHost, w->indirizziserver[0]);
+  EXPECT_FALSE(w->remoteHost.isEmpty());
+  EXPECT_TRUE(unconnected());  // closed: the watchdog's next tick connects
+  w->listaservers->setEditText(QStringLiteral("192.168.1.20"));
+  w->Command7_Click();
+  EXPECT_EQ(w->remoteHost, u"192.168.1.20");
+  w->Timer2->stop();
 }
 
 // The hidden buttons: "Reset" arms the watchdog, Command8 sends the user's name and a test
