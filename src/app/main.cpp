@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
   const QString root = vendolin::DrivePaths::resolveDataRoot(QApplication::arguments());
   std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
 
+  // The program's windows opened by name, one of each kind; each goes with the table at the
+  // end.
+  vendolin::app::WindowTable windows(*services);
   if (!options.windows.isEmpty()) {
-    // The windows named, instead of the login window; each goes with the table at the end.
-    vendolin::app::WindowTable windows(*services);
+    // The windows named, instead of the login window.
     int shown = 0;
     for (const QString& name : options.windows) {
       if (windows.open(name)) ++shown;
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
     return QApplication::exec();
   }
 
-  vendolin::entry::Login login(*services);
+  vendolin::entry::Login login(*services, windows);
   login.Form_Load();
   // Asked to end while the load waited (the disclaimer, the news): no window is shown.
   if (vendolin::endSignalReceived()) return 0;

@@ -1,5 +1,8 @@
 #include "app/windowtable.h"
 
+#include <QPointer>
+
+#include "entry/client.h"
 #include "provider/web_keria.h"
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
@@ -21,15 +24,27 @@ QWidget* configurazione(Services& services, WindowTable&) {
   return sources::Configurazione::open(services);
 }
 
+// The launcher, each of its buttons opening the window whose row names it.
+QWidget* launcher(Services& services, WindowTable& table) {
+  QPointer<entry::Client> w = new entry::Client(services, table);
+  for (const WindowRow& row : windowRows())
+    if (row.launcherButton)
+      w->opensWindow(QString::fromLatin1(row.launcherButton), QString::fromLatin1(row.name));
+  w->Form_Load();
+  return w.data();
+}
+
 }  // namespace
 
 const std::vector<WindowRow>& windowRows() {
   // A window made with the services takes `&loaded<Window>`; one that needs more (the table,
-  // to open others) has a function of its own.
+  // to open others) has a function of its own. A window that a launcher's button opens names
+  // the button last.
   static const std::vector<WindowRow> kRows = {
-      {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>},
-      {"Web", receivers::Web::kCaption, &loaded<receivers::Web>},
-      {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>},
+      {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>, "Command13"},
+      {"Client", entry::Client::kTitle, &launcher},
+      {"Web", receivers::Web::kCaption, &loaded<receivers::Web>, "Command7"},
+      {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
   };
@@ -69,7 +84,11 @@ QWidget* WindowTable::open(QStringView name) {
     w->activateWindow();
     return w;
   }
+  // Asked again while its window loads: that window shows when its load is over.
+  if (loading_.contains(row)) return nullptr;
+  loading_.insert(row);
   QWidget* w = row->open(services_, *this);
+  loading_.erase(row);
   if (!w) return nullptr;
   open_[row] = w;
   w->show();

@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "app/programoptions.h"
+#include "ui/windowopener.h"
 
 namespace vendolin {
 class Services;
@@ -19,13 +21,18 @@ namespace vendolin::app {
 class WindowTable;
 
 // One kind of window the program opens by name: from the command line (`--window NAME`) and,
-// through the same table, from the launcher's buttons. Each window's own issue adds its row.
+// through the same table, from the launcher's buttons and the login window's "Accedi ". Each
+// window's own issue adds its row; naming the launcher's button in it wires that button.
 struct WindowRow {
-  const char* name;     // as the table spells it; matched without regard to letter case
-  const char* caption;  // the window's caption, which --help lists beside the name
+  const char* name;  // as the table spells it; matched without regard to letter case
+  // The window's caption, which --help lists beside the name (the launcher's when the settings
+  // give it none).
+  const char* caption;
   // A new window of the kind, loaded and not shown yet; null when its load ended it (it
   // closed itself). `table` is there for a window that opens others (the launcher).
   QWidget* (*open)(Services& services, WindowTable& table);
+  // The launcher's button that opens the window ("Command7"); null when none does.
+  const char* launcherButton = nullptr;
 };
 
 // The rows, in the order --help lists them.
@@ -36,9 +43,11 @@ QList<NamedWindow> namedWindows();
 const WindowRow* findWindowRow(QStringView name);
 
 // The windows of one program opened by name. One window per kind: opening a kind that is
-// open brings that window forward (a second receiver would execute every signal twice).
+// open brings that window forward (a second receiver would execute every signal twice), and
+// opening a kind whose window is still loading (a load lets the program's events run) opens
+// nothing more.
 // Windows still open when the table goes are closed with it, so each cleans up after itself.
-class WindowTable {
+class WindowTable final : public ui::WindowOpener {
  public:
   explicit WindowTable(Services& services) : services_(services) {}
   ~WindowTable();
@@ -47,13 +56,14 @@ class WindowTable {
 
   // Opens the window of the kind named and shows it, or brings forward the one open. Null for
   // a name the table has not, or a window whose load ended it.
-  QWidget* open(QStringView name);
+  QWidget* open(QStringView name) override;
   // The open window of the kind named; null when none is open.
-  QWidget* window(QStringView name) const;
+  QWidget* window(QStringView name) const override;
 
  private:
   Services& services_;
   std::map<const WindowRow*, QPointer<QWidget>> open_;
+  std::set<const WindowRow*> loading_;
 };
 
 }  // namespace vendolin::app

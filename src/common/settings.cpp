@@ -13,6 +13,7 @@ QStringList knownKeys() {
   return {QString::fromLatin1(kVendorFtpHost),     QString::fromLatin1(kVendorFtpUser),
           QString::fromLatin1(kVendorFtpPassword), QString::fromLatin1(kVendorTopFolder),
           QString::fromLatin1(kVendorWebAddress),  QString::fromLatin1(kVendorContactEmail),
+          QString::fromLatin1(kVendorContactTelephone), QString::fromLatin1(kVendorSiteName),
           QString::fromLatin1(kProviderHost),      QString::fromLatin1(kSmsSender),
           QString::fromLatin1(kSmsCustomerCode),   QString::fromLatin1(kSmsGatewayHost),
           QString::fromLatin1(kSmsGatewayUser),    QString::fromLatin1(kSmsGatewayPassword),

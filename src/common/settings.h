@@ -17,6 +17,10 @@ inline constexpr auto kVendorFtpPassword = "vendor/ftp_password";
 inline constexpr auto kVendorTopFolder = "vendor/top_folder";
 inline constexpr auto kVendorWebAddress = "vendor/web_address";
 inline constexpr auto kVendorContactEmail = "vendor/contact_email";
+// The vendor's telephone number and the name of its site, as the windows' captions and
+// buttons show them.
+inline constexpr auto kVendorContactTelephone = "vendor/contact_telephone";
+inline constexpr auto kVendorSiteName = "vendor/site_name";
 inline constexpr auto kProviderHost = "provider/host";
 // The SMS gateway: the sender name of every record, the customer code that closes it (10
 // digits), and the FTP host ("host" or "host:port"), account and password the records are put to.

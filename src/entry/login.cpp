@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHideEvent>
+#include <QPointer>
 #include <QShowEvent>
 
 #include "common/colours.h"
@@ -12,6 +13,7 @@
 #include "provider/web_keria.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
+#include "ui/windowopener.h"
 
 namespace vendolin::entry {
 
@@ -20,11 +22,14 @@ using ui::setBackColour;
 
 namespace {
 QString setting(Services& s, const char* key) { return s.settings.value(QString::fromLatin1(key)); }
+// The provider signal window's name in the table of windows.
+constexpr QStringView kProviderWindow = u"Web_keria";
 }  // namespace
 
-Login::Login(Services& services, QWidget* parent)
+Login::Login(Services& services, ui::WindowOpener& windows, QWidget* parent)
     : QWidget(parent),
       services_(services),
+      windows_(windows),
       Inet1_(std::make_unique<Inet>(services)),
       Inet2_(std::make_unique<Inet>(services)),
       news_(std::make_unique<NewsRoutine>(services, *Inet2_)) {
@@ -91,10 +96,10 @@ Login::Login(Services& services, QWidget* parent)
   connect(Command4, &QPushButton::clicked, this, [this] { cancella(); });
   connect(Command11, &QPushButton::clicked, this, [this] { updatemanu(services_); });
   connect(Command18, &QPushButton::clicked, this,
-          [this] { openVendorPage(QStringLiteral("/help/keria/vendolin_keria.htm")); });
+          [this] { openVendorPage(services_, QStringLiteral("/help/keria/vendolin_keria.htm")); });
   connect(Command3, &QPushButton::clicked, this, [this] { passwordDimenticata(); });
   connect(Command2, &QPushButton::clicked, this,
-          [this] { openVendorPage(QStringLiteral("/update.asp")); });
+          [this] { openVendorPage(services_, QStringLiteral("/update.asp")); });
   connect(Command5, &QPushButton::clicked, this, [this] {
     news();
     setBackColour(Text3, colour::kWindowBackground);
@@ -102,9 +107,11 @@ Login::Login(Services& services, QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { news(); });
 }
 
-// A provider window still open when the login window goes, at the program's end, goes with
-// it and removes its temporary folder.
-Login::~Login() { delete provider_.data(); }
+Login::~Login() = default;
+
+provider::Web_keria* Login::providerWindow() const {
+  return qobject_cast<provider::Web_keria*>(windows_.window(kProviderWindow));
+}
 
 void Login::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
@@ -162,15 +169,8 @@ void Login::accedi() {
     services_.dialogs->message(
         QStringLiteral("Impossibile proteggere la password: la password non è stata memorizzata."));
   // One provider window at a time: a second one would poll and trade the same channels twice.
-  if (provider_) {
-    provider_->showNormal();
-    provider_->raise();
-    provider_->activateWindow();
-    return;
-  }
-  provider_ = new provider::Web_keria(services_);
-  provider_->Form_Load();
-  provider_->show();
+  // The table brings forward the one open.
+  windows_.open(kProviderWindow);
 }
 
 void Login::cancella() {
@@ -199,16 +199,6 @@ void Login::passwordDimenticata() {
   }
   services_.dialogs->message(
       QStringLiteral("La password ti è stata inviata per e-mail all'indirizzo: ") + Text1->text());
-}
-
-void Login::openVendorPage(const QString& path) {
-  const QString web = setting(services_, setting::kVendorWebAddress);
-  if (web.trimmed().isEmpty()) {
-    services_.dialogs->message(missingSettingText(
-        services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
-    return;
-  }
-  openOrTell(services_, web + path, QStringLiteral("C:\\"));
 }
 
 }  // namespace vendolin::entry

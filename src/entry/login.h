@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -18,25 +17,29 @@
 namespace vendolin {
 class Services;
 class Inet;
+namespace ui {
+class WindowOpener;
+}
 }  // namespace vendolin
 
 namespace vendolin::entry {
 
 // The window the program starts with: disclaimer, remembered credentials, the vendor's news,
-// and the way into the provider signal window.
+// and the way into the provider signal window, which it opens through the program's table of
+// windows (one provider window, shared with the launcher's "Ricezione Segnali").
 class Login : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Login(Services& services, QWidget* parent = nullptr);
+  Login(Services& services, ui::WindowOpener& windows, QWidget* parent = nullptr);
   ~Login() override;
 
   // The load, run once before the window is first shown.
   void Form_Load();
   void news();
 
-  // The provider window opened by "Accedi " while it stays open.
-  provider::Web_keria* providerWindow() const { return provider_; }
+  // The provider window ("Accedi ", or the launcher's "Ricezione Segnali") while it stays open.
+  provider::Web_keria* providerWindow() const;
 
   QGroupBox* Frame1 = nullptr;
   QGroupBox* Frame2 = nullptr;
@@ -66,13 +69,12 @@ class Login : public QWidget {
   void accedi();
   void cancella();
   void passwordDimenticata();
-  void openVendorPage(const QString& path);
 
   Services& services_;
+  ui::WindowOpener& windows_;
   std::unique_ptr<Inet> Inet1_;
   std::unique_ptr<Inet> Inet2_;
   std::unique_ptr<NewsRoutine> news_;
-  QPointer<provider::Web_keria> provider_;
   bool newsHidden_ = false;  // the news timer was stopped by hiding the window
 };
 

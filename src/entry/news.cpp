@@ -52,4 +52,14 @@ void updatemanu(Services& services) {
   services.shell->quit();
 }
 
+void openVendorPage(Services& services, const QString& path) {
+  const QString web = services.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
+  if (web.trimmed().isEmpty()) {
+    services.dialogs->message(missingSettingText(
+        services, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
+    return;
+  }
+  openOrTell(services, web + path, QStringLiteral("C:\\"));
+}
+
 }  // namespace vendolin::entry

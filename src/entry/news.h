@@ -60,4 +60,9 @@ class NewsRoutine {
 // once, whether or not the updater started.
 void updatemanu(Services& services);
 
+// Opens a page of the vendor's site (the vendor's web address followed by `path`) with the
+// program the system associates with web pages, working folder "C:\". Without the address, or
+// when nothing could open the page, the user is told.
+void openVendorPage(Services& services, const QString& path);
+
 }  // namespace vendolin::entry

@@ -29,9 +29,9 @@ void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
-void useWindowFont(QWidget* window) {
+void useWindowFont(QWidget* window, double pointSize) {
   QFont f = window->font();
-  f.setPointSizeF(8);
+  f.setPointSizeF(pointSize);
   window->setFont(f);
 }
 

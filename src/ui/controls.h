@@ -29,8 +29,9 @@ Control* placedTwips(QWidget* parent, int left, int top, int width, int height, 
   return c;
 }
 
-// The windows were drawn for an 8-point font; geometry in twips fits it.
-void useWindowFont(QWidget* window);
+// The windows were drawn for an 8-point font (the launcher for 9.75 points); geometry in twips
+// fits it.
+void useWindowFont(QWidget* window, double pointSize = 8);
 
 // Back colour of a box or button; the system's window background when `c.systemBackground`.
 void setBackColour(QWidget* w, const Colour& c);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/windowtable.h"
 #include "entry/login.h"
 #include "platform/secretbox.h"
 #include "platform/services.h"
@@ -54,7 +55,8 @@ TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
   services->secrets = std::make_unique<SodiumSecretBox>(work.file(QStringLiteral("key")));
   services->desktop = std::make_unique<XlibDesktop>(server->display());
 
-  entry::Login login(*services);
+  app::WindowTable windows(*services);
+  entry::Login login(*services, windows);
   login.Form_Load();
   EXPECT_EQ(login.Text1->text(), QStringLiteral("demo@example.com"));
   QTest::keyClick(login.Text2, Qt::Key_Return);

@@ -124,6 +124,7 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
   EXPECT_EQ(r.err, QStringLiteral("vendolin: finestra sconosciuta: Bogus\n\n"
                                   "Finestre disponibili:\n"
                                   "  Web_keria       Vendolin 8.3 per KeriaTrader\n"
+                                  "  Client          Vendolin per Keria\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Configurazione  Configurazione\n"));
@@ -173,9 +174,9 @@ QProcessEnvironment displayEnvironment(const test::XServer& server, const test::
   return env;
 }
 
-// "--window" opens the window named instead of the login window, once however often it is
-// named; SIGTERM closes it and its temporary folder goes with it.
-TEST(WindowOptionTest, OpensTheTradingRoomReceiverInsteadOfTheLogin) {
+// "--window" opens the windows named instead of the login window, each once however often it
+// is named; SIGTERM closes them and the receiver's temporary folder goes with it.
+TEST(WindowOptionTest, OpensTheTradingRoomReceiverAndTheLauncherInsteadOfTheLogin) {
   QString why;
   std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
   ASSERT_TRUE(server) << why.toStdString();
@@ -188,12 +189,14 @@ TEST(WindowOptionTest, OpensTheTradingRoomReceiverInsteadOfTheLogin) {
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(QStringLiteral(VENDOLIN_PROGRAM),
                 {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
-                 QStringLiteral("web"), QStringLiteral("--window=WEB")});
+                 QStringLiteral("web"), QStringLiteral("--window=WEB"), QStringLiteral("--window"),
+                 QStringLiteral("Client")});
   ASSERT_TRUE(program.waitForStarted());
 
   XlibDesktop desktop(server->display());
   EXPECT_NE(waitForWindow(desktop, QStringLiteral("Vendolin - Ricezione segnali da Web")),
             kNoWindow);
+  EXPECT_NE(waitForWindow(desktop, QStringLiteral("Vendolin per Keria")), kNoWindow);
   EXPECT_EQ(desktop.findWindow(QStringLiteral("Vendolin Keria - Ver. 8.3")), kNoWindow);
   EXPECT_EQ(programFolders(tmp).size(), 1);  // one window, one folder of channel files
 

@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
   const QString list = windowListText(namedWindows());
   EXPECT_EQ(list, QStringLiteral("  Web_keria       Vendolin 8.3 per KeriaTrader\n"
+                                 "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Configurazione  Configurazione\n"));

@@ -30,7 +30,8 @@ TEST_F(WindowTableTest, EachRowOpensItsWindowWithItsCaption) {
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8(row.caption));
     EXPECT_EQ(table.window(QString::fromLatin1(row.name)), w);
   }
-  EXPECT_EQ(findWindowRow(u"WEB"), &windowRows()[1]);
+  ASSERT_NE(findWindowRow(u"WEB"), nullptr);
+  EXPECT_STREQ(findWindowRow(u"WEB")->name, "Web");
   EXPECT_EQ(findWindowRow(u"Webb"), nullptr);
 }
 

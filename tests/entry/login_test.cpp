@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/windowtable.h"
 #include "common/colours.h"
 #include "provider/web_keria.h"
 #include "support/captions.h"
@@ -46,13 +47,14 @@ class LoginTest : public ::testing::Test {
   TempDir dir;
   TempDir site;
   test::FakeServices fake{dir.path()};
+  app::WindowTable windows{*fake.services};
   std::unique_ptr<LocalServer> ftp;
 };
 
 TEST_F(LoginTest, LoadShowsTheDisclaimerThenTheRememberedCredentials) {
   dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
             "\"io@example.com\"\r\n");
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Form_Load();
   ASSERT_FALSE(fake.dialogs->shown().isEmpty());
   EXPECT_TRUE(fake.dialogs->shown().front().text.startsWith(
@@ -69,7 +71,7 @@ TEST_F(LoginTest, LoadShowsTheDisclaimerThenTheRememberedCredentials) {
 
 // Closed, the login window downloads no more news unseen; shown again, it goes on.
 TEST_F(LoginTest, AClosedLoginWindowStopsItsNewsTimer) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Form_Load();
   login.show();
   ASSERT_TRUE(login.Timer1->isActive());
@@ -83,7 +85,7 @@ TEST_F(LoginTest, AClosedLoginWindowStopsItsNewsTimer) {
 // The e-mail is remembered as a text of a record: the box takes no double quote and no line
 // break.
 TEST_F(LoginTest, TheEmailBoxHoldsWhatTheCredentialsRecordCanHold) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Text1->setText(QStringLiteral("io\"@example.com\r\n"));
   EXPECT_EQ(login.Text1->text(), QStringLiteral("io@example.com"));
   login.Text2->setText(QStringLiteral("pa\"ss"));  // kept protected: any character goes
@@ -94,7 +96,7 @@ TEST_F(LoginTest, TheEmailBoxHoldsWhatTheCredentialsRecordCanHold) {
 }
 
 TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Text1->setText(QStringLiteral("io@example.com"));
   login.Text2->setText(QStringLiteral("   "));  // blanks count as a password
   EXPECT_EQ(login.Text2->displayText(), QStringLiteral("***"));
@@ -105,7 +107,7 @@ TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
   EXPECT_FALSE(withPassword.contains("\"   \""));
   ASSERT_NE(login.providerWindow(), nullptr);
 
-  Login again(*fake.services);
+  Login again(*fake.services, windows);
   again.Form_Load();
   EXPECT_EQ(again.Text2->text(), QStringLiteral("   "));
   EXPECT_TRUE(again.Check1->isChecked());
@@ -120,7 +122,7 @@ TEST_F(LoginTest, AccediRemembersThePasswordOnlyWhenAsked) {
 TEST_F(LoginTest, APasswordStoredInClearIsUsedAndProtectedAtTheNextAccedi) {
   dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
             "\"a@b.it\"\r\n\"vecchia\"\r\n");
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Form_Load();
   EXPECT_EQ(login.Text2->text(), QStringLiteral("vecchia"));
   EXPECT_TRUE(login.Check1->isChecked());
@@ -130,7 +132,7 @@ TEST_F(LoginTest, APasswordStoredInClearIsUsedAndProtectedAtTheNextAccedi) {
 }
 
 TEST_F(LoginTest, AccediNeedsBothTextsAndOpensOneProviderWindow) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Text1->setText(QStringLiteral("a@b.it"));
   login.Command1->click();
   EXPECT_EQ(login.providerWindow(), nullptr);
@@ -152,7 +154,7 @@ TEST_F(LoginTest, AccediNeedsBothTextsAndOpensOneProviderWindow) {
 TEST_F(LoginTest, APasswordThatCannotBeProtectedIsNotKeptAndTheUserIsTold) {
   fake.services->secrets =
       std::make_unique<SodiumSecretBox>(dir.write(QStringLiteral("bad.key"), "short"));
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Text1->setText(QStringLiteral("a@b.it"));
   login.Text2->setText(QStringLiteral("segreta"));
   login.Check1->setChecked(true);
@@ -168,7 +170,7 @@ TEST_F(LoginTest, APasswordThatCannotBeProtectedIsNotKeptAndTheUserIsTold) {
 
 TEST_F(LoginTest, CancellaForgetsTheCredentials) {
   dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"), "\"a@b.it\"\r\n");
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Form_Load();
   login.Check1->setChecked(true);
   login.Command4->click();
@@ -181,7 +183,7 @@ TEST_F(LoginTest, CancellaForgetsTheCredentials) {
 
 TEST_F(LoginTest, NewsFirstFieldAndHighlightOnlyOnChange) {
   serveNews("\"Mercati aperti, buon trading\"\r\n");
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Form_Load();
   EXPECT_EQ(login.Text3->toPlainText(), QStringLiteral("Mercati aperti, buon trading"));
   EXPECT_EQ(ui::backColour(login.Text3), colour::kLightRed);  // first start: no local copy
@@ -203,7 +205,7 @@ TEST_F(LoginTest, FailedNewsDownloadEmptiesAndHighlights) {
   dir.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/news.txt"), "\"vecchie notizie\"\r\n");
   fake.services->settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
                                    QStringLiteral("127.0.0.1:1"));
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.news();
   EXPECT_EQ(login.Text3->toPlainText(), QString());
   EXPECT_EQ(ui::backColour(login.Text3), colour::kLightRed);
@@ -211,7 +213,7 @@ TEST_F(LoginTest, FailedNewsDownloadEmptiesAndHighlights) {
 }
 
 TEST_F(LoginTest, PasswordReminder) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Command3->click();
   ASSERT_EQ(fake.dialogs->shown().size(), 1);
   EXPECT_EQ(
@@ -237,7 +239,7 @@ TEST_F(LoginTest, PasswordReminder) {
 }
 
 TEST_F(LoginTest, PagesAndUpdater) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Command2->click();
   login.Command18->click();
   EXPECT_EQ(fake.shell->opened, QStringList({"http://127.0.0.1:9/update.asp",
@@ -254,7 +256,7 @@ TEST_F(LoginTest, PagesAndUpdater) {
 }
 
 TEST_F(LoginTest, APageThatCannotBeOpenedIsTold) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   fake.shell->succeed = false;
   login.Command18->click();
   EXPECT_EQ(fake.dialogs->texts(),
@@ -276,7 +278,7 @@ TEST_F(LoginTest, APageThatCannotBeOpenedIsTold) {
 TEST_F(LoginTest, EnterInTheCredentialBoxesLogsIn) {
   for (const bool inPassword : {true, false}) {
     SCOPED_TRACE(inPassword ? "password box" : "e-mail box");
-    Login login(*fake.services);
+    Login login(*fake.services, windows);
     EXPECT_TRUE(login.Command1->isDefault());
     login.Text1->setText(QStringLiteral("io@example.com"));
     login.Text2->setText(QStringLiteral("segreta"));
@@ -284,16 +286,17 @@ TEST_F(LoginTest, EnterInTheCredentialBoxesLogsIn) {
     ASSERT_NE(login.providerWindow(), nullptr);
     EXPECT_EQ(fake.services->nomeutente, QStringLiteral("io@example.com"));
     login.providerWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   // With a box empty, Enter does what "Accedi " does: nothing.
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   login.Text1->setText(QStringLiteral("io@example.com"));
   QTest::keyClick(login.Text2, Qt::Key_Enter);
   EXPECT_EQ(login.providerWindow(), nullptr);
 }
 
 TEST_F(LoginTest, EveryCaptionShowsWholeAtTheWindowsFont) {
-  Login login(*fake.services);
+  Login login(*fake.services, windows);
   EXPECT_EQ(test::captionFaults(login), QStringList());
   // The news highlighted, as a changed news text leaves them.
   ui::setBackColour(login.Text3, colour::kLightRed);
