@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Each byte is one character of the code page, whatever it is.
 TEST(SignalStream, BytesAreWindows1252Characters) {
   SignalStream stream;
-  const QByteArray bytes("04 \x80 \xe8\x00\x01 LONG", 15);
+  QByteArray bytes("04 \x80 \xe8");
+  bytes.append('\0').append('\x01').append(" LONG");
   const QList<StreamPiece> pieces = stream.feed(bytes);
   ASSERT_EQ(pieces.size(), 1);
   EXPECT_EQ(pieces[0].text(),
