@@ -6,13 +6,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "common/textrecord.h"
 #include "eventbenchmark.h"
-#include "latencies.h"
+#include "loopbackclients.h"
 #include "platform/services.h"
 #include "receivers/tsclient.h"
 #include "support/eventwait.h"
@@ -20,17 +19,12 @@
 
 namespace {
 
+using vendolin::bench::nowNs;
 using vendolin::bench::percentile;
 using vendolin::receivers::TSClient;
 using vendolin::receivers::TSClientConfigValues;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kMessages = 1000;
-
-qint64 nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
-      .count();
-}
 
 // Notes when each program is started, and starts none.
 class TimingShell final : public vendolin::Shell {

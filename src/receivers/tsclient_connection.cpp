@@ -17,7 +17,7 @@ namespace {
 
 const QString kConnectCaption = QStringLiteral("Connect");
 const QString kDisconnectCaption = QStringLiteral("Disconnect");
-const QString kPlatformPlaceholder = QStringLiteral("Scegli la Piattaforma di TOL");
+const QString kNoPlatformChosen = QStringLiteral("Scegli la Piattaforma di TOL");
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void TSClient::connectButton(QPushButton* button, bool listBox) {
     if (!self) return;
     if (listBox && !pumpEvents()) return;
   }
-  if (piattaforma->currentText() == kPlatformPlaceholder) {
+  if (piattaforma->currentText() == kNoPlatformChosen) {
     services_.dialogs->message(QStringLiteral("Selezionare una piattaforma di trading"));
     if (!self) return;
   }
