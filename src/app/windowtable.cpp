@@ -8,6 +8,7 @@
 #include "receivers/web.h"
 #include "sources/configurazione.h"
 #include "sources/excel.h"
+#include "sources/pulsantiera.h"
 
 namespace vendolin::app {
 namespace {
@@ -49,6 +50,7 @@ const std::vector<WindowRow>& windowRows() {
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
+      {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>, "Command12"},
   };
   return kRows;
 }
