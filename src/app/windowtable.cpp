@@ -4,6 +4,7 @@
 
 #include "entry/client.h"
 #include "provider/web_keria.h"
+#include "publisher/invio.h"
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
@@ -47,6 +48,7 @@ const std::vector<WindowRow>& windowRows() {
       {"Client", entry::Client::kTitle, &launcher},
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>, "Command7"},
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
+      {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},

@@ -127,6 +127,7 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Client          Vendolin per Keria\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
+                                  "  Invio           Vendolin - Invio segnali su web\n"
                                   "  Configurazione  Configurazione\n"
                                   "  Excel           Vendolin - Server Excel\n"
                                   "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));

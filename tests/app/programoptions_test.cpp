@@ -96,6 +96,7 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
+                                 "  Invio           Vendolin - Invio segnali su web\n"
                                  "  Configurazione  Configurazione\n"
                                  "  Excel           Vendolin - Server Excel\n"
                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));

@@ -188,6 +188,7 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
     {"Command6", "TSClient"},
+    {"Command8", "Invio"},
     {"Command4", "Excel"},
     {"Command12", "Pulsantiera"},
 };
