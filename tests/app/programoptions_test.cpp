@@ -96,6 +96,7 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
+                                 "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
                                  "  Configurazione  Configurazione\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
