@@ -9,6 +9,8 @@
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/excel.h"
+#include "sources/pulsantiera.h"
 #include "tsservers/vendolin3.h"
 
 namespace vendolin::app {
@@ -59,6 +61,8 @@ const std::vector<WindowRow>& windowRows() {
       {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
+      {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>, "Command12"},
   };
   return kRows;
 }
@@ -66,7 +70,9 @@ const std::vector<WindowRow>& windowRows() {
 QList<NamedWindow> namedWindows() {
   QList<NamedWindow> out;
   for (const WindowRow& row : windowRows())
-    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption)});
+    // A caption that begins with a blank (" Vendolin - Server Excel") is listed in line with
+    // the others.
+    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption).trimmed()});
   return out;
 }
 

@@ -17,8 +17,11 @@ namespace {
 
 class WindowTableTest : public ::testing::Test {
  protected:
-  // TradeStation's alerts database is where the path file says.
-  void SetUp() override {
+  // The signal-server windows listen on a port of the system's choosing; TradeStation's alerts
+  // database is where the path file says.
+  WindowTableTest() {
+    fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort),
+                                     QStringLiteral("0"));
     const QString db = dir.write(QStringLiteral("ts/alerts11.mdb"), "db");
     dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"), "\"" + db.toUtf8() + "\"\r\n");
   }
