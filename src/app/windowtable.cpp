@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <concepts>
+
 #include "entry/client.h"
 #include "provider/web_keria.h"
 #include "publisher/invio.h"
@@ -10,16 +12,25 @@
 #include "sources/configurazione.h"
 #include "sources/excel.h"
 #include "sources/pulsantiera.h"
+#include "tsservers/vendolin3.h"
 
 namespace vendolin::app {
 namespace {
 
 // A window made with the services, then loaded by its Form_Load when it has one; null when
-// it went away during its load (a load that waits lets the program's events run).
+// it went away during its load (a load that waits lets the program's events run), or when its
+// load says it closed itself.
 template <typename Window>
 QWidget* loaded(Services& services, WindowTable&) {
   QPointer<Window> w = new Window(services);
-  if constexpr (requires { w->Form_Load(); }) w->Form_Load();
+  if constexpr (requires { { w->Form_Load() } -> std::same_as<bool>; }) {
+    if (!w->Form_Load()) {
+      delete w.data();
+      return nullptr;
+    }
+  } else if constexpr (requires { w->Form_Load(); }) {
+    w->Form_Load();
+  }
   return w.data();
 }
 
@@ -49,6 +60,7 @@ const std::vector<WindowRow>& windowRows() {
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>, "Command7"},
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
+      {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},

@@ -97,6 +97,7 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Invio           Vendolin - Invio segnali su web\n"
+                                 "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
                                  "  Configurazione  Configurazione\n"
                                  "  Excel           Vendolin - Server Excel\n"
                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
