@@ -7,6 +7,8 @@
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/excel.h"
+#include "sources/pulsantiera.h"
 
 namespace vendolin::app {
 namespace {
@@ -47,6 +49,8 @@ const std::vector<WindowRow>& windowRows() {
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
+      {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>, "Command12"},
   };
   return kRows;
 }
@@ -54,7 +58,9 @@ const std::vector<WindowRow>& windowRows() {
 QList<NamedWindow> namedWindows() {
   QList<NamedWindow> out;
   for (const WindowRow& row : windowRows())
-    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption)});
+    // A caption that begins with a blank (" Vendolin - Server Excel") is listed in line with
+    // the others.
+    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption).trimmed()});
   return out;
 }
 

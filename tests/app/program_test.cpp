@@ -127,7 +127,9 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Client          Vendolin per Keria\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
-                                  "  Configurazione  Configurazione\n"));
+                                  "  Configurazione  Configurazione\n"
+                                  "  Excel           Vendolin - Server Excel\n"
+                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
 }
 
 // The folders the program keeps in the temporary folder given.

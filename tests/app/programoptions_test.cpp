@@ -96,7 +96,9 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
-                                 "  Configurazione  Configurazione\n"));
+                                 "  Configurazione  Configurazione\n"
+                                 "  Excel           Vendolin - Server Excel\n"
+                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

@@ -35,6 +35,8 @@ class ClientTest : public ::testing::Test {
                QStringLiteral("info@example.com"));
     s.setValue(QString::fromLatin1(setting::kVendorContactTelephone), QStringLiteral("02 1234567"));
     s.setValue(QString::fromLatin1(setting::kVendorSiteName), QStringLiteral("Esempio.com"));
+    // The signal-server windows listen on a port of the system's choosing.
+    s.setValue(QString::fromLatin1(setting::kServerPort), QStringLiteral("0"));
   }
   // News come from a local FTP server serving `site`.
   void serveNews(const QByteArray& content) {
@@ -186,6 +188,8 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
     {"Command6", "TSClient"},
+    {"Command4", "Excel"},
+    {"Command12", "Pulsantiera"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
@@ -201,7 +205,10 @@ TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
     QWidget* first = windows.window(name);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->windowTitle(), QString::fromUtf8(app::findWindowRow(name)->caption));
+    // A caption may go on with the vendor's contacts.
+    EXPECT_TRUE(first->windowTitle().startsWith(
+        QString::fromUtf8(app::findWindowRow(name)->caption)))
+        << first->windowTitle().toStdString();
     first->showMinimized();
     button->click();
     EXPECT_EQ(windows.window(name), first);
