@@ -2,7 +2,7 @@
 // numbers as it is written, one quoted number a record, read back as written.
 
 #include "fuzzing.h"
-#include "tsservers/vendolin3config.h"
+#include "tsservers/positionconfig.h"
 
 namespace vendolin::fuzz {
 namespace {

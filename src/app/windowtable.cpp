@@ -12,6 +12,7 @@
 #include "sources/configurazione.h"
 #include "sources/excel.h"
 #include "sources/pulsantiera.h"
+#include "tsservers/tsserver.h"
 #include "tsservers/vendolin3.h"
 
 namespace vendolin::app {
@@ -61,6 +62,7 @@ const std::vector<WindowRow>& windowRows() {
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
       {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1"},
+      {"TSServer", tsservers::TSServer::kCaption, &loaded<tsservers::TSServer>, "Command5"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
