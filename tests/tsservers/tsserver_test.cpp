@@ -397,6 +397,22 @@ TEST_F(TSServerTest, WithoutADatabaseTheDialogShowsTheWindowClosesAndThePortIsFr
   EXPECT_TRUE(v.isNull());
 }
 
+// `Timer1`, which nothing switches on: the database is opened again and the tick switched on;
+// the next tick reads the table as it stands.
+TEST_F(TSServerTest, TimerOneOpensTheDatabaseAgainAndStartsTheTick) {
+  PositionConfigValues v = config();
+  watch(v, 1, QStringLiteral("Trend"), QStringLiteral("ES"));
+  writeConfig(v);
+  open();
+  w->Timer1_Timer();
+  EXPECT_TRUE(w->Timer3->isActive());
+  EXPECT_FALSE(w->Timer1->isActive());
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  tick();
+  EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("LONG"));
+  EXPECT_TRUE(fake.dialogs->texts().isEmpty());
+}
+
 // ---- Buttons ----
 
 // "Help": the message, then the vendor's help page with "C:\" as working folder.
