@@ -7,6 +7,7 @@
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/metastocksource.h"
 
 namespace vendolin::app {
 namespace {
@@ -47,6 +48,8 @@ const std::vector<WindowRow>& windowRows() {
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Form1", sources::Form1::kCaption, &loaded<sources::Form1>, "Command3"},
+      {"MSServer", sources::MSServer::kCaption, &loaded<sources::MSServer>, "Command9"},
   };
   return kRows;
 }

@@ -21,6 +21,9 @@ inline constexpr auto kVendorContactEmail = "vendor/contact_email";
 // buttons show them.
 inline constexpr auto kVendorContactTelephone = "vendor/contact_telephone";
 inline constexpr auto kVendorSiteName = "vendor/site_name";
+// The name of the vendor's edition that receives the web trading room's signals, as the
+// MetaStock windows' help names it.
+inline constexpr auto kVendorWebEditionName = "vendor/web_edition_name";
 inline constexpr auto kProviderHost = "provider/host";
 // The SMS gateway: the sender name of every record, the customer code that closes it (10
 // digits), and the FTP host ("host" or "host:port"), account and password the records are put to.

@@ -127,7 +127,9 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Client          Vendolin per Keria\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
-                                  "  Configurazione  Configurazione\n"));
+                                  "  Configurazione  Configurazione\n"
+                                  "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
+                                  "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
 }
 
 // The folders the program keeps in the temporary folder given.

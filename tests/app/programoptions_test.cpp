@@ -96,7 +96,9 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
-                                 "  Configurazione  Configurazione\n"));
+                                 "  Configurazione  Configurazione\n"
+                                 "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
+                                 "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

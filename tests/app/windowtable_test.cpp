@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/settings.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -15,6 +16,11 @@ namespace {
 
 class WindowTableTest : public ::testing::Test {
  protected:
+  // The signal servers listen on a port of the system's choosing.
+  void SetUp() override {
+    ASSERT_TRUE(fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort),
+                                                 QStringLiteral("0")));
+  }
   test::TempDir dir;
   test::FakeServices fake{dir.path()};
 };

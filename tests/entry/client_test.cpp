@@ -35,6 +35,8 @@ class ClientTest : public ::testing::Test {
                QStringLiteral("info@example.com"));
     s.setValue(QString::fromLatin1(setting::kVendorContactTelephone), QStringLiteral("02 1234567"));
     s.setValue(QString::fromLatin1(setting::kVendorSiteName), QStringLiteral("Esempio.com"));
+    // The signal servers the buttons open listen on a port of the system's choosing.
+    s.setValue(QString::fromLatin1(setting::kServerPort), QStringLiteral("0"));
   }
   // News come from a local FTP server serving `site`.
   void serveNews(const QByteArray& content) {
@@ -186,6 +188,8 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
     {"Command6", "TSClient"},
+    {"Command3", "Form1"},
+    {"Command9", "MSServer"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
