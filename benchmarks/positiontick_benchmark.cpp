@@ -89,12 +89,12 @@ bool makeTable(const QString& path, int records) {
            q.prepare(QStringLiteral("INSERT INTO OpenPositions VALUES (%1)").arg(marks.join(u',')));
       for (int n = 1; ok && n <= records; ++n) {
         const int watched = n - (records - kRows);  // the last 18 records
-        QVariantList values{n,
-                            watched > 0 ? QStringLiteral("Strategy%1 v2").arg(watched)
-                                        : QStringLiteral("Other%1").arg(n),
-                            watched > 0 ? QStringLiteral("SYM%1").arg(watched)
-                                        : QStringLiteral("XX%1").arg(n),
-                            4500.25 + n};
+        QVariantList values{
+            n,
+            watched > 0 ? QStringLiteral("Strategy%1 v2").arg(watched)
+                        : QStringLiteral("Other%1").arg(n),
+            watched > 0 ? QStringLiteral("SYM%1").arg(watched) : QStringLiteral("XX%1").arg(n),
+            4500.25 + n};
         for (int i = 4; i < 19; ++i) values.append(i);
         values.append(n % 2 ? QStringLiteral("Long 2") : QStringLiteral("Short 1"));
         for (const QVariant& v : values) q.addBindValue(v);

@@ -7,152 +7,25 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/epoll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "common/cp1252.h"
 #include "common/settings.h"
+#include "loopbackclients.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
 #include "tsservers/signalserver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vendolin::bench;
 
 constexpr int kSends = 50;
-const QByteArray kGreeting("Connessione OK");
 // A position line of 70 characters.
 const QString kLine =
     QStringLiteral("03 A 2026/12/14 10.30.05  Posizione attuale   (10000)   Short -2 SHORT");
-
-qint64 nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
-
-// Boxes go to the standard error: the benchmark has no windows.
-class PrintedDialogs final : public vendolin::Dialogs {
- public:
-  void message(const QString& text, const QString&) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  }
-  int askYesNo(const QString&, const QString&) override { return vendolin::kAnswerNo; }
-  std::optional<QString> input(const QString&, const QString&, const QString&) override {
-    return std::nullopt;
-  }
-};
-
-// The clients: plain sockets on one epoll set, read by their own thread. Once every client
-// holds `expected` bytes, the thread notes the time in `doneNs`, then `expected` in `doneFor`.
-class Clients {
- public:
-  Clients(int count, quint16 port) : received_(count, 0), streams_(count) {
-    epoll_ = epoll_create1(0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < count; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        failed = true;
-        if (fd >= 0) ::close(fd);
-        return;
-      }
-      fds_.push_back(fd);
-      epoll_event ev{};
-      ev.events = EPOLLIN;
-      ev.data.u32 = static_cast<uint32_t>(i);
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
-    }
-    thread_ = std::thread([this] { run(); });
-  }
-
-  ~Clients() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    for (const int fd : fds_) ::close(fd);
-    ::close(epoll_);
-  }
-
-  // Every client holds exactly the greeting and `sends` lines.
-  bool streamsAre(int sends) const {
-    QByteArray expected = kGreeting;
-    for (int i = 0; i < sends; ++i) expected += vendolin::toCp1252(kLine);
-    return std::all_of(streams_.begin(), streams_.end(),
-                       [&](const QByteArray& s) { return s == expected; });
-  }
-
-  std::atomic<qint64> expected{0};
-  std::atomic<qint64> doneNs{0};
-  std::atomic<qint64> doneFor{0};
-  bool failed = false;
-
- private:
-  void run() {
-    std::vector<epoll_event> events(256);
-    char buffer[4096];
-    int complete = 0;
-    qint64 target = 0;
-    while (!stop_) {
-      const qint64 want = expected.load();
-      if (want != target) {
-        target = want;
-        complete = static_cast<int>(std::count_if(received_.begin(), received_.end(),
-                                                  [&](qint64 r) { return r >= target; }));
-      }
-      if (target > 0 && complete == static_cast<int>(received_.size()) &&
-          doneFor.load() != target) {
-        doneNs = nowNs();
-        doneFor = target;
-      }
-      const int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 1);
-      for (int e = 0; e < n; ++e) {
-        const uint32_t i = events[e].data.u32;
-        const ssize_t got = ::read(fds_[i], buffer, sizeof buffer);
-        if (got <= 0) continue;
-        const bool wasShort = received_[i] < target;
-        received_[i] += got;
-        streams_[i].append(buffer, got);
-        if (wasShort && received_[i] >= target) ++complete;
-      }
-    }
-  }
-
-  int epoll_ = -1;
-  std::vector<int> fds_;
-  std::vector<qint64> received_;
-  std::vector<QByteArray> streams_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-template <typename Done>
-bool processEventsUntil(Done done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
 
 void BM_PositionLineToEveryClient(benchmark::State& state) {
   const int clientCount = static_cast<int>(state.range(0));
@@ -168,16 +41,11 @@ void BM_PositionLineToEveryClient(benchmark::State& state) {
     return;
   }
 
-  Clients clients(clientCount, server.serverPort());
-  if (clients.failed ||
-      !processEventsUntil([&] { return server.clients().size() == size_t(clientCount); }, 60000)) {
-    state.SkipWithError("the clients could not connect");
-    return;
-  }
+  LoopbackClients clients(clientCount, server.serverPort());
   qint64 expected = kGreeting.size();
   clients.expected = expected;
-  if (!processEventsUntil([&] { return clients.doneFor.load() == expected; }, 60000)) {
-    state.SkipWithError("the greetings did not arrive");
+  if (const char* why = greetEveryClient(clients, server, clientCount)) {
+    state.SkipWithError(why);
     return;
   }
 
@@ -195,16 +63,17 @@ void BM_PositionLineToEveryClient(benchmark::State& state) {
     state.SetIterationTime(seconds);
     ms.push_back(seconds * 1000);
   }
-  if (!clients.streamsAre(static_cast<int>(ms.size()))) {
+  QByteArray streams = kGreeting;
+  for (std::size_t i = 0; i < ms.size(); ++i) streams += vendolin::toCp1252(kLine);
+  if (!clients.streamsAre(streams)) {
     state.SkipWithError("a client received other bytes than the greeting and the lines");
     return;
   }
-  state.counters["median_ms"] = percentile(ms, 0.5);
-  state.counters["p90_ms"] = percentile(ms, 0.9);
-  state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
-  std::printf("A %d-byte line to %d clients, %zu sends: median %.3f ms, p90 %.3f ms, max %.3f ms\n",
-              int(kLine.size()), clientCount, ms.size(), percentile(ms, 0.5), percentile(ms, 0.9),
-              *std::max_element(ms.begin(), ms.end()));
+  reportTimes(state, ms,
+              QStringLiteral("A %1-byte line to %2 clients, %3 sends")
+                  .arg(kLine.size())
+                  .arg(clientCount)
+                  .arg(ms.size()));
 }
 
 BENCHMARK(BM_PositionLineToEveryClient)

@@ -41,6 +41,23 @@ void readLine(const QString& line) {
                "the number that ends the line is the position", shown(line) + u' ' + number(*d));
 }
 
+// The download test's value: the letters as their numbers, any other character as itself, and
+// the same reading of the letters as the received lines'.
+void readLetterValue(const QString& line) {
+  const QString value = receivers::positionLetterValue(line);
+  if (line.size() < 2) {
+    FUZZ_REQUIRE(value.isEmpty(), "a line too short has no value", shown(line));
+    return;
+  }
+  const QChar letter = line[line.size() - 2];
+  if (letter == u'N' || letter == u'R' || letter == u'A') {
+    FUZZ_REQUIRE(std::optional<double>(textValue(value)) == positionDirection(line),
+                 "the letters read as the received lines read them", shown(line));
+  } else {
+    FUZZ_REQUIRE(value == QString(letter), "any other character is the value itself", shown(line));
+  }
+}
+
 // A position line as the servers write it reads back as the position they wrote.
 void writtenLineReadsBack(FuzzedDataProvider& in) {
   const QString head = typedText(in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 60)));
@@ -82,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString line = vendolin::fromCp1252(bytes);
   readLine(line);
   readLine(typedText(bytes));
+  readLetterValue(line);
   FuzzedDataProvider in(data, size);
   writtenLineReadsBack(in);
   arithmeticOnBoxes(in, vendolin::receivers::positionDirection(line).value_or(1));

@@ -7,7 +7,9 @@
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
+#include "sources/excel.h"
 #include "sources/metastocksource.h"
+#include "sources/pulsantiera.h"
 
 namespace vendolin::app {
 namespace {
@@ -48,6 +50,8 @@ const std::vector<WindowRow>& windowRows() {
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
+      {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
+      {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>, "Command12"},
       {"Form1", sources::Form1::kCaption, &loaded<sources::Form1>, "Command3"},
       {"MSServer", sources::MSServer::kCaption, &loaded<sources::MSServer>, "Command9"},
   };
@@ -57,7 +61,9 @@ const std::vector<WindowRow>& windowRows() {
 QList<NamedWindow> namedWindows() {
   QList<NamedWindow> out;
   for (const WindowRow& row : windowRows())
-    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption)});
+    // A caption that begins with a blank (" Vendolin - Server Excel") is listed in line with
+    // the others.
+    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption).trimmed()});
   return out;
 }
 

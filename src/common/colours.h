@@ -21,6 +21,8 @@ inline constexpr Colour kLightBlue{192, 192, 255};   // price refusal; login and
 inline constexpr Colour kRed{255, 0, 0};             // rejection, alarm, unticked indicator
 inline constexpr Colour kGreen{0, 255, 0};           // ticked indicator
 inline constexpr Colour kDarkBlue{0, 0, 128};        // explanations
+// The banners across the top of some windows: the classic colour of an active title bar.
+inline constexpr Colour kActiveTitleBar{0, 0, 128};
 // The colour of the Windows desktop the windows were drawn on (teal): a flat position.
 inline constexpr Colour kDesktop{0, 128, 128};
 inline constexpr Colour kWindowBackground{0, 0, 0, true};

@@ -25,6 +25,11 @@ inline constexpr auto kVendorSiteName = "vendor/site_name";
 // MetaStock windows' help names it.
 inline constexpr auto kVendorWebEditionName = "vendor/web_edition_name";
 inline constexpr auto kProviderHost = "provider/host";
+// The signal provider's FTP site ("host" or "host:port"), the account on it and its password,
+// which the windows' FTP test lists.
+inline constexpr auto kProviderFtpHost = "provider/ftp_host";
+inline constexpr auto kProviderFtpUser = "provider/ftp_user";
+inline constexpr auto kProviderFtpPassword = "provider/ftp_password";
 // The SMS gateway: the sender name of every record, the customer code that closes it (10
 // digits), and the FTP host ("host" or "host:port"), account and password the records are put to.
 inline constexpr auto kSmsSender = "sms/sender";

@@ -116,6 +116,8 @@ class OrderDispatcher : public QObject {
   QString scelta = QStringLiteral("6");
   // The window's macro lines `Buy`, `Sell`, `DBuy`, `DSell`, as the last build left them.
   const MacroValues& macroValues() const { return lines_; }
+  // The lines as a build of the window's other order routines left them.
+  void setMacroValues(const MacroValues& lines) { lines_ = lines; }
 
   void setConfirmation(QCheckBox* conferma) { conferma_ = conferma; }
   void setSilenceTimer(QTimer* timer) { silenceTimer_ = timer; }

@@ -36,6 +36,15 @@ std::optional<double> positionDirection(QStringView line) {
   return trailingWholeNumber(line.chopped(1));
 }
 
+QString positionLetterValue(QStringView line) {
+  if (line.size() < 2) return QString();
+  const QChar letter = line[line.size() - 2];
+  if (letter == u'N') return QStringLiteral("1");
+  if (letter == u'R') return QStringLiteral("-1");
+  if (letter == u'A') return QStringLiteral("0");
+  return QString(letter);
+}
+
 Variazione calcolavariazione(double pezzi, double previous, double direction) {
   const double p = previous;
   Variazione v;

@@ -21,6 +21,12 @@ namespace vendolin::receivers {
 // position: no value. A position is always a finite whole number.
 std::optional<double> positionDirection(QStringView line);
 
+// The value the trading-room receiver's download test (TSClient's hidden `Command10`) reads from
+// a room line: the line's second-to-last character, "N" as "1", "R" as "-1", "A" as "0", any
+// other character as itself; empty for a line of fewer than two characters. The position the
+// test works out is the row's contracts times the number the value reads as (0 for a letter).
+QString positionLetterValue(QStringView line);
+
 // The change of position `calcolavariazione` works out, with the flags the macro lines read.
 struct Variazione {
   double contratti = 0;   // the row's contracts

@@ -28,4 +28,23 @@ DispatchOrder ReceiverValues::order(int row, const QString& canale) const {
   return o;
 }
 
+OrderWindowValues ReceiverValues::orderValues(const MacroValues& lines) const {
+  OrderWindowValues v;
+  v.tol = tol;
+  v.contratti = contratti;
+  v.posizione = posizione;
+  v.variazione = variazione;
+  v.chiudi = chiudi;
+  v.inverti = inverti;
+  v.apri = apri;
+  v.simbolotoll = simbolotoll;
+  v.lines = lines;
+  return v;
+}
+
+void ReceiverValues::takeOrderValues(const OrderWindowValues& v) {
+  tol = v.tol;
+  contratti = v.contratti;
+}
+
 }  // namespace vendolin::receivers

@@ -260,6 +260,7 @@ void TSClient::connectHandlers() {
   }
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+  connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
   connect(Command1, &QPushButton::clicked, List1, &QListWidget::clear);
   connect(cmdEmail, &QPushButton::clicked, this, [this] { cmdEmail_Click(); });

@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "receivers/channelrows.h"
+#include "receivers/conditionalorders.h"
+#include "receivers/layouts.h"
 #include "receivers/orderdispatch.h"
 #include "receivers/receivervalues.h"
 #include "receivers/tsclientconfig.h"
@@ -98,6 +100,34 @@ class TSClient : public QWidget {
   // the disconnected picture and "Connect".
   void showConnection(bool connected);
 
+  // ---- Procedures of the window that nothing in it calls ----
+  // The conditional order `ordinecondizionato` (conditionalorders.h): `tol` from the platform
+  // box, the lines of `macro`, JTrader's driver on "Jtrader"; a failed order ends the call.
+  void ordinicondizionati();
+  // Would divide one item by another into a third; the window has none of the three.
+  void calcolarapporto() {}
+  // `auto` (a word C++ keeps for itself): the order code of "c:\Vendolin\ts.txt"
+  // (ordercode.h); its record is added to `List2`.
+  void auto_();
+  // The layouts (layouts.h). The window has no layout option, so `vistaridotta` does nothing
+  // and `vistacompleta` only beeps.
+  void vistaestesa();
+  void vistaridotta() {}
+  void vistacompleta();
+  void evidenziatest();
+  void avvisofiledde();
+  bool apriprogrammi();
+  // The hidden test of the trading-room download: fifteen passes over rows 1 to 15, each with
+  // the channel and the room empty, so each fetches the same file "C_.txt" of the vendor's
+  // room folder "VUQ/VUQ"; a pass whose download fails is skipped. A line read shows its
+  // position value (positionLetterValue) in a box, sets `contratti` to the row's contracts and
+  // `posizione` to them times the value, becomes the row's `segnaleprecedente` and goes on the
+  // board as "Room:" + room + " Ch:" + line. A file that cannot be read ends the test.
+  void Command10_Click();
+  // The download of `address` into the local file `localFile` (a path of this computer): true
+  // exactly when the whole file arrived.
+  bool scaricafile(const QString& address, const QString& localFile);
+
   // ---- Controls (names as the window has always had them) ----
   ChannelRows rows;
   ui::ControlArray<QLineEdit, kChannelRows> posiz;  // hidden: a row's new position
@@ -173,6 +203,8 @@ class TSClient : public QWidget {
   // The offsets the platform handler reads from the platform's coordinate file.
   QString buyyy;
   QString sellyyy;
+  // The values of `ordinicondizionati`, kept between calls; nothing in the window sets them.
+  ConditionalOrder ordinecondizionato;
 
  private:
   std::optional<DispatchEnd> pressButton(ManualButton button, int row);
@@ -192,6 +224,7 @@ class TSClient : public QWidget {
   // every five seconds would otherwise mirror and mail the same value again.
   void feedValue(int k, const QString& value);
   bool pumpEvents();
+  LayoutControls layoutControls() const;
 
   Services& services_;
   std::unique_ptr<Inet> Inet1_;  // the server list

@@ -8,6 +8,8 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "receivers/manualbuttons.h"
+#include "receivers/ordercode.h"
+#include "receivers/providerftp.h"
 #include "receivers/smssender.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
@@ -283,5 +285,45 @@ void Web::smsdacasella() {
       runSms(services_, kSmsdacasellaWeb, Inet1_.get(), QString(), numero->text());
   if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
 }
+
+void Web::ordinicondizionati() { receiverOrdinicondizionati(*this, services_, kConditionalWeb); }
+
+void Web::auto_() {
+  if (const std::optional<QString> record = receiverAuto(*this, services_, kOrderCodeWeb))
+    Text1->setText(*record);
+}
+
+void Web::segnaleprova() {
+  writeTestOrderCode(services_, kOrderCodeWeb, piattaforma->currentText());
+}
+
+LayoutControls Web::layoutControls() const {
+  LayoutControls c;
+  c.board = List1;
+  c.testBox = Text1;
+  c.Command8 = Command8;
+  c.Line1 = Line1;
+  return c;
+}
+
+void Web::vistaestesa() { receivers::vistaestesa(layoutControls()); }
+
+void Web::evidenziatest() { receivers::evidenziatest(layoutControls()); }
+
+void Web::vistacompleta() {
+  services_.sound->beep();
+  warnWhenNoPlatform(services_, piattaforma->currentText());
+}
+
+void Web::vistamedia() {
+  Command8->setVisible(true);
+  Line1->setVisible(false);
+}
+
+void Web::avvisofiledde() { receivers::avvisofiledde(services_); }
+
+bool Web::apriprogrammi() { return receivers::apriprogrammi(services_); }
+
+bool Web::provaftp() { return receivers::provaftp(services_, *Inet1_); }
 
 }  // namespace vendolin::receivers

@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "receivers/channelrows.h"
+#include "receivers/conditionalorders.h"
+#include "receivers/layouts.h"
 #include "receivers/orderdispatch.h"
 #include "receivers/receivervalues.h"
 #include "receivers/webconfig.h"
@@ -80,6 +82,31 @@ class Web : public QWidget {
   // The JTrader warning, with the vendor's web address.
   QString jtraderWarning() const;
 
+  // ---- Procedures of the window that nothing in it calls ----
+  // The conditional order `ordinecondizionato` (conditionalorders.h): `tol` from the platform
+  // box, the lines of `macro`, JTrader's driver on "Jtrader"; a failed order ends the call.
+  void ordinicondizionati();
+  // Would divide one item by another into a third; the window has none of the three.
+  void calcolarapporto() {}
+  // `auto` (a word C++ keeps for itself): the order code of "c:\Vendolin\ts.txt"
+  // (ordercode.h); its record replaces the news line in `Text1` until the next news tick puts
+  // the news back.
+  void auto_();
+  // Writes the test code "SB1000" into the signal file, after the beep and, with the platform
+  // box on its placeholder, the platform warning.
+  void segnaleprova();
+  // The layouts (layouts.h). The window has no layout option, so `vistaridotta` does nothing
+  // and `vistacompleta` only beeps and warns when no platform is chosen.
+  void vistaestesa();
+  void vistaridotta() {}
+  void vistacompleta();
+  void vistamedia();
+  void evidenziatest();
+  void avvisofiledde();
+  bool apriprogrammi();
+  // The FTP test on `Inet1` (providerftp.h).
+  bool provaftp();
+
   // ---- Controls (names as the window has always had them) ----
   ChannelRows rows;
   QLabel* piattaformaLabel = nullptr;  // "Piattaforma TOL"
@@ -106,6 +133,8 @@ class Web : public QWidget {
   ReceiverValues values;
   OrderDispatcher* dispatcher = nullptr;  // keeps `scelta`
   QString Mex;                            // the text of the next SMS
+  // The values of `ordinicondizionati`, kept between calls; nothing in the window sets them.
+  ConditionalOrder ordinecondizionato;
 
  private:
   enum class RowPoll { Skipped, Read, SiteUnreachable, Closed };
@@ -116,12 +145,13 @@ class Web : public QWidget {
 
   void buildControls();
   void connectHandlers();
+  LayoutControls layoutControls() const;
   void applyStoredConfig(const StoredWebConfig& s);
   WebConfigValues currentConfig() const;
   bool pumpEvents();
 
   Services& services_;
-  std::unique_ptr<Inet> Inet1_;  // smsdacasella's
+  std::unique_ptr<Inet> Inet1_;  // smsdacasella's and the FTP test's
   std::unique_ptr<Inet> Inet2_;  // the SMS gateway's
   std::unique_ptr<Inet> Inet3_;  // news
   std::unique_ptr<entry::NewsRoutine> news_;

@@ -200,10 +200,8 @@ void SignalServer::drop(quint32 number) {
 }
 
 void SignalServer::disconnettiUtente(const QString& utente) {
-  if (profile_.disconnectsByNumber) {
-    if (const std::optional<quint32> number = clientNumberOf(utente)) drop(*number);
-  }
-  services_.dialogs->message(disconnectMessage(profile_.disconnectsByNumber ? utente : QString()));
+  if (const std::optional<quint32> number = clientNumberOf(utente)) drop(*number);
+  services_.dialogs->message(disconnectMessage(utente));
 }
 
 QString SignalServer::timeNow() const { return timeText(services_.clock->now().time()); }

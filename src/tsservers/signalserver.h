@@ -21,12 +21,11 @@ namespace tsservers {
 
 // What one server window's transport does differently.
 struct SignalServerProfile {
-  const char* window;        // the window that owns the server as its `sckServer`
-  bool listsFullLine;        // the connections list gets the whole accepted-client line, with
-                             // the time; else its short form, up to the number
-  bool logsClients;          // each accepted client is appended to the accepted-clients log
-  bool listsClientText;      // text a client sends is listed; elsewhere it is read and dropped
-  bool disconnectsByNumber;  // "Disconnetti Utente" removes the client numbered in `utente`
+  const char* window;    // the window that owns the server as its `sckServer`
+  bool listsFullLine;    // the connections list gets the whole accepted-client line, with
+                         // the time; else its short form, up to the number
+  bool logsClients;      // each accepted client is appended to the accepted-clients log
+  bool listsClientText;  // text a client sends is listed; elsewhere it is read and dropped
 };
 
 // The TradeStation signal server.
@@ -35,17 +34,14 @@ inline constexpr SignalServerProfile kSignalServerTSServer{
     .listsFullLine = true,
     .logsClients = true,
     .listsClientText = true,
-    .disconnectsByNumber = true,
 };
 
-// The Excel position server: its button "Disconnetti Utenti" has no number box and removes
-// nothing.
+// The Excel position server.
 inline constexpr SignalServerProfile kSignalServerExcel{
     .window = "Excel",
     .listsFullLine = true,
     .logsClients = true,
     .listsClientText = false,
-    .disconnectsByNumber = false,
 };
 
 // The MetaStock server.
@@ -54,7 +50,6 @@ inline constexpr SignalServerProfile kSignalServerMSServer{
     .listsFullLine = false,
     .logsClients = false,
     .listsClientText = false,
-    .disconnectsByNumber = true,
 };
 
 // The button panel (its connections list is `List1`).
@@ -63,7 +58,6 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
     .listsFullLine = false,
     .logsClients = false,
     .listsClientText = false,
-    .disconnectsByNumber = true,
 };
 
 // The TCP transport of the four signal-server windows; a window owns one as its `sckServer`.
@@ -120,10 +114,9 @@ class SignalServer final : public QObject {
   // which is what the windows list after sending; none when no client was ever accepted.
   std::optional<QString> sendToEach(const std::function<QString()>& build);
 
-  // "Disconnetti Utente" with the text of the number box `utente`: removes that client when
-  // the profile disconnects by number and the text names a connected client (the listener
-  // is never touched), then shows "utente <text>disconnesso" in every case. The Excel server
-  // has no number box: it removes nobody and shows "utente disconnesso".
+  // "Disconnetti Utente" with the text of the number box `utente` (every server window has
+  // one): removes that client when the text names a connected client (the listener is never
+  // touched), then shows "utente <text>disconnesso" in every case.
   void disconnettiUtente(const QString& utente);
 
  signals:

@@ -128,6 +128,8 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Configurazione  Configurazione\n"
+                                  "  Excel           Vendolin - Server Excel\n"
+                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
                                   "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
                                   "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
 }

@@ -97,6 +97,8 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Configurazione  Configurazione\n"
+                                 "  Excel           Vendolin - Server Excel\n"
+                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
                                  "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
                                  "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
   const QString usage = usageText(namedWindows());

@@ -16,10 +16,10 @@ namespace {
 
 class WindowTableTest : public ::testing::Test {
  protected:
-  // The signal servers listen on a port of the system's choosing.
-  void SetUp() override {
-    ASSERT_TRUE(fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort),
-                                                 QStringLiteral("0")));
+  // The signal-server windows listen on a port of the system's choosing.
+  WindowTableTest() {
+    fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort),
+                                     QStringLiteral("0"));
   }
   test::TempDir dir;
   test::FakeServices fake{dir.path()};

@@ -35,7 +35,7 @@ class ClientTest : public ::testing::Test {
                QStringLiteral("info@example.com"));
     s.setValue(QString::fromLatin1(setting::kVendorContactTelephone), QStringLiteral("02 1234567"));
     s.setValue(QString::fromLatin1(setting::kVendorSiteName), QStringLiteral("Esempio.com"));
-    // The signal servers the buttons open listen on a port of the system's choosing.
+    // The signal-server windows listen on a port of the system's choosing.
     s.setValue(QString::fromLatin1(setting::kServerPort), QStringLiteral("0"));
   }
   // News come from a local FTP server serving `site`.
@@ -188,6 +188,8 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
     {"Command6", "TSClient"},
+    {"Command4", "Excel"},
+    {"Command12", "Pulsantiera"},
     {"Command3", "Form1"},
     {"Command9", "MSServer"},
 };
@@ -205,7 +207,10 @@ TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
     QWidget* first = windows.window(name);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->windowTitle(), QString::fromUtf8(app::findWindowRow(name)->caption));
+    // A caption may go on with the vendor's contacts.
+    EXPECT_TRUE(first->windowTitle().startsWith(
+        QString::fromUtf8(app::findWindowRow(name)->caption)))
+        << first->windowTitle().toStdString();
     first->showMinimized();
     button->click();
     EXPECT_EQ(windows.window(name), first);

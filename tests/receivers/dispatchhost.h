@@ -81,6 +81,13 @@ class RecordedPlatforms {
     return out.join(u'\n').split(u'\n');
   }
 
+  // The command lines started, in order.
+  QStringList started() const {
+    QStringList out;
+    for (const auto& s : fake_.shell->started) out.append(s.commandLine);
+    return out;
+  }
+
   // Runs once at the next round of events (a message or a click handled while the dispatch
   // waits).
   void duringNextEvents(std::function<void()> action) { onceOnEvents_ = std::move(action); }
@@ -114,6 +121,15 @@ class RecordedPlatforms {
   WindowHandle ticket_ = kNoWindow;
   std::function<void()> onceOnEvents_;
 };
+
+// The driver's steps of a dispatch's golden listing, without its question and log line: what
+// the same driver run on the same values leaves when another routine asks for it.
+inline QStringList goldenDriverSteps(const QString& name) {
+  QStringList out;
+  for (const QString& line : vendolin::test::goldenSteps(name))
+    if (!line.startsWith(u"question ") && !line.startsWith(u"log ")) out.append(line);
+  return out;
+}
 
 // A data root of the test's own with the doubles of the services on it.
 struct FakeRoot {

@@ -94,6 +94,22 @@ TEST(PositionText, ReadsBackAsTheSameNumber) {
   EXPECT_EQ(positionText(1.5), u"1.5");
 }
 
+// The download test's value: the letters as numbers, any other second-to-last character as
+// itself, nothing for a line too short to have one.
+TEST(PositionLetterValue, OfLines) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"04 A 2026/12/14 9.59.58 Posizione attuale LONG", "1"},
+      {"SHORT", "-1"},
+      {"FLAT", "0"},
+      {"(2) 2 ", "2"},
+      {"long", "n"},
+      {"N", ""},
+      {"", ""},
+  };
+  for (const auto& [line, value] : cases)
+    EXPECT_EQ(positionLetterValue(QString::fromUtf8(line)), QString::fromUtf8(value)) << line;
+}
+
 struct LineCase {
   const char* name;
   const char* line;

@@ -6,8 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-
-#include <gtest/gtest.h>
+#include <QtDebug>
 
 namespace vendolin::test {
 
@@ -26,7 +25,7 @@ bool makeWorkbook(const QString& path, const QList<Sheet>& sheets) {
   python.write(QJsonDocument(books).toJson());
   python.closeWriteChannel();
   if (!python.waitForFinished(30000)) return false;
-  if (python.exitCode() != 0) ADD_FAILURE() << python.readAllStandardError().toStdString();
+  if (python.exitCode() != 0) qWarning("%s", python.readAllStandardError().constData());
   return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }
 

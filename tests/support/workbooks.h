@@ -17,7 +17,8 @@ struct Sheet {
 };
 
 // Writes an .xls workbook with xlwt (Debian's python3-xlwt) and renames it into place, so a
-// reader never sees half of it.
+// reader never sees half of it. False, with xlwt's complaint on the standard error, when it
+// could not.
 bool makeWorkbook(const QString& path, const QList<Sheet>& sheets);
 
 }  // namespace vendolin::test

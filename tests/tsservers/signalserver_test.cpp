@@ -18,6 +18,7 @@
 
 #include "common/cp1252.h"
 #include "support/fakeservices.h"
+#include "support/serverclient.h"
 #include "support/tempdir.h"
 #include "tsservers/serverlines.h"
 
@@ -28,35 +29,7 @@ using test::TempDir;
 
 constexpr int kWaitMs = 10000;
 
-// A client on 127.0.0.1 that keeps every byte it receives.
-class Client {
- public:
-  explicit Client(quint16 port) {
-    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received += socket_.readAll(); });
-    socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-  }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool waitForBytes(qsizetype count) {
-    return QTest::qWaitFor([&] { return received.size() >= count; }, kWaitMs);
-  }
-  bool waitUntilClosed() {
-    return QTest::qWaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; },
-                           kWaitMs);
-  }
-  void send(const QByteArray& bytes) {
-    socket_.write(bytes);
-    socket_.flush();
-  }
-  void leave() { socket_.disconnectFromHost(); }
-  QTcpSocket& socket() { return socket_; }
-
-  QByteArray received;
-
- private:
-  QTcpSocket socket_;
-};
+using Client = test::ServerClient;
 
 // Files this process holds open now.
 int openFiles() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
@@ -135,14 +108,10 @@ TEST_P(SignalServerProfileTest, AcceptsGreetsListsLogsAndNumbersAnew) {
   }
   listed.clear();
 
-  // Client 1 goes away (by "Disconnetti Utente" where the window has the number box, on its
-  // own in Excel) and connects again: it is number 2, and 1 stays unused.
-  if (c.profile->disconnectsByNumber) {
-    server->disconnettiUtente(QStringLiteral("1"));
-    EXPECT_TRUE(first->waitUntilClosed());
-  } else {
-    first->leave();
-  }
+  // Client 1 is disconnected by "Disconnetti Utente" and connects again: it is number 2, and
+  // 1 stays unused.
+  server->disconnettiUtente(QStringLiteral("1"));
+  EXPECT_TRUE(first->waitUntilClosed());
   ASSERT_TRUE(waitForClients(*server, {}));
   auto second = connectClient(*server);
   ASSERT_TRUE(second->waitForBytes(14));
@@ -333,14 +302,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DisconnectCase{"NoNumber", "x", false}, DisconnectCase{"Unknown", "7", false},
                       DisconnectCase{"Empty", "", false}),
     [](const ::testing::TestParamInfo<DisconnectCase>& i) { return std::string(i.param.name); });
-
-TEST_F(SignalServerTest, ExcelDisconnectButtonRemovesNobody) {
-  auto server = start(kSignalServerExcel);
-  auto one = connectClient(*server);
-  server->disconnettiUtente(QStringLiteral("1"));
-  EXPECT_EQ(fake_.dialogs->texts(), QStringList{QStringLiteral("utente disconnesso")});
-  EXPECT_EQ(server->clients(), std::vector<quint32>{1});
-}
 
 // --- Allowed peers -------------------------------------------------------------------------
 

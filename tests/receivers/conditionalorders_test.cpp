@@ -1,0 +1,281 @@
+// The conditional-order engine: its six rules as one table, a failed order ending the call,
+// and the copies of every window that carries it placing their orders on the recording desktop
+// and through the recording shell.
+#include "receivers/conditionalorders.h"
+
+#include <QObject>
+
+#include <memory>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "dispatchhost.h"
+#include "support/paramnames.h"
+
+namespace vendolin::receivers {
+
+void PrintTo(const ConditionalOrder& o, std::ostream* os) {
+  *os << '{' << o.condizioneordine.toStdString() << " alarm " << o.prezzoallarme << " last "
+      << o.prezzoultimo << ' ' << o.statoposizione.toStdString() << ' '
+      << o.azioneordine.toStdString() << " x" << o.pezziordine << " carico " << o.prezzocarico
+      << " dstop " << o.distanzastop << " stop " << o.livellostop << " trail " << o.distanzatrailing
+      << '}';
+}
+
+void PrintTo(const ConditionalStep& s, std::ostream* os) {
+  *os << "rule " << static_cast<int>(s.rule) << " x" << s.contratti << ' '
+      << (!s.side                     ? "no order"
+          : *s.side == OrderSide::Buy ? "buy"
+                                      : "sell");
+}
+
+namespace {
+
+using test::FakeRoot;
+using test::RecordedPlatforms;
+using vendolin::test::goldenSteps;
+
+constexpr auto kBuy = OrderSide::Buy;
+constexpr auto kSell = OrderSide::Sell;
+using R = ConditionalRule;
+
+struct RuleCase {
+  std::string name;
+  ConditionalOrder before;
+  std::vector<ConditionalStep> steps;
+  ConditionalOrder after;
+};
+
+// The order of a case: a rising entry to buy 2 at 100, first stop 10 away, trailing 5.
+ConditionalOrder risingBuy() {
+  ConditionalOrder o;
+  o.condizioneordine = QStringLiteral(">=");
+  o.prezzoallarme = 100;
+  o.prezzoultimo = 100;
+  o.statoposizione = QStringLiteral("FLAT");
+  o.azioneordine = QStringLiteral("BUY");
+  o.pezziordine = 2;
+  o.distanzastop = 10;
+  o.distanzatrailing = 5;
+  return o;
+}
+
+// An open position with its stop at `stop`, trailing 5, the price now at `last`.
+ConditionalOrder open(const char* side, double stop, double last) {
+  ConditionalOrder o;
+  o.prezzoultimo = last;
+  o.statoposizione = QString::fromLatin1(side);
+  o.pezziordine = 3;
+  o.prezzocarico = 100;
+  o.livellostop = stop;
+  o.distanzatrailing = 5;
+  return o;
+}
+
+template <typename F>
+ConditionalOrder with(ConditionalOrder o, F change) {
+  change(o);
+  return o;
+}
+
+std::vector<RuleCase> ruleCases() {
+  const ConditionalOrder buy = risingBuy();
+  return {
+      {"empty order", {}, {}, {}},
+      {"price below the activation price",
+       with(buy, [](auto& o) { o.prezzoultimo = 99.99; }),
+       {},
+       with(buy, [](auto& o) { o.prezzoultimo = 99.99; })},
+      // Numbers, not texts: 9 is below 10.
+      {"nine below ten",
+       with(buy, [](auto& o) { o.prezzoallarme = 10, o.prezzoultimo = 9; }),
+       {},
+       with(buy, [](auto& o) { o.prezzoallarme = 10, o.prezzoultimo = 9; })},
+      // The first stop is 90; rule 5 of the same call raises it to 95.
+      {"at the activation price opens a long and trails its stop",
+       buy,
+       {{R::EntryAtOrAbove, 2, kBuy}},
+       with(buy,
+            [](auto& o) { o.statoposizione = "LONG", o.prezzocarico = 100, o.livellostop = 95; })},
+      {"stop distance 0 opens and closes a long in one call",
+       with(buy, [](auto& o) { o.distanzastop = 0; }),
+       {{R::EntryAtOrAbove, 2, kBuy}, {R::LongStop, 2, kSell}},
+       with(buy, [](auto& o) { o.distanzastop = 0, o.livellostop = 100; })},
+      {"stop distance 0 opens and closes a short in one call",
+       with(
+           buy,
+           [](auto& o) { o.condizioneordine = "<=", o.azioneordine = "SELL", o.distanzastop = 0; }),
+       {{R::EntryAtOrBelow, 2, kSell}, {R::ShortStop, 2, kBuy}},
+       with(buy,
+            [](auto& o) {
+              o.condizioneordine = "<=", o.azioneordine = "SELL", o.distanzastop = 0,
+              o.livellostop = 100;
+            })},
+      {"at or below the level opens a short",
+       with(buy,
+            [](auto& o) {
+              o.condizioneordine = "<=", o.azioneordine = "SELL", o.prezzoultimo = 95,
+              o.distanzatrailing = 20;
+            }),
+       {{R::EntryAtOrBelow, 2, kSell}},
+       with(buy,
+            [](auto& o) {
+              o.condizioneordine = "<=", o.azioneordine = "SELL", o.prezzoultimo = 95,
+              o.distanzatrailing = 20, o.statoposizione = "SHORT", o.prezzocarico = 95,
+              o.livellostop = 105;
+            })},
+      {"above the level, no entry at or below",
+       with(buy, [](auto& o) { o.condizioneordine = "<=", o.prezzoultimo = 100.5; }),
+       {},
+       with(buy, [](auto& o) { o.condizioneordine = "<=", o.prezzoultimo = 100.5; })},
+      // The rule fires again at every call: nothing but the quantity and platform moves.
+      {"an unknown action builds the lines and places nothing",
+       with(buy, [](auto& o) { o.azioneordine = "buy"; }),
+       {{R::EntryAtOrAbove, 2, std::nullopt}},
+       with(buy, [](auto& o) { o.azioneordine = "buy"; })},
+      {"any other condition opens nothing",
+       with(buy, [](auto& o) { o.condizioneordine = "=>"; }),
+       {},
+       with(buy, [](auto& o) { o.condizioneordine = "=>"; })},
+      {"a long in lower case is flat for the entries",
+       with(buy, [](auto& o) { o.statoposizione = "long"; }),
+       {{R::EntryAtOrAbove, 2, kBuy}},
+       with(buy,
+            [](auto& o) { o.statoposizione = "LONG", o.prezzocarico = 100, o.livellostop = 95; })},
+      {"a long in lower case matches no stop", open("long", 95, 90), {}, open("long", 95, 90)},
+      {"a long exactly at its stop sells the quantity of the call",
+       open("LONG", 95, 95),
+       {{R::LongStop, 3, kSell}},
+       with(open("LONG", 95, 95), [](auto& o) { o.statoposizione = "FLAT", o.prezzocarico = 0; })},
+      {"a long trails past the distance", open("LONG", 95, 101), {}, open("LONG", 96, 101)},
+      {"a long at the distance keeps its stop", open("LONG", 95, 100), {}, open("LONG", 95, 100)},
+      {"a long stop never falls", open("LONG", 95, 99), {}, open("LONG", 95, 99)},
+      {"a short trails past the distance", open("SHORT", 105, 99), {}, open("SHORT", 104, 99)},
+      {"a short at the distance keeps its stop",
+       open("SHORT", 105, 100),
+       {},
+       open("SHORT", 105, 100)},
+      {"a short exactly at its stop buys",
+       open("SHORT", 105, 105),
+       {{R::ShortStop, 3, kBuy}},
+       with(open("SHORT", 105, 105),
+            [](auto& o) { o.statoposizione = "FLAT", o.prezzocarico = 0; })},
+  };
+}
+
+class Rules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(Rules, LeaveTheOrderAndAskForTheSteps) {
+  const RuleCase& c = GetParam();
+  ConditionalOrder o = c.before;
+  EXPECT_EQ(applyConditionalRules(o), c.steps);
+  EXPECT_EQ(o, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Rules, ::testing::ValuesIn(ruleCases()), vendolin::test::ByName());
+
+// An order that could not be placed ends the call at that step: the long opened with a stop at
+// the price stays open, its stop-out not asked for.
+TEST(Rules, AFailedOrderEndsTheCall) {
+  ConditionalOrder o = with(risingBuy(), [](auto& x) { x.distanzastop = 0; });
+  int asked = 0;
+  applyConditionalRules(o, [&asked](const ConditionalStep&) {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(o.statoposizione, u"LONG");
+  EXPECT_EQ(o.prezzocarico, 100);
+  EXPECT_EQ(o.livellostop, 100);
+}
+
+// A window's values as its last signal left them: JTrader's key F2, a change of 1.
+struct WindowRun : FakeRoot, RecordedPlatforms {
+  explicit WindowRun(const ConditionalOrderProfile& p) : RecordedPlatforms(fake), profile(p) {
+    values.simbolotoll = QStringLiteral("F2");
+    values.variazione = 1;
+    values.contratti = 1;
+    if (p.placement->macros) values.lines.percorso = macroFolder(*p.placement->macros);
+  }
+  void run(const QString& platformBox, QObject* window = nullptr) {
+    ordinicondizionati(*fake.services, profile, order, platformBox, values, window);
+  }
+  const ConditionalOrderProfile& profile;
+  ConditionalOrder order = with(risingBuy(), [](auto& o) { o.distanzastop = 0; });
+  OrderWindowValues values;
+};
+
+struct WindowCase {
+  std::string name;
+  const ConditionalOrderProfile* profile;
+  const char* platformBox;
+  const char* piattaformaordine;
+  const char* endState;  // `statoposizione` when the call has ended
+};
+
+// One call opens a long and closes it again (stop distance 0): a buy and a sell, each after the
+// window's `macro` with `contratti` := 2 and `tol` := the platform, as golden/conditional-<case>
+// lists them. JTrader's driver takes "Jtrader" where the window has it; a platform the
+// window's builder lacks ("jtrader": letter case counts) places nothing and says so, which
+// ends the call of the receivers and the launcher and is skipped by the provider window.
+std::vector<WindowCase> windowCases() {
+  return {
+      {"web jtrader", &kConditionalWeb, "Jtrader", "", "FLAT"},
+      {"web fxrefco", &kConditionalWeb, "FXRefco", "", "FLAT"},
+      {"web jtrader lower case", &kConditionalWeb, "jtrader", "", "LONG"},
+      {"tsclient jtrader", &kConditionalTSClient, "Jtrader", "", "FLAT"},
+      {"tsclient strategy runner", &kConditionalTSClient, "Strategy Runner", "", "FLAT"},
+      {"client jtrader", &kConditionalClient, "FXRefco", "Jtrader", "FLAT"},
+      {"client empty", &kConditionalClient, "FXRefco", "", "LONG"},
+      {"web keria jtrader", &kConditionalWeb_keria, "Jtrader", "FXRefco", "FLAT"},
+      {"web keria fxrefco", &kConditionalWeb_keria, "FXRefco", "", "FLAT"},
+  };
+}
+
+class WindowCopy : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowCopy, PlacesTheStepsAsItsWindowDoes) {
+  const WindowCase& c = GetParam();
+  WindowRun w(*c.profile);
+  w.order.piattaformaordine = QString::fromUtf8(c.piattaformaordine);
+  w.run(QString::fromUtf8(c.platformBox));
+
+  EXPECT_EQ(w.record(),
+            goldenSteps(QStringLiteral("conditional-") +
+                        QString::fromStdString(vendolin::test::nameFrom(c.name)).toLower()));
+  EXPECT_EQ(w.order.statoposizione, QString::fromUtf8(c.endState));
+  EXPECT_EQ(w.values.contratti, 2);
+  EXPECT_EQ(w.values.tol, QString::fromUtf8(c.profile == &kConditionalClient ? c.piattaformaordine
+                                                                             : c.platformBox));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowCopy, ::testing::ValuesIn(windowCases()),
+                         vendolin::test::ByName());
+
+// The lines a copy builds stay the window's: the receivers' `Buy` and `Sell` hold the last
+// lines built, and another row of the builder is left as it was.
+TEST(WindowCopy, LeavesTheBuiltLinesInTheWindow) {
+  WindowRun w(kConditionalWeb);
+  w.values.lines.DBuy = QStringLiteral("earlier");
+  w.run(QStringLiteral("FXRefco"));
+  EXPECT_EQ(w.values.lines.Buy,
+            u"c:\\Vendolin\\Meproc.exe /MXEc:\\Vendolin\\FXRefco\\FXR_SB.mxe /EN /VN2:2 "
+            u"/VT2:vendolinc");
+  EXPECT_EQ(w.values.lines.Sell,
+            u"c:\\Vendolin\\Meproc.exe /MXEc:\\Vendolin\\FXRefco\\FXR_SS.mxe /EN /VN2:2 "
+            u"/VT2:vendolinc");
+}
+
+// A window that goes away while its first order runs gets no second order.
+TEST(WindowCopy, PlacesNothingMoreOnceTheWindowHasGone) {
+  WindowRun w(kConditionalWeb);
+  auto window = std::make_unique<QObject>();
+  w.duringNextEvents([&window] { window.reset(); });
+  w.run(QStringLiteral("Jtrader"), window.get());
+  const QStringList keys = w.fake.desktop->trace().filter(QStringLiteral("keys \"{F2}\""));
+  EXPECT_EQ(keys.size(), 1) << keys.join(u' ').toStdString();
+}
+
+}  // namespace
+}  // namespace vendolin::receivers

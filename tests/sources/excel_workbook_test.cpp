@@ -1,0 +1,73 @@
+// The Excel position server end to end: a workbook written with xlwt, read through the DDE
+// stand-in, and two clients on 127.0.0.1.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "common/cp1252.h"
+#include "platform/workbookdde.h"
+#include "sources/excel.h"
+#include "support/fakeservices.h"
+#include "support/serverclient.h"
+#include "support/tempdir.h"
+#include "support/workbooks.h"
+#include "tsservers/signalserver.h"
+
+namespace vendolin::sources {
+namespace {
+
+// The sheet's numbers and the line's date as an Italian system writes them.
+struct ItalianLocale {
+  ItalianLocale() { QLocale::setDefault(QLocale(QStringLiteral("it_IT"))); }
+  ~ItalianLocale() { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST(ExcelWorkbookTest, ASavedPositionReachesEveryClientOnce) {
+  ItalianLocale italian;
+  test::TempDir dir;
+  test::FakeServices fake(dir.path());
+  fake.services->dde = std::make_unique<WorkbookDdeLink>(fake.services->paths);
+  fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort), QStringLiteral("0"));
+  const QString book = fake.services->paths.forWriting(QString::fromLatin1(Excel::kWorkbook));
+  auto save = [&](int position) {
+    return test::makeWorkbook(
+        book,
+        {{QStringLiteral("Foglio1"),
+          {{4, 2, QStringLiteral("ES 03-27")}, {4, 3, 1}, {4, 4, position}, {4, 5, 5012.25}}}});
+  };
+  ASSERT_TRUE(save(0));
+
+  Excel w(*fake.services);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.Form_Load();
+  EXPECT_EQ(fake.dialogs->texts(), QStringList());
+  EXPECT_EQ(w.simbolo[0]->text(), QStringLiteral("ES 03-27"));
+  EXPECT_EQ(w.Text101[0]->text(), QStringLiteral("5012,25"));
+  const QString flat = QStringLiteral("01 A 14/12/2026 10.00.00 Posizione attuale (0) 0 FLAT");
+  EXPECT_EQ(w.List1->count(), 1);  // the load's change from empty, sent to nobody
+  EXPECT_EQ(w.List1->item(0)->text(), flat);
+
+  test::ServerClient one(w.sckServer->serverPort());
+  test::ServerClient two(w.sckServer->serverPort());
+  const QByteArray greeting("Connessione OK");
+  ASSERT_TRUE(one.waitForBytes(greeting.size()));
+  ASSERT_TRUE(two.waitForBytes(greeting.size()));
+  ASSERT_EQ(w.List2->count(), 2);
+  EXPECT_EQ(w.List2->item(1)->text(), QStringLiteral("127.0.0.1 2   10.00.00"));
+  EXPECT_EQ(test::TempDir::read(fake.services->paths.toLocal(
+                QStringLiteral("c:\\vendolin\\vendolin_clientconnessi.txt"))),
+            QByteArray("\"127.0.0.1 1   10.00.00\"\r\n\"127.0.0.1 2   10.00.00\"\r\n"));
+
+  ASSERT_TRUE(save(1));
+  const QString long1 = QStringLiteral("01 A 14/12/2026 10.00.00 Posizione attuale (1) 1 LONG");
+  const QByteArray expected = greeting + toCp1252(long1);
+  for (test::ServerClient* c : {&one, &two}) ASSERT_TRUE(c->waitForBytes(expected.size()));
+  QTest::qWait(600);  // two more looks at the workbook: nothing more comes
+  EXPECT_EQ(one.received, expected);
+  EXPECT_EQ(two.received, expected);
+  EXPECT_EQ(w.List1->count(), 2);
+  EXPECT_EQ(w.List1->item(1)->text(), long1);
+}
+
+}  // namespace
+}  // namespace vendolin::sources
