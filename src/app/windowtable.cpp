@@ -11,6 +11,7 @@
 #include "receivers/web.h"
 #include "sources/configurazione.h"
 #include "sources/excel.h"
+#include "sources/metastocksource.h"
 #include "sources/pulsantiera.h"
 #include "tsservers/tsserver.h"
 #include "tsservers/vendolin3.h"
@@ -67,6 +68,8 @@ const std::vector<WindowRow>& windowRows() {
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
       {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>, "Command12"},
+      {"Form1", sources::Form1::kCaption, &loaded<sources::Form1>, "Command3"},
+      {"MSServer", sources::MSServer::kCaption, &loaded<sources::MSServer>, "Command9"},
   };
   return kRows;
 }

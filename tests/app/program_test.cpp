@@ -137,7 +137,9 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  TSServer        Server - Invio Segnali da Trade Station\n"
                                   "  Configurazione  Configurazione\n"
                                   "  Excel           Vendolin - Server Excel\n"
-                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
+                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
+                                  "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
+                                  "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
 }
 
 // The folders the program keeps in the temporary folder given.

@@ -101,7 +101,9 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  TSServer        Server - Invio Segnali da Trade Station\n"
                                  "  Configurazione  Configurazione\n"
                                  "  Excel           Vendolin - Server Excel\n"
-                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"));
+                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
+                                 "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
+                                 "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/settings.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 #include "tsservers/inputt.h"

@@ -191,6 +191,8 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command8", "Invio"},
     {"Command4", "Excel"},
     {"Command12", "Pulsantiera"},
+    {"Command3", "Form1"},
+    {"Command9", "MSServer"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
