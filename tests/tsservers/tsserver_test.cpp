@@ -415,35 +415,14 @@ TEST_F(TSServerTest, TimerOneOpensTheDatabaseAgainAndStartsTheTick) {
 
 // ---- Buttons ----
 
-// "Help": the message, then the vendor's help page with "C:\" as working folder.
-TEST_F(TSServerTest, HelpShowsTheMessageThenOpensThePage) {
-  open();
-  QStringList order;
-  fake.dialogs->observer = [&](const QString&) {
-    order.append(QStringLiteral("message, %1 pages").arg(fake.shell->opened.size()));
-  };
-  w->Command1->click();
-  EXPECT_EQ(order, QStringList{QStringLiteral("message, 0 pages")});
-  ASSERT_EQ(fake.dialogs->texts().size(), 1);
-  const QString text = fake.dialogs->texts()[0];
-  EXPECT_TRUE(text.startsWith(QStringLiteral(
-      "Nella prima colonna (Simbolo TS) inserire i simboli dei titoli così come riportati nel "
-      "Global Server di TradeStation.")));
+// The help message's own text; the message and the page are shown as the publisher's
+// (tradestationwindows_test.cpp).
+TEST(TSServerHelp, TheMessageNamesTheColumnsAndEndsWithABlank) {
+  const QString text = TSServer::helpText();
   EXPECT_TRUE(text.contains(
       QStringLiteral("(o per Jtrader il tasto funzione del caso - es. f1, F2 etc...)")));
-  EXPECT_TRUE(text.endsWith(QStringLiteral(
-      "appariranno le posizioni dei sistemi così come rilevati dal Tracking center di Trade "
-      "Station. ")));
-  EXPECT_EQ(fake.shell->opened,
-            QStringList{QStringLiteral("http://www.example.com/help/vendolin.htm")});
-  EXPECT_EQ(fake.shell->openedFolders, QStringList{QStringLiteral("C:\\")});
-}
-
-TEST_F(TSServerTest, CancellaSegnaliEmptiesTheHistory) {
-  open();
-  w->List1->addItems({QStringLiteral("01 A 10.30.05    BUY 1   (4500)"), QStringLiteral("x")});
-  w->Command2->click();
-  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Tracking center di Trade Station. ")));
+  EXPECT_FALSE(text.contains(QStringLiteral("colonna Exe")));
 }
 
 // A client is listed with its number and time and logged; the text it sends is listed; the

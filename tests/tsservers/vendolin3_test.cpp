@@ -385,13 +385,6 @@ TEST_F(Vendolin3Test, ImpostaRoomFillsEveryRoomBox) {
   EXPECT_EQ(TempDir::read(local(kVendolin3Config.path)), before);
 }
 
-TEST_F(Vendolin3Test, CancellaSegnaliEmptiesTheHistory) {
-  open();
-  w->List1->addItems({QStringLiteral("01 A 10.30.05    BUY 1   (4500)"), QStringLiteral("x")});
-  w->Command2->click();
-  EXPECT_EQ(w->List1->count(), 0);
-}
-
 // Ticking or unticking "Esecuzione automatica" warns about JTrader's window; the box keeps
 // its new value.
 TEST_F(Vendolin3Test, TheExecutionBoxWarnsOnTickAndUntick) {
@@ -406,26 +399,6 @@ TEST_F(Vendolin3Test, TheExecutionBoxWarnsOnTickAndUntick) {
   w->esegui->setChecked(false);
   EXPECT_FALSE(w->esegui->isChecked());
   EXPECT_EQ(fake.dialogs->texts(), (QStringList{warning, warning}));
-}
-
-// "Help": the message, then the vendor's help page with "C:\" as working folder.
-TEST_F(Vendolin3Test, HelpShowsTheMessageThenOpensThePage) {
-  open();
-  QStringList order;
-  fake.dialogs->observer = [&](const QString&) {
-    order.append(QStringLiteral("message, %1 pages").arg(fake.shell->opened.size()));
-  };
-  w->Command1->click();
-  EXPECT_EQ(order, QStringList{QStringLiteral("message, 0 pages")});
-  ASSERT_EQ(fake.dialogs->texts().size(), 1);
-  EXPECT_TRUE(fake.dialogs->texts()[0].startsWith(
-      QStringLiteral("Nella prima colonna (Simbolo TS) inserire i simboli dei titoli così come "
-                     "riportati nel Global Server di TradeStation.")));
-  EXPECT_TRUE(fake.dialogs->texts()[0].endsWith(
-      QStringLiteral("Attivare il fal nellacolonna Exe per fare eseguire ad Vendolin in "
-                     "automatico i segnali ricevuti")));
-  EXPECT_EQ(fake.shell->opened, QStringList{QStringLiteral("http://www.example.com/help/vendolin.htm")});
-  EXPECT_EQ(fake.shell->openedFolders, QStringList{QStringLiteral("C:\\")});
 }
 
 // The platform reminder nothing calls: a beep, and the message only for the design's prompt.
