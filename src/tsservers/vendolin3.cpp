@@ -60,6 +60,7 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
   buildHidden();
   resize(ui::twips(kWidth), ui::twips(kTableTop + rows.heightTwips + 120));
   connectHandlers();
+  connectSms();
   // Enabled once the load has found the database: a tick before it would read nothing.
   Timer3 = new QTimer(this);
   PositionWindow& view = *this;
