@@ -110,10 +110,4 @@ StoredPositionConfig readPositionConfig(const PositionConfigLayout& layout, Reco
   return stored;
 }
 
-QStringList readPhoneList(RecordReader& reader) {
-  QStringList out;
-  while (std::optional<QString> entry = reader.next()) out.append(*entry);
-  return out;
-}
-
 }  // namespace vendolin::tsservers

@@ -88,11 +88,4 @@ struct StoredPositionConfig {
 // comma does), each into the box the layout gives it.
 StoredPositionConfig readPositionConfig(const PositionConfigLayout& layout, RecordReader& reader);
 
-// The phone list the SMS notification goes to: one number a record, in the order they were
-// added.
-inline constexpr auto kPhoneListPath = "c:\\vendolin\\numeri.txt";
-
-// The entries of a phone list, in file order: every field of the file as read, to its end.
-QStringList readPhoneList(RecordReader& reader);
-
 }  // namespace vendolin::tsservers

@@ -5,6 +5,7 @@
 
 #include "common/textvalue.h"
 #include "platform/services.h"
+#include "tsservers/phonelist.h"
 
 namespace vendolin::tsservers {
 
@@ -16,22 +17,16 @@ const QStringList kVendolin3Platforms = {
 
 const QStringList kTSServerPlatforms = kVendolin3Platforms.mid(0, kVendolin3Platforms.size() - 1);
 
-namespace {
-RecordReader readerOf(const Services& services, const char* windowsPath) {
-  return RecordReader::open(services.paths.toLocal(QString::fromLatin1(windowsPath)))
-      .value_or(RecordReader(QString()));
-}
-}  // namespace
-
 StoredPositionConfig readPositionConfigFile(const Services& services,
                                             const PositionConfigLayout& layout) {
-  RecordReader reader = readerOf(services, layout.path);
+  RecordReader reader = RecordReader::open(services.paths.toLocal(QString::fromLatin1(layout.path)))
+                            .value_or(RecordReader(QString()));
   return readPositionConfig(layout, reader);
 }
 
-QStringList readPhoneListFile(const Services& services) {
-  RecordReader reader = readerOf(services, kPhoneListPath);
-  return readPhoneList(reader);
+QStringList phoneListAtLoad(const Services& services) {
+  return readPhoneListFile(services.paths.toLocal(QString::fromLatin1(kPhoneListPath)))
+      .value_or(QStringList());
 }
 
 void settleLoadedSettings(QComboBox& piattaforma, QLineEdit& ritardo) {

@@ -25,8 +25,9 @@ extern const QStringList kTSServerPlatforms;  // the publisher's, without "Tol_G
 StoredPositionConfig readPositionConfigFile(const Services& services,
                                             const PositionConfigLayout& layout);
 
-// The phone list "c:\vendolin\numeri.txt"; a missing file is an empty list.
-QStringList readPhoneListFile(const Services& services);
+// The phone list's entries as the loads count them: none when the file is missing or cannot
+// be read.
+QStringList phoneListAtLoad(const Services& services);
 
 // The settings as the load leaves them after the file: "GlobalFX" for an empty platform, "8"
 // for a `ritardo` whose numeric value is 0 (empty and non-numbers included).

@@ -204,7 +204,7 @@ bool TSServer::Form_Load() {
   for (int r = 1; r <= numerosimboli; ++r) rows.pezzi[r]->setText(QStringLiteral("1"));
   settleLoadedSettings(*piattaforma, *ritardo);
 
-  i = static_cast<int>(readPhoneListFile(services_).size());
+  i = static_cast<int>(phoneListAtLoad(services_).size());
   addPlatformList(*piattaforma, kTSServerPlatforms);
 
   if (!watch_->lookup()) {

@@ -54,6 +54,7 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
   buildHidden();
   resize(ui::twips(kWidth), ui::twips(kTableTop + rows.heightTwips + 120));
   connectHandlers();
+  connectSms();
   // Enabled once the load has found the database: a tick before it would read nothing.
   Timer3 = new QTimer(this);
   PositionWindow& view = *this;
@@ -243,7 +244,7 @@ bool Vendolin3::Form_Load() {
   const QString phone = applyStoredConfig(readPositionConfigFile(services_, kVendolin3Config));
   settleLoadedSettings(*piattaforma, *ritardo);
 
-  const QStringList numbers = readPhoneListFile(services_);
+  const QStringList numbers = phoneListAtLoad(services_);
   numero->addItems(numbers);
   i = static_cast<int>(numbers.size());
   // The saved number is chosen again once the list holds it, so that saving after a load
