@@ -1,6 +1,9 @@
 #include "support/localservers.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -98,9 +101,26 @@ void LocalServer::kill() {
   process_->waitForFinished(5000);
 }
 
-std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder) {
+void PrintTo(const ReceivedFile& r, std::ostream* os) {
+  *os << r.path.toStdString() << " \"" << r.data.toStdString() << '"';
+}
+
+QList<ReceivedFile> receivedFiles(const QString& log) {
+  QList<ReceivedFile> out;
+  QFile f(log);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    out.append({o.value(u"path").toString(), o.value(u"data").toString().toLatin1()});
+  }
+  return out;
+}
+
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
+                                             const QString& log) {
   std::unique_ptr<LocalServer> ftp =
-      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"));
+      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"), 0, log);
   if (!ftp) return ftp;
   settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
                     QStringLiteral("127.0.0.1:%1").arg(ftp->port()));

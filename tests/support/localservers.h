@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 
 class QProcess;
 
@@ -61,8 +64,22 @@ class LocalServer {
   quint16 port_ = 0;
 };
 
+// A file an FTP server received, as its log keeps it: where under its folder, and what it
+// held when it arrived.
+struct ReceivedFile {
+  QString path;
+  QByteArray data;
+  bool operator==(const ReceivedFile&) const = default;
+};
+void PrintTo(const ReceivedFile& r, std::ostream* os);
+// The files of an FTP server's log (LocalServer::ftp's `log`), in the order they arrived; none
+// when there is no log yet.
+QList<ReceivedFile> receivedFiles(const QString& log);
+
 // The vendor's FTP site for a test: `folder` served to a login, and the vendor settings
-// (host, account, password, top folder "top") pointed at it. No server when it did not start.
-std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder);
+// (host, account, password, top folder "top") pointed at it; `log` as LocalServer::ftp keeps
+// it. No server when it did not start.
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
+                                             const QString& log = {});
 
 }  // namespace vendolin::test
