@@ -69,11 +69,18 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
       ++notSent;
       continue;
     }
-    // Set at each file: a handler that ran during the last wait may have used the component.
+    // The site's login is set once the component is free, for each file: a handler that ran
+    // during a wait may have used the component for another site.
+    while (component.StillExecuting())
+      if (!component.waitWhileExecuting()) {
+        out.gone = true;
+        return out;
+      }
+    component.setURL(address);
     component.setUserName(site.user);
     component.setPassword(site.password);
     const Inet::Outcome sent =
-        component.executeAndWait(address, roomPutCommand(site.siteFolder, f.vuq, f.name));
+        component.executeAndWait({}, roomPutCommand(site.siteFolder, f.vuq, f.name));
     if (sent.gone) {
       out.gone = true;
       return out;
