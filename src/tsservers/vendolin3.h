@@ -78,8 +78,8 @@ class Vendolin3 : public QWidget, private PositionWindow {
   bool publishRoomLines(int row, const QString& room, const QString& channel,
                         const RoomLines& lines);
   // `file2`, `file4` and `file6` of the room folder `vuq`, to the vendor's site and then to the
-  // broker's host (none is set: none is sent to); each failure said in `List1`. True when
-  // every file arrived.
+  // broker's host (nothing goes to a broker while `broker/ftp_host` is empty); each failure
+  // said in `List1`. True when every file arrived.
   bool upload();
   // "Pubblica Files segnali": each row's three files, from its room's folder, to the vendor's
   // site; a file not written yet is passed over.
