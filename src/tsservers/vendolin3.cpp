@@ -61,6 +61,7 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
   resize(ui::twips(kWidth), ui::twips(kTableTop + rows.heightTwips + 120));
   connectHandlers();
   buildPublishing();
+  connectSms();
   // Enabled once the load has found the database: a tick before it would read nothing.
   Timer3 = new QTimer(this);
   PositionWindow& view = *this;

@@ -93,6 +93,20 @@ class Vendolin3 : public QWidget, private PositionWindow {
   QString vuq;
   QString file2, file3, file4, file5, file6, file7;
 
+  // ---- The SMS notification to the phone list "c:\vendolin\numeri.txt" ----
+  // "Aggiungi ": the text of `inserisci` as it stands, at the end of the list and of `numero`.
+  // When the file cannot be written the user is told and `numero` stays as it was.
+  void Command3_Click();
+  // "Elimina": every entry with the number of the selected one (smsNumber) goes; with none
+  // selected, every entry that is no number. The file is rewritten whole and `numero` shows it.
+  void Command5_Click();
+  // `Mex` to every number of the list, in list order, in one batch through the program's SMS
+  // gateway (with `Inet2`); waits, processing events, until it has gone. `List1` says "  SMS
+  // Inviato a " with the last number once both files went, else why not, and names each entry
+  // that is no number. True when the gateway has the batch.
+  bool SMS();
+  QString Mex;  // the text of the SMS, set by the caller
+
   // ---- Controls (names as the window has always had them) ----
   std::array<QLineEdit*, 2> Text3{};  // the heading (0) and the bar down the left edge (1)
   QLabel* piattaformaLabel = nullptr;  // "Piattaforma TOL"
@@ -171,6 +185,7 @@ class Vendolin3 : public QWidget, private PositionWindow {
   // Lines for `List1`, each after the time of day.
   void tellList(const QStringList& lines);
   QString timeNow() const;
+  void connectSms();
   // Steps 3 and 4 of the load: the file's fields into the boxes, a missing field emptying its
   // box. Gives the phone number the file holds.
   QString applyStoredConfig(const StoredVendolin3Config& stored);

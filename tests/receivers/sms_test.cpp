@@ -21,7 +21,7 @@ using vendolin::test::TempDir;
 
 const QString kNumber = QStringLiteral("3331234567");
 
-using Received = vendolin::test::ReceivedFile;
+using Received = vendolin::test::FtpReceived;
 
 // The trading-room receiver with the SMS gateway served by pyftpdlib, its "incoming" folder
 // ready, the gateway settings pointed at it.
@@ -32,20 +32,14 @@ class WebSms : public WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
-    ASSERT_TRUE(QDir().mkpath(gatewaySite.file(QStringLiteral("incoming"))));
-    gateway = LocalServer::ftp(gatewaySite.path(), QStringLiteral("sms"), QStringLiteral("pw"), 0,
-                               logDir.file(QStringLiteral("received.jsonl")));
+    gateway = vendolin::test::serveSmsGateway(fake.services->settings, gatewaySite.path(),
+                                              logDir.file(QStringLiteral("received.jsonl")));
     ASSERT_TRUE(gateway);
-    setting(setting::kSmsGatewayHost, QStringLiteral("127.0.0.1:%1").arg(gateway->port()));
-    setting(setting::kSmsGatewayUser, QStringLiteral("sms"));
-    setting(setting::kSmsGatewayPassword, QStringLiteral("pw"));
-    setting(setting::kSmsSender, QStringLiteral("VENDOLINSMS"));
-    setting(setting::kSmsCustomerCode, QStringLiteral("0123456789"));
   }
 
   // The files the gateway received, in the order they arrived.
   QList<Received> gatewayReceived() const {
-    return vendolin::test::receivedFiles(logDir.file(QStringLiteral("received.jsonl")));
+    return vendolin::test::ftpReceived(logDir.file(QStringLiteral("received.jsonl")));
   }
 
   QByteArray local(const char* windowsPath) const {

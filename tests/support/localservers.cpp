@@ -1,6 +1,7 @@
 #include "support/localservers.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,12 +102,12 @@ void LocalServer::kill() {
   process_->waitForFinished(5000);
 }
 
-void PrintTo(const ReceivedFile& r, std::ostream* os) {
+void PrintTo(const FtpReceived& r, std::ostream* os) {
   *os << r.path.toStdString() << " \"" << r.data.toStdString() << '"';
 }
 
-QList<ReceivedFile> receivedFiles(const QString& log) {
-  QList<ReceivedFile> out;
+QList<FtpReceived> ftpReceived(const QString& log) {
+  QList<FtpReceived> out;
   QFile f(log);
   if (!f.open(QIODevice::ReadOnly)) return out;
   for (const QByteArray& line : f.readAll().split('\n')) {
@@ -127,6 +128,23 @@ std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& 
   settings.setValue(QString::fromLatin1(setting::kVendorFtpUser), QStringLiteral("vendor"));
   settings.setValue(QString::fromLatin1(setting::kVendorFtpPassword), QStringLiteral("pw"));
   settings.setValue(QString::fromLatin1(setting::kVendorTopFolder), QStringLiteral("top"));
+  return ftp;
+}
+
+std::unique_ptr<LocalServer> serveSmsGateway(Settings& settings, const QString& folder,
+                                             const QString& log) {
+  if (!QDir(folder).mkpath(QStringLiteral("incoming"))) return nullptr;
+  std::unique_ptr<LocalServer> ftp =
+      LocalServer::ftp(folder, QStringLiteral("sms"), QStringLiteral("pw"), 0, log);
+  if (!ftp) return ftp;
+  const auto set = [&settings](const char* key, const QString& value) {
+    settings.setValue(QString::fromLatin1(key), value);
+  };
+  set(setting::kSmsGatewayHost, QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
+  set(setting::kSmsGatewayUser, QStringLiteral("sms"));
+  set(setting::kSmsGatewayPassword, QStringLiteral("pw"));
+  set(setting::kSmsSender, QStringLiteral("VENDOLINSMS"));
+  set(setting::kSmsCustomerCode, QStringLiteral("0123456789"));
   return ftp;
 }
 

@@ -594,19 +594,19 @@ class Vendolin3PublishTest : public Vendolin3Test {
 
   QString vendorHost() const { return QStringLiteral("127.0.0.1:%1").arg(vendor->port()); }
   QString brokerHost() const { return QStringLiteral("127.0.0.1:%1").arg(broker->port()); }
-  QList<test::ReceivedFile> vendorReceived() const {
-    return test::receivedFiles(logs.file(QStringLiteral("vendor.jsonl")));
+  QList<test::FtpReceived> vendorReceived() const {
+    return test::ftpReceived(logs.file(QStringLiteral("vendor.jsonl")));
   }
-  QList<test::ReceivedFile> brokerReceived() const {
-    return test::receivedFiles(logs.file(QStringLiteral("broker.jsonl")));
+  QList<test::FtpReceived> brokerReceived() const {
+    return test::ftpReceived(logs.file(QStringLiteral("broker.jsonl")));
   }
   // A file of a room folder here ("vuq04/01.txt").
   QByteArray roomFile(const QString& relative) const {
     return TempDir::read(dir.file(QStringLiteral("drive_c/vendolin/") + relative));
   }
   // What a site should have received of `files` ("vuq04/01.txt"): each as it is here.
-  QList<test::ReceivedFile> asSent(const QStringList& files) const {
-    QList<test::ReceivedFile> out;
+  QList<test::FtpReceived> asSent(const QStringList& files) const {
+    QList<test::FtpReceived> out;
     for (const QString& f : files) out.append({QStringLiteral("top/vuq/") + f, roomFile(f)});
     return out;
   }
@@ -747,8 +747,8 @@ TEST_F(Vendolin3PublishTest, RoomsAndChannelsThatAreNotDigitsAreRefused) {
                                   QStringLiteral("drive_c/vendolin/vendolin_cfg3.txt"),
                                   QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
                                   QStringLiteral("settings.ini")}));
-  EXPECT_EQ(vendorReceived(), QList<test::ReceivedFile>());
-  EXPECT_EQ(brokerReceived(), QList<test::ReceivedFile>());
+  EXPECT_EQ(vendorReceived(), QList<test::FtpReceived>());
+  EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());
 }
 
 // A site that fails does not hold the other back, and List1 names the file, the host and the
@@ -785,7 +785,7 @@ TEST_P(Vendolin3PublishFailure, TheOtherSiteStillGetsTheFiles) {
   const QStringList files = {QStringLiteral("vuq04/01.txt"), QStringLiteral("vuq04/C_01.txt"),
                              QStringLiteral("vuq04/C_T.txt")};
   EXPECT_EQ(c.vendorGets ? vendorReceived() : brokerReceived(), asSent(files));
-  EXPECT_EQ(c.vendorGets ? brokerReceived() : vendorReceived(), QList<test::ReceivedFile>());
+  EXPECT_EQ(c.vendorGets ? brokerReceived() : vendorReceived(), QList<test::FtpReceived>());
   const QStringList shown = list();
   ASSERT_EQ(shown.size(), c.lines.size()) << shown.join(u'\n').toStdString();
   for (qsizetype k = 0; k < shown.size(); ++k) {
@@ -860,7 +860,7 @@ TEST_F(Vendolin3PublishTest, PubblicaSendsEachRowsOwnFiles) {
             asSent({QStringLiteral("vuq04/01.txt"), QStringLiteral("vuq04/C_01.txt"),
                     QStringLiteral("vuq04/C_T.txt"), QStringLiteral("vuq05/02.txt"),
                     QStringLiteral("vuq05/C_02.txt"), QStringLiteral("vuq05/C_T.txt")}));
-  EXPECT_EQ(brokerReceived(), QList<test::ReceivedFile>());
+  EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());
   EXPECT_EQ(list(), QStringList{QStringLiteral("10.30.05 Riga 4 non pubblicata: room \"../x\" non "
                                                "valida: servono solo cifre, o nessuna")});
   ASSERT_FALSE(busyShown.isEmpty());
@@ -884,10 +884,10 @@ TEST_F(Vendolin3PublishTest, PubblicaReportsSendsTheListedFilesOfTheRoom) {
   openWatching({}, v);
   w->Command6->click();
 
-  EXPECT_EQ(vendorReceived(), (QList<test::ReceivedFile>{
+  EXPECT_EQ(vendorReceived(), (QList<test::FtpReceived>{
                                   {QStringLiteral("top/vuq/vuq04/report1.htm"), "<p>uno</p>"},
                                   {QStringLiteral("top/vuq/vuq04/report2.htm"), "<p>due</p>"}}));
-  EXPECT_EQ(brokerReceived(), QList<test::ReceivedFile>());
+  EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());
   EXPECT_EQ(list(),
             (QStringList{QStringLiteral("10.30.05 Report \"..\\x\" non inviato: non è un nome di "
                                         "file della cartella vuq04"),
