@@ -15,6 +15,7 @@
 #include "tsservers/positionrows.h"
 #include "tsservers/positiontick.h"
 #include "tsservers/positionconfig.h"
+#include "tsservers/roomfiles.h"
 
 namespace vendolin {
 class Services;
@@ -68,6 +69,29 @@ class Vendolin3 : public QWidget, private PositionWindow {
   // address.
   QString reminderText() const;
   QString jtraderWarning() const;
+
+  // ---- Trading-room publishing (vendolin3_publish.cpp) ----
+  // The room-file step of a change or a manual press of row `row`: `lines` into the files of
+  // `room` and `channel` (as the scan padded them), `vuq` and `file2` to `file7` set, then
+  // `upload`. A room or channel that cannot name files writes and sends nothing; that, and
+  // every write or transfer that fails, is said in `List1`. True when all went.
+  bool publishRoomLines(int row, const QString& room, const QString& channel,
+                        const RoomLines& lines);
+  // `file2`, `file4` and `file6` of the room folder `vuq`, to the vendor's site and then to the
+  // broker's host (nothing goes to a broker while `broker/ftp_host` is empty); each failure
+  // said in `List1`. True when every file arrived.
+  bool upload();
+  // "Pubblica Files segnali": each row's three files, from its room's folder, to the vendor's
+  // site; a file not written yet is passed over.
+  void pubblica_Click();
+  // "Pubblica reports": the files the reports list of the last row's room names, to the
+  // vendor's site.
+  void Command6_Click();
+
+  // The hand-off values of the room-file step: the room folder's name, the three files' names
+  // (`file2`, `file4`, `file6`) and Windows paths (`file3`, `file5`, `file7`).
+  QString vuq;
+  QString file2, file3, file4, file5, file6, file7;
 
   // ---- The SMS notification to the phone list "c:\vendolin\numeri.txt" ----
   // "Aggiungi ": the text of `inserisci` as it stands, at the end of the list and of `numero`.
@@ -151,6 +175,11 @@ class Vendolin3 : public QWidget, private PositionWindow {
   void buildControls();
   void buildHidden();
   void connectHandlers();
+  // The publishing buttons' handlers and their indicator beside them.
+  void buildPublishing();
+  // Lines for `List1`, each after the time of day.
+  void tellList(const QStringList& lines);
+  QString timeNow() const;
   void connectSms();
   // Steps 3 and 4 of the load: the file's fields into the boxes, a missing field emptying its
   // box. Gives the phone number the file holds.

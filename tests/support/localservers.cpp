@@ -118,9 +118,10 @@ QList<FtpReceived> ftpReceived(const QString& log) {
   return out;
 }
 
-std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder) {
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
+                                             const QString& log) {
   std::unique_ptr<LocalServer> ftp =
-      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"));
+      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"), 0, log);
   if (!ftp) return ftp;
   settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
                     QStringLiteral("127.0.0.1:%1").arg(ftp->port()));

@@ -77,8 +77,10 @@ void PrintTo(const FtpReceived& r, std::ostream* os);
 QList<FtpReceived> ftpReceived(const QString& log);
 
 // The vendor's FTP site for a test: `folder` served to a login, and the vendor settings
-// (host, account, password, top folder "top") pointed at it. No server when it did not start.
-std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder);
+// (host, account, password, top folder "top") pointed at it; `log` as LocalServer::ftp keeps
+// it. No server when it did not start.
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
+                                             const QString& log = {});
 
 // The SMS gateway for a test: `folder`, with its "incoming" folder made, served to a login
 // that logs the files it receives to `log`, and the gateway settings (host, account, password,
