@@ -1,7 +1,7 @@
 # A platform window of another toolkit (Tk, run with wish) for the X11 tests, the sibling of
 # fixture_window: its title, size and the rectangles of its named fields and buttons come from
 # the command line, and every event goes out as one JSON line of the same kinds:
-#   {"event":"ready"}                                   the window is on the screen
+#   {"event":"ready"}                                   the window and its fields are on the screen
 #   {"event":"press","x":12,"y":0} / "release"          left button, client-area coordinates
 #   {"event":"key","key":"F2","text":"","lock":false}   every key pressed, by its key symbol
 #   {"event":"focus","field":"qty"}                     a field took the keyboard
@@ -206,4 +206,8 @@ if {$opt(ticket-key) ne ""} {
 if {$opt(maximized)} { wm attributes . -zoomed 1 }
 tkwait visibility .
 if {$opt(maximized)} { waitUntil {[wm attributes . -zoomed]} }
+# The fields and buttons are put in the window at idle time after it is mapped, so they can
+# still be missing when it is first visible, and a click meant for a field would reach the
+# window behind it. The window is ready once they are there and the server has them.
+update
 ready .

@@ -1,5 +1,6 @@
 // The program starts at the login window, or at the windows named on its command line.
 #include <QApplication>
+#include <QWidget>
 #include <QLibraryInfo>
 #include <QList>
 #include <QLocale>
@@ -58,6 +59,13 @@ void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const 
       {type, context.file, context.line, context.function, context.category, text});
 }
 
+// Whether any window of the program is on the screen.
+bool anyWindowShown() {
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +120,9 @@ int main(int argc, char** argv) {
       if (windows.open(name)) ++shown;
       if (vendolin::endSignalReceived()) return 0;
     }
-    if (shown == 0) return 0;
+    // A window that closed itself in its load may have left another open (the database-path
+    // dialog of a TradeStation window): the program goes on until that one closes.
+    if (shown == 0 && !anyWindowShown()) return 0;
     return QApplication::exec();
   }
 

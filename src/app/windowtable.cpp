@@ -2,22 +2,36 @@
 
 #include <QPointer>
 
+#include <concepts>
+
 #include "entry/client.h"
 #include "provider/web_keria.h"
+#include "publisher/invio.h"
 #include "receivers/tsclient.h"
 #include "receivers/web.h"
 #include "sources/configurazione.h"
 #include "sources/excel.h"
+#include "sources/metastocksource.h"
+#include "sources/pulsantiera.h"
+#include "tsservers/vendolin3.h"
 
 namespace vendolin::app {
 namespace {
 
 // A window made with the services, then loaded by its Form_Load when it has one; null when
-// it went away during its load (a load that waits lets the program's events run).
+// it went away during its load (a load that waits lets the program's events run), or when its
+// load says it closed itself.
 template <typename Window>
 QWidget* loaded(Services& services, WindowTable&) {
   QPointer<Window> w = new Window(services);
-  if constexpr (requires { w->Form_Load(); }) w->Form_Load();
+  if constexpr (requires { { w->Form_Load() } -> std::same_as<bool>; }) {
+    if (!w->Form_Load()) {
+      delete w.data();
+      return nullptr;
+    }
+  } else if constexpr (requires { w->Form_Load(); }) {
+    w->Form_Load();
+  }
   return w.data();
 }
 
@@ -46,9 +60,14 @@ const std::vector<WindowRow>& windowRows() {
       {"Client", entry::Client::kTitle, &launcher},
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>, "Command7"},
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
+      {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
+      {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},
+      {"Pulsantiera", sources::Pulsantiera::kCaption, &loaded<sources::Pulsantiera>, "Command12"},
+      {"Form1", sources::Form1::kCaption, &loaded<sources::Form1>, "Command3"},
+      {"MSServer", sources::MSServer::kCaption, &loaded<sources::MSServer>, "Command9"},
   };
   return kRows;
 }

@@ -25,8 +25,8 @@ class WindowTable;
 // window's own issue adds its row; naming the launcher's button in it wires that button.
 struct WindowRow {
   const char* name;  // as the table spells it; matched without regard to letter case
-  // The window's caption, which --help lists beside the name (the launcher's when the settings
-  // give it none).
+  // The window's caption, which --help lists beside the name (for a window whose caption names
+  // the vendor, the one it shows when the settings give no vendor).
   const char* caption;
   // A new window of the kind, loaded and not shown yet; null when its load ended it (it
   // closed itself). `table` is there for a window that opens others (the launcher).

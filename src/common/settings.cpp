@@ -18,6 +18,7 @@ QStringList knownKeys() {
           QString::fromLatin1(kVendorContactEmail),
           QString::fromLatin1(kVendorContactTelephone),
           QString::fromLatin1(kVendorSiteName),
+          QString::fromLatin1(kVendorWebEditionName),
           QString::fromLatin1(kProviderHost),
           QString::fromLatin1(kSmsSender),
           QString::fromLatin1(kSmsCustomerCode),

@@ -21,6 +21,9 @@ inline constexpr auto kVendorContactEmail = "vendor/contact_email";
 // buttons show them.
 inline constexpr auto kVendorContactTelephone = "vendor/contact_telephone";
 inline constexpr auto kVendorSiteName = "vendor/site_name";
+// The name of the vendor's edition that receives the web trading room's signals, as the
+// MetaStock windows' help names it.
+inline constexpr auto kVendorWebEditionName = "vendor/web_edition_name";
 inline constexpr auto kProviderHost = "provider/host";
 // The signal provider's FTP site ("host" or "host:port"), the account on it and its password,
 // which the windows' FTP test lists.

@@ -29,13 +29,6 @@ QString setting(const Services& s, const char* key) {
   return s.settings.value(QString::fromLatin1(key));
 }
 
-QString joinSet(const QStringList& parts) {
-  QStringList set;
-  for (const QString& p : parts)
-    if (!p.trimmed().isEmpty()) set.append(p.trimmed());
-  return set.join(QStringLiteral(" - "));
-}
-
 QFrame* line(QWidget* parent, QFrame::Shape shape, int left, int top, int width, int height) {
   auto* l = new QFrame(parent);
   l->setFrameShape(shape);
@@ -68,12 +61,12 @@ QLabel* label(QWidget* parent, const QString& caption, int left, int top, int wi
 }  // namespace
 
 QString launcherCaption(const QString& webAddress, const QString& email, const QString& telephone) {
-  const QString caption = joinSet({webAddress, email, telephone});
+  const QString caption = contactLine({webAddress, email, telephone});
   return caption.isEmpty() ? QString::fromLatin1(Client::kTitle) : caption;
 }
 
 QString contactDetails(const QString& email, const QString& telephone) {
-  return joinSet({email, telephone});
+  return contactLine({email, telephone});
 }
 
 Client::Client(Services& services, ui::WindowOpener& windows, QWidget* parent)

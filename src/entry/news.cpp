@@ -66,4 +66,19 @@ void openVendorPage(Services& services, const QString& path) {
   openOrTell(services, web + path, QStringLiteral("C:\\"));
 }
 
+QString contactLine(const QStringList& parts) {
+  QStringList set;
+  for (const QString& p : parts)
+    if (!p.trimmed().isEmpty()) set.append(p.trimmed());
+  return set.join(QStringLiteral(" - "));
+}
+
+QString vendorContactLine(const Settings& settings) {
+  const auto value = [&settings](const char* key) {
+    return settings.value(QString::fromLatin1(key));
+  };
+  return contactLine({value(setting::kVendorWebAddress), value(setting::kVendorContactEmail),
+                      value(setting::kVendorContactTelephone)});
+}
+
 }  // namespace vendolin::entry

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vendolin {
 class Services;
+class Settings;
 class Inet;
 }  // namespace vendolin
 
@@ -66,5 +68,12 @@ void updatemanu(Services& services);
 // program the system associates with web pages, working folder "C:\". Without the address, or
 // when nothing could open the page, the user is told.
 void openVendorPage(Services& services, const QString& path);
+
+// The vendor's contact details as captions show them: the texts that are set, trimmed, joined
+// by " - "; empty when none is.
+QString contactLine(const QStringList& parts);
+// The vendor's web address, contact e-mail and telephone, as the settings give them, on one
+// contact line.
+QString vendorContactLine(const Settings& settings);
 
 }  // namespace vendolin::entry

@@ -12,10 +12,10 @@ namespace {
 
 using ui::placeTwips;
 
-constexpr int kHeadingHeight = 255;
-constexpr int kRowHeight = 285;
-constexpr int kRowPitch = 315;
-constexpr int kColumnGap = 60;
+using ui::rowtable::kColumnGap;
+using ui::rowtable::kHeadingHeight;
+using ui::rowtable::kRowHeight;
+using ui::rowtable::kRowPitch;
 // The "L", "S" and "F" buttons of the manual column.
 constexpr int kButtonWidth = 255;
 constexpr int kButtonPitch = 270;
@@ -23,9 +23,7 @@ constexpr int kManualWidth = 2 * kButtonPitch + kButtonWidth;
 
 }  // namespace
 
-int rowTopTwips(int tableTop, int row) {
-  return tableTop + kHeadingHeight + (row - 1) * kRowPitch + (kRowPitch - kRowHeight);
-}
+int rowTopTwips(int tableTop, int row) { return ui::rowtable::rowTop(tableTop, row); }
 
 const ChannelTableProfile& channelTableProfile(ReceiverWindow window) {
   static const ChannelTableProfile kWeb{

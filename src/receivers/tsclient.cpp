@@ -13,6 +13,7 @@
 #include "platform/ddelink.h"
 #include "platform/inet.h"
 #include "platform/services.h"
+#include "platform/transfer.h"
 #include "receivers/manualbuttons.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
@@ -82,7 +83,11 @@ TSClient::TSClient(Services& services, QWidget* parent)
   connectHandlers();
 }
 
-TSClient::~TSClient() = default;
+TSClient::~TSClient() {
+  // The socket goes with the window's children and tells its end: nothing of the window may
+  // hear it by then.
+  tcpClient->disconnect(this);
+}
 
 void TSClient::buildControls() {
   using ui::placedTwips;
@@ -237,6 +242,10 @@ void TSClient::buildControls() {
   Timer3 = new QTimer(this);
   Timer3->setInterval(10000);
   tcpClient = new QTcpSocket(this);
+  streamQuiet_ = new QTimer(this);
+  streamQuiet_->setSingleShot(true);
+  connectLimit_ = new QTimer(this);
+  connectLimit_->setSingleShot(true);
 
   dispatcher = new OrderDispatcher(services_, ReceiverWindow::TSClient, this);
   dispatcher->setConfirmation(conferma);
@@ -259,6 +268,7 @@ void TSClient::connectHandlers() {
     connect(Text2[k], &QLineEdit::textChanged, this, [this, k] { Text2_Change(k); });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  connectConnectionHandlers();
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
   connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
@@ -335,10 +345,8 @@ void TSClient::Form_Load() {
   // set as connected; the watchdog, the silence timer and the feed start only now, so none of
   // them runs before the load has ended (a watchdog tick during the server list's wait would
   // connect to the default address).
-  remoteHost = listaservers->currentText();
-  showConnection(true);
   loading_ = false;
-  if (!connectingOrConnected()) connectToServer();
+  connetti();
   Timer2->start();
   Timer3->start();
   Timer1->start();
@@ -434,7 +442,8 @@ void TSClient::piattaforma_Change() {
   const PlatformHandling h = platformHandling(piattaforma->currentText());
   // During the load the watchdog waits for the load's end, which starts it.
   if (!loading_) {
-    if (h.watchdog)
+    // After "Disconnect" the connection stays closed until "Connect".
+    if (h.watchdog && !disconnectedByUser_)
       Timer2->start();
     else
       Timer2->stop();
@@ -504,7 +513,13 @@ void TSClient::readUserName() {
     nomeutente = *name;
 }
 
-void TSClient::connectToServer() { tcpClient->connectToHost(remoteHost, remotePort); }
+void TSClient::connectToServer() {
+  if (tcpClient->state() != QAbstractSocket::UnconnectedState) closeConnection();
+  tcpClient->connectToHost(remoteHost, remotePort);
+  // Linux holds an attempt to a host that does not answer for minutes: abandoned at the
+  // transfers' connect time limit, the watchdog's next tick tries again.
+  connectLimit_->start(transferLimits(services_.settings).connectMs);
+}
 
 bool TSClient::connectingOrConnected() const {
   switch (tcpClient->state()) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "receivers/layouts.h"
 #include "receivers/orderdispatch.h"
 #include "receivers/receivervalues.h"
+#include "receivers/signalstream.h"
 #include "receivers/tsclientconfig.h"
 #include "receivers/tsclientrules.h"
 
@@ -99,6 +101,47 @@ class TSClient : public QWidget {
   // The connection display: the connected picture and "Disconnect" on both connect buttons, or
   // the disconnected picture and "Connect".
   void showConnection(bool connected);
+
+  // ---- The connection to the signal server and its messages ----
+  static constexpr auto kTryConnectSound = "c:\\vendolin\\tryconnect.wav";
+  static constexpr auto kDisconnectSound = "c:\\vendolin\\disconnect.wav";
+  static constexpr auto kConnectSound = "c:\\vendolin\\connect.wav";
+  static constexpr auto kPositionSound = "c:\\vendolin\\buy.wav";
+  // The JTrader window the silence timer keeps in front.
+  static constexpr auto kJTraderMainWindow = "Window 1";
+
+  // "Connect" arms the watchdog, whose next tick connects; "Disconnect" closes the connection
+  // and keeps it closed (the watchdog off, the silence timer not reconnecting) until "Connect".
+  // Both then set the host of the next connection: the chosen list entry's address, else the
+  // text typed in the box.
+  void Command7_Click();
+  // The hidden twin of "Connect": its host is the hidden box `server` ("vendolin" names the
+  // default server of the settings).
+  void cmdConnect_Click();
+  // "stop": the watchdog off; the connection stays as it is.
+  void Command12_Click();
+  // Hidden "Reset": the watchdog on.
+  void Command2_Click();
+  // Hidden: sends the user's name and a test text to the server.
+  void Command8_Click();
+  // Hidden: a QuickTrade buy on the window values; true when it went.
+  bool Command9_Click();
+  // Connects to the server the box names with the connected display, unless a connection is
+  // being made or is up.
+  void connetti();
+  // The connection watchdog (every 4 s): shows the connection's state, tells a lost one (board,
+  // sound, one mail per loss) and starts a new attempt when none is under way.
+  void Timer2_Timer();
+  // The silence timer (every 10 s): reconnects after `gapreconnect` minutes without a message
+  // (unless the user disconnected), and keeps JTrader's "Window 1" in front on "Jtrader".
+  void Timer3_Timer();
+  // Bytes arrived on `tcpClient`: split into messages, handled one at a time in arrival order.
+  void tcpClient_DataArrival();
+  // Messages received and not handled yet (they wait for the one being handled).
+  int messagesWaiting() const { return static_cast<int>(waiting_.size()); }
+
+  // The time of the last message, as lines carry it; empty until the first one.
+  QString oraarrivosegnale;
 
   // ---- Procedures of the window that nothing in it calls ----
   // The conditional order `ordinecondizionato` (conditionalorders.h): `tol` from the platform
@@ -225,6 +268,34 @@ class TSClient : public QWidget {
   void feedValue(int k, const QString& value);
   bool pumpEvents();
   LayoutControls layoutControls() const;
+
+  // ---- The connection and the messages ----
+  void connectConnectionHandlers();
+  void connectButton(QPushButton* button, bool listBox);
+  // Closes the connection at once; what had arrived is taken first, and a rest the server
+  // left without an end is handled as its last message.
+  void closeConnection();
+  // "CONNESSIONE PERSA" mailed, while "Invio segnali via e-mail" is ticked.
+  void mailConnectionLoss();
+  void raiseJTraderWindow();
+  void takeArrivals();
+  // The connection has ended: a rest the server left without an end is its last message.
+  void endStream();
+  void streamQuiet();
+  void handleWaitingMessages();
+  void handleMessage(const QString& message);
+  QString hiddenServer() const;
+  QString chosenServer() const;
+
+  SignalStream stream_;
+  QTimer* streamQuiet_ = nullptr;   // the stream's quiet time before a rest is a message
+  QTimer* connectLimit_ = nullptr;  // an attempt not connected by then is abandoned
+  std::deque<StreamPiece> waiting_;
+  bool handlingMessages_ = false;
+  bool watchdogRunning_ = false;
+  // "Disconnect" was the user's last word on the connection: nothing but "Connect" (or the
+  // hidden "Reset" and `connetti`) connects again.
+  bool disconnectedByUser_ = false;
 
   Services& services_;
   std::unique_ptr<Inet> Inet1_;  // the server list

@@ -6,7 +6,9 @@
 
 #include "common/textvalue.h"
 #include "common/timetext.h"
+#include "receivers/channelrows.h"
 #include "receivers/positions.h"
+#include "receivers/signalstream.h"
 
 namespace vendolin::receivers {
 
@@ -39,6 +41,45 @@ std::optional<quint16> clientServerPort(const QString& setting) {
   const uint port = text.toUInt(&ok);
   if (!ok || port < 1 || port > 65535) return std::nullopt;
   return static_cast<quint16>(port);
+}
+
+QString timedBoardLine(const QTime& time, const QString& text) {
+  return timeText(time) + QStringLiteral("  ") + text;
+}
+
+MessageBoard messageBoard(QStringView message) {
+  const qsizetype ninthFromEnd = message.size() >= 9 ? message.size() - 9 : 0;
+  if (message.startsWith(u"Co") || (!message.isEmpty() && message[ninthFromEnd] == u'O'))
+    return MessageBoard::BoardWithTime;
+  return message.startsWith(u"15") ? MessageBoard::TestChannel : MessageBoard::Board;
+}
+
+std::optional<int> messageRow(QStringView message) {
+  const double n = textValue(message.left(2));
+  if (n < 1 || n > kChannelRows || n != std::floor(n)) return std::nullopt;
+  return static_cast<int>(n);
+}
+
+double minutesOfDay(QStringView time) {
+  const bool oneDigitHour = time.size() > 1 && time[1] == u'.';
+  const QStringView hour = time.left(oneDigitHour ? 1 : 2);
+  const QStringView minutes = time.size() > (oneDigitHour ? 2 : 3)
+                                  ? time.sliced(oneDigitHour ? 2 : 3).left(2)
+                                  : QStringView();
+  return textValue(hour) * 60 + textValue(minutes);
+}
+
+bool silenceReached(QStringView last, QStringView now, QStringView gap) {
+  constexpr double kMinutesInADay = 24 * 60;
+  double silence = std::fmod(minutesOfDay(now) - minutesOfDay(last), kMinutesInADay);
+  if (silence < 0) silence += kMinutesInADay;
+  return silence >= textValue(gap);
+}
+
+QString droppedRunLine(const QTime& time) {
+  return timedBoardLine(time, QStringLiteral("Dati del Signal Server scartati: %1 caratteri "
+                                             "senza fine di messaggio")
+                                  .arg(kMostHeldBytes));
 }
 
 PlatformHandling platformHandling(QStringView platform) {

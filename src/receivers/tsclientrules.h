@@ -49,6 +49,36 @@ QString serverListFailedLine(const QTime& time, const QString& reason);
 inline constexpr quint16 kSignalServerPort = 1001;
 std::optional<quint16> clientServerPort(const QString& setting);
 
+// ---- The connection and the messages ----
+
+// The text of a lost connection: on the board, in `txtOutput` and as the mail's text.
+inline const QString kConnectionLost = QStringLiteral("CONNESSIONE PERSA");
+
+// A board line that carries its time: the time of day, two blanks and the text.
+QString timedBoardLine(const QTime& time, const QString& text);
+
+// Where a message goes on the window: on the board with its time (the greeting, which begins
+// with "Co", and any message whose ninth character from the end, or first when it is shorter,
+// is "O"), on the board alone, or, for the server's test channel "15", on the list of its own.
+enum class MessageBoard { BoardWithTime, Board, TestChannel };
+MessageBoard messageBoard(QStringView message);
+
+// The row a message selects: its first two characters read leniently ("03" and "3 " both
+// give 3), a whole number from 1 to 15. None for the greeting or anything else.
+std::optional<int> messageRow(QStringView message);
+
+// The minutes since midnight of a time of day as lines carry it ("9.05.07" or "10.00.59"):
+// the hour and the minutes read leniently, seconds left out; 0 for an empty text.
+double minutesOfDay(QStringView time);
+
+// The silence timer's test: at least `gap` minutes (read leniently; empty is 0) between the
+// minutes of the last message `last` (empty when none came yet) and those of `now`, the
+// difference taken modulo a day, so that a silence across midnight counts its own length.
+bool silenceReached(QStringView last, QStringView now, QStringView gap);
+
+// The board line of bytes the client dropped: a run of kMostHeldBytes with no end of message.
+QString droppedRunLine(const QTime& time);
+
 // ---- The platform box ----
 
 // What a new text of the platform box sets, compared exactly: the connection watchdog on for

@@ -48,6 +48,19 @@ void setOwnFont(QWidget* w, double pointSize, bool bold);
 // The font given by setOwnFont; none for a control that shows the window's font.
 std::optional<QFont> ownFont(const QWidget* w);
 
+// The grid of a window's table of rows (channel rows, watched strategies), in twips: a line of
+// headings, then a row of boxes every `kRowPitch`, columns `kColumnGap` apart.
+namespace rowtable {
+inline constexpr int kHeadingHeight = 255;
+inline constexpr int kRowHeight = 285;
+inline constexpr int kRowPitch = 315;
+inline constexpr int kColumnGap = 60;
+// The top of row `row`'s boxes (1 the first) in a table whose headings' top is `tableTop`.
+inline constexpr int rowTop(int tableTop, int row) {
+  return tableTop + kHeadingHeight + (row - 1) * kRowPitch + (kRowPitch - kRowHeight);
+}
+}  // namespace rowtable
+
 // A control array indexed from 1 like the original (index 0 unused).
 template <typename T, std::size_t Last>
 using ControlArray = std::array<T*, Last + 1>;

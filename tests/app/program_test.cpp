@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tsservers/alertstable.h"
+#include "common/settings.h"
 #include "platform/desktop.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
@@ -127,8 +129,13 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  Client          Vendolin per Keria\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
+                                  "  Invio           Vendolin - Invio segnali su web\n"
+                                  "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
                                   "  Configurazione  Configurazione\n"
-                                  "  Excel           Vendolin - Server Excel\n"));
+                                  "  Excel           Vendolin - Server Excel\n"
+                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
+                                  "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
+                                  "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
 }
 
 // The folders the program keeps in the temporary folder given.
@@ -206,6 +213,59 @@ TEST(WindowOptionTest, OpensTheTradingRoomReceiverAndTheLauncherInsteadOfTheLogi
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_EQ(programFolders(tmp), QStringList());
+}
+
+// "--window Vendolin3": after the reminder's OK the position publisher opens on the database
+// its path file names, read through the ODBC connection of the settings. With no database, the
+// window closes itself and the program stays with the path dialog until that is closed.
+TEST(WindowOptionTest, ThePositionPublisherOpensOnItsDatabaseOrLeavesThePathDialog) {
+  QString why;
+  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
+  ASSERT_TRUE(server) << why.toStdString();
+  test::TempDir home;
+  ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/tmp")));
+  XlibDesktop desktop(server->display());
+  const QString publisher = QStringLiteral("Vendolin - Automazione Segnali TradeStation");
+  const QString dialog = QStringLiteral("Vendolin - Configurazione Trade Station");
+
+  for (const bool database : {true, false}) {
+    SCOPED_TRACE(database ? "database" : "no database");
+    test::TempDir root;
+    test::TempDir elsewhere;
+    const QString path = elsewhere.file(QStringLiteral("alerts11.mdb"));
+    std::unique_ptr<test::AlertsTable> table;
+    if (database) {
+      table = std::make_unique<test::AlertsTable>(path);
+      table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+    }
+    {
+      Settings settings(root.path() + QStringLiteral("/settings.ini"));
+      settings.setValue(QString::fromLatin1(setting::kAlertsOdbcConnection),
+                        QString::fromLatin1(test::kSqliteAlertsConnection));
+    }
+    root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+               "\"" + path.toUtf8() + "\"\r\n");
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment(*server, home));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                  {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                   QStringLiteral("Vendolin3")});
+    ASSERT_TRUE(program.waitForStarted());
+    // The reminder comes first; its OK goes on with the load.
+    ASSERT_TRUE(enterUntil(desktop, QStringLiteral("Vendolin"), database ? publisher : dialog));
+    if (database) {
+      EXPECT_EQ(desktop.findWindow(dialog), kNoWindow);
+    } else {
+      QThread::msleep(500);
+      EXPECT_EQ(program.state(), QProcess::Running);
+      EXPECT_EQ(desktop.findWindow(publisher), kNoWindow);
+    }
+    program.terminate();  // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+  }
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's

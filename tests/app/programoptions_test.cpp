@@ -96,8 +96,13 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  Client          Vendolin per Keria\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
+                                 "  Invio           Vendolin - Invio segnali su web\n"
+                                 "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
                                  "  Configurazione  Configurazione\n"
-                                 "  Excel           Vendolin - Server Excel\n"));
+                                 "  Excel           Vendolin - Server Excel\n"
+                                 "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
+                                 "  Form1           Vendolin -  Versione 6.0  per Metastock\n"
+                                 "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   EXPECT_TRUE(usage.endsWith(list));

@@ -3,23 +3,30 @@
 #include "app/windowtable.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include "common/settings.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
+#include "tsservers/inputt.h"
 
 namespace vendolin::app {
 namespace {
 
 class WindowTableTest : public ::testing::Test {
  protected:
-  // The signal-server windows listen on a port of the system's choosing.
+  // The signal-server windows listen on a port of the system's choosing; TradeStation's alerts
+  // database is where the path file says.
   WindowTableTest() {
     fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort),
                                      QStringLiteral("0"));
+    const QString db = dir.write(QStringLiteral("ts/alerts11.mdb"), "db");
+    dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"), "\"" + db.toUtf8() + "\"\r\n");
   }
+
   test::TempDir dir;
   test::FakeServices fake{dir.path()};
 };
@@ -44,7 +51,8 @@ TEST_F(WindowTableTest, EachRowOpensItsWindowWithItsCaption) {
 // closed, the kind opens anew.
 TEST_F(WindowTableTest, OneWindowPerKind) {
   WindowTable table(*fake.services);
-  for (const QString& kind : {QStringLiteral("Web"), QStringLiteral("TSClient")}) {
+  for (const QString& kind :
+       {QStringLiteral("Web"), QStringLiteral("TSClient"), QStringLiteral("Vendolin3")}) {
     SCOPED_TRACE(kind.toStdString());
     QWidget* first = table.open(kind);
     ASSERT_NE(first, nullptr);
@@ -74,6 +82,23 @@ TEST_F(WindowTableTest, TheAlertTitleWindowIsNewAtEveryOpeningAfterAClose) {
   QWidget* second = table.open(u"Configurazione");
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isVisible());
+}
+
+// A window whose load closes it (the position publisher finding no database) opens nothing:
+// the database-path dialog stays, and the next opening loads the window anew.
+TEST_F(WindowTableTest, AWindowThatClosesInItsLoadOpensNothing) {
+  QFile::remove(dir.file(QStringLiteral("ts/alerts11.mdb")));
+  WindowTable table(*fake.services);
+  EXPECT_EQ(table.open(u"Vendolin3"), nullptr);
+  EXPECT_EQ(table.window(u"Vendolin3"), nullptr);
+  QWidget* dialog = tsservers::Inputt::shared(*fake.services);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+
+  dir.write(QStringLiteral("ts/alerts11.mdb"), "db");
+  QWidget* w = table.open(u"Vendolin3");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
 }
 
 // The windows still open go with the table.

@@ -188,7 +188,11 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command13", "Web_keria"},
     {"Command7", "Web"},
     {"Command6", "TSClient"},
+    {"Command8", "Invio"},
     {"Command4", "Excel"},
+    {"Command12", "Pulsantiera"},
+    {"Command3", "Form1"},
+    {"Command9", "MSServer"},
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
@@ -204,7 +208,10 @@ TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
     QWidget* first = windows.window(name);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->windowTitle(), QString::fromUtf8(app::findWindowRow(name)->caption));
+    // A caption may go on with the vendor's contacts.
+    EXPECT_TRUE(first->windowTitle().startsWith(
+        QString::fromUtf8(app::findWindowRow(name)->caption)))
+        << first->windowTitle().toStdString();
     first->showMinimized();
     button->click();
     EXPECT_EQ(windows.window(name), first);

@@ -1,5 +1,6 @@
 // The signal-server client's plain rules: its configuration records, the server list, the
-// local address, the port setting, the platform handler's table and the feed's mirror.
+// local address, the port setting, the platform handler's table, the feed's mirror, where a
+// message goes and which row it moves, and the silence timer's reading of times.
 #include <QHostAddress>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,86 @@ TEST(Feed, TopicAndDesignCells) {
   EXPECT_EQ(feedCellDesign(1), u"R3C17");
   EXPECT_EQ(feedCellDesign(15), u"R17C17");
 }
+
+// ---- The messages and the silence ----
+
+struct BoardCase {
+  const char* name;
+  const char* message;
+  MessageBoard board;
+  std::optional<int> row;
+};
+
+class Messages : public ::testing::TestWithParam<BoardCase> {};
+
+// Where a message is shown and which row it selects, by its first two characters and its ninth
+// from the end.
+TEST_P(Messages, BoardAndRow) {
+  const BoardCase& c = GetParam();
+  const QString message = QString::fromLatin1(c.message);
+  EXPECT_EQ(messageBoard(message), c.board);
+  EXPECT_EQ(messageRow(message), c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Messages,
+    ::testing::Values(
+        BoardCase{"greeting", "Connessione OK", MessageBoard::BoardWithTime, std::nullopt},
+        BoardCase{"position_line",
+                  "03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   2 LONG",
+                  MessageBoard::Board, 3},
+        BoardCase{"test_channel", "15 A 2026/12/14 10.30.05   Posizione attuale    (1)   1 LONG",
+                  MessageBoard::TestChannel, 15},
+        BoardCase{"blank_after_one_digit", "3 A 10.30.05 FLAT", MessageBoard::Board, 3},
+        BoardCase{"ninth_from_end_is_O", "07 Oxxxxxxxx", MessageBoard::BoardWithTime, 7},
+        BoardCase{"short_message_beginning_with_O", "OK LONG", MessageBoard::BoardWithTime,
+                  std::nullopt},
+        BoardCase{"channel_16", "16 A LONG", MessageBoard::Board, std::nullopt},
+        BoardCase{"channel_00", "00 SB 10.32.07", MessageBoard::Board, std::nullopt},
+        BoardCase{"letters", "xx LONG", MessageBoard::Board, std::nullopt},
+        BoardCase{"three_digit_channel", "010 A LONG", MessageBoard::Board, 1},
+        BoardCase{"fraction", "1.5 LONG", MessageBoard::Board, 1},
+        BoardCase{"empty", "", MessageBoard::Board, std::nullopt}),
+    vendolin::test::ByName());
+
+TEST(Silence, MinutesOfATimeOfDay) {
+  EXPECT_EQ(minutesOfDay(u"9.05.07"), 9 * 60 + 5);
+  EXPECT_EQ(minutesOfDay(u"10.00.59"), 600);
+  EXPECT_EQ(minutesOfDay(u"23.59.59"), 23 * 60 + 59);
+  EXPECT_EQ(minutesOfDay(u""), 0);  // no message yet
+}
+
+struct SilenceCase {
+  const char* name;
+  const char* last;
+  const char* now;
+  const char* gap;
+  bool reached;
+};
+
+class Silence : public ::testing::TestWithParam<SilenceCase> {};
+
+// Seconds play no part; a silence across midnight counts its own minutes.
+TEST_P(Silence, Reached) {
+  const SilenceCase& c = GetParam();
+  EXPECT_EQ(silenceReached(QString::fromLatin1(c.last), QString::fromLatin1(c.now),
+                           QString::fromLatin1(c.gap)),
+            c.reached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Silence,
+    ::testing::Values(SilenceCase{"three_minutes_one_second_count_four", "10.00.59", "10.04.00",
+                                  "4", true},
+                      SilenceCase{"three_minutes", "10.00.59", "10.03.59", "4", false},
+                      SilenceCase{"one_digit_hour", "9.05.07", "9.09.00", "4", true},
+                      SilenceCase{"across_midnight_short", "23.58.00", "0.01.00", "4", false},
+                      SilenceCase{"across_midnight_long", "23.58.00", "0.02.00", "4", true},
+                      SilenceCase{"no_message_yet", "", "10.00.00", "4", true},
+                      SilenceCase{"no_message_yet_after_midnight", "", "0.03.00", "4", false},
+                      SilenceCase{"empty_gap_every_tick", "10.00.00", "10.00.10", "", true},
+                      SilenceCase{"gap_read_leniently", "10.00.00", "10.02.00", "2 min", true}),
+    vendolin::test::ByName());
 
 }  // namespace
 }  // namespace vendolin::receivers

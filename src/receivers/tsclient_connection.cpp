@@ -1,0 +1,328 @@
+// The signal-server client's connection (the connect buttons, the watchdog, the silence timer)
+// and the handling of the messages that arrive on it.
+#include <QHostAddress>
+#include <QPointer>
+
+#include "common/cp1252.h"
+#include "common/timetext.h"
+#include "drivers/driverqueue.h"
+#include "drivers/quicktrade.h"
+#include "platform/services.h"
+#include "receivers/tsclient.h"
+#include "ui/controls.h"
+
+namespace vendolin::receivers {
+
+namespace {
+
+const QString kConnectCaption = QStringLiteral("Connect");
+const QString kDisconnectCaption = QStringLiteral("Disconnect");
+const QString kNoPlatformChosen = QStringLiteral("Scegli la Piattaforma di TOL");
+
+}  // namespace
+
+void TSClient::connectConnectionHandlers() {
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(cmdConnect, &QPushButton::clicked, this, [this] { cmdConnect_Click(); });
+  connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+  connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+  connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+  connect(tcpClient, &QTcpSocket::readyRead, this, [this] { tcpClient_DataArrival(); });
+  connect(tcpClient, &QTcpSocket::connected, connectLimit_, &QTimer::stop);
+  // The server closed the connection: a rest it left without an end is its last message.
+  connect(tcpClient, &QTcpSocket::disconnected, this, [this] { endStream(); });
+  connect(streamQuiet_, &QTimer::timeout, this, [this] { streamQuiet(); });
+  connect(connectLimit_, &QTimer::timeout, this, [this] {
+    if (tcpClient->state() != QAbstractSocket::ConnectedState) closeConnection();
+  });
+}
+
+// ---- The connect buttons ----
+
+void TSClient::Command7_Click() { connectButton(Command7, true); }
+
+void TSClient::cmdConnect_Click() { connectButton(cmdConnect, false); }
+
+void TSClient::connectButton(QPushButton* button, bool listBox) {
+  QPointer<TSClient> self(this);
+  services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kTryConnectSound)));
+  const QString caption = button->text();
+  if (caption == kConnectCaption) {
+    disconnectedByUser_ = false;
+    Timer2->start();
+  }
+  if (caption == kDisconnectCaption) {
+    disconnectedByUser_ = true;
+    Timer2->stop();
+    closeConnection();
+    showConnection(false);
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kDisconnectSound)));
+    txtOutput->setText(kConnectionLost);
+    List1->addItem(kConnectionLost);
+    messaggio = kConnectionLost;
+    mailConnectionLoss();
+    if (!self) return;
+    if (listBox && !pumpEvents()) return;
+  }
+  if (piattaforma->currentText() == kNoPlatformChosen) {
+    services_.dialogs->message(QStringLiteral("Selezionare una piattaforma di trading"));
+    if (!self) return;
+  }
+  if (tcpClient->state() != QAbstractSocket::UnconnectedState) closeConnection();
+  remoteHost = listBox ? chosenServer() : hiddenServer();
+}
+
+QString TSClient::chosenServer() const {
+  // An entry is chosen while the box shows its name; a text typed over it (or the server's
+  // address the watchdog shows) is the host itself.
+  const int i = listaservers->currentIndex();
+  if (i >= 0 && i <= kMaxServers && listaservers->itemText(i) == listaservers->currentText())
+    return indirizziserver[i];
+  return listaservers->currentText();
+}
+
+QString TSClient::hiddenServer() const {
+  if (server->text() == u"vendolin")
+    return services_.settings.value(QString::fromLatin1(setting::kClientDefaultServer)).trimmed();
+  return server->text();
+}
+
+void TSClient::Command12_Click() { Timer2->stop(); }
+
+void TSClient::Command2_Click() {
+  disconnectedByUser_ = false;
+  Timer2->start();
+}
+
+void TSClient::Command8_Click() {
+  // Only a connection that is up takes text.
+  if (tcpClient->state() != QAbstractSocket::ConnectedState) return;
+  tcpClient->write(toCp1252(nomeutente));
+  tcpClient->write("123456789123456789");
+}
+
+bool TSClient::Command9_Click() {
+  OrderInputs inputs;
+  inputs.tol = values.tol;
+  inputs.simbolotoll = values.simbolotoll;
+  inputs.contratti = OrderValue(values.contratti);
+  inputs.variazione = values.variazione;
+  return runQuickTrade(services_, quickTradeProfile(QuickTradeWindow::TSClient),
+                       QuickTradeOrder::Buy, inputs);
+}
+
+void TSClient::connetti() {
+  disconnectedByUser_ = false;
+  remoteHost = listaservers->currentText();
+  showConnection(true);
+  if (!connectingOrConnected()) {
+    Timer2->stop();
+    connectToServer();
+    Timer2->start();
+  }
+}
+
+void TSClient::closeConnection() {
+  connectLimit_->stop();
+  takeArrivals();
+  tcpClient->abort();
+  endStream();
+}
+
+void TSClient::endStream() {
+  takeArrivals();
+  // What the stream held is handled, after what came before it, once the handler that closed
+  // the connection has gone on.
+  if (stream_.held() > 0 || !waiting_.empty()) streamQuiet_->start(0);
+}
+
+void TSClient::mailConnectionLoss() {
+  if (inviamail->isChecked()) spedisciemail();
+}
+
+// ---- The watchdog and the silence timer ----
+
+void TSClient::Timer2_Timer() {
+  // A tick that comes due during this one's events does nothing.
+  if (watchdogRunning_) return;
+  QPointer<TSClient> self(this);
+  const bool armed = Timer2->isActive();
+  watchdogRunning_ = true;
+  struct Running {
+    QPointer<TSClient> window;
+    ~Running() {
+      if (window) window->watchdogRunning_ = false;
+    }
+  } running{self};
+
+  if (tcpClient->state() == QAbstractSocket::ConnectedState) {
+    listaservers->setEditText(tcpClient->peerAddress().toString());
+    showConnection(true);
+  } else {
+    showConnection(false);
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kDisconnectSound)));
+    const QString line = timedBoardLine(services_.clock->now().time(), kConnectionLost);
+    txtOutput->setText(line);
+    List1->addItem(line);
+    messaggio = kConnectionLost;
+    // One mail per loss: the ticks after the first find the same text last.
+    if (messaggio != messprec) mailConnectionLoss();
+    if (!self) return;
+    messprec = messaggio;
+    if (!pumpEvents()) return;
+  }
+  // One attempt at a time.
+  if (connectingOrConnected()) return;
+  closeConnection();
+  if (!pumpEvents()) return;
+  // Switched off meanwhile ("stop", "Disconnect", another platform): no new attempt.
+  if (armed && !Timer2->isActive()) return;
+  connectToServer();
+  pumpEvents();
+}
+
+void TSClient::Timer3_Timer() {
+  QPointer<TSClient> self(this);
+  const QString now = timeText(services_.clock->now().time());
+  if (!disconnectedByUser_ && silenceReached(oraarrivosegnale, now, gapreconnect->text())) {
+    closeConnection();
+    if (!pumpEvents()) return;
+    if (!disconnectedByUser_) connectToServer();
+    if (!pumpEvents()) return;
+  }
+  if (piattaforma->currentText() == u"Jtrader") raiseJTraderWindow();
+}
+
+void TSClient::raiseJTraderWindow() {
+  // Through the program's driver queue, so it never comes between a driver's clicks and keys.
+  // A missing window is not told, nor a window manager that does not oblige: the next tick
+  // tries again.
+  DriverQueue::of(services_).run(OrderInputs(), FailedStep::Skip, [](DriverContext& c) {
+    const WindowHandle window = c.findWindow(QString::fromLatin1(kJTraderMainWindow));
+    c.processEvents();
+    if (window == kNoWindow) return true;
+    Desktop& desktop = *c.services().desktop;
+    desktop.raise(window);
+    desktop.showNormal(window);
+    return true;
+  });
+}
+
+// ---- The messages ----
+
+void TSClient::tcpClient_DataArrival() {
+  takeArrivals();
+  // Handled once this signal has returned: the socket tells no new arrival while its signal
+  // runs, and a handler waits (its delay, its question, a driver run) while events go on.
+  QMetaObject::invokeMethod(this, &TSClient::handleWaitingMessages, Qt::QueuedConnection);
+}
+
+void TSClient::takeArrivals() {
+  const QByteArray bytes = tcpClient->readAll();
+  if (bytes.isEmpty()) return;
+  for (StreamPiece& piece : stream_.feed(bytes)) {
+    if (piece.kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(piece));
+  }
+  if (stream_.held() > 0)
+    streamQuiet_->start(kStreamQuietMs);
+  else
+    streamQuiet_->stop();
+}
+
+void TSClient::streamQuiet() {
+  if (std::optional<StreamPiece> rest = stream_.quiet()) {
+    if (rest->kind == StreamPiece::Kind::Message) waiting_.push_back(std::move(*rest));
+  }
+  handleWaitingMessages();
+}
+
+void TSClient::handleWaitingMessages() {
+  // A message that arrives while one is handled (its delay, its question, a driver run) waits
+  // for it and then runs on its own values.
+  if (handlingMessages_) return;
+  QPointer<TSClient> self(this);
+  handlingMessages_ = true;
+  while (!waiting_.empty()) {
+    const StreamPiece piece = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (piece.kind == StreamPiece::Kind::Overflow)
+      List1->addItem(droppedRunLine(services_.clock->now().time()));
+    else
+      handleMessage(piece.text());
+    if (!self) return;
+  }
+  handlingMessages_ = false;
+}
+
+void TSClient::handleMessage(const QString& message) {
+  QPointer<TSClient> self(this);
+  const QTime now = services_.clock->now().time();
+  oraarrivosegnale = timeText(now);
+  txtOutput->setText(message);
+  switch (messageBoard(message)) {
+    case MessageBoard::BoardWithTime:
+      List1->addItem(timedBoardLine(now, message));
+      break;
+    case MessageBoard::Board:
+      List1->addItem(message);
+      break;
+    case MessageBoard::TestChannel:
+      List2->addItem(message);
+      break;
+  }
+  messprec = message;
+  const bool testChannel = message.startsWith(u"15");
+  if (!testChannel && inviamail->isChecked()) messaggio = message;
+  values.segnaleinterotrim = message;
+  values.tol = piattaforma->currentText();
+  services_.sound->beep();
+
+  const QChar letter = message.size() >= 2 ? message[message.size() - 2] : QChar();
+  if ((letter == u'N' || letter == u'R' || letter == u'A') && esegui->isChecked())
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kPositionSound)));
+  if (letter == u'O')
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kConnectSound)));
+  // The greeting moves nothing; nor does a message that names no row or carries no position.
+  if (message.startsWith(u"Co")) return;
+  const std::optional<int> row = messageRow(message);
+  const std::optional<double> direction = positionDirection(message);
+  if (!row || !direction) return;
+
+  const int n = *row;
+  values.simb = n;
+  const RowMove move = moveRow(PositionRoad::SignalServerMessage, rows.pezzi[n]->text(),
+                               rows.posprec[n]->text(), *direction);
+  values.take(move);
+  rows.posprec[n]->setText(move.posprec.value_or(rows.posprec[n]->text()));
+  posiz[n]->setText(rows.posprec[n]->text());
+  if (values.posizione > 0)
+    ui::setBackColour(rows.posprec[n], colour::kGreen);
+  else if (values.posizione < 0)
+    ui::setBackColour(rows.posprec[n], colour::kRed);
+
+  // "No chiusura posizioni ": the row is flat, nothing is executed.
+  if (chiusura->isChecked() && *direction == 0) return;
+  // The row's symbol, before the trade-out too: it names the row's order window.
+  values.simbolo = rows.simbolotol[n]->text();
+  values.simbolotoll = values.simbolo;
+  // A flat line on Strategy Runner is the order window's Trade-out, also on a flat row.
+  if (values.tol == u"Strategy Runner" && *direction == 0 && rows.Check1[n]->isChecked()) {
+    dispatcher->tradeout_srunner(values.order(n, rows.Canale[n]->text()));
+    return;
+  }
+  if (values.variazione == 0) return;
+  if (rows.Check1[n]->isChecked()) {
+    DispatchOrder order = values.order(n, rows.Canale[n]->text());
+    order.delay = rows.delay[n]->text();
+    const DispatchEnd end = dispatcher->eseguo(std::move(order));
+    if (!self) return;
+    if (end == DispatchEnd::Reversed) values.inverti = 0;
+  }
+  // The message's own mail: `messaggio` may hold another text by now (a loss, a press).
+  if (rows.Check1[n]->isChecked() && inviamail->isChecked() && !testChannel) spedisciemail(message);
+}
+
+}  // namespace vendolin::receivers

@@ -1,0 +1,407 @@
+#include "tsservers/vendolin3.h"
+
+#include <QPointer>
+
+#include "common/colours.h"
+#include "common/textrecord.h"
+#include "common/textvalue.h"
+#include "entry/news.h"
+#include "platform/inet.h"
+#include "platform/services.h"
+#include "tsservers/alertswatch.h"
+#include "ui/controls.h"
+#include "ui/savedbox.h"
+
+namespace vendolin::tsservers {
+
+using ui::placeTwips;
+using ui::placedTwips;
+
+namespace {
+
+const QStringList kPlatforms = {
+    QStringLiteral("FXRefco"),      QStringLiteral("GlobalFX"),        QStringLiteral("Jtrader"),
+    QStringLiteral("Jtrainer"),     QStringLiteral("QuickTrade"),      QStringLiteral("RealTick"),
+    QStringLiteral("PowerDesk"),    QStringLiteral("SellaExtreme"),    QStringLiteral("Strategy Runner"),
+    QStringLiteral("T3"),           QStringLiteral("Visualtrader"),    QStringLiteral("Tol_Generic")};
+
+const QString kDelayTip = QStringLiteral(
+    "Definisce il tempo che si desidera far passare tra l'esecuzione di segnali ricevuti "
+    "contemporaneamente.");
+
+// Where the parts of the window lie, in twips: the heading across the top, two bands of
+// settings, the rows below them with the signal history to their right.
+constexpr int kLeft = 120;
+constexpr int kBandA = 600;
+constexpr int kBandB = 1020;
+constexpr int kTableTop = 1500;
+constexpr int kHistoryLeft = 10860;
+constexpr int kHistoryWidth = 3540;
+constexpr int kWidth = kHistoryLeft + kHistoryWidth + 120;
+// The hidden controls lie beyond the right edge.
+constexpr int kHiddenLeft = kWidth + 300;
+
+constexpr Colour kWhite{255, 255, 255};
+
+}  // namespace
+
+Vendolin3::Vendolin3(Services& services, QWidget* parent)
+    : QWidget(parent),
+      Inet1(std::make_unique<Inet>(services)),
+      Inet2(std::make_unique<Inet>(services)),
+      Inet3(std::make_unique<Inet>(services)),
+      services_(services),
+      watch_(std::make_unique<AlertsWatch>(services, QStringLiteral("Vendolin3"))) {
+  const QString contacts = entry::vendorContactLine(services_.settings);
+  setWindowTitle(contacts.isEmpty() ? QString::fromUtf8(kCaption) : contacts);
+  ui::useWindowFont(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+  buildControls();
+  buildHidden();
+  resize(ui::twips(kWidth), ui::twips(kTableTop + rows.heightTwips + 120));
+  connectHandlers();
+  // Enabled once the load has found the database: a tick before it would read nothing.
+  Timer3 = new QTimer(this);
+  PositionWindow& view = *this;
+  tick_ = std::make_unique<PositionTick>(services_, *watch_, view, *Timer3,
+                                         kPositionTickVendolin3);
+}
+
+Vendolin3::~Vendolin3() {
+  // The tick goes before the timer and the rows it reads.
+  tick_.reset();
+}
+
+QString Vendolin3::webAddress() const {
+  return services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
+}
+
+void Vendolin3::buildControls() {
+  auto check = [this](const QString& caption, int left, int top, int width) {
+    return placedTwips<QCheckBox>(this, left, top, width, 285, caption);
+  };
+  auto button = [this](const QString& caption, int left, int top, int width) {
+    return placedTwips<QPushButton>(this, left, top, width, 375, caption);
+  };
+  auto label = [this](const QString& caption, int left, int top, int width) {
+    return placedTwips<QLabel>(this, left, top, width, 255, caption);
+  };
+
+  // ---- The heading ----
+  Text3[0] = placedTwips<QLineEdit>(this, 0, 0, kWidth, 495, QString::fromUtf8(kCaption));
+  Text3[0]->setAlignment(Qt::AlignCenter);
+  ui::setOwnFont(Text3[0], 13.5, true);
+
+  // ---- Settings ----
+  piattaformaLabel = label(QStringLiteral("Piattaforma TOL"), kLeft, kBandA + 30, 1380);
+  piattaforma = placedTwips<QComboBox>(this, 1560, kBandA, 2000, 315);
+  piattaforma->setEditable(true);
+  piattaforma->setInsertPolicy(QComboBox::NoInsert);
+  piattaforma->setEditText(QStringLiteral("Jtrader"));
+  piattaforma->setToolTip(
+      QStringLiteral("Selezionare le piattaforma di trading con cui si opera."));
+  esegui = check(QStringLiteral("Esecuzione automatica"), 3720, kBandA + 15, 2300);
+  esegui->setToolTip(QStringLiteral("Attivare per far eseguire i segnali ad Vendolin"));
+  conferma = check(QStringLiteral("Conferma ordine"), 6120, kBandA + 15, 1900);
+  conferma->setToolTip(
+      QStringLiteral("Se attivato chiede conferma prima di eseguire l'ordine"));
+  Command7 = button(QStringLiteral("Ricarica Configurazione"), 8160, kBandA - 30, 2500);
+  Command4 = button(QStringLiteral("Salva configurazione"), 10800, kBandA - 30, 2200);
+  Command4->setToolTip(QStringLiteral("Salva la configurazione impostata."));
+  Command1 = button(QStringLiteral("Help"), 13140, kBandA - 30, 1260);
+
+  ritardoLabel = label(QStringLiteral("Ritardo (sec)"), kLeft, kBandB + 15, 1080);
+  ritardoLabel->setToolTip(kDelayTip);
+  ritardo = placedTwips<QLineEdit>(this, 1260, kBandB, 600, 285);
+  ritardo->setToolTip(QStringLiteral(
+      "Definisce il tempo che deve intercorrere tra l'esecuzione di segnali ricevuti "
+      "contemporaneamente."));
+  soundsLabel = label(QStringLiteral("Allarmi sonori"), 2040, kBandB + 15, 1260);
+  soundsLabel->setToolTip(kDelayTip);
+  sounds = check(QString(), 3330, kBandB, 255);
+  sounds->setChecked(true);
+  viaftp = check(QStringLiteral("Invio ?"), 3720, kBandB, 1000);
+
+  vuqtext = placedTwips<QLineEdit>(this, 4800, kBandB, 450, 285, QStringLiteral("01"));
+  impostaroom = placedTwips<QPushButton>(this, 5340, kBandB - 30, 1500, 345,
+                                         QStringLiteral("Imposta  Room"));
+  pubblica = placedTwips<QPushButton>(this, 6960, kBandB - 30, 2300, 345,
+                                      QStringLiteral("Pubblica Files segnali"));
+  Command6 = placedTwips<QPushButton>(this, 9360, kBandB - 30, 1900, 345,
+                                      QStringLiteral("Pubblica reports"));
+  for (QWidget* w : std::initializer_list<QWidget*>{vuqtext, impostaroom, pubblica, Command6})
+    w->setVisible(false);
+
+  // ---- Rows, the bar over their room and channel, the history ----
+  rows = buildPositionRows(this, vendolin3RowsProfile(webAddress()), kVendolin3Rows,
+                           QPoint(kLeft, kTableTop));
+  Label11 = rows.heading(PositionColumn::Canale);
+  Label2 = rows.heading(PositionColumn::File);
+  const int roomLeft = rows.left[static_cast<int>(PositionColumn::Room)];
+  const int canaleIndex = static_cast<int>(PositionColumn::Canale);
+  const int rowsTop = ui::rowtable::rowTop(kTableTop, 1);
+  Text3[1] = placedTwips<QLineEdit>(
+      this, roomLeft, rowsTop, rows.left[canaleIndex] + rows.width[canaleIndex] - roomLeft,
+      kTableTop + rows.heightTwips - rowsTop);
+  for (QLineEdit* banner : Text3) {
+    banner->setReadOnly(true);
+    banner->setFocusPolicy(Qt::NoFocus);
+    ui::setForeColour(banner, kWhite);
+    ui::setBackColour(banner, colour::kActiveTitleBar);
+  }
+
+  storicoLabel = label(QStringLiteral("Storico Segnali"), kHistoryLeft, kTableTop + 45, 1500);
+  Command2 = placedTwips<QPushButton>(this, kHistoryLeft + kHistoryWidth - 1800, kTableTop - 30,
+                                      1800, 345, QStringLiteral("Cancella segnali"));
+  Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));
+  List1 = new QListWidget(this);
+  placeTwips(List1, kHistoryLeft, kTableTop + 375, kHistoryWidth,
+             rows.heightTwips - 375);
+}
+
+void Vendolin3::buildHidden() {
+  auto hidden = [](QWidget* w) {
+    w->setVisible(false);
+    return w;
+  };
+  // ---- The SMS notification ----
+  smsLabel = new QLabel(QStringLiteral("Notifica via SMS"), this);
+  placeTwips(hidden(smsLabel), kHiddenLeft, kTableTop, 2000, 255);
+  inviasms = new QCheckBox(this);
+  placeTwips(hidden(inviasms), kHiddenLeft, kTableTop + 300, 255, 285);
+  inviasms->setToolTip(
+      QStringLiteral("Attivare per inviare i segnali sulla lista di cellulari qui a fianco"));
+  numero = new QListWidget(this);
+  placeTwips(hidden(numero), kHiddenLeft + 300, kTableTop + 300, 1700, 1500);
+  inserisci = new QLineEdit(QStringLiteral("Inserisci numero"), this);
+  placeTwips(hidden(inserisci), kHiddenLeft, kTableTop + 1860, 2000, 285);
+  Command3 = new QPushButton(QStringLiteral("Aggiungi "), this);
+  placeTwips(hidden(Command3), kHiddenLeft, kTableTop + 2220, 950, 345);
+  Command3->setToolTip(
+      QStringLiteral("Aggiunge un nuovo numero di celllulare alla lista qui a fianco."));
+  Command5 = new QPushButton(QStringLiteral("Elimina"), this);
+  placeTwips(hidden(Command5), kHiddenLeft + 1050, kTableTop + 2220, 950, 345);
+  Command5->setToolTip(
+      QStringLiteral("Elimina il numero di celllulare selezionato dalla lista qui a fianco."));
+
+  // ---- The manual buttons, a column beside the rows ----
+  const int manualLeft = kHiddenLeft + 2400;
+  manualeLabel = new QLabel(QStringLiteral("Manuale"), this);
+  placeTwips(hidden(manualeLabel), manualLeft, kTableTop, 1400, 255);
+  const QString captions[] = {QStringLiteral("B"), QStringLiteral("S"), QStringLiteral("F"),
+                              QStringLiteral("L"), QStringLiteral("S")};
+  ui::ControlArray<QPushButton, kVendolin3Rows>* arrays[] = {&compra, &vendi, &Flat, &LONG,
+                                                             &SHORT};
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    const int top = ui::rowtable::rowTop(kTableTop, r);
+    for (int b = 0; b < 5; ++b) {
+      auto* button = new QPushButton(captions[b], this);
+      placeTwips(hidden(button), manualLeft + b * 270, top, 255, 285);
+      (*arrays[b])[r] = button;
+    }
+    posprec[r] = new QLineEdit(this);
+    placeTwips(hidden(posprec[r]), manualLeft + 1440, top, 600, 285);
+  }
+  posPrecLabel = new QLabel(QStringLiteral("Pos Prec"), this);
+  placeTwips(hidden(posPrecLabel), manualLeft + 1440, kTableTop - 300, 900, 255);
+  posizioneTotaleLabel = new QLabel(QStringLiteral("Posizione Totale"), this);
+  placeTwips(hidden(posizioneTotaleLabel), manualLeft + 1440, kTableTop + rows.heightTwips, 1400,
+             255);
+
+  // ---- The transfer indicators ----
+  for (std::size_t n = 0; n < Image3.size(); ++n) {
+    const int top = n == 0 ? kBandB : ui::rowtable::rowTop(kTableTop, static_cast<int>(n));
+    Image3[n] = new QLabel(this);
+    placeTwips(hidden(Image3[n]), manualLeft + 2160, top, 240, 240);
+    Image4[n] = new QLabel(this);
+    placeTwips(hidden(Image4[n]), manualLeft + 2160, top, 240, 240);
+  }
+}
+
+void Vendolin3::connectHandlers() {
+  connect(Command4, &QPushButton::clicked, this, [this] { saveConfiguration(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { reloadConfiguration(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { help(); });
+  connect(Command2, &QPushButton::clicked, List1, &QListWidget::clear);
+  connect(impostaroom, &QPushButton::clicked, this, [this] { impostaroom_Click(); });
+  // Set in code as by a click.
+  connect(esegui, &QCheckBox::toggled, this, [this] { esegui_Click(); });
+  connect(viaftp, &QCheckBox::toggled, this, [this] { viaftp_Click(); });
+  // The boxes saved in the configuration hold what a record can hold (the rows' boxes are
+  // saved boxes already).
+  ui::useAsSavedBox(piattaforma->lineEdit());
+  ui::useAsSavedBox(ritardo);
+}
+
+QString Vendolin3::reminderText() const {
+  return QStringLiteral(
+             "Si ricorda che le istruzioni per la configurazione di Vendolin sono disponibili "
+             "sul sito ") +
+         webAddress() + QStringLiteral(". Per maggiori informazioni premere il pulsante Help");
+}
+
+QString Vendolin3::jtraderWarning() const {
+  return QStringLiteral(
+             "Attenzione Affichè gli ordini possano essere eseguiti da Vendolin su JTrader è "
+             "necessario che la finestra Window 1 di Jtrader sia attiva. Si ricorda inoltre che "
+             "Jtrader va configurato come descritto nella ducumentazione di sponibile sul sito ") +
+         webAddress() + u'.';
+}
+
+bool Vendolin3::Form_Load() {
+  const QPointer<Vendolin3> self(this);
+  services_.dialogs->message(reminderText());
+  if (!self) return false;
+  tol = piattaforma->currentText();
+  percorso = QString::fromLatin1(kPercorso);
+  numerosimboli = kVendolin3Rows;
+
+  const QString phone = applyStoredConfig(readConfigFile());
+  if (piattaforma->currentText().isEmpty()) piattaforma->setEditText(QStringLiteral("GlobalFX"));
+  if (textValue(ritardo->text()) == 0) ritardo->setText(QStringLiteral("8"));
+
+  // A missing phone list is an empty one.
+  RecordReader phoneList =
+      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kPhoneListPath)))
+          .value_or(RecordReader(QString()));
+  const QStringList numbers = readPhoneList(phoneList);
+  numero->addItems(numbers);
+  i = static_cast<int>(numbers.size());
+  // The saved number is chosen again once the list holds it, so that saving after a load
+  // keeps it.
+  selectPhone(phone);
+
+  // The list comes under the text the configuration gave, which stays.
+  const QString platform = piattaforma->currentText();
+  piattaforma->addItems(kPlatforms);
+  piattaforma->setCurrentIndex(-1);
+  piattaforma->setEditText(platform);
+
+  if (!watch_->lookup()) {
+    // The path dialog shows; the user opens the window again once the path is saved.
+    close();
+    return false;
+  }
+  Timer3->start();
+  return true;
+}
+
+StoredVendolin3Config Vendolin3::readConfigFile() const {
+  // A missing or unreadable file reads as an empty one: every box it fills is emptied.
+  RecordReader reader =
+      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kVendolin3ConfigPath)))
+          .value_or(RecordReader(QString()));
+  return readVendolin3Config(reader);
+}
+
+QString Vendolin3::applyStoredConfig(const StoredVendolin3Config& s) {
+  const auto text = [](QLineEdit* e, const std::optional<QString>& f) {
+    e->setText(f.value_or(QString()));
+  };
+  piattaforma->setEditText(s.platform.value_or(QString()));
+  text(ritardo, s.ritardo);
+  // A short file leaves the rows it does not reach empty, as a missing file leaves them all.
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    const StoredVendolin3Config::Row& f = s.rows[r];
+    text(rows.text1[r], f.text1);
+    text(rows.canale[r], f.channel());
+    text(rows.Text1a[r], f.Text1a);
+    text(rows.sistema[r], f.sistema);
+    text(rows.simbolotol[r], f.simbolotol);
+    text(rows.pezzi[r], f.pezzi);
+    text(rows.ora[r], f.ora);
+    text(rows.delay[r], f.delay);
+  }
+  return s.numero.value_or(QString());
+}
+
+void Vendolin3::selectPhone(const QString& number) {
+  numero->clearSelection();
+  numero->setCurrentRow(-1);
+  const QList<QListWidgetItem*> found = numero->findItems(number, Qt::MatchExactly);
+  if (!found.isEmpty()) numero->setCurrentItem(found.first());
+}
+
+Vendolin3ConfigValues Vendolin3::currentConfig() const {
+  Vendolin3ConfigValues v;
+  v.platform = piattaforma->currentText();
+  const QList<QListWidgetItem*> selected = numero->selectedItems();
+  // An entry of the phone list may hold what a record cannot.
+  v.numero = selected.isEmpty() ? QString() : ui::savedBoxText(selected.first()->text());
+  v.ritardo = ritardo->text();
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    Vendolin3ConfigValues::Row& row = v.rows[r];
+    row.text1 = rows.text1[r]->text();
+    row.canale = rows.canale[r]->text();
+    row.Text1a = rows.Text1a[r]->text();
+    row.sistema = rows.sistema[r]->text();
+    row.simbolotol = rows.simbolotol[r]->text();
+    row.pezzi = rows.pezzi[r]->text();
+    row.ora = rows.ora[r]->text();
+    row.delay = rows.delay[r]->text();
+  }
+  return v;
+}
+
+bool Vendolin3::saveConfiguration() {
+  return saveConfigurationOrTell(services_, vendolin3ConfigRecords(currentConfig()),
+                                 QString::fromLatin1(kVendolin3ConfigPath));
+}
+
+void Vendolin3::reloadConfiguration() { selectPhone(applyStoredConfig(readConfigFile())); }
+
+void Vendolin3::help() {
+  const QPointer<Vendolin3> self(this);
+  services_.dialogs->message(QStringLiteral(
+      "Nella prima colonna (Simbolo TS) inserire i simboli dei titoli così come riportati nel "
+      "Global Server di TradeStation. Nella seconda colonna (Sistema) riportare il nome della "
+      "strategia (sono sufficienti le prime lettere). Nella terza colonna  colonna (Block) "
+      "inserire i simboli (o per Jtrader il tasto funzione del caso - es. F1, F2 etc...). Nella "
+      "quarta colonna (Ora Fine) inserire l'orario di fine operatività (es: immettendo il valore "
+      "19.50 tutte le posizioni di quel sistema verrano chiuse alle ore 19:50 e segnali "
+      "successivi verranno ignorati).  Nella quinta colonna (Pezzi) inserire il numero di "
+      "contratti da acquistare/vendere. Nella sesta colonna (posizione) appariranno le "
+      "posizioni dei sistemi così come rilevati dal Tracking center di Trade Station. Attivare "
+      "il fal nellacolonna Exe per fare eseguire ad Vendolin in automatico i segnali ricevuti"));
+  if (!self) return;
+  entry::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
+}
+
+void Vendolin3::esegui_Click() { services_.dialogs->message(jtraderWarning()); }
+
+void Vendolin3::viaftp_Click() {
+  const bool publishing = viaftp->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{vuqtext, Label11, Label2, impostaroom,
+                                                    Command6, pubblica})
+    w->setVisible(publishing);
+  Text3[1]->setVisible(!publishing);
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    rows.canale[r]->setVisible(publishing);
+    rows.text1[r]->setVisible(publishing);
+  }
+}
+
+void Vendolin3::impostaroom_Click() {
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    rows.text1[r]->setVisible(true);
+    rows.text1[r]->setText(vuqtext->text());
+  }
+}
+
+void Vendolin3::avvisopiattaforma() {
+  services_.sound->beep();
+  if (piattaforma->currentText() == u"Scegli la piattaforma di Trading")
+    services_.dialogs->message(QStringLiteral(
+        "Attenzione. Per attivare questa funzione è necessario aver predisposto la piattaforma "
+        "di trading"));
+}
+
+void Vendolin3::Timer3_Timer() { tick_->run(); }
+
+ChangeOutcome Vendolin3::changeSteps(const PositionChange&) {
+  // The row shows its new position; listing, logging, publishing and executing the change
+  // are not built yet.
+  return {};
+}
+
+}  // namespace vendolin::tsservers

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "tsservers/positionrows.h"
+#include "tsservers/positiontick.h"
+#include "tsservers/vendolin3config.h"
+
+namespace vendolin {
+class Services;
+class Inet;
+}  // namespace vendolin
+
+namespace vendolin::tsservers {
+
+class AlertsWatch;
+
+// The position publisher: watches up to eighteen TradeStation strategies, one per row, in the
+// table of TradeStation's alerts database, and shows each row's position as its tick `Timer3`
+// reads it. Its settings say on which platform and how the changes are executed, and whether
+// they are published to the vendor's trading room.
+class Vendolin3 : public QWidget, private PositionWindow {
+  Q_OBJECT
+
+ public:
+  // The heading across the top, and the caption when the settings name no vendor.
+  static constexpr auto kCaption = "Vendolin - Automazione Segnali TradeStation";
+  // Where the window keeps its files (the macro player's folder).
+  static constexpr auto kPercorso = "c:\\Vendolin\\";
+
+  explicit Vendolin3(Services& services, QWidget* parent = nullptr);
+  ~Vendolin3() override;
+
+  // The load, run once before the window is first shown: the reminder, the configuration, the
+  // phone list, the platform list and the database lookup. False when no database was found:
+  // the path dialog shows and the window has closed itself.
+  bool Form_Load();
+
+  // The position tick of `Timer3`: each row's position as TradeStation's table shows it.
+  void Timer3_Timer();
+
+  // "Salva configurazione"; false when the file could not be written (the user is told).
+  bool saveConfiguration();
+  // "Ricarica Configurazione": the configuration file read again, without the load's defaults.
+  void reloadConfiguration();
+  // "Help": the help message, then the vendor's help page.
+  void help();
+  // The click of "Esecuzione automatica", ticked or unticked: the JTrader warning.
+  void esegui_Click();
+  // The click of "Invio ?": the publishing controls show while it is ticked.
+  void viaftp_Click();
+  // "Imposta  Room": the room in `vuqtext` into every row's Room box.
+  void impostaroom_Click();
+  // The platform reminder; nothing calls it.
+  void avvisopiattaforma();
+
+  // The texts of the reminder at load and of the JTrader warning, with the vendor's web
+  // address.
+  QString reminderText() const;
+  QString jtraderWarning() const;
+
+  // ---- Controls (names as the window has always had them) ----
+  std::array<QLineEdit*, 2> Text3{};  // the heading (0) and the bar down the left edge (1)
+  QLabel* piattaformaLabel = nullptr;  // "Piattaforma TOL"
+  QComboBox* piattaforma = nullptr;
+  QCheckBox* esegui = nullptr;         // "Esecuzione automatica"
+  QCheckBox* conferma = nullptr;       // "Conferma ordine"
+  QLabel* ritardoLabel = nullptr;      // "Ritardo (sec)"
+  QLineEdit* ritardo = nullptr;
+  QLabel* soundsLabel = nullptr;       // "Allarmi sonori"
+  QCheckBox* sounds = nullptr;
+  QCheckBox* viaftp = nullptr;         // "Invio ?"
+  QPushButton* Command7 = nullptr;     // "Ricarica Configurazione"
+  QPushButton* Command4 = nullptr;     // "Salva configurazione"
+  QPushButton* Command1 = nullptr;     // "Help"
+  PositionRows rows;
+  QLabel* Label11 = nullptr;  // "Can", shown with the publishing controls
+  QLabel* Label2 = nullptr;   // "File", shown with the publishing controls
+  QLabel* storicoLabel = nullptr;      // "Storico Segnali"
+  QPushButton* Command2 = nullptr;     // "Cancella segnali"
+  QListWidget* List1 = nullptr;        // the signal history
+
+  // Publishing, shown while "Invio ?" is ticked.
+  QLineEdit* vuqtext = nullptr;        // "01"
+  QPushButton* impostaroom = nullptr;  // "Imposta  Room"
+  QPushButton* pubblica = nullptr;     // "Pubblica Files segnali"
+  QPushButton* Command6 = nullptr;     // "Pubblica reports"
+
+  // Hidden: the SMS notification to the phone list.
+  QLabel* smsLabel = nullptr;          // "Notifica via SMS"
+  QCheckBox* inviasms = nullptr;
+  QListWidget* numero = nullptr;       // the phone list; its selected entry is saved
+  QLineEdit* inserisci = nullptr;      // "Inserisci numero"
+  QPushButton* Command3 = nullptr;     // "Aggiungi "
+  QPushButton* Command5 = nullptr;     // "Elimina"
+
+  // Hidden: the manual position buttons B, S, F, L, S of each row.
+  QLabel* manualeLabel = nullptr;      // "Manuale"
+  ui::ControlArray<QPushButton, kVendolin3Rows> compra;
+  ui::ControlArray<QPushButton, kVendolin3Rows> vendi;
+  ui::ControlArray<QPushButton, kVendolin3Rows> Flat;
+  ui::ControlArray<QPushButton, kVendolin3Rows> LONG;
+  ui::ControlArray<QPushButton, kVendolin3Rows> SHORT;
+
+  // Hidden: the transfer indicators (entry 0 is the publishing buttons'), and a previous
+  // position column nothing reads.
+  std::array<QLabel*, kVendolin3Rows + 1> Image3{};
+  std::array<QLabel*, kVendolin3Rows + 1> Image4{};
+  ui::ControlArray<QLineEdit, kVendolin3Rows> posprec;
+  QLabel* posPrecLabel = nullptr;        // "Pos Prec"
+  QLabel* posizioneTotaleLabel = nullptr;  // "Posizione Totale"
+
+  QTimer* Timer3 = nullptr;  // the position tick, 3001 ms, from the end of the load
+  // The transfer components: the vendor's FTP site, the SMS gateway, the broker's FTP site.
+  std::unique_ptr<Inet> Inet1;
+  std::unique_ptr<Inet> Inet2;
+  std::unique_ptr<Inet> Inet3;
+
+  // ---- Window values ----
+  QString tol;       // the platform as the load found it
+  QString percorso;  // the macro player's folder
+  int numerosimboli = kVendolin3Rows;
+  int i = 0;         // phone numbers the load read
+
+ private:
+  // The position tick's view of the window.
+  int positionRows() const override { return numerosimboli; }
+  PositionRow positionRow(int row) const override { return rows.read(row); }
+  void showPositionRow(int row, const PositionRow& shown) override { rows.show(row, shown); }
+  ChangeOutcome changeSteps(const PositionChange& change) override;
+
+  void buildControls();
+  void buildHidden();
+  void connectHandlers();
+  // Steps 3 and 4 of the load: the file's fields into the boxes, a missing field emptying its
+  // box. Gives the phone number the file holds.
+  QString applyStoredConfig(const StoredVendolin3Config& stored);
+  StoredVendolin3Config readConfigFile() const;
+  Vendolin3ConfigValues currentConfig() const;
+  // Selects the phone list's entry with that text; none when the list has no such entry.
+  void selectPhone(const QString& number);
+  QString webAddress() const;
+
+  Services& services_;
+  std::unique_ptr<AlertsWatch> watch_;
+  std::unique_ptr<PositionTick> tick_;
+};
+
+}  // namespace vendolin::tsservers

@@ -1,0 +1,133 @@
+// The splitting of a signal server's byte stream into messages: end words, the quiet rest, the
+// bound on what is held, and bytes as Windows-1252 characters.
+#include <gtest/gtest.h>
+
+#include "receivers/signalstream.h"
+#include "support/paramnames.h"
+
+namespace vendolin::receivers {
+namespace {
+
+using Kind = StreamPiece::Kind;
+
+const QByteArray kLong = "03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   2 LONG";
+const QByteArray kShort = "03 A 2026/12/14 10.30.06   Posizione attuale    (10000)   -2 SHORT";
+const QByteArray kFlat = "03 A 2026/12/14 10.30.07   Posizione attuale    (Flat)   0 FLAT";
+
+QList<QByteArray> messages(const QList<StreamPiece>& pieces) {
+  QList<QByteArray> out;
+  for (const StreamPiece& p : pieces) {
+    EXPECT_EQ(p.kind, Kind::Message);
+    out.append(p.bytes);
+  }
+  return out;
+}
+
+struct SplitCase {
+  const char* name;
+  QList<QByteArray> arrivals;  // the bytes of each arrival
+  QList<QByteArray> messages;  // the messages they complete
+  QByteArray rest;             // what the quiet then gives
+};
+
+class Split : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Split, MessagesInOrderThenTheRest) {
+  const SplitCase& c = GetParam();
+  SignalStream stream;
+  QList<StreamPiece> pieces;
+  for (const QByteArray& bytes : c.arrivals) pieces += stream.feed(bytes);
+  EXPECT_EQ(messages(pieces), c.messages);
+  EXPECT_EQ(stream.held(), c.rest.size());
+  const std::optional<StreamPiece> rest = stream.quiet();
+  if (c.rest.isEmpty()) {
+    EXPECT_FALSE(rest);
+  } else {
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(*rest, (StreamPiece{Kind::Message, c.rest}));
+  }
+  EXPECT_EQ(stream.held(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Split,
+    ::testing::Values(
+        SplitCase{"greeting", {"Connessione OK"}, {"Connessione OK"}, {}},
+        SplitCase{"one_per_arrival", {kLong, kShort, kFlat}, {kLong, kShort, kFlat}, {}},
+        SplitCase{"greeting_and_lines_joined",
+                  {"Connessione OK" + kLong + kShort},
+                  {"Connessione OK", kLong, kShort},
+                  {}},
+        SplitCase{"split_across_arrivals",
+                  {kLong.left(10), kLong.mid(10, 50), kLong.mid(60) + kFlat.left(3), kFlat.mid(3)},
+                  {kLong, kFlat},
+                  {}},
+        SplitCase{"end_word_split", {"03 A LO", "N", "G"}, {"03 A LONG"}, {}},
+        SplitCase{"code_message_is_a_rest", {"01 SB 10.32.07"}, {}, "01 SB 10.32.07"},
+        SplitCase{"line_then_code_message", {kLong + "00 DS 10.32.08"}, {kLong}, "00 DS 10.32.08"},
+        SplitCase{"spreadsheet_number_line",
+                  {"02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 "},
+                  {},
+                  "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 "},
+        SplitCase{"end_words_are_case_sensitive", {"01 Long Flat short"}, {}, "01 Long Flat short"},
+        SplitCase{"the_first_end_word_ends", {"01 FLATLONG"}, {"01 FLAT", "LONG"}, {}}),
+    vendolin::test::ByName());
+
+// Each byte is one character of the code page, whatever it is.
+TEST(SignalStream, BytesAreWindows1252Characters) {
+  SignalStream stream;
+  QByteArray bytes("04 \x80 \xe8");
+  bytes.append('\0').append('\x01').append(" LONG");
+  const QList<StreamPiece> pieces = stream.feed(bytes);
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_EQ(pieces[0].text(),
+            QStringLiteral("04 \u20ac \u00e8") + QChar(0) + QChar(1) + QStringLiteral(" LONG"));
+}
+
+// A run that reaches the bound with no end word is dropped up to its next end word; it is
+// told once, as an overflow, and the stream goes on with the next message. Nothing beyond the
+// bound is ever held, and what is dropped and what is handed on make up the stream.
+TEST(SignalStream, ARunWithoutAnEndIsDroppedAtTheBound) {
+  SignalStream stream;
+  const QByteArray garbage(10'000, 'x');
+  QList<StreamPiece> pieces;
+  for (qsizetype at = 0; at < garbage.size(); at += 1000) {
+    pieces += stream.feed(garbage.mid(at, 1000));
+    EXPECT_LE(stream.held(), kMostHeldBytes);
+  }
+  pieces += stream.feed("yy LO");
+  pieces += stream.feed("NG" + kShort);
+  ASSERT_GE(pieces.size(), 3);
+  EXPECT_EQ(pieces.front().kind, Kind::Overflow);
+  EXPECT_EQ(pieces.back(), (StreamPiece{Kind::Message, kShort}));
+  QByteArray dropped;
+  for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].kind, i == 0 ? Kind::Overflow : Kind::Dropped) << i;
+    dropped += pieces[i].bytes;
+  }
+  EXPECT_EQ(dropped, garbage + "yy LONG");
+  EXPECT_EQ(stream.held(), 0);
+}
+
+// A message of exactly the bound is still a message; one byte more is not.
+TEST(SignalStream, TheBoundIsFourKilobytes) {
+  const QByteArray fits = QByteArray(kMostHeldBytes - 4, 'x') + "LONG";
+  SignalStream stream;
+  EXPECT_EQ(stream.feed(fits), (QList<StreamPiece>{{Kind::Message, fits}}));
+  const QList<StreamPiece> over = stream.feed("y" + fits);
+  ASSERT_FALSE(over.isEmpty());
+  EXPECT_EQ(over.front().kind, Kind::Overflow);
+}
+
+// A run being dropped that goes quiet is dropped whole; the next bytes begin a new message.
+TEST(SignalStream, QuietEndsARunBeingDropped) {
+  SignalStream stream;
+  stream.feed(QByteArray(kMostHeldBytes + 10, 'x'));
+  const std::optional<StreamPiece> rest = stream.quiet();
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->kind, Kind::Dropped);
+  EXPECT_EQ(stream.feed(kFlat), (QList<StreamPiece>{{Kind::Message, kFlat}}));
+}
+
+}  // namespace
+}  // namespace vendolin::receivers

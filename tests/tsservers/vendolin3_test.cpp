@@ -1,0 +1,570 @@
+// The position publisher window on the doubles of the services, reading TradeStation's table
+// through unixODBC with SQLite's driver: its controls, load, configuration, buttons and the
+// positions its tick shows.
+#include "tsservers/vendolin3.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "alertstable.h"
+#include "common/textrecord.h"
+#include "platform/odbcalerts.h"
+#include "support/captions.h"
+#include "support/fakeservices.h"
+#include "support/paramnames.h"
+#include "support/tempdir.h"
+#include "tsservers/inputt.h"
+
+namespace vendolin::tsservers {
+namespace {
+
+using test::TempDir;
+
+constexpr auto kWeb = "http://www.example.com";
+
+class Vendolin3Test : public ::testing::Test {
+ protected:
+  Vendolin3Test() : fake(dir.path()) {
+    setting(setting::kVendorWebAddress, QString::fromLatin1(kWeb));
+    setting(setting::kAlertsOdbcConnection, QString::fromLatin1(test::kSqliteAlertsConnection));
+    fake.services->alerts = std::make_unique<OdbcAlertsDatabases>(fake.services->settings);
+    fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
+    table = std::make_unique<test::AlertsTable>(elsewhere.file(QStringLiteral("alerts11.mdb")));
+    dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+              "\"" + table->path().toUtf8() + "\"\r\n");
+  }
+
+  void setting(const char* key, const QString& value) {
+    fake.services->settings.setValue(QString::fromLatin1(key), value);
+  }
+  QString local(const char* windowsPath) const {
+    return fake.services->paths.toLocal(QString::fromLatin1(windowsPath));
+  }
+  void writeConfig(const Vendolin3ConfigValues& v) {
+    ASSERT_TRUE(writeRecordsAtomically(
+        vendolin3ConfigRecords(v),
+        fake.services->paths.forWriting(QString::fromLatin1(kVendolin3ConfigPath))));
+  }
+  void writePhones(const QByteArray& bytes) {
+    dir.write(QStringLiteral("drive_c/vendolin/numeri.txt"), bytes);
+  }
+  // A configuration with row 1 watching the strategy Trend on ES, the other rows at their
+  // design texts.
+  static Vendolin3ConfigValues config() {
+    Vendolin3ConfigValues v;
+    v.platform = QStringLiteral("QuickTrade");
+    v.ritardo = QStringLiteral("3");
+    for (int r = 1; r <= kVendolin3Rows; ++r) {
+      v.rows[r].text1 = QStringLiteral("01");
+      v.rows[r].canale = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
+      v.rows[r].Text1a = QStringLiteral("SIMBOLO");
+      v.rows[r].ora = QStringLiteral("22.30");
+    }
+    v.rows[1].Text1a = QStringLiteral("ES");
+    v.rows[1].sistema = QStringLiteral("Trend");
+    v.rows[1].pezzi = QStringLiteral("1");
+    return v;
+  }
+
+  // The window loaded on the files as they stand; what its load showed is kept in
+  // `loadShown`. Its tick runs when a test calls it.
+  void open() {
+    w = std::make_unique<Vendolin3>(*fake.services);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    loaded = w->Form_Load();
+    timerRanAfterLoad = w->Timer3->isActive();
+    w->Timer3->stop();
+    loadShown = fake.dialogs->texts();
+    fake.dialogs->clear();
+  }
+  // The boxes of row r that the configuration fills.
+  QList<QLineEdit*> savedBoxes(int r) const {
+    const PositionRows& rows = w->rows;
+    return {rows.text1[r],      rows.canale[r], rows.Text1a[r], rows.sistema[r],
+            rows.simbolotol[r], rows.pezzi[r],  rows.ora[r],    rows.delay[r]};
+  }
+  void tick() {
+    w->Timer3_Timer();
+    w->Timer3->stop();
+  }
+
+  TempDir dir;
+  TempDir elsewhere;  // the database lies outside the data root, named by a Linux path
+  test::FakeServices fake{dir.path()};
+  std::unique_ptr<test::AlertsTable> table;
+  std::unique_ptr<Vendolin3> w;
+  bool loaded = false;
+  bool timerRanAfterLoad = false;
+  QStringList loadShown;
+};
+
+// ---- Controls ----
+
+TEST_F(Vendolin3Test, CaptionHeadingAndDesignValues) {
+  setting(setting::kVendorContactEmail, QStringLiteral("info@example.com"));
+  setting(setting::kVendorContactTelephone, QStringLiteral("06 123456"));
+  Vendolin3 v(*fake.services);
+  EXPECT_EQ(v.windowTitle(), QStringLiteral("http://www.example.com - info@example.com - 06 123456"));
+  EXPECT_EQ(v.Text3[0]->text(), QStringLiteral("Vendolin - Automazione Segnali TradeStation"));
+  for (QLineEdit* banner : v.Text3) {
+    EXPECT_EQ(ui::backColour(banner), colour::kActiveTitleBar);
+    EXPECT_EQ(ui::foreColour(banner), (Colour{255, 255, 255}));
+  }
+  EXPECT_EQ(ui::ownFont(v.Text3[0])->pointSizeF(), 13.5);
+  EXPECT_TRUE(ui::ownFont(v.Text3[0])->bold());
+
+  EXPECT_EQ(v.piattaforma->currentText(), QStringLiteral("Jtrader"));
+  EXPECT_EQ(v.piattaforma->count(), 0);
+  EXPECT_FALSE(v.esegui->isChecked());
+  EXPECT_FALSE(v.conferma->isChecked());
+  EXPECT_TRUE(v.sounds->isChecked());
+  EXPECT_FALSE(v.viaftp->isChecked());
+  EXPECT_EQ(v.ritardo->text(), QString());
+  EXPECT_EQ(v.Timer3->interval(), 3001);
+  EXPECT_FALSE(v.Timer3->isActive());  // from the end of the load
+  EXPECT_EQ(v.ritardoLabel->toolTip(), v.soundsLabel->toolTip());
+  EXPECT_EQ(v.Command4->toolTip(), QStringLiteral("Salva la configurazione impostata."));
+  EXPECT_EQ(v.Command2->text(), QStringLiteral("Cancella segnali"));
+  EXPECT_EQ(v.impostaroom->text(), QStringLiteral("Imposta  Room"));
+
+  for (int r : {1, 3, 4, 18}) {
+    SCOPED_TRACE(r);
+    const QString two = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
+    EXPECT_EQ(v.rows.text1[r]->text(), QStringLiteral("01"));
+    EXPECT_EQ(v.rows.canale[r]->text(), two);
+    EXPECT_EQ(v.rows.Text1a[r]->text(), QStringLiteral("SIMBOLO"));
+    EXPECT_EQ(v.rows.simbolotol[r]->text(), r <= 3 ? QStringLiteral("F%1").arg(r + 1) : QString());
+    EXPECT_EQ(v.rows.ora[r]->text(), QStringLiteral("22.30"));
+    EXPECT_EQ(v.rows.pos[r]->text(), r <= 2 ? QString() : QStringLiteral(" "));
+    EXPECT_EQ(v.rows.file[r]->text(), two + QStringLiteral(".txt"));
+    EXPECT_TRUE(v.rows.file[r]->isHidden());
+    EXPECT_TRUE(v.rows.posizioneprecedente[r]->isHidden());
+    EXPECT_TRUE(v.rows.posizioneprecedente[r]->text().isEmpty());
+    // Room and channel lie under the bar until publishing is ticked.
+    EXPECT_TRUE(v.rows.text1[r]->isHidden());
+    EXPECT_TRUE(v.rows.canale[r]->isHidden());
+    // Row 1 carries the tooltips; the Exe tooltip is every row's.
+    EXPECT_EQ(v.rows.Text1a[r]->toolTip().isEmpty(), r != 1);
+    EXPECT_FALSE(v.rows.sendsms[r]->toolTip().isEmpty());
+  }
+  EXPECT_EQ(v.rows.sistema[1]->toolTip(),
+            QStringLiteral("Inserire il codice identiificativo del titolo. L'impostazione "
+                           "dipende dalla piattorfa di trading che si intende utilizzare. Per la "
+                           "configurazione si rimanda all'istruzioni disponibili sul sito "
+                           "http://www.example.com."));
+  // Hidden at design, and nothing here shows them.
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           v.vuqtext, v.impostaroom, v.pubblica, v.Command6, v.Label11, v.Label2, v.inviasms,
+           v.numero, v.inserisci, v.Command3, v.Command5, v.smsLabel, v.manualeLabel,
+           v.compra[1], v.SHORT[18], v.Image3[0], v.Image4[18], v.posprec[1]})
+    EXPECT_TRUE(hidden->isHidden()) << hidden->metaObject()->className();
+  EXPECT_EQ(v.inserisci->text(), QStringLiteral("Inserisci numero"));
+  EXPECT_NE(v.Inet1, nullptr);
+  EXPECT_NE(v.Inet3, nullptr);
+}
+
+TEST_F(Vendolin3Test, WithoutContactSettingsTheCaptionIsTheHeading) {
+  setting(setting::kVendorWebAddress, QString());
+  Vendolin3 v(*fake.services);
+  EXPECT_EQ(v.windowTitle(), QString::fromUtf8(Vendolin3::kCaption));
+}
+
+TEST_F(Vendolin3Test, EveryCaptionShowsWholeAtTheWindowsFont) {
+  writeConfig(config());
+  open();
+  EXPECT_TRUE(test::captionFaults(*w).isEmpty())
+      << "publishing unticked: " << test::captionFaults(*w).join(u'\n').toStdString();
+  w->viaftp->setChecked(true);
+  EXPECT_TRUE(test::captionFaults(*w).isEmpty())
+      << "publishing ticked: " << test::captionFaults(*w).join(u'\n').toStdString();
+}
+
+// ---- Load ----
+
+// In the load's order: the reminder first, then the configuration, the phone list (the saved
+// number chosen), the platform list under the saved platform, the database, and the tick.
+TEST_F(Vendolin3Test, TheLoadReadsEverythingInOrder) {
+  Vendolin3ConfigValues v = config();
+  v.numero = QStringLiteral("3471234567");
+  writeConfig(v);
+  writePhones("\"3331234567\"\r\n\"3471234567\"\r\n\"Inserisci numero\"\r\n");
+  open();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loadShown,
+            QStringList{QStringLiteral(
+                "Si ricorda che le istruzioni per la configurazione di Vendolin sono "
+                "disponibili sul sito http://www.example.com. Per maggiori informazioni "
+                "premere il pulsante Help")});
+  EXPECT_EQ(w->tol, QStringLiteral("Jtrader"));  // the box's text before the file was read
+  EXPECT_EQ(w->percorso, QStringLiteral("c:\\Vendolin\\"));
+  EXPECT_EQ(w->numerosimboli, 18);
+  EXPECT_EQ(w->piattaforma->currentText(), QStringLiteral("QuickTrade"));
+  QStringList platforms;
+  for (int k = 0; k < w->piattaforma->count(); ++k) platforms.append(w->piattaforma->itemText(k));
+  EXPECT_EQ(platforms, (QStringList{"FXRefco", "GlobalFX", "Jtrader", "Jtrainer", "QuickTrade",
+                                    "RealTick", "PowerDesk", "SellaExtreme", "Strategy Runner",
+                                    "T3", "Visualtrader", "Tol_Generic"}));
+  EXPECT_EQ(w->ritardo->text(), QStringLiteral("3"));
+  EXPECT_EQ(w->i, 3);
+  ASSERT_EQ(w->numero->count(), 3);
+  EXPECT_EQ(w->numero->item(2)->text(), QStringLiteral("Inserisci numero"));
+  ASSERT_EQ(w->numero->selectedItems().size(), 1);
+  EXPECT_EQ(w->numero->selectedItems().first()->text(), QStringLiteral("3471234567"));
+  EXPECT_TRUE(timerRanAfterLoad);
+}
+
+// No configuration file: every box the file fills is empty, design texts included; the
+// platform is GlobalFX and the wait 8. No phone list: an empty one.
+TEST_F(Vendolin3Test, AMissingFileEmptiesEveryLoadedBox) {
+  open();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(w->piattaforma->currentText(), QStringLiteral("GlobalFX"));
+  EXPECT_EQ(w->ritardo->text(), QStringLiteral("8"));
+  EXPECT_EQ(w->numero->count(), 0);
+  EXPECT_EQ(w->i, 0);
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    SCOPED_TRACE(r);
+    for (QLineEdit* box : savedBoxes(r)) EXPECT_EQ(box->text(), QString());
+  }
+  // "Ricarica Configurazione" with no file empties the platform and the wait too.
+  w->Command7->click();
+  EXPECT_EQ(w->piattaforma->currentText(), QString());
+  EXPECT_EQ(w->ritardo->text(), QString());
+}
+
+// A file of fewer than nineteen records leaves the rows it does not reach empty.
+TEST_F(Vendolin3Test, AShortFileEmptiesTheRowsItLacks) {
+  dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg3.txt"),
+            "\"T3\",\"\",\"4\"\r\n"
+            "\"02\",\"07\",\"FIB\",\"Swing\",\"FIB\",\"1\",\"17.30\",\"09\",\"2\"\r\n");
+  open();
+  EXPECT_EQ(w->piattaforma->currentText(), QStringLiteral("T3"));
+  EXPECT_EQ(w->rows.canale[1]->text(), QStringLiteral("09"));
+  EXPECT_EQ(w->rows.delay[1]->text(), QStringLiteral("2"));
+  EXPECT_EQ(w->rows.Text1a[2]->text(), QString());
+  EXPECT_EQ(w->rows.ora[18]->text(), QString());
+}
+
+struct DefaultCase {
+  const char* name;
+  QString platform, ritardo;       // as saved
+  QString loadedPlatform, loadedRitardo;  // as the load shows them
+};
+
+class Vendolin3Defaults : public Vendolin3Test,
+                          public ::testing::WithParamInterface<DefaultCase> {};
+
+// The load puts GlobalFX into an empty platform and 8 into a wait worth 0; "Ricarica
+// Configurazione" shows the saved texts.
+TEST_P(Vendolin3Defaults, TheLoadDefaultsAndTheReloadShowsTheFile) {
+  const DefaultCase& c = GetParam();
+  Vendolin3ConfigValues v = config();
+  v.platform = c.platform;
+  v.ritardo = c.ritardo;
+  writeConfig(v);
+  open();
+  EXPECT_EQ(w->piattaforma->currentText(), c.loadedPlatform);
+  EXPECT_EQ(w->ritardo->text(), c.loadedRitardo);
+  w->Command7->click();
+  EXPECT_EQ(w->piattaforma->currentText(), c.platform);
+  EXPECT_EQ(w->ritardo->text(), c.ritardo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Vendolin3Defaults,
+    ::testing::Values(DefaultCase{"RitardoZero", "Jtrader", "0", "Jtrader", "8"},
+                      DefaultCase{"RitardoNotANumber", "Jtrader", "x", "Jtrader", "8"},
+                      DefaultCase{"RitardoEmpty", "Jtrader", "", "Jtrader", "8"},
+                      DefaultCase{"RitardoKept", "Jtrader", "2,5", "Jtrader", "2,5"},
+                      DefaultCase{"EmptyPlatform", "", "5", "GlobalFX", "5"}),
+    test::ByName());
+
+// ---- Configuration ----
+
+// Every saved box comes back as saved after "Ricarica Configurazione", the phone number
+// chosen again; the file holds what the boxes held.
+TEST_F(Vendolin3Test, SaveThenReloadGivesEverySavedBoxBack) {
+  writePhones("\"3331234567\"\r\n\"3471234567\"\r\n");
+  writeConfig(config());
+  open();
+  w->piattaforma->setEditText(QStringLiteral("Strategy Runner"));
+  w->ritardo->setText(QStringLiteral("6"));
+  w->numero->setCurrentRow(1);
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    const QString n = QString::number(r);
+    w->rows.text1[r]->setText(QStringLiteral("R") + n);
+    w->rows.canale[r]->setText(QStringLiteral("C") + n);
+    w->rows.Text1a[r]->setText(QStringLiteral("S") + n);
+    w->rows.sistema[r]->setText(QStringLiteral("Sys, ") + n);
+    w->rows.simbolotol[r]->setText(QStringLiteral("B") + n);
+    w->rows.pezzi[r]->setText(n);
+    w->rows.ora[r]->setText(QStringLiteral("21.%1").arg(r + 10));
+    w->rows.delay[r]->setText(QStringLiteral("d") + n);
+  }
+  ASSERT_TRUE(w->saveConfiguration());
+  const QList<Vendolin3ConfigValues::Row> saved = [&] {
+    QList<Vendolin3ConfigValues::Row> out;
+    for (int r = 1; r <= kVendolin3Rows; ++r)
+      out.append({w->rows.text1[r]->text(), w->rows.canale[r]->text(), w->rows.Text1a[r]->text(),
+                  w->rows.sistema[r]->text(), w->rows.simbolotol[r]->text(),
+                  w->rows.pezzi[r]->text(), w->rows.ora[r]->text(), w->rows.delay[r]->text()});
+    return out;
+  }();
+
+  // Everything changed, then read back.
+  w->piattaforma->setEditText(QStringLiteral("T3"));
+  w->ritardo->clear();
+  w->numero->setCurrentRow(0);
+  for (int r = 1; r <= kVendolin3Rows; ++r)
+    for (QLineEdit* box : savedBoxes(r)) box->setText(QStringLiteral("changed"));
+  w->Command7->click();
+  EXPECT_EQ(w->piattaforma->currentText(), QStringLiteral("Strategy Runner"));
+  EXPECT_EQ(w->ritardo->text(), QStringLiteral("6"));
+  ASSERT_EQ(w->numero->selectedItems().size(), 1);
+  EXPECT_EQ(w->numero->selectedItems().first()->text(), QStringLiteral("3471234567"));
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    SCOPED_TRACE(r);
+    const Vendolin3ConfigValues::Row& s = saved[r - 1];
+    EXPECT_EQ(w->rows.text1[r]->text(), s.text1);
+    EXPECT_EQ(w->rows.canale[r]->text(), s.canale);
+    EXPECT_EQ(w->rows.Text1a[r]->text(), s.Text1a);
+    EXPECT_EQ(w->rows.sistema[r]->text(), s.sistema);
+    EXPECT_EQ(w->rows.simbolotol[r]->text(), s.simbolotol);
+    EXPECT_EQ(w->rows.pezzi[r]->text(), s.pezzi);
+    EXPECT_EQ(w->rows.ora[r]->text(), s.ora);
+    EXPECT_EQ(w->rows.delay[r]->text(), s.delay);
+  }
+  const QByteArray file = TempDir::read(local(kVendolin3ConfigPath));
+  EXPECT_TRUE(file.startsWith("\"Strategy Runner\",\"3471234567\",\"6\"\r\n"
+                              "\"R1\",\"C1\",\"S1\",\"Sys, 1\",\"B1\",\"1\",\"21.11\",\"C1\","
+                              "\"d1\"\r\n"))
+      << file.left(120).toStdString();
+  EXPECT_EQ(file.count("\r\n"), 19);
+
+  // With no entry chosen the number is saved empty, and the reload chooses none.
+  w->numero->clearSelection();
+  ASSERT_TRUE(w->saveConfiguration());
+  w->numero->setCurrentRow(0);
+  w->Command7->click();
+  EXPECT_TRUE(w->numero->selectedItems().isEmpty());
+}
+
+// The load chooses the saved number once the phone list holds it, so that a save straight
+// after the load keeps it.
+TEST_F(Vendolin3Test, ASaveAfterTheLoadKeepsThePhoneNumber) {
+  Vendolin3ConfigValues v = config();
+  v.numero = QStringLiteral("3471234567");
+  writeConfig(v);
+  writePhones("\"3331234567\"\r\n\"3471234567\"\r\n");
+  open();
+  ASSERT_TRUE(w->saveConfiguration());
+  EXPECT_TRUE(TempDir::read(local(kVendolin3ConfigPath))
+                  .startsWith("\"QuickTrade\",\"3471234567\",\"3\"\r\n"));
+}
+
+// Row 5's channel "5" is saved as typed, in both channel fields; the tick pads the box.
+TEST_F(Vendolin3Test, AOneDigitChannelIsSavedAsTypedAndPaddedByTheScan) {
+  writeConfig(config());
+  open();
+  w->rows.canale[5]->setText(QStringLiteral("5"));
+  w->rows.text1[5]->setText(QStringLiteral("4"));
+  ASSERT_TRUE(w->saveConfiguration());
+  RecordReader reader(QString::fromLatin1(TempDir::read(local(kVendolin3ConfigPath))));
+  const StoredVendolin3Config s = readVendolin3Config(reader);
+  EXPECT_EQ(s.rows[5].canale, QStringLiteral("5"));
+  EXPECT_EQ(s.rows[5].canaleAgain, QStringLiteral("5"));
+  tick();
+  EXPECT_EQ(w->rows.canale[5]->text(), QStringLiteral("05"));
+  EXPECT_EQ(w->rows.text1[5]->text(), QStringLiteral("04"));
+}
+
+TEST_F(Vendolin3Test, AFailedSaveIsTold) {
+  open();
+  ASSERT_TRUE(QDir().mkpath(local(kVendolin3ConfigPath)));  // a folder where the file should be
+  EXPECT_FALSE(w->saveConfiguration());
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{QStringLiteral("Impossibile salvare la configurazione nel file "
+                                       "c:\\vendolin\\vendolin_cfg3.txt")});
+}
+
+// ---- Buttons ----
+
+// Ticked, "Invio ?" shows the publishing controls and the room and channel boxes instead of
+// the bar; unticked, it hides them all again.
+TEST_F(Vendolin3Test, PublishingShowsItsControlsWhileTicked) {
+  open();
+  const QList<QWidget*> publishing = {w->vuqtext,     w->Label11,  w->Label2,
+                                      w->impostaroom, w->Command6, w->pubblica};
+  w->show();
+  w->viaftp->setChecked(true);
+  for (QWidget* c : publishing) EXPECT_TRUE(c->isVisible());
+  EXPECT_FALSE(w->Text3[1]->isVisible());
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    EXPECT_TRUE(w->rows.text1[r]->isVisible());
+    EXPECT_TRUE(w->rows.canale[r]->isVisible());
+    EXPECT_FALSE(w->rows.file[r]->isVisible());  // the File heading shows, its column never
+  }
+  w->viaftp->setChecked(false);
+  for (QWidget* c : publishing) EXPECT_FALSE(c->isVisible());
+  EXPECT_TRUE(w->Text3[1]->isVisible());
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    EXPECT_FALSE(w->rows.text1[r]->isVisible());
+    EXPECT_FALSE(w->rows.canale[r]->isVisible());
+  }
+  EXPECT_EQ(fake.dialogs->texts(), QStringList());
+}
+
+// "Imposta  Room" puts the room into every row's Room box; nothing is saved.
+TEST_F(Vendolin3Test, ImpostaRoomFillsEveryRoomBox) {
+  writeConfig(config());
+  open();
+  const QByteArray before = TempDir::read(local(kVendolin3ConfigPath));
+  w->viaftp->setChecked(true);
+  w->vuqtext->setText(QStringLiteral("04"));
+  w->impostaroom->click();
+  for (int r = 1; r <= kVendolin3Rows; ++r) {
+    EXPECT_EQ(w->rows.text1[r]->text(), QStringLiteral("04"));
+    EXPECT_FALSE(w->rows.text1[r]->isHidden());
+  }
+  EXPECT_EQ(TempDir::read(local(kVendolin3ConfigPath)), before);
+}
+
+TEST_F(Vendolin3Test, CancellaSegnaliEmptiesTheHistory) {
+  open();
+  w->List1->addItems({QStringLiteral("01 A 10.30.05    BUY 1   (4500)"), QStringLiteral("x")});
+  w->Command2->click();
+  EXPECT_EQ(w->List1->count(), 0);
+}
+
+// Ticking or unticking "Esecuzione automatica" warns about JTrader's window; the box keeps
+// its new value.
+TEST_F(Vendolin3Test, TheExecutionBoxWarnsOnTickAndUntick) {
+  open();
+  const QString warning = QStringLiteral(
+      "Attenzione Affichè gli ordini possano essere eseguiti da Vendolin su JTrader è "
+      "necessario che la finestra Window 1 di Jtrader sia attiva. Si ricorda inoltre che "
+      "Jtrader va configurato come descritto nella ducumentazione di sponibile sul sito "
+      "http://www.example.com.");
+  w->esegui->setChecked(true);
+  EXPECT_TRUE(w->esegui->isChecked());
+  w->esegui->setChecked(false);
+  EXPECT_FALSE(w->esegui->isChecked());
+  EXPECT_EQ(fake.dialogs->texts(), (QStringList{warning, warning}));
+}
+
+// "Help": the message, then the vendor's help page with "C:\" as working folder.
+TEST_F(Vendolin3Test, HelpShowsTheMessageThenOpensThePage) {
+  open();
+  QStringList order;
+  fake.dialogs->observer = [&](const QString&) {
+    order.append(QStringLiteral("message, %1 pages").arg(fake.shell->opened.size()));
+  };
+  w->Command1->click();
+  EXPECT_EQ(order, QStringList{QStringLiteral("message, 0 pages")});
+  ASSERT_EQ(fake.dialogs->texts().size(), 1);
+  EXPECT_TRUE(fake.dialogs->texts()[0].startsWith(
+      QStringLiteral("Nella prima colonna (Simbolo TS) inserire i simboli dei titoli così come "
+                     "riportati nel Global Server di TradeStation.")));
+  EXPECT_TRUE(fake.dialogs->texts()[0].endsWith(
+      QStringLiteral("Attivare il fal nellacolonna Exe per fare eseguire ad Vendolin in "
+                     "automatico i segnali ricevuti")));
+  EXPECT_EQ(fake.shell->opened, QStringList{QStringLiteral("http://www.example.com/help/vendolin.htm")});
+  EXPECT_EQ(fake.shell->openedFolders, QStringList{QStringLiteral("C:\\")});
+}
+
+// The platform reminder nothing calls: a beep, and the message only for the design's prompt.
+TEST_F(Vendolin3Test, ThePlatformReminderBeepsAndWarnsOnlyForThePrompt) {
+  open();
+  w->avvisopiattaforma();
+  EXPECT_EQ(fake.sound->beeps, 1);
+  EXPECT_EQ(fake.dialogs->texts(), QStringList());
+  w->piattaforma->setEditText(QStringLiteral("Scegli la piattaforma di Trading"));
+  w->avvisopiattaforma();
+  EXPECT_EQ(fake.sound->beeps, 2);
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList{QStringLiteral("Attenzione. Per attivare questa funzione è necessario "
+                                       "aver predisposto la piattaforma di trading")});
+}
+
+// ---- The positions the tick shows ----
+
+// Long in green with its size, short in red, no record flat on the window's colour, past the
+// end time flat on the desktop's colour; the history and the logs stay as they were.
+TEST_F(Vendolin3Test, TheTickShowsEachWatchedRowsPosition) {
+  Vendolin3ConfigValues v = config();
+  const auto watch = [&v](int r, const char* system, const char* symbol, const char* pezzi,
+                          const char* ora) {
+    v.rows[r].Text1a = QString::fromLatin1(symbol);
+    v.rows[r].sistema = QString::fromLatin1(system);
+    v.rows[r].pezzi = QString::fromLatin1(pezzi);
+    v.rows[r].ora = QString::fromLatin1(ora);
+  };
+  watch(1, "Trend", "ES", "1", "22.30");
+  watch(2, "Swing", "NQ", "2", "22.30");
+  watch(3, "Break", "YM", "1", "22.30");  // no record
+  watch(4, "Late", "FDAX", "1", "10.30");  // past its end time at 10.30.05
+  writeConfig(v);
+  table->add(QStringLiteral("TrendFollow"), QStringLiteral("ES"), 4500, QStringLiteral("Long 2"));
+  table->add(QStringLiteral("Swing"), QStringLiteral("NQ"), 17000, QStringLiteral("Short 1"));
+  table->add(QStringLiteral("Late"), QStringLiteral("FDAX"), 21000, QStringLiteral("Long 1"));
+  open();
+  ASSERT_TRUE(loaded);
+  tick();
+
+  const auto& rows = w->rows;
+  EXPECT_EQ(rows.Text2a[1]->text(), QStringLiteral("LONG"));
+  EXPECT_EQ(rows.pos[1]->text(), QStringLiteral("2"));
+  EXPECT_EQ(rows.prezzoin[1]->text(), QStringLiteral("4500"));
+  EXPECT_EQ(ui::backColour(rows.Text2a[1]), colour::kGreen);
+  EXPECT_EQ(ui::backColour(rows.pos[1]), colour::kGreen);
+  EXPECT_EQ(rows.posizioneprecedente[1]->text(), QStringLiteral("2"));
+
+  EXPECT_EQ(rows.Text2a[2]->text(), QStringLiteral("SHORT"));
+  EXPECT_EQ(rows.pos[2]->text(), QStringLiteral("2"));  // 2 contracts a unit, without sign
+  EXPECT_EQ(ui::backColour(rows.Text2a[2]), colour::kRed);
+  EXPECT_EQ(rows.posizioneprecedente[2]->text(), QStringLiteral("-2"));
+
+  EXPECT_EQ(rows.Text2a[3]->text(), QStringLiteral("FLAT"));
+  EXPECT_EQ(rows.pos[3]->text(), QStringLiteral("0"));
+  EXPECT_EQ(ui::backColour(rows.Text2a[3]), colour::kWindowBackground);
+
+  EXPECT_EQ(rows.Text2a[4]->text(), QStringLiteral("FLAT"));
+  EXPECT_EQ(ui::backColour(rows.Text2a[4]), colour::kDesktop);
+  EXPECT_EQ(ui::backColour(rows.ora[4]), colour::kDesktop);
+
+  EXPECT_EQ(rows.Text2a[5]->text(), QStringLiteral("FLAT"));  // not in use
+  EXPECT_EQ(ui::backColour(rows.Text2a[5]), colour::kWindowBackground);
+
+  // The strategy goes flat: the row shows it at the next tick.
+  table->clear();
+  tick();
+  EXPECT_EQ(rows.Text2a[1]->text(), QStringLiteral("FLAT"));
+  EXPECT_EQ(ui::backColour(rows.Text2a[1]), colour::kWindowBackground);
+  EXPECT_EQ(rows.prezzoin[1]->text(), QString());
+  EXPECT_EQ(rows.posizioneprecedente[1]->text(), QStringLiteral("0"));
+
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_FALSE(QFile::exists(local(kExecutedLog)));
+  EXPECT_EQ(fake.dialogs->texts(), QStringList());
+}
+
+// ---- The database ----
+
+// No database anywhere: the path dialog shows and the window closes itself.
+TEST_F(Vendolin3Test, WithoutADatabaseTheDialogShowsAndTheWindowCloses) {
+  dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"), "\"C:\\Nowhere\\alerts11.mdb\"\r\n");
+  QPointer<Vendolin3> v = new Vendolin3(*fake.services);
+  EXPECT_FALSE(v->Form_Load());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(v.isNull());
+  Inputt* dialog = Inputt::shared(*fake.services);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->Text1->text(), QStringLiteral("C:\\Nowhere\\alerts11.mdb"));
+}
+
+}  // namespace
+}  // namespace vendolin::tsservers
