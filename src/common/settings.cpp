@@ -37,7 +37,10 @@ QStringList knownKeys() {
           QString::fromLatin1(kAlertsOdbcConnection),
           QString::fromLatin1(kProviderFtpHost),
           QString::fromLatin1(kProviderFtpUser),
-          QString::fromLatin1(kProviderFtpPassword)};
+          QString::fromLatin1(kProviderFtpPassword),
+          QString::fromLatin1(kBrokerFtpHost),
+          QString::fromLatin1(kBrokerFtpUser),
+          QString::fromLatin1(kBrokerFtpPassword)};
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }

@@ -30,6 +30,12 @@ inline constexpr auto kProviderHost = "provider/host";
 inline constexpr auto kProviderFtpHost = "provider/ftp_host";
 inline constexpr auto kProviderFtpUser = "provider/ftp_user";
 inline constexpr auto kProviderFtpPassword = "provider/ftp_password";
+// The broker's FTP host ("host" or "host:port"), the account on it and its password: the
+// position publisher puts its room files there too, after the vendor's site (nothing goes to
+// a broker when the host is empty).
+inline constexpr auto kBrokerFtpHost = "broker/ftp_host";
+inline constexpr auto kBrokerFtpUser = "broker/ftp_user";
+inline constexpr auto kBrokerFtpPassword = "broker/ftp_password";
 // The SMS gateway: the sender name of every record, the customer code that closes it (10
 // digits), and the FTP host ("host" or "host:port"), account and password the records are put to.
 inline constexpr auto kSmsSender = "sms/sender";

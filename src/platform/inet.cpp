@@ -137,6 +137,35 @@ bool Inet::waitWhileExecuting() {
   return !self.isNull();
 }
 
+Inet::Outcome Inet::executeAndWait(const QString& address, const QString& command) {
+  Outcome out;
+  while (executing_)
+    if (!waitWhileExecuting()) {
+      out.gone = true;
+      return out;
+    }
+  // The result is taken as the transfer ends: a handler that runs during the wait may start
+  // the next transfer before this wait returns.
+  auto mine = std::make_shared<std::optional<TransferResult>>();
+  const QMetaObject::Connection ended = connect(this, &Inet::finished, this, [this, mine] {
+    if (!*mine) *mine = last_;
+  });
+  const bool started = Execute(address, command);
+  while (started && !*mine && executing_)
+    if (!waitWhileExecuting()) {
+      out.gone = true;
+      return out;
+    }
+  disconnect(ended);
+  const TransferResult result = mine->value_or(last_);  // "CLOSE" ends at once
+  out.started = started;
+  out.ok = started && result.ok;
+  out.error = result.error;
+  out.siteUnreachable = result.siteUnreachable;
+  out.responseCode = result.responseCode;
+  return out;
+}
+
 bool Inet::begin(const TransferRequest& request) {
   QString refusal;
   if (!session_->start(request, &refusal)) return refuse(refusal);

@@ -73,6 +73,20 @@ class Inet : public QObject {
   // was destroyed meanwhile; its owner must not touch it then.
   bool waitWhileExecuting();
 
+  // How one command of executeAndWait ended.
+  struct Outcome {
+    bool started = false;  // false: refused before any transfer (errorText says why)
+    bool ok = false;
+    QString error;
+    bool siteUnreachable = false;  // as TransferResult says
+    long responseCode = 0;
+    bool gone = false;  // the component was destroyed meanwhile: its owner must not touch it
+  };
+  // Waits while the component is busy, starts `command` as Execute does and waits until that
+  // transfer has ended, window events going on meanwhile. The outcome is that transfer's own,
+  // also when an event handler starts another transfer of the component during the wait.
+  Outcome executeAndWait(const QString& address, const QString& command);
+
   // The last state code reported (TransferState).
   int state() const { return state_; }
   // How the last request ended: whether it succeeded, why not, and what it received (body

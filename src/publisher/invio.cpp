@@ -1,15 +1,12 @@
 #include "publisher/invio.h"
 
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-
 #include "common/textrecord.h"
 #include "common/timetext.h"
 #include "entry/news.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
+#include "ui/pictures.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::publisher {
@@ -93,36 +90,6 @@ int rowTop(int n) { return kRowsTop + (n - 1) * kRowPitch; }
 
 QString twoDigitRow(int n) { return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')); }
 
-// The window's idle picture: a green light.
-QPixmap idlePicture() {
-  QPixmap p(20, 20);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(0, 100, 0), 1));
-  painter.setBrush(QColor(0, 200, 0));
-  painter.drawEllipse(QRectF(3.5, 3.5, 13, 13));
-  return p;
-}
-
-// The window's busy picture: an hourglass.
-QPixmap busyPicture() {
-  QPixmap p(20, 20);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath glass;
-  glass.moveTo(4.5, 2.5);
-  glass.lineTo(15.5, 2.5);
-  glass.lineTo(4.5, 17.5);
-  glass.lineTo(15.5, 17.5);
-  glass.closeSubpath();
-  painter.setPen(QPen(QColor(120, 60, 0), 1.5));
-  painter.setBrush(QColor(230, 160, 0));
-  painter.drawPath(glass);
-  return p;
-}
-
 }  // namespace
 
 Invio::Invio(Services& services, QWidget* parent) : QWidget(parent), services_(services) {
@@ -195,9 +162,9 @@ void Invio::buildControls() {
                                     QStringLiteral("Conferma"));
   conferma->setChecked(true);
   Image1 = placedTwips<QLabel>(this, kPanelLeft + kPanelWidth - 330, kHeadTop + 300, 330, 330);
-  Image1->setPixmap(idlePicture());
+  Image1->setPixmap(ui::idlePicture());
   Image2 = placedTwips<QLabel>(this, kPanelLeft + kPanelWidth - 330, kHeadTop + 300, 330, 330);
-  Image2->setPixmap(busyPicture());
+  Image2->setPixmap(ui::busyPicture());
   Image2->setVisible(false);
   Text1 = placedTwips<QLineEdit>(this, kPanelLeft, kHeadTop + 750, kPanelWidth, 285,
                                  QStringLiteral("Text1"));

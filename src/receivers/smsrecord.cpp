@@ -17,15 +17,17 @@ QString mittentesms(const QString& sender) {
   return QString(kSmsSenderIndent, u' ') + name.leftJustified(kSmsSenderWidth - kSmsSenderIndent);
 }
 
-QString recordsms(const QString& number, const QString& text, const SmsRecordSettings& settings) {
+QString recordsms(const QString& number, const QString& text, const SmsRecordSettings& settings,
+                  QStringView lineEnd) {
   const QString body = withoutControls(text);
   const qsizetype fill = qMax<qsizetype>(0, kSmsTextWidth - body.size());
-  return QStringLiteral("+39") + withoutControls(number) + mittentesms(settings.sender) + body +
-         QString(fill, u'.') +
-         withoutControls(settings.customerCode)
-             .left(kSmsCustomerCodeWidth)
-             .leftJustified(kSmsCustomerCodeWidth) +
-         u'\n';
+  QString record = QStringLiteral("+39") + withoutControls(number) + mittentesms(settings.sender) +
+                   body + QString(fill, u'.') +
+                   withoutControls(settings.customerCode)
+                       .left(kSmsCustomerCodeWidth)
+                       .leftJustified(kSmsCustomerCodeWidth);
+  record += lineEnd;
+  return record;
 }
 
 }  // namespace vendolin::receivers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace vendolin::receivers {
 
@@ -13,7 +14,8 @@ namespace vendolin::receivers {
 //   the text           as given
 //   full stops         160 minus the text's length; none from 160 characters on
 //   customer code      10
-//   line end           one line feed, no carriage return
+//   line end           one line feed, no carriage return (the receivers' copies), or CR LF
+//                      (the phone-list batch, whose records follow one another in one file)
 //
 // A 10-character number and a text of up to 160 characters make 221 characters. Control
 // characters (line breaks among them) of the number, the text and the settings become blanks,
@@ -23,7 +25,8 @@ struct SmsRecordSettings {
   QString sender;        // the sender name; cut at 25 characters, so its field stays 37
   QString customerCode;  // 10 digits; cut or filled with blanks to 10 characters
 };
-QString recordsms(const QString& number, const QString& text, const SmsRecordSettings& settings);
+QString recordsms(const QString& number, const QString& text, const SmsRecordSettings& settings,
+                  QStringView lineEnd = u"\n");
 
 // The sender field: 12 blanks, the name (at most 25 characters), blanks up to 37.
 QString mittentesms(const QString& sender);

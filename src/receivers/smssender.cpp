@@ -42,8 +42,11 @@ QString smsSentLine(const QTime& time, const QString& number) {
   return timeText(time) + QStringLiteral("  SMS Inviato a +39") + withoutControls(number);
 }
 
-QString smsFailedLine(const QTime& time, const QString& number, const QString& reason) {
-  return timeText(time) + QStringLiteral("  SMS non inviato a +39") + withoutControls(number) +
+QString smsFailedLine(const QTime& time, const QStringList& numbers, const QString& reason) {
+  QStringList shown;
+  for (const QString& number : numbers)
+    shown.append(QStringLiteral("+39") + withoutControls(number));
+  return timeText(time) + QStringLiteral("  SMS non inviato a ") + shown.join(u", ") +
          QStringLiteral(": ") + reason;
 }
 
@@ -151,27 +154,35 @@ void SmsGateway::finish(bool sent, const QString& error) {
   outcome.error = error;
   const QTime now = services_.clock->now().time();
   if (!sent)
-    outcome.boardLine = smsFailedLine(now, request.send.number, error);
+    outcome.boardLine = smsFailedLine(now, request.send.numbers, error);
   else if (request.send.profile.tellsSent)
-    outcome.boardLine = smsSentLine(now, request.send.number);
+    outcome.boardLine =
+        smsSentLine(now, request.send.numbers.value(request.send.numbers.size() - 1));
   if (request.done) request.done(outcome);
 }
 
 SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component,
                   const QString& text, const QString& number) {
+  return runSmsBatch(services, profile, component, text, QStringList{number});
+}
+
+SmsOutcome runSmsBatch(Services& services, const SmsProfile& profile, Inet* component,
+                       const QString& text, const QStringList& numbers) {
   if (profile.text == SmsText::MissingBoxEnds) return SmsOutcome{};
   const SmsRecordSettings recordSettings{settingValue(services, setting::kSmsSender),
                                          settingValue(services, setting::kSmsCustomerCode)};
-  SmsGateway::Send send{
-      profile, component, number,
-      recordsms(number, profile.text == SmsText::Mex ? text : QString(), recordSettings)};
+  SmsGateway::Send send{profile, component, numbers, QString()};
+  const QString recordText = profile.text == SmsText::Mex ? text : QString();
+  for (const QString& number : numbers)
+    send.record +=
+        recordsms(number, recordText, recordSettings, QString::fromLatin1(profile.lineEnd));
   const QString fault = settingsFault(services, profile);
   if (!fault.isEmpty()) {
     SmsOutcome out;
     out.ran = true;
     out.record = send.record;
     out.error = fault;
-    out.boardLine = smsFailedLine(services.clock->now().time(), number, fault);
+    out.boardLine = smsFailedLine(services.clock->now().time(), numbers, fault);
     return out;
   }
   // The send may outlive this call (the program ending stops every event loop): what it tells

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -42,21 +43,27 @@ struct SmsProfile {
   // The window keeps the record it wrote, apart from the text it sends (the provider window's
   // copies).
   bool keepsRecord;
+  // How each record ends: a line feed, or CR LF (the phone-list batch).
+  const char* lineEnd;
 };
 
 // `Web.SMS` and `TSClient.SMS`: the polling tick's notification of a changed row.
-inline constexpr SmsProfile kSmsWeb{"Web.SMS", SmsText::Mex, true, "incoming/", true, false};
-inline constexpr SmsProfile kSmsTSClient{"TSClient.SMS", SmsText::Mex, true,
-                                         "incoming/",    true,         false};
+inline constexpr SmsProfile kSmsWeb{"Web.SMS", SmsText::Mex, true, "incoming/", true, false, "\n"};
+inline constexpr SmsProfile kSmsTSClient{"TSClient.SMS", SmsText::Mex, true, "incoming/",
+                                         true,           false,        "\n"};
 // The older `smsdacasella`, which takes its text from a box that neither window has.
 inline constexpr SmsProfile kSmsdacasellaWeb{
-    "Web.smsdacasella", SmsText::MissingBoxEnds, true, "/incoming/", false, false};
+    "Web.smsdacasella", SmsText::MissingBoxEnds, true, "/incoming/", false, false, "\n"};
 inline constexpr SmsProfile kSmsdacasellaTSClient{
-    "TSClient.smsdacasella", SmsText::MissingBox, true, "/incoming/", false, false};
+    "TSClient.smsdacasella", SmsText::MissingBox, true, "/incoming/", false, false, "\n"};
 // The provider window's copies write the files only.
-inline constexpr SmsProfile kSmsWebKeria{"Web_keria.SMS", SmsText::Mex, false, "", true, true};
+inline constexpr SmsProfile kSmsWebKeria{
+    "Web_keria.SMS", SmsText::Mex, false, "", true, true, "\n"};
 inline constexpr SmsProfile kSmsdacasellaWebKeria{
-    "Web_keria.smsdacasella", SmsText::MissingBox, false, "", false, true};
+    "Web_keria.smsdacasella", SmsText::MissingBox, false, "", false, true, "\n"};
+// `Vendolin3.SMS`: the position publisher's batch to its phone list, one record a number.
+inline constexpr SmsProfile kSmsVendolin3{"Vendolin3.SMS", SmsText::Mex, true, "/incoming/", true,
+                                          false,           "\r\n"};
 
 // The gateway's files: the data file, and the trigger file put after it.
 inline constexpr auto kSmsDataFile = "c:\\wide.txt";
@@ -73,9 +80,10 @@ struct SmsOutcome {
 };
 
 // The board's lines: the time, "  SMS Inviato a " or "  SMS non inviato a ", "+39" and the
-// number, and the reason of a failure.
+// number, and the reason of a failure. A batch that went names its last number, as the board
+// always has; one that failed names every number, each after its "+39", separated by ", ".
 QString smsSentLine(const QTime& time, const QString& number);
-QString smsFailedLine(const QTime& time, const QString& number, const QString& reason);
+QString smsFailedLine(const QTime& time, const QStringList& numbers, const QString& reason);
 
 // The program's one SMS gateway: sends run one at a time, since every window writes the same
 // two files and a send started between another's two uploads would replace what the gateway
@@ -91,8 +99,8 @@ class SmsGateway : public QObject {
   struct Send {
     SmsProfile profile;
     QPointer<Inet> component;  // the window's gateway component (copies that upload)
-    QString number;            // as the board shows it
-    QString record;
+    QStringList numbers;       // the numbers of its records, in order, as the board shows them
+    QString record;            // the files' content: one record a number
   };
   using Done = std::function<void(const SmsOutcome&)>;
 
@@ -130,5 +138,9 @@ class SmsGateway : public QObject {
 // exists when this returns.
 SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component,
                   const QString& text, const QString& number);
+// The same for a batch: one record of `text` for each of `numbers`, in order, in one pair of
+// files. At least one number.
+SmsOutcome runSmsBatch(Services& services, const SmsProfile& profile, Inet* component,
+                       const QString& text, const QStringList& numbers);
 
 }  // namespace vendolin::receivers

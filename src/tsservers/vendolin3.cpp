@@ -60,6 +60,8 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
   buildHidden();
   resize(ui::twips(kWidth), ui::twips(kTableTop + rows.heightTwips + 120));
   connectHandlers();
+  buildPublishing();
+  connectSms();
   // Enabled once the load has found the database: a tick before it would read nothing.
   Timer3 = new QTimer(this);
   PositionWindow& view = *this;
@@ -398,9 +400,14 @@ void Vendolin3::avvisopiattaforma() {
 
 void Vendolin3::Timer3_Timer() { tick_->run(); }
 
-ChangeOutcome Vendolin3::changeSteps(const PositionChange&) {
-  // The row shows its new position; listing, logging, publishing and executing the change
-  // are not built yet.
+ChangeOutcome Vendolin3::changeSteps(const PositionChange& change) {
+  // The row shows its new position and, while "Invio ?" is ticked, is published; listing,
+  // logging, SMS and executing the change are not built yet.
+  if (viaftp->isChecked()) {
+    const QString time = tick_->timeNow();
+    publishRoomLines(change.row, change.room, change.channel,
+                     positionRoomLines(rigasegnale(change, time), rigaposizione(change, time)));
+  }
   return {};
 }
 

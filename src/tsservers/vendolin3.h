@@ -14,6 +14,7 @@
 
 #include "tsservers/positionrows.h"
 #include "tsservers/positiontick.h"
+#include "tsservers/roomfiles.h"
 #include "tsservers/vendolin3config.h"
 
 namespace vendolin {
@@ -68,6 +69,43 @@ class Vendolin3 : public QWidget, private PositionWindow {
   // address.
   QString reminderText() const;
   QString jtraderWarning() const;
+
+  // ---- Trading-room publishing (vendolin3_publish.cpp) ----
+  // The room-file step of a change or a manual press of row `row`: `lines` into the files of
+  // `room` and `channel` (as the scan padded them), `vuq` and `file2` to `file7` set, then
+  // `upload`. A room or channel that cannot name files writes and sends nothing; that, and
+  // every write or transfer that fails, is said in `List1`. True when all went.
+  bool publishRoomLines(int row, const QString& room, const QString& channel,
+                        const RoomLines& lines);
+  // `file2`, `file4` and `file6` of the room folder `vuq`, to the vendor's site and then to the
+  // broker's host (nothing goes to a broker while `broker/ftp_host` is empty); each failure
+  // said in `List1`. True when every file arrived.
+  bool upload();
+  // "Pubblica Files segnali": each row's three files, from its room's folder, to the vendor's
+  // site; a file not written yet is passed over.
+  void pubblica_Click();
+  // "Pubblica reports": the files the reports list of the last row's room names, to the
+  // vendor's site.
+  void Command6_Click();
+
+  // The hand-off values of the room-file step: the room folder's name, the three files' names
+  // (`file2`, `file4`, `file6`) and Windows paths (`file3`, `file5`, `file7`).
+  QString vuq;
+  QString file2, file3, file4, file5, file6, file7;
+
+  // ---- The SMS notification to the phone list "c:\vendolin\numeri.txt" ----
+  // "Aggiungi ": the text of `inserisci` as it stands, at the end of the list and of `numero`.
+  // When the file cannot be written the user is told and `numero` stays as it was.
+  void Command3_Click();
+  // "Elimina": every entry with the number of the selected one (smsNumber) goes; with none
+  // selected, every entry that is no number. The file is rewritten whole and `numero` shows it.
+  void Command5_Click();
+  // `Mex` to every number of the list, in list order, in one batch through the program's SMS
+  // gateway (with `Inet2`); waits, processing events, until it has gone. `List1` says "  SMS
+  // Inviato a " with the last number once both files went, else why not, and names each entry
+  // that is no number. True when the gateway has the batch.
+  bool SMS();
+  QString Mex;  // the text of the SMS, set by the caller
 
   // ---- Controls (names as the window has always had them) ----
   std::array<QLineEdit*, 2> Text3{};  // the heading (0) and the bar down the left edge (1)
@@ -142,6 +180,12 @@ class Vendolin3 : public QWidget, private PositionWindow {
   void buildControls();
   void buildHidden();
   void connectHandlers();
+  // The publishing buttons' handlers and their indicator beside them.
+  void buildPublishing();
+  // Lines for `List1`, each after the time of day.
+  void tellList(const QStringList& lines);
+  QString timeNow() const;
+  void connectSms();
   // Steps 3 and 4 of the load: the file's fields into the boxes, a missing field emptying its
   // box. Gives the phone number the file holds.
   QString applyStoredConfig(const StoredVendolin3Config& stored);

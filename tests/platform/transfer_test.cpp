@@ -332,6 +332,54 @@ TEST_F(TransferTest, PutCreatesTheRemoteFile) {
   EXPECT_FALSE(QFileInfo::exists(ftpRoot.file(QStringLiteral("incoming/x.txt"))));
 }
 
+// A command awaited with executeAndWait gets its own outcome, also when a handler that runs
+// during its wait awaits another command of the same component: that one waits until the
+// first has ended, then runs, and each caller reads how its own transfer went.
+TEST_F(TransferTest, ExecuteAndWaitGivesEachCallerItsOwnOutcome) {
+  QDir(ftpRoot.path()).mkpath(QStringLiteral("incoming"));
+  // The server sends a rate's worth at once, then holds the rest for about two seconds.
+  ftpRoot.write(QStringLiteral("big.bin"), QByteArray(48 * 1024, 'k'));
+  auto server = startFtp(16 * 1024);
+  ASSERT_TRUE(server);
+  Inet inet(services());
+  login(inet, *server);
+  std::optional<Inet::Outcome> inner;
+  bool innerStartedWhileBusy = false;
+  // Once the first transfer is under way, a handler awaits a second one.
+  QObject::connect(&inet, &Inet::StateChanged, &inet, [&] {
+    if (inner || innerStartedWhileBusy) return;
+    innerStartedWhileBusy = true;
+    QTimer::singleShot(0, &inet, [&] {
+      innerStartedWhileBusy = inet.StillExecuting();
+      // Into a folder the server has not: this one fails.
+      inner = inet.executeAndWait({}, QStringLiteral("PUT  c:\\vendolin\\big.bin nothere/x.bin"));
+    });
+  });
+  const Inet::Outcome outer =
+      inet.executeAndWait({}, QStringLiteral("get  big.bin c:\\vendolin\\big.bin"));
+  EXPECT_TRUE(outer.started);
+  EXPECT_TRUE(outer.ok) << outer.error.toStdString();
+  EXPECT_FALSE(outer.gone);
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_TRUE(innerStartedWhileBusy);
+  EXPECT_TRUE(inner->started);
+  EXPECT_FALSE(inner->ok);
+  EXPECT_FALSE(inner->error.isEmpty());
+  EXPECT_FALSE(inner->siteUnreachable);
+
+  // Refused before any transfer, and a server that is not there.
+  const Inet::Outcome refused = inet.executeAndWait({}, QStringLiteral("PUT  c:\\absent.txt x.txt"));
+  EXPECT_FALSE(refused.started);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.error.contains(QStringLiteral("absent.txt")));
+  server->kill();
+  const Inet::Outcome down =
+      inet.executeAndWait({}, QStringLiteral("PUT  c:\\vendolin\\big.bin incoming/b.bin"));
+  EXPECT_TRUE(down.started);
+  EXPECT_FALSE(down.ok);
+  EXPECT_TRUE(down.siteUnreachable);
+}
+
 TEST_F(TransferTest, DirListsAndCloseEndsTheSession) {
   ftpRoot.write(QStringLiteral("servers.txt"), "a");
   ftpRoot.write(QStringLiteral("pub/news.txt"), "b");

@@ -2,8 +2,6 @@
 // uploads, the board, failures, two windows at once, each copy's profile, and the tick's SMS.
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -23,16 +21,7 @@ using vendolin::test::TempDir;
 
 const QString kNumber = QStringLiteral("3331234567");
 
-// A file the gateway received: where, and what it held when it arrived.
-struct Received {
-  QString path;
-  QByteArray data;
-  bool operator==(const Received&) const = default;
-};
-
-void PrintTo(const Received& r, std::ostream* os) {
-  *os << r.path.toStdString() << " \"" << r.data.toStdString() << '"';
-}
+using Received = vendolin::test::FtpReceived;
 
 // The trading-room receiver with the SMS gateway served by pyftpdlib, its "incoming" folder
 // ready, the gateway settings pointed at it.
@@ -43,28 +32,14 @@ class WebSms : public WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
-    ASSERT_TRUE(QDir().mkpath(gatewaySite.file(QStringLiteral("incoming"))));
-    gateway = LocalServer::ftp(gatewaySite.path(), QStringLiteral("sms"), QStringLiteral("pw"), 0,
-                               logDir.file(QStringLiteral("received.jsonl")));
+    gateway = vendolin::test::serveSmsGateway(fake.services->settings, gatewaySite.path(),
+                                              logDir.file(QStringLiteral("received.jsonl")));
     ASSERT_TRUE(gateway);
-    setting(setting::kSmsGatewayHost, QStringLiteral("127.0.0.1:%1").arg(gateway->port()));
-    setting(setting::kSmsGatewayUser, QStringLiteral("sms"));
-    setting(setting::kSmsGatewayPassword, QStringLiteral("pw"));
-    setting(setting::kSmsSender, QStringLiteral("VENDOLINSMS"));
-    setting(setting::kSmsCustomerCode, QStringLiteral("0123456789"));
   }
 
   // The files the gateway received, in the order they arrived.
   QList<Received> gatewayReceived() const {
-    QList<Received> out;
-    QFile f(logDir.file(QStringLiteral("received.jsonl")));
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-      if (line.isEmpty()) continue;
-      const QJsonObject o = QJsonDocument::fromJson(line).object();
-      out.append({o.value(u"path").toString(), o.value(u"data").toString().toLatin1()});
-    }
-    return out;
+    return vendolin::test::ftpReceived(logDir.file(QStringLiteral("received.jsonl")));
   }
 
   QByteArray local(const char* windowsPath) const {

@@ -1,6 +1,10 @@
 #include "support/localservers.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -98,15 +102,49 @@ void LocalServer::kill() {
   process_->waitForFinished(5000);
 }
 
-std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder) {
+void PrintTo(const FtpReceived& r, std::ostream* os) {
+  *os << r.path.toStdString() << " \"" << r.data.toStdString() << '"';
+}
+
+QList<FtpReceived> ftpReceived(const QString& log) {
+  QList<FtpReceived> out;
+  QFile f(log);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    out.append({o.value(u"path").toString(), o.value(u"data").toString().toLatin1()});
+  }
+  return out;
+}
+
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
+                                             const QString& log) {
   std::unique_ptr<LocalServer> ftp =
-      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"));
+      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"), 0, log);
   if (!ftp) return ftp;
   settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
                     QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
   settings.setValue(QString::fromLatin1(setting::kVendorFtpUser), QStringLiteral("vendor"));
   settings.setValue(QString::fromLatin1(setting::kVendorFtpPassword), QStringLiteral("pw"));
   settings.setValue(QString::fromLatin1(setting::kVendorTopFolder), QStringLiteral("top"));
+  return ftp;
+}
+
+std::unique_ptr<LocalServer> serveSmsGateway(Settings& settings, const QString& folder,
+                                             const QString& log) {
+  if (!QDir(folder).mkpath(QStringLiteral("incoming"))) return nullptr;
+  std::unique_ptr<LocalServer> ftp =
+      LocalServer::ftp(folder, QStringLiteral("sms"), QStringLiteral("pw"), 0, log);
+  if (!ftp) return ftp;
+  const auto set = [&settings](const char* key, const QString& value) {
+    settings.setValue(QString::fromLatin1(key), value);
+  };
+  set(setting::kSmsGatewayHost, QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
+  set(setting::kSmsGatewayUser, QStringLiteral("sms"));
+  set(setting::kSmsGatewayPassword, QStringLiteral("pw"));
+  set(setting::kSmsSender, QStringLiteral("VENDOLINSMS"));
+  set(setting::kSmsCustomerCode, QStringLiteral("0123456789"));
   return ftp;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 
 class QProcess;
 
@@ -61,8 +64,29 @@ class LocalServer {
   quint16 port_ = 0;
 };
 
+// A file an FTP server of `LocalServer::ftp` received: where under its folder, and what it
+// held when it arrived.
+struct FtpReceived {
+  QString path;
+  QByteArray data;
+  bool operator==(const FtpReceived&) const = default;
+};
+void PrintTo(const FtpReceived& r, std::ostream* os);
+
+// The files that server's `log` names, in the order they arrived; none when there is no log.
+QList<FtpReceived> ftpReceived(const QString& log);
+
 // The vendor's FTP site for a test: `folder` served to a login, and the vendor settings
-// (host, account, password, top folder "top") pointed at it. No server when it did not start.
-std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder);
+// (host, account, password, top folder "top") pointed at it; `log` as LocalServer::ftp keeps
+// it. No server when it did not start.
+std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
+                                             const QString& log = {});
+
+// The SMS gateway for a test: `folder`, with its "incoming" folder made, served to a login
+// that logs the files it receives to `log`, and the gateway settings (host, account, password,
+// the sender "VENDOLINSMS" and the customer code "0123456789") pointed at it. No server when
+// it did not start.
+std::unique_ptr<LocalServer> serveSmsGateway(Settings& settings, const QString& folder,
+                                             const QString& log);
 
 }  // namespace vendolin::test

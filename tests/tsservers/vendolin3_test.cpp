@@ -1,19 +1,24 @@
 // The position publisher window on the doubles of the services, reading TradeStation's table
-// through unixODBC with SQLite's driver: its controls, load, configuration, buttons and the
-// positions its tick shows.
+// through unixODBC with SQLite's driver: its controls, load, configuration, buttons, the
+// positions its tick shows, and its trading-room files put to two local FTP servers.
 #include "tsservers/vendolin3.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "alertstable.h"
 #include "common/textrecord.h"
+#include "platform/inet.h"
 #include "platform/odbcalerts.h"
 #include "support/captions.h"
 #include "support/fakeservices.h"
+#include "support/localservers.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "tsservers/inputt.h"
@@ -564,6 +569,339 @@ TEST_F(Vendolin3Test, WithoutADatabaseTheDialogShowsAndTheWindowCloses) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->Text1->text(), QStringLiteral("C:\\Nowhere\\alerts11.mdb"));
+}
+
+// ---- Trading-room publishing ----
+
+// The window with the vendor's site and a broker's host served by pyftpdlib on 127.0.0.1, each
+// logging the files it receives, the room folders ready on both.
+class Vendolin3PublishTest : public Vendolin3Test {
+ protected:
+  void SetUp() override {
+    for (const TempDir* site : {&vendorSite, &brokerSite})
+      for (const char* room : {"vuq04", "vuq05", "vuq"})
+        ASSERT_TRUE(QDir().mkpath(site->file(QStringLiteral("top/vuq/") + QLatin1String(room))));
+    vendor = test::serveVendorSite(fake.services->settings, vendorSite.path(),
+                                   logs.file(QStringLiteral("vendor.jsonl")));
+    ASSERT_TRUE(vendor);
+    broker = test::LocalServer::ftp(brokerSite.path(), QStringLiteral("broker"),
+                                    QStringLiteral("bpw"), 0, logs.file(QStringLiteral("broker.jsonl")));
+    ASSERT_TRUE(broker);
+    setting(setting::kBrokerFtpHost, brokerHost());
+    setting(setting::kBrokerFtpUser, QStringLiteral("broker"));
+    setting(setting::kBrokerFtpPassword, QStringLiteral("bpw"));
+  }
+
+  QString vendorHost() const { return QStringLiteral("127.0.0.1:%1").arg(vendor->port()); }
+  QString brokerHost() const { return QStringLiteral("127.0.0.1:%1").arg(broker->port()); }
+  QList<test::FtpReceived> vendorReceived() const {
+    return test::ftpReceived(logs.file(QStringLiteral("vendor.jsonl")));
+  }
+  QList<test::FtpReceived> brokerReceived() const {
+    return test::ftpReceived(logs.file(QStringLiteral("broker.jsonl")));
+  }
+  // A file of a room folder here ("vuq04/01.txt").
+  QByteArray roomFile(const QString& relative) const {
+    return TempDir::read(dir.file(QStringLiteral("drive_c/vendolin/") + relative));
+  }
+  // What a site should have received of `files` ("vuq04/01.txt"): each as it is here.
+  QList<test::FtpReceived> asSent(const QStringList& files) const {
+    QList<test::FtpReceived> out;
+    for (const QString& f : files) out.append({QStringLiteral("top/vuq/") + f, roomFile(f)});
+    return out;
+  }
+  QStringList list() const {
+    QStringList lines;
+    for (int k = 0; k < w->List1->count(); ++k) lines.append(w->List1->item(k)->text());
+    return lines;
+  }
+  // A watched row: its room and channel, its strategy and symbol, and the strategy's record in
+  // the table (price and position).
+  struct Watched {
+    int row;
+    const char* room;
+    const char* channel;
+    const char* system;
+    const char* symbol;
+    int price;
+    const char* position;
+  };
+  // The window loaded with these rows watched and their records in the table, "Invio ?" ticked.
+  void openWatching(std::initializer_list<Watched> watched,
+                    Vendolin3ConfigValues v = config()) {
+    for (const Watched& r : watched) {
+      Vendolin3ConfigValues::Row& row = v.rows[r.row];
+      row.text1 = QString::fromLatin1(r.room);
+      row.canale = QString::fromLatin1(r.channel);
+      row.sistema = QString::fromLatin1(r.system);
+      row.Text1a = QString::fromLatin1(r.symbol);
+      row.pezzi = QStringLiteral("1");
+      table->add(QString::fromLatin1(r.system), QString::fromLatin1(r.symbol), r.price,
+                 QString::fromLatin1(r.position));
+    }
+    writeConfig(v);
+    open();
+    ASSERT_TRUE(loaded);
+    w->viaftp->setChecked(true);
+  }
+  static int records(const QByteArray& bytes) { return static_cast<int>(bytes.count("\r\n")); }
+
+  TempDir vendorSite;
+  TempDir brokerSite;
+  TempDir logs;
+  std::unique_ptr<test::LocalServer> vendor;
+  std::unique_ptr<test::LocalServer> broker;
+};
+
+// A change of a row in room "4", channel "01": the box shows "04", the room folder is made, and
+// its three files reach both sites under "/top/vuq/vuq04/", byte for byte, in order; the
+// current-line file holds one record, the position line.
+TEST_F(Vendolin3PublishTest, AChangeIsPublishedToBothSites) {
+  openWatching({{1, "4", "01", "Trend", "ES", 4500, "Long 1"}});
+  ASSERT_FALSE(QDir(dir.file(QStringLiteral("drive_c/vendolin/vuq04"))).exists());
+  tick();
+
+  EXPECT_EQ(w->rows.text1[1]->text(), QStringLiteral("04"));
+  const QStringList files = {QStringLiteral("vuq04/01.txt"), QStringLiteral("vuq04/C_01.txt"),
+                             QStringLiteral("vuq04/C_T.txt")};
+  EXPECT_EQ(vendorReceived(), asSent(files));
+  EXPECT_EQ(brokerReceived(), asSent(files));
+  const QByteArray current = roomFile(QStringLiteral("vuq04/C_01.txt"));
+  EXPECT_EQ(records(current), 1);
+  EXPECT_TRUE(current.startsWith("\"01 A 2026/12/14 10.30.05 ")) << current.toStdString();
+  EXPECT_TRUE(current.endsWith("1 LONG\"\r\n")) << current.toStdString();
+  EXPECT_EQ(roomFile(QStringLiteral("vuq04/01.txt")), roomFile(QStringLiteral("vuq04/C_T.txt")));
+  EXPECT_EQ(records(roomFile(QStringLiteral("vuq04/01.txt"))), 2);
+  EXPECT_TRUE(roomFile(QStringLiteral("vuq04/01.txt")).endsWith(current));
+
+  EXPECT_EQ(w->vuq, QStringLiteral("vuq04"));
+  EXPECT_EQ((QStringList{w->file2, w->file4, w->file6}),
+            (QStringList{QStringLiteral("01.txt"), QStringLiteral("C_01.txt"), QStringLiteral("C_T.txt")}));
+  EXPECT_EQ(w->file5, QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
+  EXPECT_EQ(list(), QStringList());
+  // Unticked, a change publishes nothing.
+  w->viaftp->setChecked(false);
+  table->setPosition(QStringLiteral("Trend"), QStringLiteral("Short 1"));
+  tick();
+  EXPECT_EQ(vendorReceived().size(), 3);
+  EXPECT_EQ(records(roomFile(QStringLiteral("vuq04/01.txt"))), 2);
+}
+
+// One scan: two rows of room 04 and channel 01, a row on channel 02 of that room, and a row
+// with an empty room. The current line of 01 is the second row's alone; the channel file and
+// "C_T.txt" keep every line in order; the empty room publishes into "vuq" inside "vuq"; each
+// site ends with the files as they are here.
+TEST_F(Vendolin3PublishTest, OneScanOfRowsSharingRoomsAndChannels) {
+  openWatching({{1, "04", "01", "Trend", "ES", 4500, "Long 1"},
+                {2, "04", "01", "Swing", "NQ", 17000, "Short 1"},
+                {3, "04", "02", "Break", "YM", 39000, "Long 1"},
+                {4, "", "01", "Late", "FDAX", 21000, "Long 1"}});
+  tick();
+
+  const QByteArray current = roomFile(QStringLiteral("vuq04/C_01.txt"));
+  EXPECT_EQ(records(current), 1);
+  EXPECT_TRUE(current.contains("17000") && current.endsWith("1 SHORT\"\r\n")) << current.toStdString();
+  const QByteArray channel = roomFile(QStringLiteral("vuq04/01.txt"));
+  EXPECT_EQ(records(channel), 4);
+  EXPECT_LT(channel.indexOf("4500"), channel.indexOf("17000"));
+  EXPECT_EQ(records(roomFile(QStringLiteral("vuq04/02.txt"))), 2);
+  const QByteArray room = roomFile(QStringLiteral("vuq04/C_T.txt"));
+  EXPECT_EQ(room, channel + roomFile(QStringLiteral("vuq04/02.txt")));
+  EXPECT_EQ(records(roomFile(QStringLiteral("vuq/C_01.txt"))), 1);
+  EXPECT_TRUE(roomFile(QStringLiteral("vuq/C_01.txt")).contains("21000"));
+
+  for (const char* f : {"vuq04/01.txt", "vuq04/C_01.txt", "vuq04/02.txt", "vuq04/C_02.txt",
+                        "vuq04/C_T.txt", "vuq/01.txt", "vuq/C_01.txt", "vuq/C_T.txt"}) {
+    SCOPED_TRACE(f);
+    const QString remote = QStringLiteral("top/vuq/") + QLatin1String(f);
+    EXPECT_EQ(TempDir::read(vendorSite.file(remote)), roomFile(QLatin1String(f)));
+    EXPECT_EQ(TempDir::read(brokerSite.file(remote)), roomFile(QLatin1String(f)));
+  }
+  EXPECT_EQ(vendorReceived().size(), 12);
+  EXPECT_EQ(list(), QStringList());
+}
+
+// Rooms and channels that would name places outside the room folders: the rows are not
+// published, List1 says why, nothing is written or sent.
+TEST_F(Vendolin3PublishTest, RoomsAndChannelsThatAreNotDigitsAreRefused) {
+  openWatching({{1, "../x", "01", "Trend", "ES", 4500, "Long 1"},
+                {2, "04", "0/1", "Swing", "NQ", 17000, "Short 1"},
+                {3, "..\\..\\x", "01", "Break", "YM", 39000, "Long 1"}});
+  tick();
+
+  EXPECT_EQ(list(),
+            (QStringList{
+                QStringLiteral("10.30.05 Riga 1 non pubblicata: room \"../x\" non valida: servono "
+                               "solo cifre, o nessuna"),
+                QStringLiteral("10.30.05 Riga 2 non pubblicata: canale \"0/1\" non valido: servono "
+                               "solo cifre"),
+                QStringLiteral("10.30.05 Riga 3 non pubblicata: room \"..\\..\\x\" non valida: "
+                               "servono solo cifre, o nessuna")}));
+  QStringList written;
+  for (QDirIterator it(dir.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+       it.hasNext();)
+    written.append(QDir(dir.path()).relativeFilePath(it.next()));
+  written.sort();
+  EXPECT_EQ(written, (QStringList{QStringLiteral("drive_c"), QStringLiteral("drive_c/vendolin"),
+                                  QStringLiteral("drive_c/vendolin/vendolin_cfg3.txt"),
+                                  QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+                                  QStringLiteral("settings.ini")}));
+  EXPECT_EQ(vendorReceived(), QList<test::FtpReceived>());
+  EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());
+}
+
+// A site that fails does not hold the other back, and List1 names the file, the host and the
+// reason: a server that cannot be reached or refuses the login gets none of the other files
+// (said once), one that refuses a file gets the next ones tried. The local files keep the
+// line either way.
+class Vendolin3PublishFailure;
+struct PublishFailureCase {
+  const char* name;
+  std::function<void(Vendolin3PublishFailure&)> arrange;
+  bool vendorGets;  // else the broker gets the files and the vendor's site fails
+  // What List1 says: each line's beginning and end around "*" (the reason as curl words it
+  // may lie between), %V the vendor's host, %B the broker's, %S the settings file.
+  QStringList lines;
+};
+
+class Vendolin3PublishFailure : public Vendolin3PublishTest,
+                                public ::testing::WithParamInterface<PublishFailureCase> {
+ public:
+  void set(const char* key, const QString& value) { setting(key, value); }
+  void stopVendor() { vendor->kill(); }
+  QString vendorFolder() const { return vendorSite.file(QStringLiteral("top/vuq/vuq04")); }
+};
+
+TEST_P(Vendolin3PublishFailure, TheOtherSiteStillGetsTheFiles) {
+  const PublishFailureCase& c = GetParam();
+  open();
+  ASSERT_TRUE(loaded);
+  const QString vendorHost = this->vendorHost();
+  c.arrange(*this);
+  EXPECT_FALSE(w->publishRoomLines(1, QStringLiteral("04"), QStringLiteral("01"),
+                                   manualRoomLines(QStringLiteral("01 M  2026/12/14 10.30.05  ES  "
+                                                                  "Posizione Attuale LONG"))));
+  const QStringList files = {QStringLiteral("vuq04/01.txt"), QStringLiteral("vuq04/C_01.txt"),
+                             QStringLiteral("vuq04/C_T.txt")};
+  EXPECT_EQ(c.vendorGets ? vendorReceived() : brokerReceived(), asSent(files));
+  EXPECT_EQ(c.vendorGets ? brokerReceived() : vendorReceived(), QList<test::FtpReceived>());
+  const QStringList shown = list();
+  ASSERT_EQ(shown.size(), c.lines.size()) << shown.join(u'\n').toStdString();
+  for (qsizetype k = 0; k < shown.size(); ++k) {
+    const QStringList ends = QString(c.lines[k])
+                                 .replace(QStringLiteral("%V"), vendorHost)
+                                 .replace(QStringLiteral("%B"), brokerHost())
+                                 .replace(QStringLiteral("%S"), fake.services->settings.filePath())
+                                 .split(u'*');
+    EXPECT_TRUE(shown[k].startsWith(ends.front()) && shown[k].endsWith(ends.back()))
+        << shown[k].toStdString();
+  }
+  EXPECT_EQ(roomFile(QStringLiteral("vuq04/C_01.txt")),
+            "\"01 M  2026/12/14 10.30.05  ES  Posizione Attuale LONG\"\r\n");
+}
+
+const QString kSent01 = QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\01.txt a ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vendolin3PublishFailure,
+    ::testing::Values(
+        PublishFailureCase{
+            "broker_refuses_the_login",
+            [](Vendolin3PublishFailure& f) {
+              f.set(setting::kBrokerFtpPassword, QStringLiteral("wrong"));
+            },
+            true,
+            {kSent01 + QStringLiteral("%B non riuscito: accesso negato: nome utente o password "
+                                      "errati*(altri 2 file non inviati a questo server)")}},
+        PublishFailureCase{
+            "vendor_site_down",
+            [](Vendolin3PublishFailure& f) { f.stopVendor(); },
+            false,
+            {kSent01 + QStringLiteral("%V non riuscito: connessione al server non riuscita*"
+                                      "(altri 2 file non inviati a questo server)")}},
+        PublishFailureCase{
+            "vendor_host_not_set",
+            [](Vendolin3PublishFailure& f) { f.set(setting::kVendorFtpHost, QString()); },
+            false,
+            {QStringLiteral("10.30.05 Host FTP del sito del fornitore non impostato: indicarlo "
+                            "alla voce vendor/ftp_host del file %S*")}},
+        PublishFailureCase{
+            "vendor_room_folder_missing",
+            [](Vendolin3PublishFailure& f) { QDir(f.vendorFolder()).removeRecursively(); },
+            false,
+            {kSent01 + QStringLiteral("%V non riuscito: *"),
+             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\C_01.txt a %V non riuscito: *"),
+             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\C_T.txt a %V non riuscito: *")}}),
+    test::ByName{});
+
+
+// "Pubblica Files segnali": each row's own files from its room's folder, once each, to the
+// vendor's site alone; files never written are passed over; the busy picture shows while the
+// files go, the idle one after.
+TEST_F(Vendolin3PublishTest, PubblicaSendsEachRowsOwnFiles) {
+  for (const auto& [room, channel] : {std::pair{"04", "01"}, std::pair{"05", "02"}})
+    ASSERT_TRUE(writeRoomFiles(fake.services->paths, QLatin1String(room), QLatin1String(channel),
+                               manualRoomLines(QStringLiteral("%1 M  line").arg(QLatin1String(room))))
+                    .ok());
+  openWatching({{1, "04", "01", "Trend", "ES", 4500, "Long 1"},
+                {2, "5", "2", "Swing", "NQ", 17000, "Short 1"},
+                {3, "04", "01", "Break", "YM", 39000, "Long 1"},  // the same files as row 1
+                {4, "../x", "04", "Late", "FDAX", 21000, "Long 1"}});
+  EXPECT_TRUE(w->Image3[0]->isHidden());
+  EXPECT_TRUE(w->Image4[0]->isHidden());
+  QList<bool> busyShown;
+  QObject::connect(w->Inet1.get(), &Inet::StateChanged, w.get(), [this, &busyShown] {
+    busyShown.append(!w->Image4[0]->isHidden() && w->Image3[0]->isHidden());
+  });
+  w->pubblica->click();
+
+  EXPECT_EQ(vendorReceived(),
+            asSent({QStringLiteral("vuq04/01.txt"), QStringLiteral("vuq04/C_01.txt"),
+                    QStringLiteral("vuq04/C_T.txt"), QStringLiteral("vuq05/02.txt"),
+                    QStringLiteral("vuq05/C_02.txt"), QStringLiteral("vuq05/C_T.txt")}));
+  EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());
+  EXPECT_EQ(list(), QStringList{QStringLiteral("10.30.05 Riga 4 non pubblicata: room \"../x\" non "
+                                               "valida: servono solo cifre, o nessuna")});
+  ASSERT_FALSE(busyShown.isEmpty());
+  EXPECT_FALSE(busyShown.contains(false));
+  EXPECT_FALSE(w->Image3[0]->isHidden());
+  EXPECT_TRUE(w->Image4[0]->isHidden());
+  EXPECT_TRUE(test::captionFaults(*w).isEmpty()) << test::captionFaults(*w).join(u'\n').toStdString();
+}
+
+// "Pubblica reports": the names of the list in the last row's room folder, each sent from that
+// folder into the same folder of the vendor's site; a name that is no file of the folder is
+// refused, a missing report is said, and so is a missing list.
+TEST_F(Vendolin3PublishTest, PubblicaReportsSendsTheListedFilesOfTheRoom) {
+  Vendolin3ConfigValues v = config();
+  v.rows[kVendolin3Rows].text1 = QStringLiteral("4");
+  dir.write(QStringLiteral("drive_c/vendolin/vuq04/vendolin_cfg_pubblica.txt"),
+            "\"report1.htm\",\"..\\x\"\r\n\"report2.htm\"\r\nmissing.htm\r\n");
+  dir.write(QStringLiteral("drive_c/vendolin/vuq04/report1.htm"), "<p>uno</p>");
+  dir.write(QStringLiteral("drive_c/vendolin/vuq04/report2.htm"), "<p>due</p>");
+  dir.write(QStringLiteral("drive_c/vendolin/x"), "outside the room");
+  openWatching({}, v);
+  w->Command6->click();
+
+  EXPECT_EQ(vendorReceived(), (QList<test::FtpReceived>{
+                                  {QStringLiteral("top/vuq/vuq04/report1.htm"), "<p>uno</p>"},
+                                  {QStringLiteral("top/vuq/vuq04/report2.htm"), "<p>due</p>"}}));
+  EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());
+  EXPECT_EQ(list(),
+            (QStringList{QStringLiteral("10.30.05 Report \"..\\x\" non inviato: non è un nome di "
+                                        "file della cartella vuq04"),
+                         QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\missing.htm a ") +
+                             vendorHost() + QStringLiteral(" non riuscito: file non trovato")}));
+  EXPECT_FALSE(w->Image3[0]->isHidden());
+  EXPECT_TRUE(w->Image4[0]->isHidden());
+
+  w->List1->clear();
+  w->rows.text1[kVendolin3Rows]->setText(QStringLiteral("05"));
+  w->Command6->click();
+  EXPECT_EQ(list(), QStringList{QStringLiteral("10.30.05 Nessun report inviato: manca l'elenco "
+                                               "c:\\vendolin\\vuq05\\vendolin_cfg_pubblica.txt")});
+  EXPECT_EQ(vendorReceived().size(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The position publisher's trading room: the room-file step, the upload to the vendor's site and
+// the broker's host, and the two publishing buttons.
+#include <QPointer>
+
+#include "common/textrecord.h"
+#include "common/timetext.h"
+#include "platform/inet.h"
+#include "platform/services.h"
+#include "tsservers/roomupload.h"
+#include "tsservers/vendolin3.h"
+#include "ui/controls.h"
+#include "ui/pictures.h"
+
+namespace vendolin::tsservers {
+
+void Vendolin3::buildPublishing() {
+  // The indicator of the publishing buttons, beside them: busy (`Image4`) over idle (`Image3`).
+  const QRect beside(Command6->geometry().topRight() + QPoint(ui::twips(120), 0), QSize(22, 22));
+  Image3[0]->setGeometry(beside);
+  Image3[0]->setPixmap(ui::idlePicture());
+  Image4[0]->setGeometry(beside);
+  Image4[0]->setPixmap(ui::busyPicture());
+  connect(pubblica, &QPushButton::clicked, this, [this] { pubblica_Click(); });
+  connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+}
+
+QString Vendolin3::timeNow() const { return timeText(services_.clock->now().time()); }
+
+void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
+
+bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
+                                 const RoomLines& lines) {
+  const RoomWriteOutcome written = writeRoomFiles(services_.paths, room, channel, lines);
+  if (!written.fault.isEmpty()) {
+    tellList({rowNotPublishedLine(timeNow(), row, written.fault)});
+    return false;
+  }
+  vuq = written.vuq;
+  file2 = written.names.channelFile;
+  file4 = written.names.currentLine;
+  file6 = written.names.allChannels;
+  file3 = written.paths[0];
+  file5 = written.paths[1];
+  file7 = written.paths[2];
+  for (const QString& path : written.unwritten) tellList({unwrittenLine(timeNow(), path)});
+  // The files go whole whatever the write did: they keep every line written before.
+  return upload() && written.ok();
+}
+
+bool Vendolin3::upload() {
+  const QList<RoomFile> files{{vuq, file2}, {vuq, file4}, {vuq, file6}};
+  const RoomUploadOutcome vendor = uploadRoomFiles(services_, *Inet1, vendorRoomSite(services_),
+                                                   files, MissingRoomFile::Report);
+  if (vendor.gone) return false;
+  tellList(vendor.failures);
+  const RoomSite brokerSite = brokerRoomSite(services_);
+  if (brokerSite.host.isEmpty()) return vendor.failures.isEmpty();
+  const RoomUploadOutcome broker =
+      uploadRoomFiles(services_, *Inet3, brokerSite, files, MissingRoomFile::Report);
+  if (broker.gone) return false;
+  tellList(broker.failures);
+  return vendor.failures.isEmpty() && broker.failures.isEmpty();
+}
+
+void Vendolin3::pubblica_Click() {
+  Image4[0]->setVisible(true);
+  Image3[0]->setVisible(false);
+  // Each row's files from its own room folder; a file shared by rows goes once.
+  QList<RoomFile> files;
+  for (int r = 1; r <= numerosimboli; ++r) {
+    const QString room = paddedTwoDigits(rows.text1[r]->text());
+    const QString channel = paddedTwoDigits(rows.canale[r]->text());
+    const QString fault = roomChannelFault(room, channel);
+    if (!fault.isEmpty()) {
+      tellList({rowNotPublishedLine(timeNow(), r, fault)});
+      continue;
+    }
+    const RoomFileNames names = roomFileNames(channel);
+    vuq = roomFolderName(room);
+    file2 = names.channelFile;
+    file4 = names.currentLine;
+    file6 = names.allChannels;
+    for (const QString& name : names.all())
+      if (!files.contains(RoomFile{vuq, name})) files.append({vuq, name});
+  }
+  const RoomUploadOutcome sent = uploadRoomFiles(services_, *Inet1, vendorRoomSite(services_),
+                                                 files, MissingRoomFile::PassOver);
+  if (sent.gone) return;
+  tellList(sent.failures);
+  Image4[0]->setVisible(false);
+  Image3[0]->setVisible(true);
+}
+
+void Vendolin3::Command6_Click() {
+  Image4[0]->setVisible(true);
+  Image3[0]->setVisible(false);
+  // The room of the last row, where the scan leaves `vuq`.
+  const QString room = paddedTwoDigits(rows.text1[numerosimboli]->text());
+  const QString fault = roomFault(room);
+  if (!fault.isEmpty()) {
+    tellList({noReportsLine(timeNow(), fault)});
+  } else {
+    vuq = roomFolderName(room);
+    const QString listPath = roomLocalPath(vuq, QString::fromLatin1(kReportListName));
+    std::optional<RecordReader> list = RecordReader::open(services_.paths.toLocal(listPath));
+    if (!list) {
+      tellList({noReportsLine(timeNow(), QStringLiteral("manca l'elenco ") + listPath)});
+    } else {
+      QList<RoomFile> files;
+      for (const QString& name : readReportList(*list)) {
+        if (isPlainFileName(name))
+          files.append({vuq, name});
+        else
+          tellList({reportRefusedLine(timeNow(), name, vuq)});
+      }
+      const RoomUploadOutcome sent = uploadRoomFiles(
+          services_, *Inet1, vendorRoomSite(services_), files, MissingRoomFile::Report);
+      if (sent.gone) return;
+      tellList(sent.failures);
+    }
+  }
+  Image4[0]->setVisible(false);
+  Image3[0]->setVisible(true);
+}
+
+}  // namespace vendolin::tsservers
