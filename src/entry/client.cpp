@@ -96,6 +96,7 @@ Client::Client(Services& services, ui::WindowOpener& windows, QWidget* parent)
   connect(Command18, &QPushButton::clicked, this,
           [this] { openVendorPage(services_, QStringLiteral("/help/keria/vendolin_keria.htm")); });
   connect(Command11, &QPushButton::clicked, this, [this] { updatemanu(services_); });
+  connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
 }
 
 Client::~Client() = default;

@@ -45,8 +45,12 @@ NewsRoutine::Outcome NewsRoutine::run() {
 }
 
 void updatemanu(Services& services) {
-  services.dialogs->message(QStringLiteral(
-      "Aggiornamento Software - Disattivare il firewall (se attivo) e permere OK per proseguire."));
+  startUpdater(services, QStringLiteral("Aggiornamento Software - Disattivare il firewall (se "
+                                        "attivo) e permere OK per proseguire."));
+}
+
+void startUpdater(Services& services, const QString& notice) {
+  services.dialogs->message(notice);
   services.shell->start(QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"),
                         WindowStyle::MinimizedFocus);
   services.shell->quit();

@@ -58,8 +58,10 @@ class NewsRoutine {
   bool running_ = false;
 };
 
-// The updater: tells the user, starts the vendor's updater program and ends the program at
-// once, whether or not the updater started.
+// The updater: tells the user `notice`, starts the vendor's updater program and ends the
+// program at once, whether or not the updater started.
+void startUpdater(Services& services, const QString& notice);
+// "Aggiorna": the updater with its notice.
 void updatemanu(Services& services);
 
 // Opens a page of the vendor's site (the vendor's web address followed by `path`) with the

@@ -340,17 +340,22 @@ QString MacroQuantity::lineText() const {
   return {};
 }
 
-std::optional<double> MacroQuantity::doubled() const {
+std::optional<double> MacroQuantity::number() const {
   switch (kind_) {
     case Kind::Unset:
       return 0.0;
     case Kind::Number:
-      return 2 * number_;
+      return number_;
     case Kind::Text:
-      if (const std::optional<double> v = localeValue(text_)) return 2 * *v;
-      return std::nullopt;
+      return localeValue(text_);
   }
   return std::nullopt;
+}
+
+std::optional<double> MacroQuantity::doubled() const {
+  const std::optional<double> v = number();
+  if (!v) return std::nullopt;
+  return 2 * *v;
 }
 
 bool MacroQuantity::isWholeNumber() const {

@@ -52,8 +52,10 @@ class MacroQuantity {
   // The quantity as the line writes it: a number in its plain form with the system's decimal
   // separator, a text unchanged, nothing when unset.
   QString lineText() const;
-  // Twice the quantity, as a number: unset counts 0, a text counts by the number it reads as in
-  // the system's format. No value when the text does not read as a number.
+  // The quantity as a number: unset counts 0, a text counts by the number it reads as in the
+  // system's format. No value when the text does not read as a number.
+  std::optional<double> number() const;
+  // Twice the quantity, as a number (as `number` reads it).
   std::optional<double> doubled() const;
   // True when the quantity is a whole number written as plain digits (a text too: an optional
   // minus and digits, nothing else). Only such a quantity may go to the player.

@@ -647,7 +647,7 @@ void Web_keria::writeSms(const receivers::SmsProfile& profile) {
   const receivers::SmsOutcome out =
       receivers::runSms(services_, profile, nullptr, Mex, numero->text());
   if (!self) return;
-  if (out.sent && profile.keepsRecord) Mex = out.record;
+  if (out.sent && profile.keepsRecord) ultimosms = out.record;
   if (!out.boardLine.isEmpty()) List1->addItem(out.boardLine);
 }
 

@@ -21,6 +21,7 @@
 #include "drivers/srunnerminipad.h"
 #include "provider/providerconfig.h"
 #include "provider/providerrecord.h"
+#include "receivers/conditionalorders.h"
 #include "ui/controls.h"
 
 namespace vendolin {
@@ -105,12 +106,28 @@ class Web_keria : public QWidget {
   void historyPage_Click(int row);  // "H"
   void eseguomanu();                // the change of the row `simbo`
   void eseguo();                    // the change of the row `simb`; nothing calls it
-  // The SMS gateway's files for `Mex` and `numero`, written but not put to the gateway; the
-  // record becomes `Mex` and the board tells of it. Nothing calls it.
+  // The SMS gateway's files for the text `Mex` and the number in `numero`, written but not put
+  // to the gateway; the record is kept in `ultimosms` (never in `Mex`, so the next call sends
+  // the same text) and the board tells of it. Nothing calls it.
   void SMS();
   // The same for the empty text of a box the window does not have, telling nothing when it
-  // went. Nothing calls it.
+  // went; `numero` is left as typed. Nothing calls it.
   void smsdacasella();
+
+  // The procedures nothing in the window calls.
+  // The conditional order on `ordinecondizionato` (receivers/conditionalorders.h): the window's
+  // platform list gives `tol`, orders on "Jtrader" go to JTrader's driver and no other platform
+  // takes one (the outcome says so); a failed order is skipped. The window has no record of its
+  // own: called without one, the record is empty and no rule applies. Sets `tol` and the
+  // quantity of the window's order inputs when a rule fires.
+  receivers::ConditionalOrderOutcome ordinicondizionati(
+      receivers::ConditionalOrderRecord ordinecondizionato = {});
+  // The quote divided by the divisor, as the system writes numbers; none for a divisor of 0 or
+  // empty (the window has no boxes for them: called without them, there is no result).
+  std::optional<QString> calcolarapporto(const QString& quotazione = {},
+                                         const QString& divisore = {});
+  // The first channel's pad title box 3000 twips wide.
+  void allargasimbolo();
 
   // ---- Controls (names as the window has always had them) ----
   template <typename T>
@@ -208,7 +225,8 @@ class Web_keria : public QWidget {
   double speed1 = 0;
   double tempolimite = 0;
   QString messaggio;
-  QString Mex;  // the text of SMS; it keeps the last record written
+  QString Mex;        // the text of SMS
+  QString ultimosms;  // the record the SMS writers last wrote to the gateway's files
   QString channel;
   // Per channel (1 to 8): the last downloaded record and the values of the last processed one.
   std::array<ProviderRecord, 9> ultimoletto;

@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include <cmath>
+
+#include "common/textvalue.h"
 #include "platform/services.h"
 
 namespace vendolin::receivers {
@@ -66,11 +69,13 @@ std::vector<ConditionalStep> applyConditionalRules(ConditionalOrder& order) {
   return steps;
 }
 
-void ordinicondizionati(Services& services, const ConditionalOrderProfile& profile,
-                        ConditionalOrder& order, const QString& platformBox,
-                        OrderWindowValues& values, QObject* window) {
+std::vector<PlacedOrder> ordinicondizionati(Services& services,
+                                            const ConditionalOrderProfile& profile,
+                                            ConditionalOrder& order, const QString& platformBox,
+                                            OrderWindowValues& values, QObject* window) {
   const OrderPlacement& placement = *profile.placement;
   const QPointer<QObject> alive(window);
+  std::vector<PlacedOrder> orders;
   applyConditionalRules(order, [&](const ConditionalStep& step) {
     if (window && !alive) return false;
     values.contratti = step.contratti;
@@ -82,8 +87,60 @@ void ordinicondizionati(Services& services, const ConditionalOrderProfile& profi
     const Placed placed =
         placeOrder(services, placement, values, build,
                    *step.side == OrderSide::Buy ? OrderLine::Buy : OrderLine::Sell);
+    orders.push_back({step, placed});
     return placed != Placed::Failed || profile.failedOrder == FailedStep::Skip;
   });
+  return orders;
+}
+
+ConditionalOrder conditionalOrder(const ConditionalOrderRecord& r) {
+  ConditionalOrder o;
+  o.condizioneordine = r.condizione;
+  o.prezzoallarme = textValue(r.prezzoallarme);
+  o.prezzoultimo = textValue(r.ultimoprezzo);
+  o.statoposizione = r.statoposizione;
+  o.azioneordine = r.azione;
+  o.pezziordine = textValue(r.quantitaordine);
+  o.prezzocarico = textValue(r.carico);
+  o.distanzastop = textValue(r.distanzastop);
+  o.livellostop = textValue(r.livellostop);
+  o.distanzatrailing = textValue(r.distanzatrailing);
+  o.piattaformaordine = r.piattaformaordine;
+  return o;
+}
+
+ConditionalOrderOutcome ordinicondizionati(Services& services,
+                                           const ConditionalOrderProfile& profile,
+                                           ConditionalOrderRecord record,
+                                           const QString& platformBox, OrderWindowValues& values,
+                                           QObject* window) {
+  ConditionalOrder order = conditionalOrder(record);
+  const double stopBefore = order.livellostop;
+  ConditionalOrderOutcome out;
+  out.orders = ordinicondizionati(services, profile, order, platformBox, values, window);
+  // Each entry or stop-out that asked for an order wrote the position and the entry price; an
+  // entry wrote the stop too, which the trailing rules may have moved since.
+  bool stopWritten = order.livellostop != stopBefore;
+  for (const PlacedOrder& placed : out.orders) {
+    const bool entry = placed.step.rule == ConditionalRule::EntryAtOrAbove ||
+                       placed.step.rule == ConditionalRule::EntryAtOrBelow;
+    record.carico = entry ? record.ultimoprezzo : QStringLiteral("0");
+    record.statoposizione = order.statoposizione;
+    stopWritten = stopWritten || entry;
+  }
+  if (stopWritten) record.livellostop = invariantNumberText(order.livellostop);
+  out.ordinecondizionato = std::move(record);
+  return out;
+}
+
+std::optional<QString> calcolarapporto(const QString& quotazione, const QString& divisore,
+                                       const QLocale& locale) {
+  const std::optional<double> quote = localeValue(quotazione, locale);
+  const std::optional<double> divisor = localeValue(divisore, locale);
+  if (!quote || !divisor || *divisor == 0) return std::nullopt;
+  const double ratio = *quote / *divisor;
+  if (!std::isfinite(ratio)) return std::nullopt;
+  return numberText(ratio, locale);
 }
 
 }  // namespace vendolin::receivers

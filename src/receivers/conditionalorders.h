@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -89,18 +90,77 @@ struct ConditionalOrderProfile {
 // The receivers' copies: the ten values are window members kept between calls.
 inline constexpr ConditionalOrderProfile kConditionalWeb{&kOrderPlacementWeb};
 inline constexpr ConditionalOrderProfile kConditionalTSClient{&kOrderPlacementTSClient};
-// The launcher's and the provider's copies work on an order of their own, empty at each call.
+// The launcher's and the provider's copies work on a record of their own
+// (`ConditionalOrderRecord`), empty at each call. The launcher takes the platform from the
+// record and places through its macro lines, ending the call at an order that did not go; the
+// provider takes its platform list and places on "Jtrader" only, going on after a failed order.
 inline constexpr ConditionalOrderProfile kConditionalClient{
     &kOrderPlacementClient, ConditionalOrderProfile::Platform::Order};
 inline constexpr ConditionalOrderProfile kConditionalWeb_keria{
     &kOrderPlacementWeb_keria, ConditionalOrderProfile::Platform::Box, FailedStep::Skip};
 
+// An order a rule asked for, and how handing it over went.
+struct PlacedOrder {
+  ConditionalStep step;
+  Placed placed = Placed::Failed;
+
+  friend bool operator==(const PlacedOrder&, const PlacedOrder&) = default;
+};
+
 // `ordinicondizionati` of the profile's window: the rules on the order; each step sets the
 // window's `contratti` (the step's quantity) and `tol`, calls the window's `macro` and places the
 // step's order (orderplacement.h). `platformBox` is the text of the window's platform box.
 // Once `window` has gone (a driver run lets window events go on), no further order is placed.
-void ordinicondizionati(Services& services, const ConditionalOrderProfile& profile,
-                        ConditionalOrder& order, const QString& platformBox,
-                        OrderWindowValues& values, QObject* window = nullptr);
+// Gives each order asked for, in turn, with how it went.
+std::vector<PlacedOrder> ordinicondizionati(Services& services,
+                                            const ConditionalOrderProfile& profile,
+                                            ConditionalOrder& order, const QString& platformBox,
+                                            OrderWindowValues& values, QObject* window = nullptr);
+
+// The record `ordinecondizionato` of the launcher and the provider window: the same values as
+// texts. Every number is read by its leading number (a point as decimal separator; empty or
+// non-numeric text is 0). The rules write `statoposizione`, `carico` (the text of
+// `ultimoprezzo` at an entry, "0" at a stop-out) and `livellostop` (its number with a point,
+// fractions kept, so it reads back as the same number).
+struct ConditionalOrderRecord {
+  QString condizione;
+  QString prezzoallarme;
+  QString ultimoprezzo;
+  QString azione;
+  QString statoposizione;
+  QString carico;
+  QString distanzastop;
+  QString distanzatrailing;
+  QString livellostop;
+  QString quantitaordine;
+  QString piattaformaordine;  // the launcher's only
+
+  friend bool operator==(const ConditionalOrderRecord&, const ConditionalOrderRecord&) = default;
+};
+
+// The record's values as the rules take them.
+ConditionalOrder conditionalOrder(const ConditionalOrderRecord& record);
+
+// What one call on a record did: the record as the rules left it, and each order asked for.
+struct ConditionalOrderOutcome {
+  ConditionalOrderRecord ordinecondizionato;
+  std::vector<PlacedOrder> orders;
+};
+
+// `ordinicondizionati` on a record (the launcher's and the provider's copies): the rules on its
+// values, and the fields the rules wrote put back into it. An empty record, which is all either
+// window ever has, meets no rule: nothing changes and no order is asked for.
+ConditionalOrderOutcome ordinicondizionati(Services& services,
+                                           const ConditionalOrderProfile& profile,
+                                           ConditionalOrderRecord record,
+                                           const QString& platformBox, OrderWindowValues& values,
+                                           QObject* window = nullptr);
+
+// `calcolarapporto` of the launcher and the provider window: the quote divided by the divisor,
+// both read in the system's number format, and the quotient `rapporto` written in it, its
+// fractions kept ("3,5" for 7 and 2 under it_IT). No value for a divisor of 0, a text that is no
+// number there, or a quotient too large for a number.
+std::optional<QString> calcolarapporto(const QString& quotazione, const QString& divisore,
+                                       const QLocale& locale = QLocale());
 
 }  // namespace vendolin::receivers

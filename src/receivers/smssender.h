@@ -40,7 +40,8 @@ struct SmsProfile {
   // A send that went adds "  SMS Inviato a " and the number to the window's board. (A send that
   // failed is told on the board by every copy.)
   bool tellsSent;
-  // The record becomes the window's `Mex` (the provider window's copies).
+  // The window keeps the record it wrote, apart from the text it sends (the provider window's
+  // copies).
   bool keepsRecord;
   // How each record ends: a line feed, or CR LF (the phone-list batch).
   const char* lineEnd;
@@ -133,7 +134,7 @@ class SmsGateway : public QObject {
 // A window's SMS procedure: the record of `text` (as its copy takes it) for `number`, handed to
 // the program's gateway; waits, processing events, until the send has ended. `component` is the
 // window's gateway component for the copies that upload. The window adds `boardLine` to its
-// board (and takes `record` as its `Mex` where the copy keeps it); it must check that it still
+// board (and keeps `record` where the copy keeps it); it must check that it still
 // exists when this returns.
 SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component,
                   const QString& text, const QString& number);

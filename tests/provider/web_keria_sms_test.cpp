@@ -41,37 +41,45 @@ class WebKeriaSms : public ::testing::Test {
   std::unique_ptr<Web_keria> w;
 };
 
-// `SMS` writes the record of `Mex` into both files and keeps it as `Mex`, so a second call
-// sends the first record as its text (its line feed a blank); the board tells of each.
-TEST_F(WebKeriaSms, WritesTheFilesAndKeepsTheRecord) {
+// `SMS` writes the record of `Mex` into both files and keeps it apart from `Mex`, so a second
+// call writes the same record again, not the first record as its text; the board tells of each.
+TEST_F(WebKeriaSms, WritesTheSameRecordEachTime) {
   const receivers::SmsRecordSettings gateway{QStringLiteral("VENDOLINSMS"),
                                              QStringLiteral("0123456789")};
-  w->SMS();
-  const QString first = receivers::recordsms(QStringLiteral("3331234567"), QString(), gateway);
-  EXPECT_TRUE(first.contains(QString(160, u'.')));
-  EXPECT_EQ(local(receivers::kSmsDataFile), toCp1252(first));
-  EXPECT_EQ(local(receivers::kSmsTriggerFile), toCp1252(first));
-  EXPECT_EQ(w->Mex, first);
-
-  w->SMS();
-  const QString second = receivers::recordsms(QStringLiteral("3331234567"), first, gateway);
-  EXPECT_EQ(second.size(), 3 + 10 + 37 + first.size() + 10 + 1);
-  EXPECT_EQ(second.count(u'\n'), 1);
-  EXPECT_EQ(local(receivers::kSmsDataFile), toCp1252(second));
-  EXPECT_EQ(w->Mex, second);
+  const QString record = receivers::recordsms(QStringLiteral("3331234567"), QString(), gateway);
+  EXPECT_TRUE(record.contains(QString(160, u'.')));
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    w->SMS();
+    EXPECT_EQ(local(receivers::kSmsDataFile), toCp1252(record));
+    EXPECT_EQ(local(receivers::kSmsTriggerFile), toCp1252(record));
+    EXPECT_EQ(w->ultimosms, record);
+    EXPECT_EQ(w->Mex, QString());
+  }
   EXPECT_EQ(board(), QStringList(2, QStringLiteral("10.00.00  SMS Inviato a +393331234567")));
+
+  w->Mex = QStringLiteral("Posizione attuale LONG");
+  w->SMS();
+  const QString withText = receivers::recordsms(QStringLiteral("3331234567"), w->Mex, gateway);
+  EXPECT_EQ(local(receivers::kSmsDataFile), toCp1252(withText));
+  EXPECT_EQ(w->ultimosms, withText);
+  EXPECT_EQ(w->Mex, u"Posizione attuale LONG");
 }
 
 // `smsdacasella` writes the empty text's record, says nothing on the board, and leaves the
-// number box as typed however often it runs.
+// number box (which is saved) as typed however often it runs.
 TEST_F(WebKeriaSms, SmsdacasellaLeavesTheNumberAsTyped) {
-  w->smsdacasella();
-  w->smsdacasella();
-  EXPECT_EQ(w->numero->text(), u"3331234567");
-  const QByteArray record = local(receivers::kSmsDataFile);
-  EXPECT_TRUE(record.startsWith("+393331234567 "));
-  EXPECT_TRUE(record.endsWith(QByteArray(160, '.') + "0123456789\n"));
-  EXPECT_EQ(w->Mex, fromCp1252(record));
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    w->smsdacasella();
+    EXPECT_EQ(w->numero->text(), u"3331234567");
+    const QByteArray record = local(receivers::kSmsDataFile);
+    EXPECT_TRUE(record.startsWith("+393331234567 "));
+    EXPECT_TRUE(record.endsWith(QByteArray(160, '.') + "0123456789\n"));
+    EXPECT_EQ(local(receivers::kSmsTriggerFile), record);
+    EXPECT_EQ(w->ultimosms, fromCp1252(record));
+    EXPECT_EQ(w->Mex, QString());
+  }
   EXPECT_TRUE(board().isEmpty());
 }
 
@@ -82,6 +90,7 @@ TEST_F(WebKeriaSms, AMissingCustomerCodeIsTold) {
   w->SMS();
   EXPECT_TRUE(local(receivers::kSmsDataFile).isEmpty());
   EXPECT_EQ(w->Mex, u"LONG");
+  EXPECT_EQ(w->ultimosms, QString());
   ASSERT_EQ(board().size(), 1);
   EXPECT_TRUE(board().front().startsWith(
       QStringLiteral("10.00.00  SMS non inviato a +393331234567: Codice cliente del gateway SMS "

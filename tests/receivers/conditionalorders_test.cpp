@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conditionalrecord.h"
 #include "dispatchhost.h"
 #include "support/paramnames.h"
 
@@ -32,8 +33,10 @@ void PrintTo(const ConditionalStep& s, std::ostream* os) {
 
 namespace {
 
+using test::buyAndStopRecord;
 using test::FakeRoot;
 using test::RecordedPlatforms;
+using test::risingBuyRecord;
 using vendolin::test::goldenSteps;
 
 constexpr auto kBuy = OrderSide::Buy;
@@ -73,8 +76,8 @@ ConditionalOrder open(const char* side, double stop, double last) {
   return o;
 }
 
-template <typename F>
-ConditionalOrder with(ConditionalOrder o, F change) {
+template <typename Order, typename F>
+Order with(Order o, F change) {
   change(o);
   return o;
 }
@@ -275,6 +278,231 @@ TEST(WindowCopy, PlacesNothingMoreOnceTheWindowHasGone) {
   w.run(QStringLiteral("Jtrader"), window.get());
   const QStringList keys = w.fake.desktop->trace().filter(QStringLiteral("keys \"{F2}\""));
   EXPECT_EQ(keys.size(), 1) << keys.join(u' ').toStdString();
+}
+
+// ---- The launcher's and the provider window's record ----
+
+// Every field read by its leading number: a comma, a letter or the end ends it; no number is 0.
+TEST(Record, ReadsEachNumberByItsLeadingNumber) {
+  ConditionalOrderRecord r;
+  r.condizione = QStringLiteral(">=");
+  r.prezzoallarme = QStringLiteral("100,9");
+  r.ultimoprezzo = QStringLiteral(" 101.25 ");
+  r.azione = QStringLiteral("BUY");
+  r.statoposizione = QStringLiteral("FLAT");
+  r.carico = QStringLiteral("abc");
+  r.distanzastop = QStringLiteral("1e1");
+  r.distanzatrailing = QStringLiteral("5x");
+  r.livellostop = QString();
+  r.quantitaordine = QStringLiteral("2 contratti");
+  r.piattaformaordine = QStringLiteral("FXRefco");
+  ConditionalOrder o = risingBuy();
+  o.prezzoultimo = 101.25;
+  o.distanzastop = 10;
+  o.piattaformaordine = QStringLiteral("FXRefco");
+  EXPECT_EQ(conditionalOrder(r), o);
+}
+
+struct RecordCase {
+  std::string name;
+  ConditionalOrderRecord before;
+  // Each order asked for, as (rule, side); every one goes.
+  std::vector<std::pair<ConditionalRule, OrderSide>> orders;
+  ConditionalOrderRecord after;
+  double contratti;  // the window's quantity afterwards (it was 7)
+};
+
+// An open position with its stop at `stop`, trailing 5, the price now at `last`, 3 contracts.
+ConditionalOrderRecord openRecord(const char* side, const char* stop, const char* last) {
+  ConditionalOrderRecord r;
+  r.statoposizione = QString::fromLatin1(side);
+  r.livellostop = QString::fromLatin1(stop);
+  r.ultimoprezzo = QString::fromLatin1(last);
+  r.carico = QStringLiteral("100");
+  r.distanzatrailing = QStringLiteral("5");
+  r.quantitaordine = QStringLiteral("3");
+  return r;
+}
+
+std::vector<RecordCase> recordCases() {
+  const ConditionalOrderRecord buy = risingBuyRecord();
+  return {
+      {"empty record", {}, {}, {}, 7},
+      // Numbers, not texts: 9 is below 10.
+      {"nine below ten",
+       with(buy, [](auto& r) { r.prezzoallarme = "10", r.ultimoprezzo = "9"; }),
+       {},
+       with(buy, [](auto& r) { r.prezzoallarme = "10", r.ultimoprezzo = "9"; }),
+       7},
+      // The first stop is 90; rule 5 of the same call raises it to 95.
+      {"a buy at the level",
+       buy,
+       {{R::EntryAtOrAbove, kBuy}},
+       with(buy,
+            [](auto& r) { r.statoposizione = "LONG", r.carico = "100", r.livellostop = "95"; }),
+       2},
+      // The stop is the price itself: rule 3 closes the position in the same call.
+      {"no stop distance buys and sells",
+       buyAndStopRecord(),
+       {{R::EntryAtOrAbove, kBuy}, {R::LongStop, kSell}},
+       with(buy,
+            [](auto& r) {
+              r.distanzastop = "", r.statoposizione = "FLAT", r.carico = "0", r.livellostop = "100";
+            }),
+       2},
+      {"an unknown action changes no field",
+       with(buy, [](auto& r) { r.azione = "HOLD"; }),
+       {},
+       with(buy, [](auto& r) { r.azione = "HOLD"; }),
+       2},
+      {"a long trails to 96",
+       openRecord("LONG", "95", "101"),
+       {},
+       openRecord("LONG", "96", "101"),
+       7},
+      {"a long stop never falls",
+       openRecord("LONG", "95", "99"),
+       {},
+       openRecord("LONG", "95", "99"),
+       7},
+      {"a short trails to 104",
+       openRecord("SHORT", "105", "99"),
+       {},
+       openRecord("SHORT", "104", "99"),
+       7},
+      {"a short at its stop buys",
+       openRecord("SHORT", "105", "105"),
+       {{R::ShortStop, kBuy}},
+       with(openRecord("SHORT", "105", "105"),
+            [](auto& r) { r.statoposizione = "FLAT", r.carico = "0"; }),
+       3},
+  };
+}
+
+// The launcher's copy with its platform in the record (its lines start), and the provider's
+// with "Jtrader" in its platform list (JTrader's driver): the same record, the same rules.
+struct RecordRun : FakeRoot, RecordedPlatforms {
+  explicit RecordRun(const ConditionalOrderProfile& p) : RecordedPlatforms(fake), profile(p) {
+    values.tol = QStringLiteral("T3");
+    values.contratti = 7;
+    values.simbolotoll = QStringLiteral("F2");
+    values.variazione = 1;
+    if (p.placement->macros) values.lines.percorso = macroFolder(*p.placement->macros);
+  }
+  ConditionalOrderOutcome run(ConditionalOrderRecord r) {
+    return ordinicondizionati(*fake.services, profile, std::move(r), QStringLiteral("Jtrader"),
+                              values);
+  }
+  const ConditionalOrderProfile& profile;
+  OrderWindowValues values;
+};
+
+struct RecordCopy {
+  const char* name;
+  const ConditionalOrderProfile* profile;
+  const char* platform;  // `tol` after a rule fired
+};
+constexpr RecordCopy kRecordCopies[] = {{"client", &kConditionalClient, "FXRefco"},
+                                        {"web_keria", &kConditionalWeb_keria, "Jtrader"}};
+
+class RecordRules : public ::testing::TestWithParam<std::tuple<RecordCase, RecordCopy>> {};
+
+TEST_P(RecordRules, LeaveTheRecordAndPlaceTheOrders) {
+  const auto& [c, copy] = GetParam();
+  RecordRun w(*copy.profile);
+  ConditionalOrderRecord before = c.before;
+  // The launcher's platform comes with the record (the empty record stays empty).
+  if (copy.profile == &kConditionalClient && before != ConditionalOrderRecord{})
+    before.piattaformaordine = QStringLiteral("FXRefco");
+  ConditionalOrderRecord after = c.after;
+  after.piattaformaordine = before.piattaformaordine;
+
+  const ConditionalOrderOutcome out = w.run(before);
+  EXPECT_EQ(out.ordinecondizionato, after);
+  ASSERT_EQ(out.orders.size(), c.orders.size());
+  for (std::size_t i = 0; i < c.orders.size(); ++i) {
+    EXPECT_EQ(out.orders[i].step.rule, c.orders[i].first);
+    EXPECT_EQ(out.orders[i].step.side, c.orders[i].second);
+    EXPECT_EQ(out.orders[i].placed, Placed::Done);
+  }
+  EXPECT_EQ(w.values.contratti, c.contratti);
+  // The platform moves only when a rule fired.
+  EXPECT_EQ(w.values.tol,
+            c.contratti == 7 ? QStringLiteral("T3") : QString::fromLatin1(copy.platform));
+  // Each order went as the window places them: a started line, or a JTrader ticket.
+  const int tickets =
+      static_cast<int>(w.fake.desktop->trace().filter(QStringLiteral("keys \"{F2}\"")).size());
+  const int lines = static_cast<int>(w.started().size());
+  EXPECT_EQ(copy.profile == &kConditionalClient ? lines : tickets,
+            static_cast<int>(c.orders.size()));
+  EXPECT_EQ(copy.profile == &kConditionalClient ? tickets : lines, 0);
+  EXPECT_TRUE(w.fake.dialogs->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordRules,
+                         ::testing::Combine(::testing::ValuesIn(recordCases()),
+                                            ::testing::ValuesIn(kRecordCopies)),
+                         [](const ::testing::TestParamInfo<std::tuple<RecordCase, RecordCopy>>& p) {
+                           return vendolin::test::nameFrom(std::get<0>(p.param).name) + "_" +
+                                  std::get<1>(p.param).name;
+                         });
+
+// Under a decimal comma a fractional stop keeps its fraction within the call: the first stop
+// 95.5 stays above the trailing level 95.2 (read back as 95 it would have been raised to it).
+TEST(RecordRules, AFractionalStopKeepsItsFractionUnderADecimalComma) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  for (const RecordCopy& copy : kRecordCopies) {
+    SCOPED_TRACE(copy.name);
+    RecordRun w(*copy.profile);
+    const ConditionalOrderOutcome out = w.run(with(risingBuyRecord(), [](auto& r) {
+      r.distanzastop = "4.5", r.distanzatrailing = "4.8", r.piattaformaordine = "FXRefco";
+    }));
+    EXPECT_EQ(out.ordinecondizionato.livellostop, u"95.5");
+    EXPECT_EQ(out.ordinecondizionato.statoposizione, u"LONG");
+    ASSERT_EQ(out.orders.size(), 1U);
+    EXPECT_EQ(out.orders[0].placed, Placed::Done);
+  }
+  QLocale::setDefault(before);
+}
+
+// The launcher's copy ends at an order that did not go; the provider's goes on, so its
+// position is closed again in the same call, and the outcome says which went.
+TEST(RecordRules, AFailedOrderEndsTheLaunchersCallAndNotTheProviders) {
+  ConditionalOrderRecord noStop = buyAndStopRecord();
+  noStop.piattaformaordine = QStringLiteral("Visualtrader");  // no macro of the launcher's
+  RecordRun client(kConditionalClient);
+  ConditionalOrderOutcome out = ordinicondizionati(*client.fake.services, kConditionalClient,
+                                                   noStop, QString(), client.values);
+  ASSERT_EQ(out.orders.size(), 1U);
+  EXPECT_EQ(out.orders[0].placed, Placed::Failed);
+  EXPECT_EQ(out.ordinecondizionato.statoposizione, u"LONG");
+  EXPECT_EQ(client.fake.dialogs->shown().size(), 1);
+
+  RecordRun provider(kConditionalWeb_keria);
+  out = ordinicondizionati(*provider.fake.services, kConditionalWeb_keria, noStop,
+                           QStringLiteral("Strategy Runner"), provider.values);
+  ASSERT_EQ(out.orders.size(), 2U);
+  EXPECT_EQ(out.orders[0].placed, Placed::Failed);
+  EXPECT_EQ(out.orders[1].placed, Placed::Failed);
+  EXPECT_EQ(out.ordinecondizionato.statoposizione, u"FLAT");
+  EXPECT_EQ(out.ordinecondizionato.carico, u"0");
+  EXPECT_TRUE(provider.started().isEmpty());
+}
+
+// The quotient keeps its fraction in the system's number form; a divisor of 0, empty or no
+// number gives none.
+TEST(Calcolarapporto, DividesAndKeepsTheFraction) {
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  EXPECT_EQ(calcolarapporto(QStringLiteral("7"), QStringLiteral("2"), it), u"3,5");
+  EXPECT_EQ(calcolarapporto(QStringLiteral("7,5"), QStringLiteral("-2,5"), it), u"-3");
+  EXPECT_EQ(calcolarapporto(QStringLiteral("7"), QStringLiteral("2"), QLocale::c()), u"3.5");
+  EXPECT_EQ(calcolarapporto(QStringLiteral("7"), QStringLiteral("0"), it), std::nullopt);
+  EXPECT_EQ(calcolarapporto(QStringLiteral("7"), QString(), it), std::nullopt);
+  EXPECT_EQ(calcolarapporto(QString(), QString(), it), std::nullopt);
+  EXPECT_EQ(calcolarapporto(QStringLiteral("7"), QStringLiteral("due"), it), std::nullopt);
+  EXPECT_EQ(calcolarapporto(QStringLiteral("1e308"), QStringLiteral("1e-308"), QLocale::c()),
+            std::nullopt);
 }
 
 }  // namespace
