@@ -4,7 +4,6 @@
 
 #include "fuzzing.h"
 #include "tsservers/phonelist.h"
-#include "tsservers/vendolin3config.h"
 
 namespace vendolin::fuzz {
 namespace {

@@ -13,6 +13,7 @@
 #include "sources/excel.h"
 #include "sources/metastocksource.h"
 #include "sources/pulsantiera.h"
+#include "tsservers/tsserver.h"
 #include "tsservers/vendolin3.h"
 
 namespace vendolin::app {
@@ -62,6 +63,7 @@ const std::vector<WindowRow>& windowRows() {
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
       {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1"},
+      {"TSServer", tsservers::TSServer::kCaption, &loaded<tsservers::TSServer>, "Command5"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
       {"Excel", sources::Excel::kCaption, &loaded<sources::Excel>, "Command4"},

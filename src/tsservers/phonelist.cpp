@@ -3,9 +3,14 @@
 #include <QFileInfo>
 
 #include "common/timetext.h"
-#include "tsservers/vendolin3config.h"
 
 namespace vendolin::tsservers {
+
+QStringList readPhoneList(RecordReader& reader) {
+  QStringList out;
+  while (std::optional<QString> entry = reader.next()) out.append(*entry);
+  return out;
+}
 
 std::optional<QString> smsNumber(const QString& entry) {
   QString n;

@@ -11,6 +11,13 @@
 
 namespace vendolin::tsservers {
 
+// The phone list the SMS notification goes to: one entry a record, in the order they were
+// added.
+inline constexpr auto kPhoneListPath = "c:\\vendolin\\numeri.txt";
+
+// The entries of a phone list, in file order: every field of the file as read, to its end.
+QStringList readPhoneList(RecordReader& reader);
+
 // The phone list's numbers as the SMS gateway gets them. The gateway's record puts "+39" in
 // front, so an entry is sent as the digits of an Italian number:
 //   - blanks and the separators "-", "." and "/" are dropped wherever they stand;

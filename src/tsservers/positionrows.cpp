@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "ui/savedbox.h"
 
@@ -57,13 +58,52 @@ PositionRowsProfile vendolin3RowsProfile(const QString& webAddress) {
       .exeTip = QStringLiteral(
           "Per attivare l'esecuzione automatica è necessario i) abilitare questa opzione ii) "
           "attivare l'opzione Esecuzione automatica."),
+      .pezziDesign = QString(),
+  };
+}
+
+PositionRowsProfile tsserverRowsProfile(const QString& webAddress) {
+  using C = PositionColumn;
+  return PositionRowsProfile{
+      .window = "TSServer",
+      // The hidden columns come last, beyond the shown ones.
+      .columns = {{C::Canale, "Ch", 450, true, true},
+                  {C::Simbolo, "Simbolo TS", 1200, true, true},
+                  {C::Sistema, "Sistema", 1500, true, true},
+                  {C::Posizione, "Posizione", 900, true, true},
+                  {C::Pos, "", 450, true, false},
+                  {C::PrezzoIn, "Prezzo In", 1000, true, true},
+                  {C::OraFine, "OraFine", 700, true, true},
+                  {C::Room, "Room", 510, false, false},
+                  {C::Block, "Block", 900, false, false},
+                  {C::Pezzi, "Pezzi", 600, false, false},
+                  {C::Exe, "Exe", 360, false, false},
+                  {C::PosPrec, "Pos Prec", 600, false, false},
+                  {C::File, "File", 800, false, false}},
+      .simboloTip = QStringLiteral(
+                        "Inserire il codice identiificativo del titolo. L'impostazione dipende "
+                        "dalla piattorfa di trading che si intende utilizzare. Per la "
+                        "configurazione si rimanda all'istruzioni disponibili sul sito ") +
+                    webAddress + u'.',
+      .sistemaTip = QStringLiteral(
+          "Inserire il nome (completo o parziale) del trading system su Trade Station che si "
+          "desidera seguire. "),
+      .blockTip = QString(),
+      .oraTip = QStringLiteral(
+          "Orario a cui Vendolin chiude la posizione (i segnali successivi generati da Trade "
+          "Station verranno ignorati)"),
+      .pezziTip = QString(),
+      .posizioneTip = QStringLiteral("Posizione del sistema (rilevato da Vendolin)"),
+      .prezzoTip = QStringLiteral("Prezzo di ingresso"),
+      .exeTip = QString(),
+      .pezziDesign = QStringLiteral("1"),
   };
 }
 
 PositionRows buildPositionRows(QWidget* parent, const PositionRowsProfile& profile, int count,
                                QPoint topLeft) {
   PositionRows rows;
-  rows.count = std::min(count, kMaxPositionRows);
+  rows.count = std::min(count, kPositionRows);
   rows.left.fill(-1);
   std::array<bool, kPositionColumns> shown{};
   int x = topLeft.x();
@@ -112,7 +152,7 @@ PositionRows buildPositionRows(QWidget* parent, const PositionRowsProfile& profi
     const QString block = r <= 3 ? QStringLiteral("F%1").arg(r + 1) : QString();
     rows.simbolotol[r] = box(C::Block, top, block, true, tip(profile.blockTip));
     rows.ora[r] = box(C::OraFine, top, QStringLiteral("22.30"), true, tip(profile.oraTip));
-    rows.pezzi[r] = box(C::Pezzi, top, QString(), true, tip(profile.pezziTip));
+    rows.pezzi[r] = box(C::Pezzi, top, profile.pezziDesign, true, tip(profile.pezziTip));
     // What the scan shows.
     rows.Text2a[r] = box(C::Posizione, top, QString(), false, tip(profile.posizioneTip));
     rows.pos[r] = box(C::Pos, top, r <= 2 ? QString() : QStringLiteral(" "), false);
@@ -122,11 +162,10 @@ PositionRows buildPositionRows(QWidget* parent, const PositionRowsProfile& profi
     for (QLineEdit* e : {rows.Text2a[r], rows.pos[r], rows.prezzoin[r]}) e->setReadOnly(true);
     rows.sendsms[r] = new QCheckBox(parent);
     place(rows.sendsms[r], C::Exe, top);
-    rows.sendsms[r]->setToolTip(profile.exeTip);
+    if (!profile.exeTip.isEmpty()) rows.sendsms[r]->setToolTip(profile.exeTip);
     rows.delay[r] = hasDelay ? box(C::Delay, top, QString(), true) : nullptr;
 
-    rows.posizioneprecedente[r] = new QLineEdit(parent);
-    rows.posizioneprecedente[r]->setVisible(false);
+    rows.posizioneprecedente[r] = box(C::PosPrec, top, QString(), false);
     rows.file[r] = box(C::File, top, twoDigits(r) + QStringLiteral(".txt"), false);
     rows.file[r]->setReadOnly(true);
   }
@@ -150,6 +189,55 @@ PositionRow PositionRows::read(int r) const {
   row.posColour = ui::backColour(pos[r]);
   row.oraColour = ui::backColour(ora[r]);
   return row;
+}
+
+ManualButtons buildManualButtons(QWidget* parent, QPoint topLeft) {
+  ManualButtons m;
+  m.manualeLabel = new QLabel(QStringLiteral("Manuale"), parent);
+  placeTwips(m.manualeLabel, topLeft.x(), topLeft.y(), 1400, kHeadingHeight);
+  m.manualeLabel->setVisible(false);
+  const QString captions[] = {QStringLiteral("B"), QStringLiteral("S"), QStringLiteral("F"),
+                              QStringLiteral("L"), QStringLiteral("S")};
+  ui::ControlArray<QPushButton, kManualButtonRows>* arrays[] = {&m.compra, &m.vendi, &m.Flat,
+                                                                &m.LONG, &m.SHORT};
+  for (int r = 1; r <= kManualButtonRows; ++r) {
+    const int top = ui::rowtable::rowTop(topLeft.y(), r);
+    for (int b = 0; b < 5; ++b) {
+      auto* button = new QPushButton(captions[b], parent);
+      placeTwips(button, topLeft.x() + b * 270, top, 255, kRowHeight);
+      button->setVisible(false);
+      (*arrays[b])[r] = button;
+    }
+  }
+  return m;
+}
+
+QLineEdit* PositionRows::box(ConfigBox which, int r) const {
+  switch (which) {
+    case ConfigBox::Text1: return text1[r];
+    case ConfigBox::Canale: return canale[r];
+    case ConfigBox::Text1a: return Text1a[r];
+    case ConfigBox::Sistema: return sistema[r];
+    case ConfigBox::Simbolotol: return simbolotol[r];
+    case ConfigBox::Pezzi: return pezzi[r];
+    case ConfigBox::Ora: return ora[r];
+    case ConfigBox::Delay: return delay[r];
+  }
+  return nullptr;
+}
+
+void PositionRows::applyConfig(const PositionConfigLayout& layout,
+                               const StoredPositionConfig& stored) {
+  for (int r = 1; r <= count; ++r)
+    for (ConfigBox which : layout.row)
+      if (QLineEdit* e = box(which, r)) e->setText(stored.rows[r][which].value_or(QString()));
+}
+
+void PositionRows::collectConfig(const PositionConfigLayout& layout,
+                                 PositionConfigValues& values) const {
+  for (int r = 1; r <= count; ++r)
+    for (ConfigBox which : layout.row)
+      if (const QLineEdit* e = box(which, r)) values.rows[r][which] = e->text();
 }
 
 void PositionRows::show(int r, const PositionRow& row) {

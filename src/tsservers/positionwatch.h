@@ -12,6 +12,9 @@
 
 namespace vendolin::tsservers {
 
+// The TradeStation windows watch eighteen strategies, one per row (`numerosimboli`).
+inline constexpr int kPositionRows = 18;
+
 // The watched-strategy row `rigastrategia` of the two TradeStation windows as the position scan
 // reads and writes it: the row's boxes as plain values. A window reads its controls into one,
 // the scan changes it, and the window shows it again.

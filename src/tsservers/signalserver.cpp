@@ -59,8 +59,10 @@ SignalServer::SignalServer(Services& services, const SignalServerProfile& profil
       profile_(profile),
       listener_(std::make_unique<Listener>(*this)) {}
 
-SignalServer::~SignalServer() {
-  listener_.reset();
+SignalServer::~SignalServer() { close(); }
+
+void SignalServer::close() {
+  listener_->close();
   // Closing the window drops every connection.
   while (!clients_.empty()) drop(clients_.begin()->first);
 }

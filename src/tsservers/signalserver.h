@@ -98,6 +98,9 @@ class SignalServer final : public QObject {
   // told once in a box; the window works on, without clients when it does not listen.
   bool listen();
   bool isListening() const;
+  // Stops listening and drops every client, as closing the window does: the port is free for
+  // another program at once. A window whose load ends it (no database found) calls it.
+  void close();
   quint16 serverPort() const;
   // What `listen` told the user; empty when all went well.
   const QString& problem() const { return problem_; }

@@ -4,11 +4,11 @@
 
 #include "common/colours.h"
 #include "common/textrecord.h"
-#include "common/textvalue.h"
 #include "entry/news.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
+#include "tsservers/positionload.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 
@@ -18,12 +18,6 @@ using ui::placeTwips;
 using ui::placedTwips;
 
 namespace {
-
-const QStringList kPlatforms = {
-    QStringLiteral("FXRefco"),      QStringLiteral("GlobalFX"),        QStringLiteral("Jtrader"),
-    QStringLiteral("Jtrainer"),     QStringLiteral("QuickTrade"),      QStringLiteral("RealTick"),
-    QStringLiteral("PowerDesk"),    QStringLiteral("SellaExtreme"),    QStringLiteral("Strategy Runner"),
-    QStringLiteral("T3"),           QStringLiteral("Visualtrader"),    QStringLiteral("Tol_Generic")};
 
 const QString kDelayTip = QStringLiteral(
     "Definisce il tempo che si desidera far passare tra l'esecuzione di segnali ricevuti "
@@ -135,7 +129,7 @@ void Vendolin3::buildControls() {
     w->setVisible(false);
 
   // ---- Rows, the bar over their room and channel, the history ----
-  rows = buildPositionRows(this, vendolin3RowsProfile(webAddress()), kVendolin3Rows,
+  rows = buildPositionRows(this, vendolin3RowsProfile(webAddress()), kPositionRows,
                            QPoint(kLeft, kTableTop));
   Label11 = rows.heading(PositionColumn::Canale);
   Label2 = rows.heading(PositionColumn::File);
@@ -188,19 +182,9 @@ void Vendolin3::buildHidden() {
 
   // ---- The manual buttons, a column beside the rows ----
   const int manualLeft = kHiddenLeft + 2400;
-  manualeLabel = new QLabel(QStringLiteral("Manuale"), this);
-  placeTwips(hidden(manualeLabel), manualLeft, kTableTop, 1400, 255);
-  const QString captions[] = {QStringLiteral("B"), QStringLiteral("S"), QStringLiteral("F"),
-                              QStringLiteral("L"), QStringLiteral("S")};
-  ui::ControlArray<QPushButton, kVendolin3Rows>* arrays[] = {&compra, &vendi, &Flat, &LONG,
-                                                             &SHORT};
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  manual = buildManualButtons(this, QPoint(manualLeft, kTableTop));
+  for (int r = 1; r <= kPositionRows; ++r) {
     const int top = ui::rowtable::rowTop(kTableTop, r);
-    for (int b = 0; b < 5; ++b) {
-      auto* button = new QPushButton(captions[b], this);
-      placeTwips(hidden(button), manualLeft + b * 270, top, 255, 285);
-      (*arrays[b])[r] = button;
-    }
     posprec[r] = new QLineEdit(this);
     placeTwips(hidden(posprec[r]), manualLeft + 1440, top, 600, 285);
   }
@@ -256,28 +240,19 @@ bool Vendolin3::Form_Load() {
   if (!self) return false;
   tol = piattaforma->currentText();
   percorso = QString::fromLatin1(kPercorso);
-  numerosimboli = kVendolin3Rows;
+  numerosimboli = kPositionRows;
 
-  const QString phone = applyStoredConfig(readConfigFile());
-  if (piattaforma->currentText().isEmpty()) piattaforma->setEditText(QStringLiteral("GlobalFX"));
-  if (textValue(ritardo->text()) == 0) ritardo->setText(QStringLiteral("8"));
+  const QString phone = applyStoredConfig(readPositionConfigFile(services_, kVendolin3Config));
+  settleLoadedSettings(*piattaforma, *ritardo);
 
-  // A missing phone list is an empty one.
-  RecordReader phoneList =
-      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kPhoneListPath)))
-          .value_or(RecordReader(QString()));
-  const QStringList numbers = readPhoneList(phoneList);
+  const QStringList numbers = phoneListAtLoad(services_);
   numero->addItems(numbers);
   i = static_cast<int>(numbers.size());
   // The saved number is chosen again once the list holds it, so that saving after a load
   // keeps it.
   selectPhone(phone);
 
-  // The list comes under the text the configuration gave, which stays.
-  const QString platform = piattaforma->currentText();
-  piattaforma->addItems(kPlatforms);
-  piattaforma->setCurrentIndex(-1);
-  piattaforma->setEditText(platform);
+  addPlatformList(*piattaforma, kVendolin3Platforms);
 
   if (!watch_->lookup()) {
     // The path dialog shows; the user opens the window again once the path is saved.
@@ -288,32 +263,11 @@ bool Vendolin3::Form_Load() {
   return true;
 }
 
-StoredVendolin3Config Vendolin3::readConfigFile() const {
-  // A missing or unreadable file reads as an empty one: every box it fills is emptied.
-  RecordReader reader =
-      RecordReader::open(services_.paths.toLocal(QString::fromLatin1(kVendolin3ConfigPath)))
-          .value_or(RecordReader(QString()));
-  return readVendolin3Config(reader);
-}
-
-QString Vendolin3::applyStoredConfig(const StoredVendolin3Config& s) {
-  const auto text = [](QLineEdit* e, const std::optional<QString>& f) {
-    e->setText(f.value_or(QString()));
-  };
+QString Vendolin3::applyStoredConfig(const StoredPositionConfig& s) {
   piattaforma->setEditText(s.platform.value_or(QString()));
-  text(ritardo, s.ritardo);
+  ritardo->setText(s.ritardo.value_or(QString()));
   // A short file leaves the rows it does not reach empty, as a missing file leaves them all.
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
-    const StoredVendolin3Config::Row& f = s.rows[r];
-    text(rows.text1[r], f.text1);
-    text(rows.canale[r], f.channel());
-    text(rows.Text1a[r], f.Text1a);
-    text(rows.sistema[r], f.sistema);
-    text(rows.simbolotol[r], f.simbolotol);
-    text(rows.pezzi[r], f.pezzi);
-    text(rows.ora[r], f.ora);
-    text(rows.delay[r], f.delay);
-  }
+  rows.applyConfig(kVendolin3Config, s);
   return s.numero.value_or(QString());
 }
 
@@ -324,33 +278,25 @@ void Vendolin3::selectPhone(const QString& number) {
   if (!found.isEmpty()) numero->setCurrentItem(found.first());
 }
 
-Vendolin3ConfigValues Vendolin3::currentConfig() const {
-  Vendolin3ConfigValues v;
+PositionConfigValues Vendolin3::currentConfig() const {
+  PositionConfigValues v;
   v.platform = piattaforma->currentText();
   const QList<QListWidgetItem*> selected = numero->selectedItems();
   // An entry of the phone list may hold what a record cannot.
   v.numero = selected.isEmpty() ? QString() : ui::savedBoxText(selected.first()->text());
   v.ritardo = ritardo->text();
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
-    Vendolin3ConfigValues::Row& row = v.rows[r];
-    row.text1 = rows.text1[r]->text();
-    row.canale = rows.canale[r]->text();
-    row.Text1a = rows.Text1a[r]->text();
-    row.sistema = rows.sistema[r]->text();
-    row.simbolotol = rows.simbolotol[r]->text();
-    row.pezzi = rows.pezzi[r]->text();
-    row.ora = rows.ora[r]->text();
-    row.delay = rows.delay[r]->text();
-  }
+  rows.collectConfig(kVendolin3Config, v);
   return v;
 }
 
 bool Vendolin3::saveConfiguration() {
-  return saveConfigurationOrTell(services_, vendolin3ConfigRecords(currentConfig()),
-                                 QString::fromLatin1(kVendolin3ConfigPath));
+  return saveConfigurationOrTell(services_, positionConfigRecords(kVendolin3Config, currentConfig()),
+                                 QString::fromLatin1(kVendolin3Config.savePath));
 }
 
-void Vendolin3::reloadConfiguration() { selectPhone(applyStoredConfig(readConfigFile())); }
+void Vendolin3::reloadConfiguration() {
+  selectPhone(applyStoredConfig(readPositionConfigFile(services_, kVendolin3Config)));
+}
 
 void Vendolin3::help() {
   const QPointer<Vendolin3> self(this);
@@ -377,14 +323,14 @@ void Vendolin3::viaftp_Click() {
                                                     Command6, pubblica})
     w->setVisible(publishing);
   Text3[1]->setVisible(!publishing);
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     rows.canale[r]->setVisible(publishing);
     rows.text1[r]->setVisible(publishing);
   }
 }
 
 void Vendolin3::impostaroom_Click() {
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     rows.text1[r]->setVisible(true);
     rows.text1[r]->setText(vuqtext->text());
   }

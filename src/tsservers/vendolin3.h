@@ -14,8 +14,8 @@
 
 #include "tsservers/positionrows.h"
 #include "tsservers/positiontick.h"
+#include "tsservers/positionconfig.h"
 #include "tsservers/roomfiles.h"
-#include "tsservers/vendolin3config.h"
 
 namespace vendolin {
 class Services;
@@ -143,18 +143,13 @@ class Vendolin3 : public QWidget, private PositionWindow {
   QPushButton* Command5 = nullptr;     // "Elimina"
 
   // Hidden: the manual position buttons B, S, F, L, S of each row.
-  QLabel* manualeLabel = nullptr;      // "Manuale"
-  ui::ControlArray<QPushButton, kVendolin3Rows> compra;
-  ui::ControlArray<QPushButton, kVendolin3Rows> vendi;
-  ui::ControlArray<QPushButton, kVendolin3Rows> Flat;
-  ui::ControlArray<QPushButton, kVendolin3Rows> LONG;
-  ui::ControlArray<QPushButton, kVendolin3Rows> SHORT;
+  ManualButtons manual;
 
   // Hidden: the transfer indicators (entry 0 is the publishing buttons'), and a previous
   // position column nothing reads.
-  std::array<QLabel*, kVendolin3Rows + 1> Image3{};
-  std::array<QLabel*, kVendolin3Rows + 1> Image4{};
-  ui::ControlArray<QLineEdit, kVendolin3Rows> posprec;
+  std::array<QLabel*, kPositionRows + 1> Image3{};
+  std::array<QLabel*, kPositionRows + 1> Image4{};
+  ui::ControlArray<QLineEdit, kPositionRows> posprec;
   QLabel* posPrecLabel = nullptr;        // "Pos Prec"
   QLabel* posizioneTotaleLabel = nullptr;  // "Posizione Totale"
 
@@ -167,7 +162,7 @@ class Vendolin3 : public QWidget, private PositionWindow {
   // ---- Window values ----
   QString tol;       // the platform as the load found it
   QString percorso;  // the macro player's folder
-  int numerosimboli = kVendolin3Rows;
+  int numerosimboli = kPositionRows;
   int i = 0;         // phone numbers the load read
 
  private:
@@ -188,9 +183,8 @@ class Vendolin3 : public QWidget, private PositionWindow {
   void connectSms();
   // Steps 3 and 4 of the load: the file's fields into the boxes, a missing field emptying its
   // box. Gives the phone number the file holds.
-  QString applyStoredConfig(const StoredVendolin3Config& stored);
-  StoredVendolin3Config readConfigFile() const;
-  Vendolin3ConfigValues currentConfig() const;
+  QString applyStoredConfig(const StoredPositionConfig& stored);
+  PositionConfigValues currentConfig() const;
   // Selects the phone list's entry with that text; none when the list has no such entry.
   void selectPhone(const QString& number);
   QString webAddress() const;

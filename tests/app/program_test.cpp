@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -131,6 +134,7 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Invio           Vendolin - Invio segnali su web\n"
                                   "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
+                                  "  TSServer        Server - Invio Segnali da Trade Station\n"
                                   "  Configurazione  Configurazione\n"
                                   "  Excel           Vendolin - Server Excel\n"
                                   "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"
@@ -266,6 +270,66 @@ TEST(WindowOptionTest, ThePositionPublisherOpensOnItsDatabaseOrLeavesThePathDial
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
   }
+}
+
+// "--window TSServer" on a database its path file names: the signal server listens on the port
+// of the settings and sends each change of a watched strategy to a client there.
+TEST(WindowOptionTest, TheSignalServerSendsItsRowsChangesToItsClients) {
+  QString why;
+  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
+  ASSERT_TRUE(server) << why.toStdString();
+  test::TempDir home;
+  ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/tmp")));
+  test::TempDir root;
+  test::TempDir elsewhere;
+  test::AlertsTable table(elsewhere.file(QStringLiteral("alerts11.mdb")));
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  {
+    Settings settings(root.path() + QStringLiteral("/settings.ini"));
+    settings.setValue(QString::fromLatin1(setting::kAlertsOdbcConnection),
+                      QString::fromLatin1(test::kSqliteAlertsConnection));
+    settings.setValue(QString::fromLatin1(setting::kServerPort), QString::number(port));
+  }
+  root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+             "\"" + table.path().toUtf8() + "\"\r\n");
+  // Row 1 watches Trend on ES until the end of the day; the other rows are empty.
+  root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg_server.txt"),
+             "\"Jtrader\",\"1\"\r\n\"04\",\"ES\",\"Trend\",\"\",\"1\",\"24.00\",\"01\"\r\n");
+  QProcess program;
+  program.setProcessEnvironment(displayEnvironment(*server, home));
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                 QStringLiteral("TSServer")});
+  ASSERT_TRUE(program.waitForStarted());
+
+  // A client connects once the window listens, then TradeStation opens the position.
+  QByteArray received;
+  QTcpSocket client;
+  QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+  QElapsedTimer t;
+  t.start();
+  while (received.isEmpty() && t.elapsed() < 30000) {
+    client.abort();
+    client.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (QTest::qWaitFor([&] { return !received.isEmpty(); }, 500)) break;
+  }
+  ASSERT_EQ(received, QByteArray("Connessione OK"));
+  table.add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.endsWith(" LONG"); }, 30000))
+      << received.toStdString();
+  EXPECT_TRUE(received.startsWith("Connessione OK01 A ")) << received.toStdString();
+  EXPECT_TRUE(received.endsWith("   Posizione attuale    (4500)   1 LONG")) << received.toStdString();
+
+  program.terminate();  // SIGTERM
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's

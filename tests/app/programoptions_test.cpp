@@ -98,6 +98,7 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Invio           Vendolin - Invio segnali su web\n"
                                  "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
+                                 "  TSServer        Server - Invio Segnali da Trade Station\n"
                                  "  Configurazione  Configurazione\n"
                                  "  Excel           Vendolin - Server Excel\n"
                                  "  Pulsantiera     Vendolin 8.3 - Pulsantiera\n"

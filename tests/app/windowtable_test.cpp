@@ -51,8 +51,8 @@ TEST_F(WindowTableTest, EachRowOpensItsWindowWithItsCaption) {
 // closed, the kind opens anew.
 TEST_F(WindowTableTest, OneWindowPerKind) {
   WindowTable table(*fake.services);
-  for (const QString& kind :
-       {QStringLiteral("Web"), QStringLiteral("TSClient"), QStringLiteral("Vendolin3")}) {
+  for (const QString& kind : {QStringLiteral("Web"), QStringLiteral("TSClient"),
+                              QStringLiteral("Vendolin3"), QStringLiteral("TSServer")}) {
     SCOPED_TRACE(kind.toStdString());
     QWidget* first = table.open(kind);
     ASSERT_NE(first, nullptr);
@@ -84,21 +84,24 @@ TEST_F(WindowTableTest, TheAlertTitleWindowIsNewAtEveryOpeningAfterAClose) {
   EXPECT_TRUE(second->isVisible());
 }
 
-// A window whose load closes it (the position publisher finding no database) opens nothing:
+// A window whose load closes it (a TradeStation window finding no database) opens nothing:
 // the database-path dialog stays, and the next opening loads the window anew.
 TEST_F(WindowTableTest, AWindowThatClosesInItsLoadOpensNothing) {
-  QFile::remove(dir.file(QStringLiteral("ts/alerts11.mdb")));
-  WindowTable table(*fake.services);
-  EXPECT_EQ(table.open(u"Vendolin3"), nullptr);
-  EXPECT_EQ(table.window(u"Vendolin3"), nullptr);
-  QWidget* dialog = tsservers::Inputt::shared(*fake.services);
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isVisible());
+  for (const char16_t* kind : {u"Vendolin3", u"TSServer"}) {
+    SCOPED_TRACE(QString::fromUtf16(kind).toStdString());
+    QFile::remove(dir.file(QStringLiteral("ts/alerts11.mdb")));
+    WindowTable table(*fake.services);
+    EXPECT_EQ(table.open(kind), nullptr);
+    EXPECT_EQ(table.window(kind), nullptr);
+    QWidget* dialog = tsservers::Inputt::shared(*fake.services);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
 
-  dir.write(QStringLiteral("ts/alerts11.mdb"), "db");
-  QWidget* w = table.open(u"Vendolin3");
-  ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(w->isVisible());
+    dir.write(QStringLiteral("ts/alerts11.mdb"), "db");
+    QWidget* w = table.open(kind);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+  }
 }
 
 // The windows still open go with the table.

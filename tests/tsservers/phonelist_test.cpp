@@ -118,5 +118,36 @@ TEST(PhoneListFile, WrittenListReadsBackAndAMissingFileIsEmpty) {
   EXPECT_EQ(readPhoneListFile(dir.file(QStringLiteral("folder.txt"))), std::nullopt);
 }
 
+struct PhoneListCase {
+  const char* name;
+  const char* content;
+  QStringList entries;
+};
+
+class PhoneList : public ::testing::TestWithParam<PhoneListCase> {};
+
+// Every field of the file in order, as typed: quoted or bare, LF alone or CR LF, blank lines
+// between records holding nothing.
+TEST_P(PhoneList, GivesEveryEntryInFileOrder) {
+  RecordReader reader(QString::fromUtf8(GetParam().content));
+  EXPECT_EQ(readPhoneList(reader), GetParam().entries);
+  EXPECT_TRUE(reader.atEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhoneList,
+    ::testing::Values(PhoneListCase{"TwoNumbers",
+                                    "\"3331234567\"\r\n\"0039 347 1234567\"\r\n",
+                                    {QStringLiteral("3331234567"),
+                                     QStringLiteral("0039 347 1234567")}},
+                      PhoneListCase{"DesignTextAndEmpty",
+                                    "\"Inserisci numero\"\r\n\"\"\r\n",
+                                    {QStringLiteral("Inserisci numero"), QString()}},
+                      PhoneListCase{"BareAndLfAlone",
+                                    "333-1234\n\n  347 \n",
+                                    {QStringLiteral("333-1234"), QStringLiteral("347")}},
+                      PhoneListCase{"Empty", "", {}}),
+    test::ByName());
+
 }  // namespace
 }  // namespace vendolin::tsservers

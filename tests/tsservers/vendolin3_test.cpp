@@ -12,15 +12,14 @@
 
 #include <functional>
 
-#include "alertstable.h"
 #include "common/textrecord.h"
 #include "platform/inet.h"
-#include "platform/odbcalerts.h"
 #include "support/captions.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
+#include "tradestationwindow.h"
 #include "tsservers/inputt.h"
 
 namespace vendolin::tsservers {
@@ -28,41 +27,20 @@ namespace {
 
 using test::TempDir;
 
-constexpr auto kWeb = "http://www.example.com";
-
-class Vendolin3Test : public ::testing::Test {
+class Vendolin3Test : public TradeStationWindowTest<Vendolin3> {
  protected:
-  Vendolin3Test() : fake(dir.path()) {
-    setting(setting::kVendorWebAddress, QString::fromLatin1(kWeb));
-    setting(setting::kAlertsOdbcConnection, QString::fromLatin1(test::kSqliteAlertsConnection));
-    fake.services->alerts = std::make_unique<OdbcAlertsDatabases>(fake.services->settings);
-    fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
-    table = std::make_unique<test::AlertsTable>(elsewhere.file(QStringLiteral("alerts11.mdb")));
-    dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
-              "\"" + table->path().toUtf8() + "\"\r\n");
-  }
+  Vendolin3Test() : TradeStationWindowTest(kVendolin3Config) {}
 
-  void setting(const char* key, const QString& value) {
-    fake.services->settings.setValue(QString::fromLatin1(key), value);
-  }
-  QString local(const char* windowsPath) const {
-    return fake.services->paths.toLocal(QString::fromLatin1(windowsPath));
-  }
-  void writeConfig(const Vendolin3ConfigValues& v) {
-    ASSERT_TRUE(writeRecordsAtomically(
-        vendolin3ConfigRecords(v),
-        fake.services->paths.forWriting(QString::fromLatin1(kVendolin3ConfigPath))));
-  }
   void writePhones(const QByteArray& bytes) {
     dir.write(QStringLiteral("drive_c/vendolin/numeri.txt"), bytes);
   }
   // A configuration with row 1 watching the strategy Trend on ES, the other rows at their
   // design texts.
-  static Vendolin3ConfigValues config() {
-    Vendolin3ConfigValues v;
+  static PositionConfigValues config() {
+    PositionConfigValues v;
     v.platform = QStringLiteral("QuickTrade");
     v.ritardo = QStringLiteral("3");
-    for (int r = 1; r <= kVendolin3Rows; ++r) {
+    for (int r = 1; r <= kPositionRows; ++r) {
       v.rows[r].text1 = QStringLiteral("01");
       v.rows[r].canale = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
       v.rows[r].Text1a = QStringLiteral("SIMBOLO");
@@ -74,36 +52,12 @@ class Vendolin3Test : public ::testing::Test {
     return v;
   }
 
-  // The window loaded on the files as they stand; what its load showed is kept in
-  // `loadShown`. Its tick runs when a test calls it.
-  void open() {
-    w = std::make_unique<Vendolin3>(*fake.services);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    loaded = w->Form_Load();
-    timerRanAfterLoad = w->Timer3->isActive();
-    w->Timer3->stop();
-    loadShown = fake.dialogs->texts();
-    fake.dialogs->clear();
-  }
   // The boxes of row r that the configuration fills.
   QList<QLineEdit*> savedBoxes(int r) const {
     const PositionRows& rows = w->rows;
     return {rows.text1[r],      rows.canale[r], rows.Text1a[r], rows.sistema[r],
             rows.simbolotol[r], rows.pezzi[r],  rows.ora[r],    rows.delay[r]};
   }
-  void tick() {
-    w->Timer3_Timer();
-    w->Timer3->stop();
-  }
-
-  TempDir dir;
-  TempDir elsewhere;  // the database lies outside the data root, named by a Linux path
-  test::FakeServices fake{dir.path()};
-  std::unique_ptr<test::AlertsTable> table;
-  std::unique_ptr<Vendolin3> w;
-  bool loaded = false;
-  bool timerRanAfterLoad = false;
-  QStringList loadShown;
 };
 
 // ---- Controls ----
@@ -163,8 +117,8 @@ TEST_F(Vendolin3Test, CaptionHeadingAndDesignValues) {
   // Hidden at design, and nothing here shows them.
   for (QWidget* hidden : std::initializer_list<QWidget*>{
            v.vuqtext, v.impostaroom, v.pubblica, v.Command6, v.Label11, v.Label2, v.inviasms,
-           v.numero, v.inserisci, v.Command3, v.Command5, v.smsLabel, v.manualeLabel,
-           v.compra[1], v.SHORT[18], v.Image3[0], v.Image4[18], v.posprec[1]})
+           v.numero, v.inserisci, v.Command3, v.Command5, v.smsLabel, v.manual.manualeLabel,
+           v.manual.compra[1], v.manual.SHORT[20], v.Image3[0], v.Image4[18], v.posprec[1]})
     EXPECT_TRUE(hidden->isHidden()) << hidden->metaObject()->className();
   EXPECT_EQ(v.inserisci->text(), QStringLiteral("Inserisci numero"));
   EXPECT_NE(v.Inet1, nullptr);
@@ -192,7 +146,7 @@ TEST_F(Vendolin3Test, EveryCaptionShowsWholeAtTheWindowsFont) {
 // In the load's order: the reminder first, then the configuration, the phone list (the saved
 // number chosen), the platform list under the saved platform, the database, and the tick.
 TEST_F(Vendolin3Test, TheLoadReadsEverythingInOrder) {
-  Vendolin3ConfigValues v = config();
+  PositionConfigValues v = config();
   v.numero = QStringLiteral("3471234567");
   writeConfig(v);
   writePhones("\"3331234567\"\r\n\"3471234567\"\r\n\"Inserisci numero\"\r\n");
@@ -230,7 +184,7 @@ TEST_F(Vendolin3Test, AMissingFileEmptiesEveryLoadedBox) {
   EXPECT_EQ(w->ritardo->text(), QStringLiteral("8"));
   EXPECT_EQ(w->numero->count(), 0);
   EXPECT_EQ(w->i, 0);
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     SCOPED_TRACE(r);
     for (QLineEdit* box : savedBoxes(r)) EXPECT_EQ(box->text(), QString());
   }
@@ -266,7 +220,7 @@ class Vendolin3Defaults : public Vendolin3Test,
 // Configurazione" shows the saved texts.
 TEST_P(Vendolin3Defaults, TheLoadDefaultsAndTheReloadShowsTheFile) {
   const DefaultCase& c = GetParam();
-  Vendolin3ConfigValues v = config();
+  PositionConfigValues v = config();
   v.platform = c.platform;
   v.ritardo = c.ritardo;
   writeConfig(v);
@@ -298,7 +252,7 @@ TEST_F(Vendolin3Test, SaveThenReloadGivesEverySavedBoxBack) {
   w->piattaforma->setEditText(QStringLiteral("Strategy Runner"));
   w->ritardo->setText(QStringLiteral("6"));
   w->numero->setCurrentRow(1);
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     const QString n = QString::number(r);
     w->rows.text1[r]->setText(QStringLiteral("R") + n);
     w->rows.canale[r]->setText(QStringLiteral("C") + n);
@@ -310,9 +264,9 @@ TEST_F(Vendolin3Test, SaveThenReloadGivesEverySavedBoxBack) {
     w->rows.delay[r]->setText(QStringLiteral("d") + n);
   }
   ASSERT_TRUE(w->saveConfiguration());
-  const QList<Vendolin3ConfigValues::Row> saved = [&] {
-    QList<Vendolin3ConfigValues::Row> out;
-    for (int r = 1; r <= kVendolin3Rows; ++r)
+  const QList<PositionConfigValues::Row> saved = [&] {
+    QList<PositionConfigValues::Row> out;
+    for (int r = 1; r <= kPositionRows; ++r)
       out.append({w->rows.text1[r]->text(), w->rows.canale[r]->text(), w->rows.Text1a[r]->text(),
                   w->rows.sistema[r]->text(), w->rows.simbolotol[r]->text(),
                   w->rows.pezzi[r]->text(), w->rows.ora[r]->text(), w->rows.delay[r]->text()});
@@ -323,16 +277,16 @@ TEST_F(Vendolin3Test, SaveThenReloadGivesEverySavedBoxBack) {
   w->piattaforma->setEditText(QStringLiteral("T3"));
   w->ritardo->clear();
   w->numero->setCurrentRow(0);
-  for (int r = 1; r <= kVendolin3Rows; ++r)
+  for (int r = 1; r <= kPositionRows; ++r)
     for (QLineEdit* box : savedBoxes(r)) box->setText(QStringLiteral("changed"));
   w->Command7->click();
   EXPECT_EQ(w->piattaforma->currentText(), QStringLiteral("Strategy Runner"));
   EXPECT_EQ(w->ritardo->text(), QStringLiteral("6"));
   ASSERT_EQ(w->numero->selectedItems().size(), 1);
   EXPECT_EQ(w->numero->selectedItems().first()->text(), QStringLiteral("3471234567"));
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     SCOPED_TRACE(r);
-    const Vendolin3ConfigValues::Row& s = saved[r - 1];
+    const PositionConfigValues::Row& s = saved[r - 1];
     EXPECT_EQ(w->rows.text1[r]->text(), s.text1);
     EXPECT_EQ(w->rows.canale[r]->text(), s.canale);
     EXPECT_EQ(w->rows.Text1a[r]->text(), s.Text1a);
@@ -342,7 +296,7 @@ TEST_F(Vendolin3Test, SaveThenReloadGivesEverySavedBoxBack) {
     EXPECT_EQ(w->rows.ora[r]->text(), s.ora);
     EXPECT_EQ(w->rows.delay[r]->text(), s.delay);
   }
-  const QByteArray file = TempDir::read(local(kVendolin3ConfigPath));
+  const QByteArray file = TempDir::read(local(kVendolin3Config.path));
   EXPECT_TRUE(file.startsWith("\"Strategy Runner\",\"3471234567\",\"6\"\r\n"
                               "\"R1\",\"C1\",\"S1\",\"Sys, 1\",\"B1\",\"1\",\"21.11\",\"C1\","
                               "\"d1\"\r\n"))
@@ -360,13 +314,13 @@ TEST_F(Vendolin3Test, SaveThenReloadGivesEverySavedBoxBack) {
 // The load chooses the saved number once the phone list holds it, so that a save straight
 // after the load keeps it.
 TEST_F(Vendolin3Test, ASaveAfterTheLoadKeepsThePhoneNumber) {
-  Vendolin3ConfigValues v = config();
+  PositionConfigValues v = config();
   v.numero = QStringLiteral("3471234567");
   writeConfig(v);
   writePhones("\"3331234567\"\r\n\"3471234567\"\r\n");
   open();
   ASSERT_TRUE(w->saveConfiguration());
-  EXPECT_TRUE(TempDir::read(local(kVendolin3ConfigPath))
+  EXPECT_TRUE(TempDir::read(local(kVendolin3Config.path))
                   .startsWith("\"QuickTrade\",\"3471234567\",\"3\"\r\n"));
 }
 
@@ -377,10 +331,9 @@ TEST_F(Vendolin3Test, AOneDigitChannelIsSavedAsTypedAndPaddedByTheScan) {
   w->rows.canale[5]->setText(QStringLiteral("5"));
   w->rows.text1[5]->setText(QStringLiteral("4"));
   ASSERT_TRUE(w->saveConfiguration());
-  RecordReader reader(QString::fromLatin1(TempDir::read(local(kVendolin3ConfigPath))));
-  const StoredVendolin3Config s = readVendolin3Config(reader);
-  EXPECT_EQ(s.rows[5].canale, QStringLiteral("5"));
-  EXPECT_EQ(s.rows[5].canaleAgain, QStringLiteral("5"));
+  const QList<QByteArray> records = TempDir::read(local(kVendolin3Config.path)).split('\n');
+  ASSERT_GT(records.size(), 5);
+  EXPECT_EQ(records[5], "\"4\",\"5\",\"SIMBOLO\",\"\",\"\",\"\",\"22.30\",\"5\",\"\"\r");
   tick();
   EXPECT_EQ(w->rows.canale[5]->text(), QStringLiteral("05"));
   EXPECT_EQ(w->rows.text1[5]->text(), QStringLiteral("04"));
@@ -388,7 +341,7 @@ TEST_F(Vendolin3Test, AOneDigitChannelIsSavedAsTypedAndPaddedByTheScan) {
 
 TEST_F(Vendolin3Test, AFailedSaveIsTold) {
   open();
-  ASSERT_TRUE(QDir().mkpath(local(kVendolin3ConfigPath)));  // a folder where the file should be
+  ASSERT_TRUE(QDir().mkpath(local(kVendolin3Config.path)));  // a folder where the file should be
   EXPECT_FALSE(w->saveConfiguration());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList{QStringLiteral("Impossibile salvare la configurazione nel file "
@@ -407,7 +360,7 @@ TEST_F(Vendolin3Test, PublishingShowsItsControlsWhileTicked) {
   w->viaftp->setChecked(true);
   for (QWidget* c : publishing) EXPECT_TRUE(c->isVisible());
   EXPECT_FALSE(w->Text3[1]->isVisible());
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     EXPECT_TRUE(w->rows.text1[r]->isVisible());
     EXPECT_TRUE(w->rows.canale[r]->isVisible());
     EXPECT_FALSE(w->rows.file[r]->isVisible());  // the File heading shows, its column never
@@ -415,7 +368,7 @@ TEST_F(Vendolin3Test, PublishingShowsItsControlsWhileTicked) {
   w->viaftp->setChecked(false);
   for (QWidget* c : publishing) EXPECT_FALSE(c->isVisible());
   EXPECT_TRUE(w->Text3[1]->isVisible());
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     EXPECT_FALSE(w->rows.text1[r]->isVisible());
     EXPECT_FALSE(w->rows.canale[r]->isVisible());
   }
@@ -426,22 +379,15 @@ TEST_F(Vendolin3Test, PublishingShowsItsControlsWhileTicked) {
 TEST_F(Vendolin3Test, ImpostaRoomFillsEveryRoomBox) {
   writeConfig(config());
   open();
-  const QByteArray before = TempDir::read(local(kVendolin3ConfigPath));
+  const QByteArray before = TempDir::read(local(kVendolin3Config.path));
   w->viaftp->setChecked(true);
   w->vuqtext->setText(QStringLiteral("04"));
   w->impostaroom->click();
-  for (int r = 1; r <= kVendolin3Rows; ++r) {
+  for (int r = 1; r <= kPositionRows; ++r) {
     EXPECT_EQ(w->rows.text1[r]->text(), QStringLiteral("04"));
     EXPECT_FALSE(w->rows.text1[r]->isHidden());
   }
-  EXPECT_EQ(TempDir::read(local(kVendolin3ConfigPath)), before);
-}
-
-TEST_F(Vendolin3Test, CancellaSegnaliEmptiesTheHistory) {
-  open();
-  w->List1->addItems({QStringLiteral("01 A 10.30.05    BUY 1   (4500)"), QStringLiteral("x")});
-  w->Command2->click();
-  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(TempDir::read(local(kVendolin3Config.path)), before);
 }
 
 // Ticking or unticking "Esecuzione automatica" warns about JTrader's window; the box keeps
@@ -458,26 +404,6 @@ TEST_F(Vendolin3Test, TheExecutionBoxWarnsOnTickAndUntick) {
   w->esegui->setChecked(false);
   EXPECT_FALSE(w->esegui->isChecked());
   EXPECT_EQ(fake.dialogs->texts(), (QStringList{warning, warning}));
-}
-
-// "Help": the message, then the vendor's help page with "C:\" as working folder.
-TEST_F(Vendolin3Test, HelpShowsTheMessageThenOpensThePage) {
-  open();
-  QStringList order;
-  fake.dialogs->observer = [&](const QString&) {
-    order.append(QStringLiteral("message, %1 pages").arg(fake.shell->opened.size()));
-  };
-  w->Command1->click();
-  EXPECT_EQ(order, QStringList{QStringLiteral("message, 0 pages")});
-  ASSERT_EQ(fake.dialogs->texts().size(), 1);
-  EXPECT_TRUE(fake.dialogs->texts()[0].startsWith(
-      QStringLiteral("Nella prima colonna (Simbolo TS) inserire i simboli dei titoli così come "
-                     "riportati nel Global Server di TradeStation.")));
-  EXPECT_TRUE(fake.dialogs->texts()[0].endsWith(
-      QStringLiteral("Attivare il fal nellacolonna Exe per fare eseguire ad Vendolin in "
-                     "automatico i segnali ricevuti")));
-  EXPECT_EQ(fake.shell->opened, QStringList{QStringLiteral("http://www.example.com/help/vendolin.htm")});
-  EXPECT_EQ(fake.shell->openedFolders, QStringList{QStringLiteral("C:\\")});
 }
 
 // The platform reminder nothing calls: a beep, and the message only for the design's prompt.
@@ -499,7 +425,7 @@ TEST_F(Vendolin3Test, ThePlatformReminderBeepsAndWarnsOnlyForThePrompt) {
 // Long in green with its size, short in red, no record flat on the window's colour, past the
 // end time flat on the desktop's colour; the history and the logs stay as they were.
 TEST_F(Vendolin3Test, TheTickShowsEachWatchedRowsPosition) {
-  Vendolin3ConfigValues v = config();
+  PositionConfigValues v = config();
   const auto watch = [&v](int r, const char* system, const char* symbol, const char* pezzi,
                           const char* ora) {
     v.rows[r].Text1a = QString::fromLatin1(symbol);
@@ -628,9 +554,9 @@ class Vendolin3PublishTest : public Vendolin3Test {
   };
   // The window loaded with these rows watched and their records in the table, "Invio ?" ticked.
   void openWatching(std::initializer_list<Watched> watched,
-                    Vendolin3ConfigValues v = config()) {
+                    PositionConfigValues v = config()) {
     for (const Watched& r : watched) {
-      Vendolin3ConfigValues::Row& row = v.rows[r.row];
+      PositionConfigValues::Row& row = v.rows[r.row];
       row.text1 = QString::fromLatin1(r.room);
       row.canale = QString::fromLatin1(r.channel);
       row.sistema = QString::fromLatin1(r.system);
@@ -874,8 +800,8 @@ TEST_F(Vendolin3PublishTest, PubblicaSendsEachRowsOwnFiles) {
 // folder into the same folder of the vendor's site; a name that is no file of the folder is
 // refused, a missing report is said, and so is a missing list.
 TEST_F(Vendolin3PublishTest, PubblicaReportsSendsTheListedFilesOfTheRoom) {
-  Vendolin3ConfigValues v = config();
-  v.rows[kVendolin3Rows].text1 = QStringLiteral("4");
+  PositionConfigValues v = config();
+  v.rows[kPositionRows].text1 = QStringLiteral("4");
   dir.write(QStringLiteral("drive_c/vendolin/vuq04/vendolin_cfg_pubblica.txt"),
             "\"report1.htm\",\"..\\x\"\r\n\"report2.htm\"\r\nmissing.htm\r\n");
   dir.write(QStringLiteral("drive_c/vendolin/vuq04/report1.htm"), "<p>uno</p>");
@@ -897,7 +823,7 @@ TEST_F(Vendolin3PublishTest, PubblicaReportsSendsTheListedFilesOfTheRoom) {
   EXPECT_TRUE(w->Image4[0]->isHidden());
 
   w->List1->clear();
-  w->rows.text1[kVendolin3Rows]->setText(QStringLiteral("05"));
+  w->rows.text1[kPositionRows]->setText(QStringLiteral("05"));
   w->Command6->click();
   EXPECT_EQ(list(), QStringList{QStringLiteral("10.30.05 Nessun report inviato: manca l'elenco "
                                                "c:\\vendolin\\vuq05\\vendolin_cfg_pubblica.txt")});
