@@ -91,15 +91,6 @@ TSClient::~TSClient() {
 
 void TSClient::buildControls() {
   using ui::placedTwips;
-  auto check = [this](const QString& caption, int left, int top, int width) {
-    return placedTwips<QCheckBox>(this, left, top, width, 285, caption);
-  };
-  auto button = [this](const QString& caption, int left, int top, int width) {
-    return placedTwips<QPushButton>(this, left, top, width, 375, caption);
-  };
-  auto label = [this](const QString& caption, int left, int top, int width) {
-    return placedTwips<QLabel>(this, left, top, width, 255, caption);
-  };
   auto box = [this](const QString& text, int left, int top, int width) {
     return placedTwips<QLineEdit>(this, left, top, width, 285, text);
   };
@@ -112,21 +103,21 @@ void TSClient::buildControls() {
   };
 
   // ---- Platform, options and the buttons of the window ----
-  piattaformaLabel = label(QStringLiteral("Piattaforma TOL"), kLeft, 90, 1500);
+  piattaformaLabel = ui::labelTwips(this, QStringLiteral("Piattaforma TOL"), kLeft, 90, 1500);
   piattaforma = combo(QStringLiteral("Jtrader"), 1680, 60, 2000);
-  conferma = check(QStringLiteral("Conferma ordine"), 3840, 75, 1900);
+  conferma = ui::checkBoxTwips(this, QStringLiteral("Conferma ordine"), 3840, 75, 1900);
   conferma->setChecked(true);
-  Command4 = button(QStringLiteral("Salva Configurazione"), kBoardLeft, 60, 2200);
+  Command4 = ui::buttonTwips(this, QStringLiteral("Salva Configurazione"), kBoardLeft, 60, 2200);
   Command4->setToolTip(QStringLiteral("Salva la configurazione corrente"));
-  Command1 = button(QStringLiteral("Cancella Segnali"), 9580, 60, 2000);
+  Command1 = ui::buttonTwips(this, QStringLiteral("Cancella Segnali"), 9580, 60, 2000);
   Command1->setToolTip(QStringLiteral("Cancella la board dei segnali"));
-  cmdEmail = button(QStringLiteral("Test invio email "), 11700, 60, 2100);
+  cmdEmail = ui::buttonTwips(this, QStringLiteral("Test invio email "), 11700, 60, 2100);
 
-  chiusura = check(QString(), kLeft, 480, 255);
+  chiusura = ui::checkBoxTwips(this, QString(), kLeft, 480, 255);
   chiusura->setToolTip(
       QStringLiteral("Attivare se si desidera che Vendolin esegua solamente le aperture delle "
                      "posizioni ed ignori le uscite."));
-  Label3 = label(QStringLiteral("No chiusura posizioni "), 420, 495, 2500);
+  Label3 = ui::labelTwips(this, QStringLiteral("No chiusura posizioni "), 420, 495, 2500);
   Label3->setToolTip(QStringLiteral(
       "Attivare se si desidera che Vendolin esegua solamente i segnali di ingresso ed ignori le "
       "uscite (la chiusura della posizione sarà quindi a cura dell'utente).."));
@@ -137,9 +128,9 @@ void TSClient::buildControls() {
   // ---- The connection ----
   listaservers = combo(QStringLiteral("Seleziona Signal Server"), 3000, 480, 2500);
   listaservers->setToolTip(QStringLiteral("Selezionare il Signal server a cui connettersi"));
-  Command7 = button(QStringLiteral("Connect"), 5580, 450, 1100);
+  Command7 = ui::buttonTwips(this, QStringLiteral("Connect"), 5580, 450, 1100);
   Command7->setToolTip(kConnectTip);
-  Command12 = button(QStringLiteral("stop"), 6760, 450, 700);
+  Command12 = ui::buttonTwips(this, QStringLiteral("stop"), 6760, 450, 700);
   Image1 = new QLabel(this);
   Image1->setPixmap(connectionLight(QColor(0, 200, 0)));
   placeTwips(Image1, 7580, 465, 330, 330);
@@ -154,18 +145,18 @@ void TSClient::buildControls() {
       "valore indicato (min)"));
 
   // ---- The e-mail strip ----
-  inviamail = check(QStringLiteral("Invio segnali via e-mail"), kLeft, 900, 2600);
-  emailNotificaLabel = label(QStringLiteral("e-mail destinatario"), 2820, 915, 1680);
+  inviamail = ui::checkBoxTwips(this, QStringLiteral("Invio segnali via e-mail"), kLeft, 900, 2600);
+  emailNotificaLabel = ui::labelTwips(this, QStringLiteral("e-mail destinatario"), 2820, 915, 1680);
   email_notifica = box(QStringLiteral("Inserisci email destinatario"), 4560, 900, 2800);
-  emailmittenteLabel = label(QStringLiteral("e-mail mittente "), 7480, 915, 1500);
+  emailmittenteLabel = ui::labelTwips(this, QStringLiteral("e-mail mittente "), 7480, 915, 1500);
   emailmittente = box(QStringLiteral("Inserisci email del mittente"), 9040, 900, 2800);
-  smtpserverLabel = label(QStringLiteral("Server Smtp"), kLeft, 1305, 1140);
+  smtpserverLabel = ui::labelTwips(this, QStringLiteral("Server Smtp"), kLeft, 1305, 1140);
   smtpserver = box(QString(), 1320, 1290, 2260);
-  portaLabel = label(QStringLiteral("Porta"), 3700, 1305, 540);
+  portaLabel = ui::labelTwips(this, QStringLiteral("Porta"), 3700, 1305, 540);
   porta = box(QString(), 4300, 1290, 700);
-  smtpuserLabel = label(QStringLiteral("User"), 5120, 1305, 480);
+  smtpuserLabel = ui::labelTwips(this, QStringLiteral("User"), 5120, 1305, 480);
   smtpuser = box(QString(), 5660, 1290, 1800);
-  smtppassLabel = label(QStringLiteral("Password"), 7580, 1305, 900);
+  smtppassLabel = ui::labelTwips(this, QStringLiteral("Password"), 7580, 1305, 900);
   smtppass = box(QString(), 8540, 1290, 1800);
   smtppass->setEchoMode(QLineEdit::Password);
 
@@ -177,23 +168,23 @@ void TSClient::buildControls() {
   // ---- Hidden controls ----
   server = box(QString(), kLeft, 480, 1000);
   server->setVisible(false);
-  esegui = check(QStringLiteral("Esecuzione automatica"), kLeft, 900, 2400);
+  esegui = ui::checkBoxTwips(this, QStringLiteral("Esecuzione automatica"), kLeft, 900, 2400);
   esegui->setChecked(true);
   esegui->setVisible(false);
   numero = box(QStringLiteral("12345"), kLeft, 1290, 1500);
   numero->setVisible(false);
-  inviasms = check(QStringLiteral("Notifica via SMS"), 1740, 1290, 2000);
+  inviasms = ui::checkBoxTwips(this, QStringLiteral("Notifica via SMS"), 1740, 1290, 2000);
   inviasms->setVisible(false);
-  cmdConnect = button(QStringLiteral("Connect"), 5580, 450, 1100);
+  cmdConnect = ui::buttonTwips(this, QStringLiteral("Connect"), 5580, 450, 1100);
   cmdConnect->setToolTip(kConnectTip);
   cmdConnect->setVisible(false);
-  Command2 = button(QStringLiteral("Reset"), 6760, 450, 700);
+  Command2 = ui::buttonTwips(this, QStringLiteral("Reset"), 6760, 450, 700);
   Command2->setVisible(false);
-  Command8 = button(QStringLiteral("Command8"), kBoardLeft, 480, 1300);
+  Command8 = ui::buttonTwips(this, QStringLiteral("Command8"), kBoardLeft, 480, 1300);
   Command8->setVisible(false);
-  Command9 = button(QStringLiteral("Command9"), 8640, 480, 1300);
+  Command9 = ui::buttonTwips(this, QStringLiteral("Command9"), 8640, 480, 1300);
   Command9->setVisible(false);
-  Command10 = button(QStringLiteral("Command10"), 10020, 480, 1300);
+  Command10 = ui::buttonTwips(this, QStringLiteral("Command10"), 10020, 480, 1300);
   Command10->setVisible(false);
 
   // ---- Channel rows, the feed column and the boards ----
@@ -201,7 +192,7 @@ void TSClient::buildControls() {
                           QPoint(kLeft, kTableTop));
   rows.Command3[1]->setToolTip(QStringLiteral("Invia segnale Long"));
   rows.Command6[1]->setToolTip(QStringLiteral("Invia segnale Flat"));
-  Label1 = label(QStringLiteral(" SMS"), kCellLeft, kTableTop, 480);
+  Label1 = ui::labelTwips(this, QStringLiteral(" SMS"), kCellLeft, kTableTop, 480);
   Label1->setVisible(false);
   for (int k = 1; k <= kChannelRows; ++k) {
     const int top = rowTopTwips(kTableTop, k);
@@ -210,19 +201,19 @@ void TSClient::buildControls() {
     Text1[k] = box(feedCellDesign(k), kCellLeft, top, kCellWidth);
     Text2[k] = box(QString(), kBoxLeft, top, kBoxWidth);
   }
-  Label4 = label(QStringLiteral("File"), kCellLeft, kFeedFoot, kCellWidth);
-  Label5 = label(QStringLiteral("Foglio"), kBoxLeft, kFeedFoot, kBoxWidth);
+  Label4 = ui::labelTwips(this, QStringLiteral("File"), kCellLeft, kFeedFoot, kCellWidth);
+  Label5 = ui::labelTwips(this, QStringLiteral("Foglio"), kBoxLeft, kFeedFoot, kBoxWidth);
   Text3 = box(QStringLiteral("AAA_SR.xls"), kCellLeft, kFeedFoot + 270, kCellWidth);
   Text4 = box(QStringLiteral("feed"), kBoxLeft, kFeedFoot + 270, kBoxWidth);
-  Command11 = button(QStringLiteral("Connetti DDE"), kCellLeft, kFeedFoot + 600,
-                     kBoxLeft + kBoxWidth - kCellLeft);
+  Command11 = ui::buttonTwips(this, QStringLiteral("Connetti DDE"), kCellLeft, kFeedFoot + 600,
+                              kBoxLeft + kBoxWidth - kCellLeft);
 
   Line12 = new QFrame(this);
   Line12->setFrameShape(QFrame::VLine);
   Line12->setFrameShadow(QFrame::Sunken);
   placeTwips(Line12, kBoardLeft - 75, kTableTop, 45, kHeight - 120 - kTableTop);
 
-  Label2 = label(QStringLiteral("Segnali Ricevuti"), kBoardLeft, kTableTop, 2000);
+  Label2 = ui::labelTwips(this, QStringLiteral("Segnali Ricevuti"), kBoardLeft, kTableTop, 2000);
   List1 = new QListWidget(this);
   placeTwips(List1, kBoardLeft, kTableTop + 300, kRight - kBoardLeft, 3060);
   List1->setToolTip(QStringLiteral("Lista dei segnali ricevuti dalla Trading Room di Vendolin."));

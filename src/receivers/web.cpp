@@ -56,13 +56,6 @@ Web::Web(Services& services, QWidget* parent)
 Web::~Web() = default;
 
 void Web::buildControls() {
-  auto check = [this](const QString& caption, int left, int top, int width) {
-    return ui::placedTwips<QCheckBox>(this, left, top, width, 285, caption);
-  };
-  auto button = [this](const QString& caption, int left, int top, int width) {
-    return ui::placedTwips<QPushButton>(this, left, top, width, 375, caption);
-  };
-
   // ---- Settings ----
   piattaformaLabel = new QLabel(QStringLiteral("Piattaforma TOL"), this);
   placeTwips(piattaformaLabel, kLeft, 90, 1500, 255);
@@ -71,10 +64,10 @@ void Web::buildControls() {
   piattaforma->setEditable(true);
   piattaforma->setEditText(QStringLiteral("QuickTrade"));
   piattaforma->setEnabled(false);
-  conferma = check(QStringLiteral("Conferma ordine"), 3840, 75, 1900);
+  conferma = ui::checkBoxTwips(this, QStringLiteral("Conferma ordine"), 3840, 75, 1900);
   conferma->setChecked(true);
 
-  esegui = check(QStringLiteral("Esecuzione automatica"), kLeft, 480, 2400);
+  esegui = ui::checkBoxTwips(this, QStringLiteral("Esecuzione automatica"), kLeft, 480, 2400);
   esegui->setToolTip(QStringLiteral("Se attivato esegue l'ordine automaticamente"));
   chiusura = new QCheckBox(this);
   placeTwips(chiusura, 2640, 480, 255, 285);
@@ -88,14 +81,14 @@ void Web::buildControls() {
   numero = new QLineEdit(this);
   placeTwips(numero, kLeft, 885, 1500, 285);
   numero->setToolTip(QStringLiteral("Numero di cellulare su cui vengono inviati i segnali"));
-  inviasms = check(QStringLiteral("Notifica via SMS"), 1740, 885, 2000);
+  inviasms = ui::checkBoxTwips(this, QStringLiteral("Notifica via SMS"), 1740, 885, 2000);
 
-  Command4 = button(QStringLiteral("Salva Configurazione"), kBoardLeft, 60, 2400);
+  Command4 = ui::buttonTwips(this, QStringLiteral("Salva Configurazione"), kBoardLeft, 60, 2400);
   Command4->setToolTip(QStringLiteral("Salva la configurazione corrente"));
-  Command1 = button(QStringLiteral("Cancella Segnali"), 8490, 60, 2000);
+  Command1 = ui::buttonTwips(this, QStringLiteral("Cancella Segnali"), 8490, 60, 2000);
   Command1->setToolTip(QStringLiteral("Cancella la board dei segnali"));
-  Command8 = button(QStringLiteral("Command8"), 10610, 60, 1300);
-  Command2 = button(QStringLiteral("Reset"), kBoardLeft, 480, 1200);
+  Command8 = ui::buttonTwips(this, QStringLiteral("Command8"), 10610, 60, 1300);
+  Command2 = ui::buttonTwips(this, QStringLiteral("Reset"), kBoardLeft, 480, 1200);
   Command2->setVisible(false);
 
   Line1 = new QFrame(this);

@@ -73,50 +73,44 @@ QString Vendolin3::webAddress() const {
 }
 
 void Vendolin3::buildControls() {
-  auto check = [this](const QString& caption, int left, int top, int width) {
-    return placedTwips<QCheckBox>(this, left, top, width, 285, caption);
-  };
-  auto button = [this](const QString& caption, int left, int top, int width) {
-    return placedTwips<QPushButton>(this, left, top, width, 375, caption);
-  };
-  auto label = [this](const QString& caption, int left, int top, int width) {
-    return placedTwips<QLabel>(this, left, top, width, 255, caption);
-  };
-
   // ---- The heading ----
   Text3[0] = placedTwips<QLineEdit>(this, 0, 0, kWidth, 495, QString::fromUtf8(kCaption));
   Text3[0]->setAlignment(Qt::AlignCenter);
   ui::setOwnFont(Text3[0], 13.5, true);
 
   // ---- Settings ----
-  piattaformaLabel = label(QStringLiteral("Piattaforma TOL"), kLeft, kBandA + 30, 1380);
+  piattaformaLabel =
+      ui::labelTwips(this, QStringLiteral("Piattaforma TOL"), kLeft, kBandA + 30, 1380);
   piattaforma = placedTwips<QComboBox>(this, 1560, kBandA, 2000, 315);
   piattaforma->setEditable(true);
   piattaforma->setInsertPolicy(QComboBox::NoInsert);
   piattaforma->setEditText(QStringLiteral("Jtrader"));
   piattaforma->setToolTip(
       QStringLiteral("Selezionare le piattaforma di trading con cui si opera."));
-  esegui = check(QStringLiteral("Esecuzione automatica"), 3720, kBandA + 15, 2300);
+  esegui =
+      ui::checkBoxTwips(this, QStringLiteral("Esecuzione automatica"), 3720, kBandA + 15, 2300);
   esegui->setToolTip(QStringLiteral("Attivare per far eseguire i segnali ad Vendolin"));
-  conferma = check(QStringLiteral("Conferma ordine"), 6120, kBandA + 15, 1900);
+  conferma = ui::checkBoxTwips(this, QStringLiteral("Conferma ordine"), 6120, kBandA + 15, 1900);
   conferma->setToolTip(
       QStringLiteral("Se attivato chiede conferma prima di eseguire l'ordine"));
-  Command7 = button(QStringLiteral("Ricarica Configurazione"), 8160, kBandA - 30, 2500);
-  Command4 = button(QStringLiteral("Salva configurazione"), 10800, kBandA - 30, 2200);
+  Command7 =
+      ui::buttonTwips(this, QStringLiteral("Ricarica Configurazione"), 8160, kBandA - 30, 2500);
+  Command4 =
+      ui::buttonTwips(this, QStringLiteral("Salva configurazione"), 10800, kBandA - 30, 2200);
   Command4->setToolTip(QStringLiteral("Salva la configurazione impostata."));
-  Command1 = button(QStringLiteral("Help"), 13140, kBandA - 30, 1260);
+  Command1 = ui::buttonTwips(this, QStringLiteral("Help"), 13140, kBandA - 30, 1260);
 
-  ritardoLabel = label(QStringLiteral("Ritardo (sec)"), kLeft, kBandB + 15, 1080);
+  ritardoLabel = ui::labelTwips(this, QStringLiteral("Ritardo (sec)"), kLeft, kBandB + 15, 1080);
   ritardoLabel->setToolTip(kDelayTip);
   ritardo = placedTwips<QLineEdit>(this, 1260, kBandB, 600, 285);
   ritardo->setToolTip(QStringLiteral(
       "Definisce il tempo che deve intercorrere tra l'esecuzione di segnali ricevuti "
       "contemporaneamente."));
-  soundsLabel = label(QStringLiteral("Allarmi sonori"), 2040, kBandB + 15, 1260);
+  soundsLabel = ui::labelTwips(this, QStringLiteral("Allarmi sonori"), 2040, kBandB + 15, 1260);
   soundsLabel->setToolTip(kDelayTip);
-  sounds = check(QString(), 3330, kBandB, 255);
+  sounds = ui::checkBoxTwips(this, QString(), 3330, kBandB, 255);
   sounds->setChecked(true);
-  viaftp = check(QStringLiteral("Invio ?"), 3720, kBandB, 1000);
+  viaftp = ui::checkBoxTwips(this, QStringLiteral("Invio ?"), 3720, kBandB, 1000);
 
   vuqtext = placedTwips<QLineEdit>(this, 4800, kBandB, 450, 285, QStringLiteral("01"));
   impostaroom = placedTwips<QPushButton>(this, 5340, kBandB - 30, 1500, 345,
@@ -146,7 +140,8 @@ void Vendolin3::buildControls() {
     ui::setBackColour(banner, colour::kActiveTitleBar);
   }
 
-  storicoLabel = label(QStringLiteral("Storico Segnali"), kHistoryLeft, kTableTop + 45, 1500);
+  storicoLabel =
+      ui::labelTwips(this, QStringLiteral("Storico Segnali"), kHistoryLeft, kTableTop + 45, 1500);
   Command2 = placedTwips<QPushButton>(this, kHistoryLeft + kHistoryWidth - 1800, kTableTop - 30,
                                       1800, 345, QStringLiteral("Cancella segnali"));
   Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));

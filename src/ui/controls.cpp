@@ -1,8 +1,11 @@
 #include "ui/controls.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -27,6 +30,18 @@ Colour colourOf(const QWidget* w, const char* property) {
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+QCheckBox* checkBoxTwips(QWidget* parent, const QString& caption, int left, int top, int width) {
+  return placedTwips<QCheckBox>(parent, left, top, width, 285, caption);
+}
+
+QPushButton* buttonTwips(QWidget* parent, const QString& caption, int left, int top, int width) {
+  return placedTwips<QPushButton>(parent, left, top, width, 375, caption);
+}
+
+QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, int width) {
+  return placedTwips<QLabel>(parent, left, top, width, 255, caption);
 }
 
 void useWindowFont(QWidget* window, double pointSize) {

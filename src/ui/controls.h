@@ -8,7 +8,10 @@
 
 #include "common/colours.h"
 
+class QCheckBox;
 class QFont;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vendolin::ui {
@@ -28,6 +31,12 @@ Control* placedTwips(QWidget* parent, int left, int top, int width, int height, 
   placeTwips(c, left, top, width, height);
   return c;
 }
+
+// A check box, a command button or a label at the height the windows were drawn with (285, 375
+// and 255 twips), placed in twips.
+QCheckBox* checkBoxTwips(QWidget* parent, const QString& caption, int left, int top, int width);
+QPushButton* buttonTwips(QWidget* parent, const QString& caption, int left, int top, int width);
+QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, int width);
 
 // The windows were drawn for an 8-point font (the launcher for 9.75 points); geometry in twips
 // fits it.
