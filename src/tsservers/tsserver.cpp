@@ -267,7 +267,9 @@ void TSServer::invia() {
   List1->addItem(Mex);
 }
 
-ChangeOutcome TSServer::changeSteps(const PositionChange& change) {
+void TSServer::scanStarts() { tol = piattaforma->currentText(); }
+
+void TSServer::changeSteps(const PositionChange& change) {
   // `Timer3` is off from here to the end of the tick.
   List1->addItem(rigalistasegnale(change, tick_->timeNow()));
   const QString message = rigaposizione(change, tick_->timeNow());
@@ -283,11 +285,10 @@ ChangeOutcome TSServer::changeSteps(const PositionChange& change) {
   // new clients among them, go on meanwhile.
   const QPointer<TSServer> self(this);
   PausaTempo(services_, PauseSeconds::Fractions)(textValue(ritardo->text()));
-  if (!self) return {};
+  if (!self) return;
   tick_->logReceived(signalLine);
-  if (!self) return {};  // a log that cannot be written is told in a box
+  if (!self) return;  // a log that cannot be written is told in a box
   tick_->logReceived(positionLine);
-  return {};
 }
 
 }  // namespace vendolin::tsservers

@@ -114,7 +114,7 @@ class TSServer : public QWidget, private PositionWindow {
 
   // ---- Window values ----
   QString percorso;  // the macro player's folder
-  QString tol;       // the platform as the load found it
+  QString tol;       // the platform as the load, then each tick, took it
   int numerosimboli = kPositionRows;
   QString vuq;  // the room the load gives every row
   int i = 0;    // phone numbers the load counted
@@ -125,7 +125,8 @@ class TSServer : public QWidget, private PositionWindow {
   int positionRows() const override { return numerosimboli; }
   PositionRow positionRow(int row) const override { return rows.read(row); }
   void showPositionRow(int row, const PositionRow& shown) override { rows.show(row, shown); }
-  ChangeOutcome changeSteps(const PositionChange& change) override;
+  void scanStarts() override;
+  void changeSteps(const PositionChange& change) override;
 
   void buildControls();
   void buildHidden();

@@ -21,6 +21,23 @@ namespace vendolin::tsservers {
 // The vendor's web address the tests set.
 inline constexpr auto kWeb = "http://www.example.com";
 
+// A configuration as a window saves it: the platform and `ritardo`, and every row at its design
+// texts (channels "01" to "18", "SIMBOLO", end time "22.30") in `room` with `pezzi`.
+inline PositionConfigValues designConfig(const QString& platform, const QString& ritardo,
+                                         const QString& room, const QString& pezzi) {
+  PositionConfigValues v;
+  v.platform = platform;
+  v.ritardo = ritardo;
+  for (int r = 1; r <= kPositionRows; ++r) {
+    v.rows[r].text1 = room;
+    v.rows[r].canale = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
+    v.rows[r].Text1a = QStringLiteral("SIMBOLO");
+    v.rows[r].ora = QStringLiteral("22.30");
+    v.rows[r].pezzi = pezzi;
+  }
+  return v;
+}
+
 // A TradeStation window on the doubles of the services: TradeStation's table lies outside the
 // data root, where the path file names it by a Linux path, and is read through unixODBC with
 // SQLite's driver; the clock stands at 10.30.05 on 14/12/2026; a signal server listens on a
