@@ -54,6 +54,16 @@ TSServer::TSServer(Services& services, QWidget* parent)
   Timer3 = new QTimer(this);
   PositionWindow& view = *this;
   tick_ = std::make_unique<PositionTick>(services_, *watch_, view, *Timer3, kPositionTickTSServer);
+  macroLines.percorso = QString::fromLatin1(kPercorso);
+  presses = new ManualPresses(
+      services_, kManualPressTSServer,
+      {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
+       &macroLines,
+       [this](int row, const QString& room, const QString& channel, const RoomLines& lines) {
+         List1->addItems(roomWriteLines(
+             tick_->timeNow(), row, writeRoomFiles(services_.paths, room, channel, lines)));
+       }},
+      this);
   Timer1 = new QTimer(this);
   Timer1->setInterval(60000);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });

@@ -62,6 +62,14 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
   tick_ = std::make_unique<PositionTick>(services_, *watch_, view, *Timer3,
                                          kPositionTickVendolin3);
   macroLines.percorso = QString::fromLatin1(kPercorso);
+  presses = new ManualPresses(
+      services_, kManualPressVendolin3,
+      {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
+       &macroLines,
+       [this](int row, const QString& room, const QString& channel, const RoomLines& lines) {
+         publishRoomLines(row, room, channel, lines);
+       }},
+      this);
 }
 
 Vendolin3::~Vendolin3() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "macros/macrolines.h"
+#include "tsservers/manualpresses.h"
 #include "tsservers/positionconfig.h"
 #include "tsservers/positionorder.h"
 #include "tsservers/positionrows.h"
@@ -148,8 +149,9 @@ class Vendolin3 : public QWidget, private PositionWindow {
   QPushButton* Command3 = nullptr;     // "Aggiungi "
   QPushButton* Command5 = nullptr;     // "Elimina"
 
-  // Hidden: the manual position buttons B, S, F, L, S of each row.
+  // Hidden: the manual position buttons B, S, F, L, S of each row, and what a press does.
   ManualButtons manual;
+  ManualPresses* presses = nullptr;
 
   // Hidden: the transfer indicators (entry 0 is the publishing buttons'), and a previous
   // position column nothing reads.

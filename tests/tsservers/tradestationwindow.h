@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,15 @@
 #include "tsservers/positionconfig.h"
 
 namespace vendolin::tsservers {
+
+// The names typed tests give their window types: the class's own name ("Vendolin3").
+struct WindowNames {
+  template <typename Window>
+  static std::string GetName(int) {
+    const std::string name = Window::staticMetaObject.className();
+    return name.substr(name.rfind(':') + 1);
+  }
+};
 
 // The vendor's web address the tests set.
 inline constexpr auto kWeb = "http://www.example.com";

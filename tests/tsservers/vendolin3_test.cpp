@@ -112,7 +112,7 @@ TEST_F(Vendolin3Test, CaptionHeadingAndDesignValues) {
   for (QWidget* hidden : std::initializer_list<QWidget*>{
            v.vuqtext, v.impostaroom, v.pubblica, v.Command6, v.Label11, v.Label2, v.inviasms,
            v.numero, v.inserisci, v.Command3, v.Command5, v.smsLabel, v.manual.manualeLabel,
-           v.manual.compra[1], v.manual.SHORT[20], v.Image3[0], v.Image4[18], v.posprec[1]})
+           v.manual.compra[1], v.manual.SHORT[18], v.Image3[0], v.Image4[18], v.posprec[1]})
     EXPECT_TRUE(hidden->isHidden()) << hidden->metaObject()->className();
   EXPECT_EQ(v.inserisci->text(), QStringLiteral("Inserisci numero"));
   EXPECT_NE(v.Inet1, nullptr);
