@@ -49,9 +49,11 @@ ManualPresses::ManualPresses(Services& services, const ManualPressProfile& profi
       {&b.Flat, ManualKey::Flat},
       {&b.LONG, ManualKey::Long},
       {&b.SHORT, ManualKey::Short}};
-  for (const auto& [array, key] : arrays)
+  for (const auto& entry : arrays) {
+    const ManualKey key = entry.second;
     for (int r = 1; r <= kManualButtonRows; ++r)
-      connect((*array)[r], &QPushButton::clicked, this, [this, key, r] { press(key, r); });
+      connect((*entry.first)[r], &QPushButton::clicked, this, [this, key, r] { press(key, r); });
+  }
 }
 
 void ManualPresses::press(ManualKey key, int r) {

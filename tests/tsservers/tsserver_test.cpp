@@ -119,8 +119,8 @@ TEST_F(TSServerTest, CaptionHeadingAndDesignValues) {
   EXPECT_EQ(v.vuqtext->text(), QStringLiteral("01"));
   for (QWidget* hidden : std::initializer_list<QWidget*>{
            v.piattaforma, v.piattaformaLabel, v.esegui, v.conferma, v.viaftp, v.vuqtext, v.vuqLabel,
-           v.Text3[1], v.manual.manualeLabel, v.manual.compra[1], v.manual.vendi[20],
-           v.manual.Flat[7], v.manual.LONG[20], v.manual.SHORT[1], v.Image3[1], v.Image4[18],
+           v.Text3[1], v.manual.manualeLabel, v.manual.compra[1], v.manual.vendi[18],
+           v.manual.Flat[7], v.manual.LONG[18], v.manual.SHORT[1], v.Image3[1], v.Image4[18],
            v.posprec[18], v.posizioneTotaleLabel})
     EXPECT_TRUE(hidden->isHidden()) << hidden->metaObject()->className();
 

@@ -10,6 +10,7 @@
 #include "common/cp1252.h"
 #include "common/textrecord.h"
 #include "drivers/driverqueue.h"
+#include "platform/clock.h"
 #include "receivers/dispatchhost.h"
 #include "support/eventwait.h"
 #include "support/fixturewindow.h"
@@ -472,6 +473,21 @@ TEST_F(Vendolin3Tick, PubblicaposizioniNeverPublishes) {
 
 // ---- End to end ----
 
+// The system's pace, at a time of day within the rows' trading hours whenever the test runs:
+// 10.30.05 on 14/12/2026 when it is made.
+class MorningClock final : public Clock {
+ public:
+  QDateTime now() const override {
+    return QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)).addMSecs(system_.monotonicMs());
+  }
+  qint64 monotonicMs() const override { return system_.monotonicMs(); }
+  void sleepMs(int milliseconds) override { system_.sleepMs(milliseconds); }
+  void shortSpin() override { system_.shortSpin(); }
+
+ private:
+  SystemClock system_;
+};
+
 // On a private X server with openbox: the strategy turns Long 1 on a row set for "Jtrader" with
 // "F2"; the room files reach the vendor's FTP site, and JTrader's stand-in windows get the
 // function key, the quantity and the buy click.
@@ -489,12 +505,12 @@ TEST_F(Vendolin3Tick, EndToEndALongChangeIsPublishedAndBoughtOnJTrader) {
   v.ritardo = QStringLiteral("1");
   v.rows[1].text1 = QStringLiteral("04");
   v.rows[1].simbolotol = QStringLiteral("F2");
-  v.rows[1].ora = QStringLiteral("23.59");
   writeConfig(v);
 
   test::FixtureWindow jtrader(server->display(), test::jtraderLayout(200));
   ASSERT_TRUE(jtrader.waitReady());
   fake.driveDisplay(server->display());
+  fake.services->clock = std::make_unique<MorningClock>();
   ASSERT_TRUE(test::runEventsUntil(
       [&] { return fake.services->desktop->findWindow(QStringLiteral("Window 1")) != kNoWindow; },
       5000));
