@@ -222,6 +222,10 @@ TEST_P(InvioButtonTest, PublishesAndExecutesItsOrder) {
             QStringLiteral("03 M  2026/12/14 10.30.05  F2  ") + QString::fromUtf8(c.text));
   EXPECT_EQ(w->contratti, QString::fromLatin1(c.contratti));
   EXPECT_EQ(w->target[3]->text(), QString::fromLatin1(c.target));
+  if (w->target[3]->text() != u"1,3") {  // the priced presses leave the target's preview
+    EXPECT_TRUE(w->Text1->text().endsWith(QStringLiteral(" Buy/Sell Exit at: ") + c.target))
+        << w->Text1->text().toStdString();
+  }
   EXPECT_EQ(started(), c.started);
   EXPECT_EQ(typedOnJTrader(), c.keys);
   EXPECT_EQ(busyMs, c.paused ? 8000 : 0);
@@ -344,6 +348,24 @@ TEST_F(InvioPressTest, ExitClosesTheRowsLastPricedSide) {
   EXPECT_EQ(started().size(), 3);
   EXPECT_EQ(fake.dialogs->texts().filter(QStringLiteral("riga 1 non è stato eseguito")).size(), 1);
   EXPECT_EQ(list().filter(QStringLiteral("Ordine della riga 1 non eseguito")).size(), 1);
+}
+
+// A priced buy whose JTrader is not there: the driver tells the user, the list keeps it, and
+// the pause follows all the same.
+TEST_F(InvioPressTest, APricedBuyThatDidNotGoIsListed) {
+  fake.desktop->removeWindow(fake.desktop->findWindow(QStringLiteral("Window 1")));
+  open();
+  setRow(3, "10", "03", "F2");
+  w->contratt[3]->setText(QStringLiteral("2"));
+  setExecution(true, false);
+  w->buyy[3]->click();
+  EXPECT_EQ(typedOnJTrader(), QStringList());
+  const QStringList told = fake.dialogs->texts().filter(QStringLiteral("Window 1"));
+  EXPECT_EQ(told.size(), 1) << fake.dialogs->texts().join(u'\n').toStdString();
+  const QStringList listed = list().filter(QStringLiteral("Ordine della riga 3 non eseguito: "));
+  ASSERT_EQ(listed.size(), 1) << list().join(u'\n').toStdString();
+  EXPECT_TRUE(listed[0].contains(QStringLiteral("Window 1"))) << listed[0].toStdString();
+  EXPECT_EQ(busyMs, 8000);
 }
 
 // A window closed during a press's pause: the press ends there, and the press that waited for
