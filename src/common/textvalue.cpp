@@ -49,7 +49,9 @@ std::optional<double> wholeNumber(QStringView t, qsizetype i, QByteArray& number
 
 }  // namespace
 
-double textValue(QStringView text) {
+double textValue(QStringView text) { return leadingValue(text).value_or(0.0); }
+
+std::optional<double> leadingValue(QStringView text) {
   QByteArray number;
   qsizetype i = 0;
   auto skip = [&] {
@@ -74,11 +76,11 @@ double textValue(QStringView text) {
       break;
     }
   }
-  if (!digits) return 0.0;
+  if (!digits) return std::nullopt;
   takeExponent(text, i, number, true);
   bool ok = false;
   const double v = number.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return 0.0;
+  if (!ok || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -15,6 +15,10 @@ namespace vendolin {
 // leading number reads 0; so does a number too large for a double.
 double textValue(QStringView text);
 
+// The same reading, telling a text that does not begin with a number (or whose number is too
+// large for a double) from one that reads 0: no value for it.
+std::optional<double> leadingValue(QStringView text);
+
 // The system's conversion of numeric text: the locale's decimal separator and digit grouping,
 // blanks around the number allowed. Empty or non-numeric text does not convert.
 std::optional<double> localeValue(QStringView text, const QLocale& locale = QLocale());

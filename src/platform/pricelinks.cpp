@@ -1,7 +1,5 @@
 #include "platform/pricelinks.h"
 
-#include "platform/ddelink.h"
-
 namespace vendolin {
 
 std::optional<PriceLinkTargets> priceSourceLinks(const QString& source, const QString& code) {
@@ -25,19 +23,20 @@ std::optional<PriceLinkTargets> priceSourceLinks(const QString& source, const QS
   return std::nullopt;
 }
 
+bool setPriceLink(DdeTextLink& link, const PriceLinkTarget& target, LinkMode mode) {
+  link.setMode(LinkMode::None);
+  link.setTopic(target.topic);
+  link.setItem(target.item);
+  return link.setMode(mode);
+}
+
 std::optional<std::array<bool, 3>> impostalinkdde(const QString& source, const QString& code,
                                                   const PriceLinks& links) {
   const std::optional<PriceLinkTargets> targets = priceSourceLinks(source, code);
   if (!targets) return std::nullopt;
   std::array<bool, 3> made{};
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    DdeTextLink* link = links[i];
-    if (!link) continue;
-    link->setMode(LinkMode::None);
-    link->setTopic((*targets)[i].topic);
-    link->setItem((*targets)[i].item);
-    made[i] = link->setMode(LinkMode::Automatic);
-  }
+  for (std::size_t i = 0; i < links.size(); ++i)
+    if (links[i]) made[i] = setPriceLink(*links[i], (*targets)[i], LinkMode::Automatic);
   return made;
 }
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <optional>
 
-namespace vendolin {
+#include "platform/ddelink.h"
 
-class DdeTextLink;
+namespace vendolin {
 
 // The price sources a window can follow by DDE (the trading platforms' own DDE servers) and the
 // three prices it follows of an instrument: last price, best bid and best ask.
@@ -31,6 +31,10 @@ using PriceLinkTargets = std::array<PriceLinkTarget, 3>;
 //   T3            "T3_DDE_SERVER|T3_DDE_QUOTE_TOPIC", code@last_price, code@best_bid1,
 //                 code@best_ask1
 std::optional<PriceLinkTargets> priceSourceLinks(const QString& source, const QString& code);
+
+// Sets one box's link as a box's link properties are set: mode None, topic, item, then `mode`.
+// False when an Automatic link could not be made (no price will come).
+bool setPriceLink(DdeTextLink& link, const PriceLinkTarget& target, LinkMode mode);
 
 // The links of the three price boxes of a window, in the same order; null for a box the window
 // does not have.

@@ -202,15 +202,7 @@ void Excel::connectHandlers() {
       bindToText(*links_[r][k], (this->*kLinkOrder[k].boxes)[r]);
     // A value from the sheet, or set by the program, goes at once; typing waits for its end,
     // so a half-typed position never reaches the clients.
-    connect(Text104[r], &QLineEdit::textChanged, this, [this, r] {
-      typed_[r] = Text104[r]->isModified();
-      if (!typed_[r]) Text104_Change(r);
-    });
-    connect(Text104[r], &QLineEdit::editingFinished, this, [this, r] {
-      if (!typed_[r]) return;
-      typed_[r] = false;
-      Text104_Change(r);
-    });
+    ui::onChangeOrTypingEnd(Text104[r], [this, r] { Text104_Change(r); });
   }
 }
 

@@ -147,8 +147,6 @@ class Excel : public QWidget {
   Services& services_;
   // The DDE links of each row's boxes, in the order they are made.
   std::array<std::array<std::unique_ptr<DdeTextLink>, 8>, kExcelRows> links_;
-  // A typed change of the row's position waits for the typing to end.
-  std::array<bool, kExcelRows> typed_{};
   // Changes of each row handled so far: a change whose question was overtaken by a newer one
   // of its row sends nothing.
   std::array<quint64, kExcelRows> changes_{};

@@ -1,10 +1,14 @@
 #include "sources/pulsantiera.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "common/settings.h"
 #include "common/timetext.h"
+#include "platform/ddelink.h"
+#include "platform/pricelinks.h"
 #include "platform/services.h"
+#include "sources/pricealarm.h"
 #include "sources/signalfiles.h"
 #include "sources/signalfolder.h"
 #include "tsservers/signalserver.h"
@@ -127,6 +131,8 @@ void Pulsantiera::buildControls() {
   buildAlarmColumn();
 
   sckServer = new tsservers::SignalServer(services_, tsservers::kSignalServerPulsantiera, this);
+  for (auto& link : links_)
+    link = std::make_unique<DdeTextLink>(*services_.dde, QString::fromLatin1(kPercorso));
   Timer1 = new QTimer(this);
   Timer1->setInterval(kLookEveryMs);
   folder_ = new SignalFolder(this);
@@ -212,6 +218,21 @@ void Pulsantiera::connectHandlers() {
   connect(sckServer, &tsservers::SignalServer::listLine, List1,
           qOverload<const QString&>(&QListWidget::addItem));
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+
+  // The price column. Linked boxes take each value as it comes; a typed price, factor-scaled
+  // price or distance takes effect once the typing ends, so no half-typed number fires an
+  // alarm or moves a stop.
+  bindToText(*links_[0], Text103);
+  bindToText(*links_[1], Text102);
+  bindToText(*links_[2], Text105);
+  connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+  connect(Command14, &QPushButton::clicked, this, [this] { Command14_Click(); });
+  connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+  connect(ddesource, &QComboBox::editTextChanged, this, [this] { ddesource_Change(); });
+  ui::onChangeOrTypingEnd(Text103, [this] { Text103_Change(); });
+  ui::onChangeOrTypingEnd(Text103_1, [this] { Text103_1_Change(); });
+  ui::onChangeOrTypingEnd(Text1002, [this] { Text1002_Change(); });
+  ui::onChangeOrTypingEnd(Text1004, [this] { Text1004_Change(); });
   // Reception ticks on each change of the folder, besides its look every kLookEveryMs.
   connect(folder_, &SignalFolder::changed, this, [this] {
     if (Timer1->isActive()) Timer1_Timer();
@@ -284,14 +305,16 @@ void Pulsantiera::Command8_Click() {
   Command8->setVisible(false);
 }
 
-void Pulsantiera::applyTextRules() {
-  const AlarmBoxWrites w = textRules(segnalealtro);
+void Pulsantiera::applyTextRules() { writeAlarmBoxes(textRules(segnalealtro)); }
+
+void Pulsantiera::writeAlarmBoxes(const AlarmBoxWrites& w) {
   if (w.Text104) Text104->setText(*w.Text104);
   if (w.Combo101) Combo101->setEditText(*w.Combo101);
   if (w.Combo102) Combo102->setEditText(*w.Combo102);
+  if (w.Text1000) Text1000->setText(*w.Text1000);
+  if (w.Text1001) Text1001->setText(*w.Text1001);
   if (w.Text1005) Text1005->setText(*w.Text1005);
   if (w.Text4) Text4->setText(*w.Text4);
-  if (w.Text1000) Text1000->setText(*w.Text1000);
 }
 
 void Pulsantiera::Timer1_Timer() {
@@ -318,5 +341,69 @@ void Pulsantiera::Timer1_Timer() {
   // Told once the files of this tick have gone out: a box lets events run.
   for (const QString& problem : problems) services_.dialogs->message(problem);
 }
+
+// ---- Price source and alarms ----
+
+void Pulsantiera::Command13_Click() {
+  const QString source = ddesource->currentText();
+  const std::optional<InstrumentFile> instrument = instrumentFile(source);
+  if (!instrument) return;
+  // A missing or unreadable file leaves the code as it was; the links are made all the same.
+  QFile file(services_.paths.toLocal(instrument->path));
+  if (file.open(QIODevice::ReadOnly))
+    Text101->setText(instrumentCode(file.read(instrument->characters), instrument->characters));
+  const std::optional<std::array<ActivationLink, 3>> links =
+      activationLinks(source, Text101->text());
+  for (std::size_t box = 0; box < links_.size(); ++box) {
+    const ActivationLink& link = (*links)[box];
+    if (!link.target) continue;
+    const bool made = setPriceLink(*links_[box], *link.target, link.mode);
+    if (!made && box == 0) tellPriceLinkFailed(source, box);
+  }
+}
+
+void Pulsantiera::ddesource_Change() {
+  const QString source = ddesource->currentText();
+  const std::optional<std::array<bool, 3>> made =
+      impostalinkdde(source, Text101->text(), {links_[0].get(), links_[1].get(), links_[2].get()});
+  if (made && !(*made)[0]) tellPriceLinkFailed(source, 0);
+}
+
+void Pulsantiera::tellPriceLinkFailed(const QString& source, std::size_t box) {
+  const DdeTextLink& link = *links_[box];
+  services_.dialogs->message(priceLinkFailureText(source, {link.topic(), link.item()}));
+}
+
+void Pulsantiera::Command14_Click() {
+  services_.dialogs->message(QString::fromUtf8(kInstrumentFilesHelp));
+}
+
+void Pulsantiera::Text103_Change() {
+  if (const std::optional<QString> scaled = scaledPrice(Text103->text(), fattore->text()))
+    Text103_1->setText(*scaled);
+}
+
+void Pulsantiera::Text103_1_Change() {
+  const AlarmRun run =
+      runPriceAlarm({Text103_1->text(), Combo101->currentText(), Text104->text(),
+                     Combo102->currentText(), Text1000->text(), Text1001->text(), Text1005->text(),
+                     Text4->text(), Text1002->text(), Text1003->text()});
+  writeAlarmBoxes(run.writes);
+  for (const QString& order : run.orders) {
+    servizio = QStringLiteral("1");
+    segnalealtro = order;
+    invia();
+  }
+}
+
+void Pulsantiera::Text1002_Change() {
+  writeAlarmBoxes(stopLossDistance(Text1000->text(), Text1001->text(), Text1002->text()));
+}
+
+void Pulsantiera::Text1004_Change() {
+  writeAlarmBoxes(targetDistance(Text1001->text(), Text1004->text()));
+}
+
+void Pulsantiera::Command12_Click() { writeAlarmBoxes(azzera()); }
 
 }  // namespace vendolin::sources

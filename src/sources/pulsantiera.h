@@ -9,9 +9,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+
+#include "sources/alarmboxes.h"
 #include "sources/codemessage.h"
 
 namespace vendolin {
+class DdeTextLink;
 class Services;
 namespace tsservers {
 class SignalServer;
@@ -73,6 +78,21 @@ class Pulsantiera : public QWidget {
   // The reception tick: every signal file present, lowest number first, each once: read, the
   // text rules, `auto`, delete.
   void Timer1_Timer();
+  // "Attiva   DDE": the code from the source's instrument file, then the price, bid and ask
+  // links of the source (QuickTrade's price from the spreadsheet).
+  void Command13_Click();
+  // A price source's name typed into `ddesource` relinks the three boxes to it
+  // (`impostalinkdde`).
+  void ddesource_Change();
+  void Command14_Click();  // "?"
+  // A new raw price: the scaled price, which runs the engine.
+  void Text103_Change();
+  // A new scaled price: the price-alarm engine, its boxes written and its orders sent through
+  // `invia` with `servizio` "1".
+  void Text103_1_Change();
+  void Text1002_Change();  // the stop-loss distance sets the stop
+  void Text1004_Change();  // the target distance sets the target
+  void Command12_Click();  // "Azzera"
 
   // Reception is started ("STOP" shows).
   bool receiving() const;
@@ -80,6 +100,9 @@ class Pulsantiera : public QWidget {
   quint32 intMax() const;
   // The reception's folder; tests put their own file remover in place through it.
   SignalFolder& signalFolder() { return *folder_; }
+  // The DDE links of the price boxes: 0 the price `Text103`, 1 the bid `Text102`, 2 the ask
+  // `Text105`.
+  const DdeTextLink& priceLink(std::size_t box) const { return *links_.at(box); }
 
   // ---- Window values ----
   QString percorso;
@@ -154,6 +177,9 @@ class Pulsantiera : public QWidget {
   void send(CodeSender sender);
   // The text rules of `segnalealtro` written into the alarm boxes.
   void applyTextRules();
+  void writeAlarmBoxes(const AlarmBoxWrites& writes);
+  // Tells the user, once per link request, that the price of `source` will not come.
+  void tellPriceLinkFailed(const QString& source, std::size_t box);
   QString timeNow() const;
   // The local folder of the signal files under `percorso`; `make` makes it when missing.
   QString signalFolderPath(bool make) const;
@@ -161,6 +187,7 @@ class Pulsantiera : public QWidget {
   Services& services_;
   SignalFolder* folder_ = nullptr;
   bool tickRunning_ = false;
+  std::array<std::unique_ptr<DdeTextLink>, 3> links_;
 };
 
 }  // namespace vendolin::sources

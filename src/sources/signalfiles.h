@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "sources/alarmboxes.h"
+
 namespace vendolin::sources {
 
 // The signal files TradeStation's strategies write for the button panel: "ts", a number from
@@ -38,20 +40,6 @@ struct SignalFileText {
 // loses its last two; a shorter one loses its line end (CR LF, or LF alone) and nothing else.
 // None for fewer than two characters: a file still being written, or no signal.
 std::optional<SignalFileText> readSignalText(const QByteArray& firstBytes);
-
-// The alarm boxes the text rules write: alarm level `Text104`, condition `Combo101`, action
-// `Combo102`, target price `Text1005`, stop price `Text4` and position `Text1000`. A box
-// without a value is left as it is.
-struct AlarmBoxWrites {
-  std::optional<QString> Text104;
-  std::optional<QString> Combo101;
-  std::optional<QString> Combo102;
-  std::optional<QString> Text1005;
-  std::optional<QString> Text4;
-  std::optional<QString> Text1000;
-
-  friend bool operator==(const AlarmBoxWrites&, const AlarmBoxWrites&) = default;
-};
 
 // The text rules of a signal file's text, every rule in this order (several can apply, a later
 // one writing over an earlier one's box); positions count from 1, comparisons are exact:

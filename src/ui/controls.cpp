@@ -4,10 +4,13 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
+
+#include <memory>
 
 namespace vendolin::ui {
 
@@ -27,6 +30,20 @@ Colour colourOf(const QWidget* w, const char* property) {
   return Colour{c.value(0), c.value(1), c.value(2)};
 }
 }  // namespace
+
+void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler) {
+  // Typed and not yet handled.
+  auto typed = std::make_shared<bool>(false);
+  QObject::connect(box, &QLineEdit::textChanged, box, [box, typed, handler] {
+    *typed = box->isModified();
+    if (!*typed) handler();
+  });
+  QObject::connect(box, &QLineEdit::editingFinished, box, [typed, handler] {
+    if (!*typed) return;
+    *typed = false;
+    handler();
+  });
+}
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips(left), twips(top), twips(width), twips(height));

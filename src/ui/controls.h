@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -11,6 +12,7 @@
 class QCheckBox;
 class QFont;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -37,6 +39,11 @@ Control* placedTwips(QWidget* parent, int left, int top, int width, int height, 
 QCheckBox* checkBoxTwips(QWidget* parent, const QString& caption, int left, int top, int width);
 QPushButton* buttonTwips(QWidget* parent, const QString& caption, int left, int top, int width);
 QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, int width);
+
+// Runs `handler` on each change of the box's text that the program or a DDE link makes, at once,
+// and on a change the user types once the typing ends (Enter, or leaving the box), so a
+// half-typed number never takes effect. The handler runs while `box` lives.
+void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler);
 
 // The windows were drawn for an 8-point font (the launcher for 9.75 points); geometry in twips
 // fits it.

@@ -32,6 +32,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"1e999", 0}, ValueCase{"0000042", 42}),
     test::ByPlaceAndText<&ValueCase::text>());
 
+// The same reading tells a text without a leading number from one that reads 0.
+TEST(LeadingValueTest, NoneWithoutALeadingNumber) {
+  for (const char* none : {"", "abc", "-", ".", " + x", "e5", "1e999", "#N/D"})
+    EXPECT_EQ(leadingValue(QString::fromUtf8(none)), std::nullopt) << none;
+  EXPECT_EQ(leadingValue(u"0"), 0.0);
+  EXPECT_EQ(leadingValue(u" -0.0 pts"), 0.0);
+  EXPECT_EQ(leadingValue(u".5"), 0.5);
+  EXPECT_EQ(leadingValue(u"21350abc"), 21350.0);
+}
+
 struct LocaleCase {
   const char* locale;
   const char* text;

@@ -12,71 +12,17 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "pulsantierascene.h"
 #include "sources/signalfiles.h"
 #include "sources/signalfolder.h"
 #include "support/captions.h"
-#include "support/fakeservices.h"
 #include "support/paramnames.h"
-#include "support/serverclient.h"
-#include "support/tempdir.h"
 #include "tsservers/signalserver.h"
 
 namespace vendolin::sources {
 namespace {
 
 using test::ServerClient;
-
-const QByteArray kGreeting("Connessione OK");
-
-struct Scene {
-  Scene() {
-    setSetting(setting::kServerPort, QStringLiteral("0"));
-    fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3)));
-  }
-  void setSetting(const char* key, const QString& value) {
-    fake.services->settings.setValue(QString::fromLatin1(key), value);
-  }
-  // The window, loaded; not deleted when closed (the scene owns it).
-  Pulsantiera& load() {
-    window = std::make_unique<Pulsantiera>(*fake.services);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->Form_Load();
-    return *window;
-  }
-  // A client connected and greeted.
-  ServerClient& connect() {
-    const quint32 expected = window->intMax() + 1;
-    clients.push_back(std::make_unique<ServerClient>(window->sckServer->serverPort()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->intMax() == expected; }, 10000));
-    EXPECT_TRUE(clients.back()->waitForBytes(kGreeting.size()));
-    return *clients.back();
-  }
-  // What a client received after its greeting, once it has `size` bytes of it.
-  QByteArray after(ServerClient& client, qsizetype size) const {
-    EXPECT_TRUE(client.waitForBytes(kGreeting.size() + size));
-    return client.received.mid(kGreeting.size());
-  }
-  // A signal file in the installation folder.
-  QString signalFile(int number) const {
-    return fake.services->paths.forWriting(QStringLiteral("c:\\vendolin\\") +
-                                           signalFileName(number));
-  }
-  void writeSignal(int number, const QByteArray& bytes) const {
-    QFile f(signalFile(number));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-  }
-  QStringList board() const {
-    QStringList out;
-    for (int i = 0; i < window->List2->count(); ++i) out.append(window->List2->item(i)->text());
-    return out;
-  }
-
-  test::TempDir dir;
-  test::FakeServices fake{dir.path()};
-  std::unique_ptr<Pulsantiera> window;
-  std::vector<std::unique_ptr<ServerClient>> clients;
-};
 
 // --- Look ----------------------------------------------------------------------------------
 

@@ -1,0 +1,164 @@
+// The button panel's price column: the price-alarm engine over any box texts, price after
+// price; the scaling of any raw price by any factor; the distance boxes; and the instrument
+// code any file gives, with the links it makes.
+
+#include <cmath>
+
+#include "common/cp1252.h"
+#include "common/textvalue.h"
+#include "fuzzing.h"
+#include "sources/pricealarm.h"
+
+namespace vendolin::fuzz {
+namespace {
+
+using sources::AlarmBoxes;
+using sources::AlarmBoxWrites;
+using sources::AlarmRun;
+
+// The longest number text the program writes ("-1,23456789012346E+308").
+constexpr qsizetype kNumberTextMax = 24;
+
+bool isFiniteNumberText(const QString& text, const QLocale& locale) {
+  const std::optional<double> v = sources::priceValue(text, locale);
+  return v && std::isfinite(*v) && text.size() <= kNumberTextMax;
+}
+
+// A box text: one of the words the engine compares with, or any text.
+QString oneOf(FuzzedDataProvider& in, std::initializer_list<const char*> words) {
+  const auto pick = in.ConsumeIntegralInRange<size_t>(0, words.size());
+  if (pick < words.size()) return QString::fromLatin1(*(words.begin() + pick));
+  return typedText(QByteArray::fromStdString(in.ConsumeRandomLengthString(24)));
+}
+QString anyText(FuzzedDataProvider& in) {
+  return typedText(QByteArray::fromStdString(in.ConsumeRandomLengthString(24)));
+}
+
+// One run: only changed boxes are written, the target never; a stop written is a finite number;
+// the entry written is the price as it stands; at most an entry and then an exit are sent; an
+// exit leaves the position flat and disarmed, an entry alone a position of its side at the price.
+void oneRun(const AlarmBoxes& before, const QLocale& locale) {
+  const AlarmRun run = sources::runPriceAlarm(before, locale);
+  const QString detail = shown(before.Text103_1 + u'|' + before.Text1000 + u'|' + before.Text4);
+  if (!sources::priceValue(before.Text103_1, locale)) {
+    FUZZ_REQUIRE(run == AlarmRun{}, "a price that is no number runs nothing", detail);
+    return;
+  }
+  const AlarmBoxWrites& w = run.writes;
+  FUZZ_REQUIRE(!w.Text1005, "the engine never writes the target", detail);
+  FUZZ_REQUIRE((!w.Text104 || *w.Text104 != before.Text104) &&
+                   (!w.Combo101 || *w.Combo101 != before.Combo101) &&
+                   (!w.Combo102 || *w.Combo102 != before.Combo102) &&
+                   (!w.Text1000 || *w.Text1000 != before.Text1000) &&
+                   (!w.Text1001 || *w.Text1001 != before.Text1001) &&
+                   (!w.Text4 || *w.Text4 != before.Text4),
+               "only boxes whose text changes are written", detail);
+  if (w.Text4)
+    FUZZ_REQUIRE(isFiniteNumberText(*w.Text4, locale), "a stop is a finite number",
+                 detail + u' ' + shown(*w.Text4));
+  if (w.Text1001)
+    FUZZ_REQUIRE(*w.Text1001 == before.Text103_1 || *w.Text1001 == u"0",
+                 "the entry is the price as it stands, or 0", detail);
+
+  const AlarmBoxes after = written(before, w);
+  const QStringList entries{QString::fromLatin1(sources::kEntryBuy),
+                            QString::fromLatin1(sources::kEntrySell)};
+  const QStringList exits{
+      QString::fromLatin1(sources::kLongStopped), QString::fromLatin1(sources::kShortStopped),
+      QString::fromLatin1(sources::kLongAtTarget), QString::fromLatin1(sources::kShortAtTarget)};
+  FUZZ_REQUIRE(run.orders.size() <= 2, "at most an entry and an exit", detail);
+  if (run.orders.size() == 2)
+    FUZZ_REQUIRE(entries.contains(run.orders[0]) && exits.contains(run.orders[1]),
+                 "an entry, then an exit", detail);
+  if (run.orders.isEmpty()) {
+    FUZZ_REQUIRE(after.Text1000 == before.Text1000 && after.Text1001 == before.Text1001 &&
+                     after.Combo101 == before.Combo101 && after.Text104 == before.Text104,
+                 "no order, no change of position or alarm", detail);
+    return;
+  }
+  if (after.Text1000 == u"FLAT" && (run.orders.size() == 2 || before.Text1000 != u"FLAT")) {
+    FUZZ_REQUIRE(after.Text1001 == u"0" && after.Text4 == u"0" && after.Combo101.isEmpty() &&
+                     after.Combo102.isEmpty() && after.Text104.isEmpty(),
+                 "an exit leaves flat, disarmed, without entry or stop", detail);
+    return;
+  }
+  FUZZ_REQUIRE(before.Text1000 == u"FLAT" && run.orders.size() == 1, "an entry comes when flat",
+               detail);
+  const bool buy = run.orders[0] == u" SB";
+  FUZZ_REQUIRE(after.Text1000 == (buy ? u"LONG" : u"SHORT") &&
+                   after.Combo102 == (buy ? u"BUY" : u"SELL") && after.Text1001 == before.Text103_1,
+               "an entry takes its side at the price", detail);
+}
+
+void engine(FuzzedDataProvider& in, const QLocale& locale) {
+  AlarmBoxes b;
+  b.Combo101 = oneOf(in, {">=", "<="});
+  b.Text104 = anyText(in);
+  b.Combo102 = oneOf(in, {"BUY", "SELL"});
+  b.Text1000 = oneOf(in, {"LONG", "SHORT", "FLAT"});
+  b.Text1001 = anyText(in);
+  b.Text1005 = anyText(in);
+  b.Text4 = anyText(in);
+  b.Text1002 = anyText(in);
+  b.Text1003 = anyText(in);
+  // Price after price, each run on the boxes as the last one left them.
+  for (int price = 0; price < 8 && in.remaining_bytes() > 0; ++price) {
+    b.Text103_1 = anyText(in);
+    oneRun(b, locale);
+    b = written(b, sources::runPriceAlarm(b, locale).writes);
+  }
+}
+
+void scalingAndDistances(FuzzedDataProvider& in, const QLocale& locale) {
+  const QString raw = anyText(in);
+  const QString factor = anyText(in);
+  if (const std::optional<QString> scaled = sources::scaledPrice(raw, factor, locale)) {
+    FUZZ_REQUIRE(isFiniteNumberText(*scaled, locale), "a scaled price is a finite number",
+                 shown(raw + u'/' + factor + u'=' + *scaled));
+    const std::optional<double> f = localeValue(factor, locale);
+    FUZZ_REQUIRE(f && *f != 0 && sources::priceValue(raw, locale),
+                 "only a number and a factor other than 0 scale", shown(raw + u'/' + factor));
+  }
+  const QString entry = anyText(in);
+  const QString distance = anyText(in);
+  const AlarmBoxWrites target = sources::targetDistance(entry, distance, locale);
+  const AlarmBoxWrites stop =
+      sources::stopLossDistance(oneOf(in, {"LONG", "SHORT"}), entry, distance, locale);
+  FUZZ_REQUIRE(target == AlarmBoxWrites{.Text1005 = target.Text1005} &&
+                   stop == AlarmBoxWrites{.Text4 = stop.Text4},
+               "each distance writes its own box alone");
+  for (const std::optional<QString>& box : {target.Text1005, stop.Text4})
+    if (box)
+      FUZZ_REQUIRE(isFiniteNumberText(*box, locale), "a distance gives a finite number",
+                   shown(*box));
+}
+
+// Any instrument file: the code is its first characters, and the links name it.
+void instrumentFile(const QByteArray& bytes) {
+  for (const char* source : {"QuickTrade", "SellaExtreme", "T3"}) {
+    const auto file = sources::instrumentFile(QString::fromLatin1(source));
+    FUZZ_REQUIRE(file.has_value(), "the three sources have their files");
+    const QString code = sources::instrumentCode(bytes, file->characters);
+    FUZZ_REQUIRE(code == fromCp1252(bytes.left(file->characters)),
+                 "the code is the file's first characters", shown(code));
+    const auto links = sources::activationLinks(QString::fromLatin1(source), code);
+    FUZZ_REQUIRE(links.has_value(), "the three sources have their links");
+    for (const sources::ActivationLink& link : *links)
+      if (link.target && !link.target->topic.startsWith(QStringLiteral("Excel|")))
+        FUZZ_REQUIRE(link.target->item.startsWith(code), "a platform's item names the code",
+                     shown(code));
+  }
+}
+
+}  // namespace
+}  // namespace vendolin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vendolin::fuzz;
+  instrumentFile(inputBytes(data, size).left(32));
+  FuzzedDataProvider in(data, size);
+  const QLocale locale = in.ConsumeBool() ? QLocale(QStringLiteral("it_IT")) : QLocale::c();
+  scalingAndDistances(in, locale);
+  engine(in, locale);
+  return 0;
+}
