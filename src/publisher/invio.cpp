@@ -266,6 +266,19 @@ void Invio::connectHandlers() {
       connect(p.first, &QLineEdit::textChanged, this, [this, n, box] { preview(n, box); });
     }
   }
+  // The row buttons that publish a manual line, each with its row; "Send" the performance.
+  const std::pair<RowControls<QPushButton> Invio::*, PressButton> pressed[] = {
+      {&Invio::buyy, PressButton::buyy},   {&Invio::selll, PressButton::selll},
+      {&Invio::exit, PressButton::exit},   {&Invio::compra, PressButton::compra},
+      {&Invio::vendi, PressButton::vendi}, {&Invio::Flat, PressButton::Flat},
+      {&Invio::LONGG, PressButton::LONGG}, {&Invio::SHORT, PressButton::SHORT},
+      {&Invio::Mex, PressButton::Mex}};
+  for (int n = 1; n <= kInvioRows; ++n) {
+    for (const auto& [buttons, button] : pressed)
+      connect((this->*buttons)[n], &QPushButton::clicked, this,
+              [this, n, button = button] { press(button, n); });
+    connect(Send[n], &QPushButton::clicked, this, [this, n] { Send_Click(n); });
+  }
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -322,8 +335,9 @@ bool Invio::Command4_Click() {
 }
 
 InvioRowTexts Invio::rowTexts(int n) const {
-  return {canale[n]->text(),   Text1a[n]->text(), gain[n]->text(),     valoretick[n]->text(),
-          contratt[n]->text(), price[n]->text(),  tickstop[n]->text(), target[n]->text()};
+  return {canale[n]->text(),     Text1a[n]->text(),   gain[n]->text(),
+          valoretick[n]->text(), contratt[n]->text(), price[n]->text(),
+          tickstop[n]->text(),   target[n]->text(),   sistema[n]->text()};
 }
 
 void Invio::preview(int n, PreviewBox box) {

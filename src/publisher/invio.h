@@ -10,8 +10,13 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
+#include <functional>
 
+#include "drivers/driverqueue.h"
+#include "macros/macrolines.h"
 #include "publisher/invioconfig.h"
+#include "publisher/presses.h"
 #include "publisher/previews.h"
 #include "ui/controls.h"
 
@@ -31,6 +36,14 @@ using RowControls = ui::ControlArray<Control, kInvioRows>;
 // priced order, and the boxes they read. On the right the execution settings, the preview of
 // the text the row being edited produces and the lines published since the window opened. It
 // has no timer: everything runs in its controls' events.
+//
+// A press of a row's button publishes one manual line: the room files of the row's room and
+// channel (each room keeps its own current-line and all-channels files), the list, the upload
+// to the vendor's site, the manual history; an order button then executes on JTrader while
+// "Esecuzione automatica su Jtrader" is ticked, after "Eseguo l'ordine ?" while "Conferma" is.
+// Presses run one at a time: one asked for while another waits for a transfer, a question or
+// the pause runs after it, on the texts its row had at its click. A failed write or transfer
+// is listed with the file and the reason and holds nothing else back.
 class Invio : public QWidget {
   Q_OBJECT
 
@@ -65,6 +78,31 @@ class Invio : public QWidget {
   void preview(int n, PreviewBox box);
   // The texts of row n that its lines are made of.
   InvioRowTexts rowTexts(int n) const;
+
+  // The press of `button` on row n (each button of the rows calls it with its row).
+  void press(PressButton button, int n);
+  // "Send" of row n: the performance line into the row's performance and channel files, each
+  // then uploaded.
+  void Send_Click(int n);
+
+  // Sends the files `file2`, `file4` and `file6` of the room folder of `vuq`'s room to the same
+  // folder of the vendor's site (`vendor/ftp_*`, under `vendor/top_folder`), the busy picture
+  // shown meanwhile; `file4` and `file6` only once a press has named them and the folder has
+  // them. Failures go into List1. True when every file went.
+  bool upload();
+  // Bound to no control and called by nothing: the upload.
+  void eseguiupload();
+  // The macro-player lines of `tol` for `contratti`, with the symbol `simbolotoll` (`macro`)
+  // or without (`macrosenzasimbolo`), into `macroValues`.
+  MacroBuild macro();
+  MacroBuild macrosenzasimbolo();
+  // The JTrader buy of `contratti` on the function key `simbolo` (which becomes
+  // `simbolotoll`); the sell is called by nothing. True when the driver did it all; `done`
+  // tells it also of a run that waits for another window's.
+  bool buy_jtrader(DriverDone done = {});
+  bool sell_jtrader(DriverDone done = {});
+  // Waits, window events going on, with the busy picture shown; whole seconds.
+  bool PausaTempo(double seconds);
 
   // Bound to no control and called by nothing: does nothing.
   void gestorevuoto();
@@ -133,10 +171,45 @@ class Invio : public QWidget {
   QString database1;  // the alerts database's remembered path, kept and unused
   int numerosimboli = 0;
   QString data;              // today as yyyy/mm/dd, as the load or the last preview left it
-  QLineEdit* vuq = nullptr;  // the room box of the row last previewed
-  QString simbolo;           // the key of the row last previewed
+  QLineEdit* vuq = nullptr;  // the room box of the row last previewed or pressed
+  QString simbolo;           // the key of the row last previewed or pressed
+  // Left by the last press: the quantity, the key handed to the macro or the driver, "6" or
+  // the answer of "Eseguo l'ordine ?", and the room files: `file2` the channel file (or the
+  // performance file) with `file3` its Windows path, `file4` the current-line file, `file6`
+  // the all-channels file.
+  QString contratti;
+  QString simbolotoll;
+  QString scelta;
+  QString file2, file3, file4, file6;
+  MacroValues macroValues;  // `macro`'s lines: Buy, Sell, DBuy, DSell
 
  private:
+  // A press as it was clicked: its row's texts then, and the line they made.
+  struct Click {
+    int row = 0;
+    QString room;
+    InvioRowTexts texts;
+    ManualPress press;
+    QString data;
+    QString tol;
+    QString line;
+  };
+  // How a sending of room files ended.
+  enum class Sent { All, NotAll, Gone };
+
+  // Runs `job` now, or after the press or "Send" that is running.
+  void runInTurn(std::function<void()> job);
+  void publishPress(const Click& click);
+  void publishPerformance(const Click& click);
+  // "Eseguo l'ordine ?" when asked for, the order and the pause; false when the window went.
+  bool executeOrder(const Click& click);
+  // Sends `channelFile`, then `file4` and `file6` when the room folder has them.
+  Sent sendRoomFiles(const QString& roomFolder, const QString& channelFile);
+  void setBusy(bool busy);
+  QString timeNow() const;
+  MacroBuild macroLines(MacroBuilder builder);
+  OrderInputs orderInputs() const;
+
   void buildControls();
   void buildRow(int n);
   void connectHandlers();
@@ -146,6 +219,12 @@ class Invio : public QWidget {
   InvioConfigValues currentConfig() const;
 
   Services& services_;
+  // The presses and "Send"s waiting for the one running.
+  std::deque<std::function<void()>> waiting_;
+  bool running_ = false;
+  int busy_ = 0;  // uploads and pauses under way; the busy picture shows while any is
+  // Each row's last priced press.
+  std::array<PricedSide, kInvioRows + 1> lastPriced_{};
 };
 
 }  // namespace vendolin::publisher

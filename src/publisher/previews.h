@@ -15,6 +15,7 @@ struct InvioRowTexts {
   QString price;       // entry price
   QString tickstop;    // stop distance in price points
   QString target;      // target price
+  QString sistema;     // the free message
 };
 
 // The boxes of a row whose change shows a preview of the text the row produces.
