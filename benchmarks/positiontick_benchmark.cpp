@@ -59,10 +59,7 @@ class Rows final : public PositionWindow {
   int positionRows() const override { return kRows; }
   PositionRow positionRow(int r) const override { return rows.at(r); }
   void showPositionRow(int r, const PositionRow& shown) override { rows[r] = shown; }
-  ChangeOutcome changeSteps(const PositionChange&) override {
-    ++changes;
-    return {};
-  }
+  void changeSteps(const PositionChange&) override { ++changes; }
   std::map<int, PositionRow> rows;
   int changes = 0;
 };

@@ -107,9 +107,10 @@ struct PositionRows {
   void collectConfig(const PositionConfigLayout& layout, PositionConfigValues& values) const;
 };
 
-// The manual position buttons of the TradeStation windows: "B", "S", "F", "L", "S" on each of
-// 20 rows under the heading "Manuale", all hidden (nothing shows them).
-inline constexpr int kManualButtonRows = 20;
+// The manual position buttons of the TradeStation windows: "B", "S", "F", "L", "S" on each
+// row under the heading "Manuale", all hidden (nothing shows them). Only the rows' own: the
+// two members below the last row acted on no row.
+inline constexpr int kManualButtonRows = kPositionRows;
 struct ManualButtons {
   QLabel* manualeLabel = nullptr;
   ui::ControlArray<QPushButton, kManualButtonRows> compra{};

@@ -40,9 +40,18 @@ void PositionTick::logReceived(const QString& line) {
   log(QString::fromLatin1(kReceivedLog), line);
 }
 
+void PositionTick::logExecuted(const QString& line) {
+  log(QString::fromLatin1(kExecutedLog), line);
+}
+
+bool PositionTick::appendLine(const DrivePaths& paths, const QString& windowsPath,
+                              const QString& line) {
+  return appendRecord({Field::text(ui::savedBoxText(line))}, paths.forWriting(windowsPath));
+}
+
 void PositionTick::log(const QString& windowsPath, const QString& line) {
   const QString local = services_.paths.forWriting(windowsPath);
-  if (appendRecord({Field::text(ui::savedBoxText(line))}, local)) {
+  if (appendLine(services_.paths, windowsPath, line)) {
     unwritable_.removeAll(local);
     return;
   }
@@ -61,6 +70,8 @@ void PositionTick::run() {
   running_ = true;
   const std::shared_ptr<bool> alive = alive_;
   const QString data = dateText(services_.clock->now().date());
+  data_ = data;
+  window_.scanStarts();
 
   // A failed read is told by the watch (which may show a box, so events run).
   std::optional<QList<AlertsRecord>> records = watch_.records();
@@ -83,6 +94,7 @@ void PositionTick::run() {
     std::optional<PositionChange> change =
         scanRow(row, memory_[r], records ? &*records : nullptr, services_.clock->now().time());
     window_.showPositionRow(r, row);
+    variazione_ = change ? change->variazione : 0;
     if (!change) continue;
     change->row = r;
     change->data = data;
@@ -91,12 +103,8 @@ void PositionTick::run() {
     change->firstScan = firstScan;
 
     timer_.stop();
-    const ChangeOutcome outcome = window_.changeSteps(*change);
+    window_.changeSteps(*change);
     if (!*alive) return;
-    if (outcome.executed) {
-      log(QString::fromLatin1(kExecutedLog), *outcome.executed);
-      if (!*alive) return;
-    }
     stale = true;
   }
   running_ = false;

@@ -13,8 +13,9 @@
 class QTimer;
 
 namespace vendolin {
+class DrivePaths;
 class Services;
-}
+}  // namespace vendolin
 
 namespace vendolin::tsservers {
 
@@ -32,14 +33,6 @@ inline constexpr PositionTickProfile kPositionTickTSServer{1289, false};
 inline constexpr auto kReceivedLog = "c:\\vendolin\\vendolin_segnali_ricevuti.txt";
 inline constexpr auto kExecutedLog = "c:\\vendolin\\vendolin_segnali_eseguiti.txt";
 
-// What a window's change steps report back to the tick.
-struct ChangeOutcome {
-  // The executed line `rigaeseguito` of an order the platform step reports handed over; none
-  // when nothing was executed, the user said no, or the platform step failed. The tick writes
-  // it to the executed log, so the log never says executed of an order that did not go.
-  std::optional<QString> executed;
-};
-
 // What a TradeStation window gives its tick: its rows, read from and shown in its controls,
 // and the change steps that follow a row's change.
 class PositionWindow {
@@ -49,11 +42,14 @@ class PositionWindow {
   virtual int positionRows() const = 0;
   virtual PositionRow positionRow(int row) const = 0;
   virtual void showPositionRow(int row, const PositionRow& shown) = 0;
+  // A tick begins, before its first row: the window takes `tol` from its platform list.
+  virtual void scanStarts() {}
   // The window's steps for a change, run before the next row is scanned. They may wait and let
   // window events run; `Timer3` is off meanwhile. They write their received lines through
-  // `PositionTick::logReceived` where their order puts them, and read `tol` from the platform
-  // list themselves.
-  virtual ChangeOutcome changeSteps(const PositionChange& change) = 0;
+  // `PositionTick::logReceived` where their order puts them, an order's executed line through
+  // `PositionTick::logExecuted` once the order was handed over (so the log never says executed
+  // of an order that did not go), and read `tol` from the platform list themselves.
+  virtual void changeSteps(const PositionChange& change) = 0;
 };
 
 // The tick of `Timer3` that `Vendolin3` and `TSServer` share. A tick reads the table, scans
@@ -79,6 +75,17 @@ class PositionTick {
 
   // Appends a line to the received log (change steps), as one record.
   void logReceived(const QString& line);
+  // Appends the executed line of an order handed over to the executed log, as one record.
+  void logExecuted(const QString& line);
+  // A line appended to a log as one record, without telling a failure (an order whose driver
+  // run ends after its window has gone). False when it could not be written.
+  static bool appendLine(const DrivePaths& paths, const QString& windowsPath, const QString& line);
+
+  // What the last scan left in the window's values, which the manual buttons read: the tick's
+  // date `data` (empty before the first tick) and `variazione` of the last row scanned (0 when
+  // that row did not change).
+  const QString& data() const { return data_; }
+  double variazione() const { return variazione_; }
   // The time of day as lines carry it, read now: each line reads it anew.
   QString timeNow() const;
 
@@ -93,8 +100,10 @@ class PositionTick {
   QMetaObject::Connection connection_;
   std::vector<RowMemory> memory_;  // by row number
   bool running_ = false;
-  int scannedOpen_ = -1;         // the opening of the table that the last scan read
-  QStringList unwritable_;       // logs whose failure has been told, until a write goes
+  int scannedOpen_ = -1;    // the opening of the table that the last scan read
+  QStringList unwritable_;  // logs whose failure has been told, until a write goes
+  QString data_;
+  double variazione_ = 0;
   std::shared_ptr<bool> alive_;  // false once the tick is gone (steps may close the window)
 };
 

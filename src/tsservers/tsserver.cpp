@@ -54,6 +54,16 @@ TSServer::TSServer(Services& services, QWidget* parent)
   Timer3 = new QTimer(this);
   PositionWindow& view = *this;
   tick_ = std::make_unique<PositionTick>(services_, *watch_, view, *Timer3, kPositionTickTSServer);
+  macroLines.percorso = QString::fromLatin1(kPercorso);
+  presses = new ManualPresses(
+      services_, kManualPressTSServer,
+      {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
+       &macroLines,
+       [this](int row, const QString& room, const QString& channel, const RoomLines& lines) {
+         List1->addItems(roomWriteLines(
+             tick_->timeNow(), row, writeRoomFiles(services_.paths, room, channel, lines)));
+       }},
+      this);
   Timer1 = new QTimer(this);
   Timer1->setInterval(60000);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -267,7 +277,9 @@ void TSServer::invia() {
   List1->addItem(Mex);
 }
 
-ChangeOutcome TSServer::changeSteps(const PositionChange& change) {
+void TSServer::scanStarts() { tol = piattaforma->currentText(); }
+
+void TSServer::changeSteps(const PositionChange& change) {
   // `Timer3` is off from here to the end of the tick.
   List1->addItem(rigalistasegnale(change, tick_->timeNow()));
   const QString message = rigaposizione(change, tick_->timeNow());
@@ -283,11 +295,10 @@ ChangeOutcome TSServer::changeSteps(const PositionChange& change) {
   // new clients among them, go on meanwhile.
   const QPointer<TSServer> self(this);
   PausaTempo(services_, PauseSeconds::Fractions)(textValue(ritardo->text()));
-  if (!self) return {};
+  if (!self) return;
   tick_->logReceived(signalLine);
-  if (!self) return {};  // a log that cannot be written is told in a box
+  if (!self) return;  // a log that cannot be written is told in a box
   tick_->logReceived(positionLine);
-  return {};
 }
 
 }  // namespace vendolin::tsservers

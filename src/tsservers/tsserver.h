@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+#include "macros/macrolines.h"
+#include "tsservers/manualpresses.h"
 #include "tsservers/positionconfig.h"
 #include "tsservers/positionrows.h"
 #include "tsservers/positiontick.h"
@@ -32,7 +34,8 @@ class SignalServer;
 // found together reach the clients that far apart) and logged.
 //
 // The window carries the execution and publishing controls of the position publisher, hidden:
-// nothing shows or sets them, and the server neither executes nor publishes.
+// nothing shows or sets them, and the server's tick neither executes nor publishes. Its hidden
+// manual buttons would (ManualPresses).
 class TSServer : public QWidget, private PositionWindow {
   Q_OBJECT
 
@@ -101,9 +104,11 @@ class TSServer : public QWidget, private PositionWindow {
   QCheckBox* viaftp = nullptr;         // "Invio ?"
   QLabel* vuqLabel = nullptr;          // "Room"
   QLineEdit* vuqtext = nullptr;        // "01"
-  // Hidden: the manual position buttons, the transfer indicators and a position column
-  // nothing reads.
+  // Hidden: the manual position buttons and what a press does (the room files written here,
+  // nothing sent: the window has no transfer component), the transfer indicators and a
+  // position column nothing reads.
   ManualButtons manual;
+  ManualPresses* presses = nullptr;
   ui::ControlArray<QLabel, kPositionRows> Image3{};
   ui::ControlArray<QLabel, kPositionRows> Image4{};
   ui::ControlArray<QLineEdit, kPositionRows> posprec{};
@@ -114,18 +119,25 @@ class TSServer : public QWidget, private PositionWindow {
 
   // ---- Window values ----
   QString percorso;  // the macro player's folder
-  QString tol;       // the platform as the load found it
+  QString tol;       // the platform as the load, then each tick, took it
   int numerosimboli = kPositionRows;
   QString vuq;  // the room the load gives every row
   int i = 0;    // phone numbers the load counted
   QString Mex;  // what `invia` sent last
+  // The answer of "Eseguo l'ordine ?" ("6" yes, "7" no) of the last manual order.
+  QString scelta = QStringLiteral("6");
+  double contratti = 0;  // the quantity of the last manual order
+  // The macro lines `Buy`, `Sell`, `DBuy`, `DSell` as the last build left them, `percorso`
+  // the macro player's folder.
+  MacroValues macroLines;
 
  private:
   // The position tick's view of the window.
   int positionRows() const override { return numerosimboli; }
   PositionRow positionRow(int row) const override { return rows.read(row); }
   void showPositionRow(int row, const PositionRow& shown) override { rows.show(row, shown); }
-  ChangeOutcome changeSteps(const PositionChange& change) override;
+  void scanStarts() override;
+  void changeSteps(const PositionChange& change) override;
 
   void buildControls();
   void buildHidden();

@@ -61,6 +61,15 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
   PositionWindow& view = *this;
   tick_ = std::make_unique<PositionTick>(services_, *watch_, view, *Timer3,
                                          kPositionTickVendolin3);
+  macroLines.percorso = QString::fromLatin1(kPercorso);
+  presses = new ManualPresses(
+      services_, kManualPressVendolin3,
+      {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
+       &macroLines,
+       [this](int row, const QString& room, const QString& channel, const RoomLines& lines) {
+         publishRoomLines(row, room, channel, lines);
+       }},
+      this);
 }
 
 Vendolin3::~Vendolin3() {
@@ -337,19 +346,6 @@ void Vendolin3::avvisopiattaforma() {
     services_.dialogs->message(QStringLiteral(
         "Attenzione. Per attivare questa funzione è necessario aver predisposto la piattaforma "
         "di trading"));
-}
-
-void Vendolin3::Timer3_Timer() { tick_->run(); }
-
-ChangeOutcome Vendolin3::changeSteps(const PositionChange& change) {
-  // The row shows its new position and, while "Invio ?" is ticked, is published; listing,
-  // logging, SMS and executing the change are not built yet.
-  if (viaftp->isChecked()) {
-    const QString time = tick_->timeNow();
-    publishRoomLines(change.row, change.room, change.channel,
-                     positionRoomLines(rigasegnale(change, time), rigaposizione(change, time)));
-  }
-  return {};
 }
 
 }  // namespace vendolin::tsservers

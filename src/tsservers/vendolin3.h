@@ -12,9 +12,12 @@
 #include <array>
 #include <memory>
 
+#include "macros/macrolines.h"
+#include "tsservers/manualpresses.h"
+#include "tsservers/positionconfig.h"
+#include "tsservers/positionorder.h"
 #include "tsservers/positionrows.h"
 #include "tsservers/positiontick.h"
-#include "tsservers/positionconfig.h"
 #include "tsservers/roomfiles.h"
 
 namespace vendolin {
@@ -28,8 +31,8 @@ class AlertsWatch;
 
 // The position publisher: watches up to eighteen TradeStation strategies, one per row, in the
 // table of TradeStation's alerts database, and shows each row's position as its tick `Timer3`
-// reads it. Its settings say on which platform and how the changes are executed, and whether
-// they are published to the vendor's trading room.
+// reads it. Each change is listed, logged, published to the vendor's trading room ("Invio ?"),
+// sent by SMS to the phone list and executed on the chosen platform, as its settings say.
 class Vendolin3 : public QWidget, private PositionWindow {
   Q_OBJECT
 
@@ -47,8 +50,12 @@ class Vendolin3 : public QWidget, private PositionWindow {
   // the path dialog shows and the window has closed itself.
   bool Form_Load();
 
-  // The position tick of `Timer3`: each row's position as TradeStation's table shows it.
+  // The position tick of `Timer3`: each row's position as TradeStation's table shows it, and
+  // the steps of each change (vendolin3_tick.cpp).
   void Timer3_Timer();
+  // Would list and publish every row's position at every 30th call; nothing calls it, and its
+  // counter `timerr` goes back to 0 at 13, so it never does.
+  void pubblicaposizioni();
 
   // "Salva configurazione"; false when the file could not be written (the user is told).
   bool saveConfiguration();
@@ -142,8 +149,9 @@ class Vendolin3 : public QWidget, private PositionWindow {
   QPushButton* Command3 = nullptr;     // "Aggiungi "
   QPushButton* Command5 = nullptr;     // "Elimina"
 
-  // Hidden: the manual position buttons B, S, F, L, S of each row.
+  // Hidden: the manual position buttons B, S, F, L, S of each row, and what a press does.
   ManualButtons manual;
+  ManualPresses* presses = nullptr;
 
   // Hidden: the transfer indicators (entry 0 is the publishing buttons'), and a previous
   // position column nothing reads.
@@ -164,13 +172,25 @@ class Vendolin3 : public QWidget, private PositionWindow {
   QString percorso;  // the macro player's folder
   int numerosimboli = kPositionRows;
   int i = 0;         // phone numbers the load read
+  // The answer of "Eseguo l'ordine ?" ("6" yes, "7" no), "6" at every change.
+  QString scelta = QStringLiteral("6");
+  double contratti = 0;  // the size of the last change executed or asked for
+  // The macro lines `Buy`, `Sell`, `DBuy`, `DSell` as the last build left them, `percorso`
+  // the macro player's folder.
+  MacroValues macroLines;
+  int timerr = 0;  // the calls of `pubblicaposizioni`
 
  private:
   // The position tick's view of the window.
   int positionRows() const override { return numerosimboli; }
   PositionRow positionRow(int row) const override { return rows.read(row); }
   void showPositionRow(int row, const PositionRow& shown) override { rows.show(row, shown); }
-  ChangeOutcome changeSteps(const PositionChange& change) override;
+  void scanStarts() override;
+  // Beep, list, log, publish, SMS, then, with "Esecuzione automatica" ticked, the execution.
+  void changeSteps(const PositionChange& change) override;
+  // The order of a change the row may execute and the user did not refuse: the lines built,
+  // the row's Delay (a buy), the platform step, `ritardo`.
+  void executeChange(const PositionChange& change);
 
   void buildControls();
   void buildHidden();

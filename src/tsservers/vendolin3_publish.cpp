@@ -6,6 +6,7 @@
 #include "common/timetext.h"
 #include "platform/inet.h"
 #include "platform/services.h"
+#include "tsservers/manualpresses.h"
 #include "tsservers/roomupload.h"
 #include "tsservers/vendolin3.h"
 #include "ui/controls.h"
@@ -31,10 +32,8 @@ void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
 bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
                                  const RoomLines& lines) {
   const RoomWriteOutcome written = writeRoomFiles(services_.paths, room, channel, lines);
-  if (!written.fault.isEmpty()) {
-    tellList({rowNotPublishedLine(timeNow(), row, written.fault)});
-    return false;
-  }
+  tellList(roomWriteLines(timeNow(), row, written));
+  if (!written.fault.isEmpty()) return false;
   vuq = written.vuq;
   file2 = written.names.channelFile;
   file4 = written.names.currentLine;
@@ -42,7 +41,6 @@ bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& ch
   file3 = written.paths[0];
   file5 = written.paths[1];
   file7 = written.paths[2];
-  for (const QString& path : written.unwritten) tellList({unwrittenLine(timeNow(), path)});
   // The files go whole whatever the write did: they keep every line written before.
   return upload() && written.ok();
 }

@@ -28,7 +28,8 @@ QStringList RecordingDesktop::typed() const {
   QStringList out;
   for (const QString& line : trace_) {
     if (!line.startsWith(QStringLiteral("keys \""))) continue;
-    const QString keys = line.mid(6, line.size() - 7);
+    // `keys "{F2}" wait` and `keys "x" -> failed` end after the closing quote.
+    const QString keys = line.mid(6, line.lastIndexOf(u'"') - 6);
     if (keys != u"{DEL}" && keys != u"{BACKSPACE}" && keys != u"{ENTER}") out.append(keys);
   }
   return out;

@@ -31,9 +31,10 @@ class RowsWindow final : public PositionWindow {
   int positionRows() const override { return 18; }
   PositionRow positionRow(int r) const override { return rows.at(r); }
   void showPositionRow(int r, const PositionRow& shown) override { rows[r] = shown; }
-  ChangeOutcome changeSteps(const PositionChange& change) override {
+  void scanStarts() override { ++scans; }
+  void changeSteps(const PositionChange& change) override {
     changes.append(change);
-    return steps ? steps(change) : ChangeOutcome{};
+    if (steps) steps(change);
   }
 
   // Rows 1 to 18 as the window's design leaves them.
@@ -54,7 +55,8 @@ class RowsWindow final : public PositionWindow {
 
   std::map<int, PositionRow> rows;
   QList<PositionChange> changes;
-  std::function<ChangeOutcome(const PositionChange&)> steps;
+  std::function<void(const PositionChange&)> steps;
+  int scans = 0;
 };
 
 class PositionTickTest : public ::testing::Test {
@@ -109,7 +111,6 @@ TEST_F(PositionTickTest, ChangedRowsRunTheirStepsInRowOrderOnTheTableAsItStands)
                     .arg(window_.rows[c.row].Text2a));
     // TradeStation opens a position on row 5's strategy while the steps wait.
     if (c.row == 1) fake_.alerts->table.append(record("Break", "YM", "Short 2"));
-    return ChangeOutcome{};
   };
   const int readsBefore = fake_.alerts->reads;
   tick->run();
@@ -139,6 +140,32 @@ TEST_F(PositionTickTest, ChangedRowsRunTheirStepsInRowOrderOnTheTableAsItStands)
   EXPECT_TRUE(timer_.isActive());
 }
 
+// What a tick leaves for the manual buttons: its date, and the change of the last row it
+// scanned (0 unless that row changed). Each tick first lets the window take its platform.
+TEST_F(PositionTickTest, TheLastScanLeavesItsDateAndTheLastRowsChange) {
+  auto tick = makeTick(kPositionTickVendolin3);
+  EXPECT_EQ(tick->data(), QString());
+  window_.watch(1, QStringLiteral("Trend"), QStringLiteral("ES"));
+  window_.watch(18, QStringLiteral("Swing"), QStringLiteral("NQ"));
+  fake_.alerts->table = {record("Trend", "ES", "Long 1"), record("Swing", "NQ", "Short 2")};
+  double seenInSteps = 0;
+  window_.steps = [&](const PositionChange&) { seenInSteps = tick->variazione(); };
+  tick->run();
+  EXPECT_EQ(window_.scans, 1);
+  EXPECT_EQ(tick->data(), QStringLiteral("2026/12/14"));
+  EXPECT_EQ(seenInSteps, -2);
+  EXPECT_EQ(tick->variazione(), -2);
+
+  // Row 18 stays, row 1 changes: the last row scanned did not change.
+  fake_.alerts->table = {record("Trend", "ES", "Long 2"), record("Swing", "NQ", "Short 2")};
+  fake_.clock->setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)));
+  tick->run();
+  EXPECT_EQ(window_.scans, 2);
+  EXPECT_EQ(seenInSteps, 1);  // during row 1's steps, its own change
+  EXPECT_EQ(tick->variazione(), 0);
+  EXPECT_EQ(tick->data(), QStringLiteral("2026/12/15"));
+}
+
 // A tick that comes due while the steps wait (the timer switched on again meanwhile, as a
 // manual button does) does not run: the running tick goes on and switches the timer on once.
 TEST_F(PositionTickTest, NoTickRunsInsideAnother) {
@@ -155,7 +182,6 @@ TEST_F(PositionTickTest, NoTickRunsInsideAnother) {
       EXPECT_FALSE(timer_.isActive());
       EXPECT_TRUE(tick->running());
     }
-    return ChangeOutcome{};
   };
   tick->run();
   EXPECT_EQ(reentries, 0);
@@ -164,8 +190,8 @@ TEST_F(PositionTickTest, NoTickRunsInsideAnother) {
   EXPECT_TRUE(timer_.isActive());
 }
 
-// Received lines go to their log when the steps write them; the executed line only when the
-// steps report the order handed over. Each line is one record, appended at once.
+// Received and executed lines go to their logs when the steps write them (the executed line
+// once the steps' order was handed over). Each line is one record, appended at once.
 TEST_F(PositionTickTest, ReceivedAndExecutedLogsPerLine) {
   watchTwoRows();
   auto tick = makeTick(kPositionTickVendolin3);
@@ -176,9 +202,9 @@ TEST_F(PositionTickTest, ReceivedAndExecutedLogsPerLine) {
     // Row 1's order went; row 2's platform step failed.
     if (c.row == 1) {
       EXPECT_EQ(log(kReceivedLog).count("\r\n"), 2);  // on disk before the steps end
-      return ChangeOutcome{QStringLiteral("Eseguito 2026/12/14 10.30.06    Trend  BUY 1")};
+      tick->logExecuted(QStringLiteral("Eseguito 2026/12/14 10.30.06    Trend  BUY 1"));
+      EXPECT_EQ(log(kExecutedLog).count("\r\n"), 1);
     }
-    return ChangeOutcome{};
   };
   tick->run();
   EXPECT_EQ(log(kReceivedLog),
@@ -284,16 +310,12 @@ TEST_F(PositionTickTest, FirstScanAfterOpeningAndFailedReads) {
 TEST_F(PositionTickTest, TheWindowClosingDuringTheStepsEndsTheTick) {
   watchTwoRows();
   auto tick = makeTick(kPositionTickVendolin3);
-  window_.steps = [&](const PositionChange&) {
-    tick.reset();
-    return ChangeOutcome{QStringLiteral("Eseguito")};
-  };
+  window_.steps = [&](const PositionChange&) { tick.reset(); };
   PositionTick* running = tick.get();
   running->run();
   EXPECT_EQ(tick, nullptr);
   EXPECT_EQ(window_.changes.size(), 1);
   EXPECT_FALSE(timer_.isActive());
-  EXPECT_TRUE(log(kExecutedLog).isEmpty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,34 @@
 
 namespace vendolin::tsservers {
 
+// The names typed tests give their window types: the class's own name ("Vendolin3").
+struct WindowNames {
+  template <typename Window>
+  static std::string GetName(int) {
+    const std::string name = Window::staticMetaObject.className();
+    return name.substr(name.rfind(':') + 1);
+  }
+};
+
 // The vendor's web address the tests set.
 inline constexpr auto kWeb = "http://www.example.com";
+
+// A configuration as a window saves it: the platform and `ritardo`, and every row at its design
+// texts (channels "01" to "18", "SIMBOLO", end time "22.30") in `room` with `pezzi`.
+inline PositionConfigValues designConfig(const QString& platform, const QString& ritardo,
+                                         const QString& room, const QString& pezzi) {
+  PositionConfigValues v;
+  v.platform = platform;
+  v.ritardo = ritardo;
+  for (int r = 1; r <= kPositionRows; ++r) {
+    v.rows[r].text1 = room;
+    v.rows[r].canale = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
+    v.rows[r].Text1a = QStringLiteral("SIMBOLO");
+    v.rows[r].ora = QStringLiteral("22.30");
+    v.rows[r].pezzi = pezzi;
+  }
+  return v;
+}
 
 // A TradeStation window on the doubles of the services: TradeStation's table lies outside the
 // data root, where the path file names it by a Linux path, and is read through unixODBC with

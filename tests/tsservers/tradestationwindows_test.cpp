@@ -36,13 +36,6 @@ class TradeStationWindows : public TradeStationWindowTest<Window> {
   TradeStationWindows() : TradeStationWindowTest<Window>(WindowTraits<Window>::layout()) {}
 };
 
-struct WindowNames {
-  template <typename Window>
-  static std::string GetName(int) {
-    return std::is_same_v<Window, TSServer> ? "TSServer" : "Vendolin3";
-  }
-};
-
 using Windows = ::testing::Types<Vendolin3, TSServer>;
 TYPED_TEST_SUITE(TradeStationWindows, Windows, WindowNames);
 

@@ -45,17 +45,8 @@ class TSServerTest : public TradeStationWindowTest<TSServer> {
   // A configuration as the window saves it, rows at their design texts but for the rows the
   // test watches.
   static PositionConfigValues config() {
-    PositionConfigValues v;
-    v.platform = QStringLiteral("QuickTrade");
-    v.ritardo = QStringLiteral("8");
-    for (int r = 1; r <= kPositionRows; ++r) {
-      v.rows[r].text1 = QStringLiteral("04");
-      v.rows[r].canale = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
-      v.rows[r].Text1a = QStringLiteral("SIMBOLO");
-      v.rows[r].pezzi = QStringLiteral("1");
-      v.rows[r].ora = QStringLiteral("22.30");
-    }
-    return v;
+    return designConfig(QStringLiteral("QuickTrade"), QStringLiteral("8"), QStringLiteral("04"),
+                        QStringLiteral("1"));
   }
   static void watch(PositionConfigValues& v, int r, const QString& system, const QString& symbol) {
     v.rows[r].sistema = system;
@@ -128,8 +119,8 @@ TEST_F(TSServerTest, CaptionHeadingAndDesignValues) {
   EXPECT_EQ(v.vuqtext->text(), QStringLiteral("01"));
   for (QWidget* hidden : std::initializer_list<QWidget*>{
            v.piattaforma, v.piattaformaLabel, v.esegui, v.conferma, v.viaftp, v.vuqtext, v.vuqLabel,
-           v.Text3[1], v.manual.manualeLabel, v.manual.compra[1], v.manual.vendi[20],
-           v.manual.Flat[7], v.manual.LONG[20], v.manual.SHORT[1], v.Image3[1], v.Image4[18],
+           v.Text3[1], v.manual.manualeLabel, v.manual.compra[1], v.manual.vendi[18],
+           v.manual.Flat[7], v.manual.LONG[18], v.manual.SHORT[1], v.Image3[1], v.Image4[18],
            v.posprec[18], v.posizioneTotaleLabel})
     EXPECT_TRUE(hidden->isHidden()) << hidden->metaObject()->className();
 

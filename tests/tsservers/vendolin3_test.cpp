@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,8 @@ class Vendolin3Test : public TradeStationWindowTest<Vendolin3> {
   // A configuration with row 1 watching the strategy Trend on ES, the other rows at their
   // design texts.
   static PositionConfigValues config() {
-    PositionConfigValues v;
-    v.platform = QStringLiteral("QuickTrade");
-    v.ritardo = QStringLiteral("3");
-    for (int r = 1; r <= kPositionRows; ++r) {
-      v.rows[r].text1 = QStringLiteral("01");
-      v.rows[r].canale = QStringLiteral("%1").arg(r, 2, 10, QChar(u'0'));
-      v.rows[r].Text1a = QStringLiteral("SIMBOLO");
-      v.rows[r].ora = QStringLiteral("22.30");
-    }
+    PositionConfigValues v =
+        designConfig(QStringLiteral("QuickTrade"), QStringLiteral("3"), QStringLiteral("01"), {});
     v.rows[1].Text1a = QStringLiteral("ES");
     v.rows[1].sistema = QStringLiteral("Trend");
     v.rows[1].pezzi = QStringLiteral("1");
@@ -118,7 +112,7 @@ TEST_F(Vendolin3Test, CaptionHeadingAndDesignValues) {
   for (QWidget* hidden : std::initializer_list<QWidget*>{
            v.vuqtext, v.impostaroom, v.pubblica, v.Command6, v.Label11, v.Label2, v.inviasms,
            v.numero, v.inserisci, v.Command3, v.Command5, v.smsLabel, v.manual.manualeLabel,
-           v.manual.compra[1], v.manual.SHORT[20], v.Image3[0], v.Image4[18], v.posprec[1]})
+           v.manual.compra[1], v.manual.SHORT[18], v.Image3[0], v.Image4[18], v.posprec[1]})
     EXPECT_TRUE(hidden->isHidden()) << hidden->metaObject()->className();
   EXPECT_EQ(v.inserisci->text(), QStringLiteral("Inserisci numero"));
   EXPECT_NE(v.Inet1, nullptr);
@@ -423,7 +417,7 @@ TEST_F(Vendolin3Test, ThePlatformReminderBeepsAndWarnsOnlyForThePrompt) {
 // ---- The positions the tick shows ----
 
 // Long in green with its size, short in red, no record flat on the window's colour, past the
-// end time flat on the desktop's colour; the history and the logs stay as they were.
+// end time flat on the desktop's colour.
 TEST_F(Vendolin3Test, TheTickShowsEachWatchedRowsPosition) {
   PositionConfigValues v = config();
   const auto watch = [&v](int r, const char* system, const char* symbol, const char* pezzi,
@@ -477,7 +471,9 @@ TEST_F(Vendolin3Test, TheTickShowsEachWatchedRowsPosition) {
   EXPECT_EQ(rows.prezzoin[1]->text(), QString());
   EXPECT_EQ(rows.posizioneprecedente[1]->text(), QStringLiteral("0"));
 
-  EXPECT_EQ(w->List1->count(), 0);
+  // Two lines in the list for each change, and nothing executed ("Esecuzione automatica" is
+  // unticked).
+  EXPECT_EQ(w->List1->count(), 8);
   EXPECT_FALSE(QFile::exists(local(kExecutedLog)));
   EXPECT_EQ(fake.dialogs->texts(), QStringList());
 }
@@ -540,6 +536,11 @@ class Vendolin3PublishTest : public Vendolin3Test {
     QStringList lines;
     for (int k = 0; k < w->List1->count(); ++k) lines.append(w->List1->item(k)->text());
     return lines;
+  }
+  // The lines of the list that tell what went wrong (after the time of day), without the lines
+  // of the changes (after their channel).
+  QStringList told() const {
+    return list().filter(QRegularExpression(QStringLiteral("^10\\.30\\.05 ")));
   }
   // A watched row: its room and channel, its strategy and symbol, and the strategy's record in
   // the table (price and position).
@@ -604,7 +605,8 @@ TEST_F(Vendolin3PublishTest, AChangeIsPublishedToBothSites) {
   EXPECT_EQ((QStringList{w->file2, w->file4, w->file6}),
             (QStringList{QStringLiteral("01.txt"), QStringLiteral("C_01.txt"), QStringLiteral("C_T.txt")}));
   EXPECT_EQ(w->file5, QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
-  EXPECT_EQ(list(), QStringList());
+  EXPECT_EQ(list(), (QStringList{QStringLiteral("01 A 10.30.05    BUY 1   (4500)"),
+                                 QStringLiteral("01 A 10.30.05   Posizione attuale 1 LONG   (4500)")}));
   // Unticked, a change publishes nothing.
   w->viaftp->setChecked(false);
   table->setPosition(QStringLiteral("Trend"), QStringLiteral("Short 1"));
@@ -644,7 +646,8 @@ TEST_F(Vendolin3PublishTest, OneScanOfRowsSharingRoomsAndChannels) {
     EXPECT_EQ(TempDir::read(brokerSite.file(remote)), roomFile(QLatin1String(f)));
   }
   EXPECT_EQ(vendorReceived().size(), 12);
-  EXPECT_EQ(list(), QStringList());
+  EXPECT_EQ(list().size(), 8);
+  EXPECT_EQ(told(), QStringList());
 }
 
 // Rooms and channels that would name places outside the room folders: the rows are not
@@ -655,7 +658,7 @@ TEST_F(Vendolin3PublishTest, RoomsAndChannelsThatAreNotDigitsAreRefused) {
                 {3, "..\\..\\x", "01", "Break", "YM", 39000, "Long 1"}});
   tick();
 
-  EXPECT_EQ(list(),
+  EXPECT_EQ(told(),
             (QStringList{
                 QStringLiteral("10.30.05 Riga 1 non pubblicata: room \"../x\" non valida: servono "
                                "solo cifre, o nessuna"),
@@ -672,6 +675,7 @@ TEST_F(Vendolin3PublishTest, RoomsAndChannelsThatAreNotDigitsAreRefused) {
   EXPECT_EQ(written, (QStringList{QStringLiteral("drive_c"), QStringLiteral("drive_c/vendolin"),
                                   QStringLiteral("drive_c/vendolin/vendolin_cfg3.txt"),
                                   QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+                                  QStringLiteral("drive_c/vendolin/vendolin_segnali_ricevuti.txt"),
                                   QStringLiteral("settings.ini")}));
   EXPECT_EQ(vendorReceived(), QList<test::FtpReceived>());
   EXPECT_EQ(brokerReceived(), QList<test::FtpReceived>());

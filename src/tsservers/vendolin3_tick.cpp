@@ -1,0 +1,116 @@
+// The position publisher's change steps: each change of a watched strategy listed, logged,
+// published to the trading room, sent by SMS and executed on the chosen platform.
+#include <QPointer>
+
+#include <cmath>
+
+#include "common/textvalue.h"
+#include "common/timetext.h"
+#include "drivers/pausatempo.h"
+#include "platform/services.h"
+#include "tsservers/vendolin3.h"
+
+namespace vendolin::tsservers {
+
+void Vendolin3::Timer3_Timer() { tick_->run(); }
+
+void Vendolin3::scanStarts() { tol = piattaforma->currentText(); }
+
+void Vendolin3::changeSteps(const PositionChange& change) {
+  // `Timer3` is off from here to the end of the tick. Every step that lets events run may see
+  // the window closed.
+  const QPointer<Vendolin3> self(this);
+  const int r = change.row;
+  tol = piattaforma->currentText();
+  scelta = QStringLiteral("6");
+  services_.sound->beep();
+  List1->addItem(rigalistasegnale(change, tick_->timeNow()));
+  List1->addItem(rigalistaposizione(change, tick_->timeNow()));
+  const QString signalLine = rigasegnale(change, tick_->timeNow());
+  const QString positionLine = rigaposizione(change, tick_->timeNow());
+  tick_->logReceived(signalLine);
+  if (!self) return;  // a log that cannot be written is told in a box
+  tick_->logReceived(positionLine);
+  if (!self) return;
+
+  if (viaftp->isChecked()) {
+    publishRoomLines(r, change.room, change.channel, positionRoomLines(signalLine, positionLine));
+    if (!self) return;
+  }
+  // The row's Exe box lets its changes ask, execute and go by SMS.
+  const bool rowActs = rows.sendsms[r]->isChecked();
+  // The first scan after the table was opened reads the positions the strategies already
+  // hold: the room gets them, but they are no new orders to execute or to announce.
+  if (change.firstScan) {
+    if (esegui->isChecked() && rowActs) List1->addItem(openingPositionLine(timeNow(), r));
+    return;
+  }
+  if (inviasms->isChecked() && rowActs) {
+    Mex = signalLine + QStringLiteral("  ") + positionLine;
+    SMS();
+    if (!self) return;
+  }
+
+  if (!esegui->isChecked()) return;
+  if (sounds->isChecked())
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kBuySound)));
+  if (conferma->isChecked() && rowActs) {
+    const int answer = services_.dialogs->askYesNo(kOrderQuestion);
+    if (!self) return;
+    scelta = QString::number(answer);
+  }
+  contratti = std::fabs(change.variazione);
+  if (!rowActs || scelta != u"6") return;
+  executeChange(change);
+}
+
+void Vendolin3::executeChange(const PositionChange& change) {
+  const QPointer<Vendolin3> self(this);
+  PositionOrder order;
+  order.buy = change.variazione > 0;
+  order.tol = tol;
+  order.simbolotoll = change.simbolotoll;
+  order.builder = change.simbolotoll.isEmpty() ? MacroBuilder::SenzaSimbolo : MacroBuilder::Macro;
+  order.contratti = contratti;
+  order.posizione = change.posizione;
+  order.chiudi = change.chiudi;
+  order.inverti = change.inverti;
+  order.apri = change.apri;
+  // The lines are the build's own copy: a press during the waits below changes the window's
+  // lines, not this order's.
+  const MacroBuild build = buildPositionLines(kPositionOrderVendolin3Tick, order, macroLines);
+
+  PausaTempo pausa(services_, PauseSeconds::Whole);
+  if (order.buy) {
+    pausa(textValue(rows.delay[change.row]->text()));
+    if (!self) return;
+  }
+  // The executed line is written once the order was handed over (a driver run that waits for
+  // another writes it when it has run, also after the window has gone); a failure is listed.
+  Services& services = services_;
+  handOverPositionOrder(
+      services_, kPositionOrderVendolin3Tick, order, build,
+      [self, &services, row = change.row, data = change.data, sistem = change.sistem,
+       variazione = change.variazione](const OrderHandOver& handed) {
+        const QString time = timeText(services.clock->now().time());
+        if (handed.went) {
+          const QString line = rigaeseguito(data, time, sistem, variazione);
+          if (self)
+            self->tick_->logExecuted(line);
+          else
+            PositionTick::appendLine(services.paths, QString::fromLatin1(kExecutedLog), line);
+        } else if (self) {
+          self->List1->addItem(orderNotExecutedLine(time, row, handed.reason));
+        }
+      });
+  if (!self) return;
+  pausa(textValue(ritardo->text()));
+}
+
+void Vendolin3::pubblicaposizioni() {
+  ++timerr;
+  // Back to 0 at 13: the listing and publishing of every 30th call never comes.
+  if (timerr == 13) timerr = 0;
+}
+
+}  // namespace vendolin::tsservers
