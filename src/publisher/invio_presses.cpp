@@ -85,15 +85,12 @@ void Invio::publishPress(const Click& c) {
   // anything is written; the order still goes as asked.
   const RoomWriteOutcome written = tsservers::writeRoomFiles(
       services_.paths, c.room, c.texts.canale, tsservers::manualRoomLines(c.line));
-  if (!written.fault.isEmpty()) {
-    List1->addItem(tsservers::rowNotPublishedLine(timeNow(), c.row, written.fault));
-  } else {
+  List1->addItems(tsservers::roomWriteLines(timeNow(), c.row, written));
+  if (written.fault.isEmpty()) {
     file2 = written.names.channelFile;
     file3 = written.paths[0];
     file4 = written.names.currentLine;
     file6 = written.names.allChannels;
-    for (const QString& path : written.unwritten)
-      List1->addItem(tsservers::unwrittenLine(timeNow(), path));
     if (sendRoomFiles(written.vuq, file2) == Sent::Gone) return;
     if (!tsservers::appendManualHistory(services_.paths, c.line))
       List1->addItem(

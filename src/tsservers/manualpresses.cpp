@@ -32,13 +32,6 @@ QString manualKeyText(ManualKey key) {
 
 bool manualKeyTrades(ManualKey key) { return key == ManualKey::Compra || key == ManualKey::Vendi; }
 
-QStringList roomWriteLines(const QString& time, int row, const RoomWriteOutcome& written) {
-  if (!written.fault.isEmpty()) return {rowNotPublishedLine(time, row, written.fault)};
-  QStringList lines;
-  for (const QString& path : written.unwritten) lines.append(unwrittenLine(time, path));
-  return lines;
-}
-
 ManualPresses::ManualPresses(Services& services, const ManualPressProfile& profile,
                              ManualPressWindow window, QObject* parent)
     : QObject(parent), services_(services), profile_(profile), window_(std::move(window)) {

@@ -34,9 +34,6 @@ QString manualKeyText(ManualKey key);
 // "B" and "S" execute an order of one contract; the other three only publish.
 bool manualKeyTrades(ManualKey key);
 
-// The lines a window lists for a room-file step: the row refused, or each file not written.
-QStringList roomWriteLines(const QString& time, int row, const RoomWriteOutcome& written);
-
 // What the manual buttons of the two windows do differently.
 struct ManualPressProfile {
   const char* window;

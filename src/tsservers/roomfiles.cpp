@@ -128,6 +128,13 @@ QString unwrittenLine(const QString& time, const QString& windowsPath) {
   return time + QStringLiteral(" Impossibile scrivere nel file ") + windowsPath;
 }
 
+QStringList roomWriteLines(const QString& time, int row, const RoomWriteOutcome& written) {
+  if (!written.fault.isEmpty()) return {rowNotPublishedLine(time, row, written.fault)};
+  QStringList lines;
+  for (const QString& path : written.unwritten) lines.append(unwrittenLine(time, path));
+  return lines;
+}
+
 QString uploadFailedLine(const QString& time, const QString& windowsPath, const QString& host,
                          const QString& reason, int notSent) {
   QString line = QStringLiteral("%1 Invio di %2 a %3 non riuscito: %4")

@@ -119,6 +119,8 @@ QStringList readReportList(RecordReader& reader);
 QString rowNotPublishedLine(const QString& time, int row, const QString& fault);
 // A room file that could not be written.
 QString unwrittenLine(const QString& time, const QString& windowsPath);
+// The lines for a room-file step: the row refused, or each file not written.
+QStringList roomWriteLines(const QString& time, int row, const RoomWriteOutcome& written);
 // A file that did not reach `host`, and why; `notSent` more files were then not sent to it.
 QString uploadFailedLine(const QString& time, const QString& windowsPath, const QString& host,
                          const QString& reason, int notSent = 0);
