@@ -3,11 +3,14 @@
 // item; a longer one is a workbook file.
 //
 // FreeXL 1.0.6, which reads the workbook, has faults of its own on damaged files (it reads past
-// its buffers and loses memory, up to hundreds of megabytes per file). They are not ours to
-// mend, and they would stop every run before it reaches our own code. So each workbook is first
-// read by FreeXL alone, in a child process, with the very calls `readWorkbook` makes: one that
-// FreeXL faults on is set aside (kept in $VENDOLIN_FUZZ_ASIDE when set, counted at the end), and
-// every other one goes through `readWorkbook`, whose every fault is ours.
+// its buffers, also depending on what earlier readings left on the stack, and loses memory, up
+// to hundreds of megabytes per file). They are not ours to mend, and they would stop every run
+// before it reaches our own code. So each workbook is read, and its reading checked, in a child
+// process: first by FreeXL alone with the very calls `readWorkbook` makes (which shows the
+// memory FreeXL loses), then by `readWorkbook`. A workbook on which FreeXL faults (FreeXL's code
+// on the faulting stack before any of ours) or loses memory is set aside (kept in
+// $VENDOLIN_FUZZ_ASIDE when set, counted at the end); any other failure in the child is ours and
+// stops the run with the child's report.
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,44 +83,8 @@ struct Aside {
 };
 Aside aside;
 
-// Whether FreeXL, alone in a child process, reads the workbook without a fault.
-bool freexlReadsSafely(const QByteArray& bytes, const QString& path) {
-  ++aside.read;
-  const QByteArray name = QFile::encodeName(path);
-  const pid_t child = ::fork();
-  if (child < 0) fail("a child process can be started");
-  if (child == 0) {
-    // A fault here is FreeXL's: it ends the child, which writes no crash input and says nothing.
-    __sanitizer_set_death_callback(nullptr);
-    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-      std::signal(signal, SIG_DFL);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
-    ::_exit(freexlReadsAlone(name.constData()) ? 0 : 1);
-  }
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      fail("FreeXL ends reading any workbook");
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  ++aside.faulted;
-  const QString folder = qEnvironmentVariable("VENDOLIN_FUZZ_ASIDE");
-  if (!folder.isEmpty() && QDir().mkpath(folder)) {
-    QFile kept(folder + u'/' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-    if (kept.open(QIODevice::WriteOnly)) kept.write(bytes);
-  }
-  return false;
-}
-
-void readAnyWorkbook(const QByteArray& bytes) {
-  const QString path = fileWith(bytes);
-  if (!freexlReadsSafely(bytes, path)) return;
+// Reads the workbook as the program does and checks what must hold of its cells.
+void checkWorkbook(const QString& path) {
   const std::optional<WorkbookCells> cells =
       readWorkbook(path, QLocale(QLocale::Italian, QLocale::Italy));
   if (!cells) return;
@@ -137,6 +104,68 @@ void readAnyWorkbook(const QByteArray& bytes) {
       FUZZ_REQUIRE(cells->text(sheet, cell) == text, "a cell reads back by its sheet and item",
                    shown(sheet) + QStringLiteral(" R%1C%2").arg(cell.row).arg(cell.column));
   });
+}
+
+// Whether a fault report blames FreeXL: on the first stack it shows, a frame of FreeXL comes
+// before any frame of ours.
+bool blamesFreexl(const QByteArray& report) {
+  const qsizetype start = report.indexOf("ERROR:");
+  if (start < 0) return false;
+  for (const QByteArray& line : report.mid(start).split('\n')) {
+    const QByteArray frame = line.trimmed();
+    if (!frame.startsWith('#')) continue;
+    if (frame.contains("libfreexl")) return true;
+    if (frame.contains(" in vendolin::")) return false;
+  }
+  return false;
+}
+
+// How the child's reading ended, when it was not by a fault.
+enum ChildExit { kChecked = 0, kFreexlLostMemory = 3 };
+
+void readAnyWorkbook(const QByteArray& bytes) {
+  ++aside.read;
+  const QString path = fileWith(bytes);
+  const QByteArray reportPath = QFile::encodeName(
+      QDir::temp().filePath(QStringLiteral("vendolin-workbook-child-%1.log").arg(::getpid())));
+  const pid_t child = ::fork();
+  if (child < 0) fail("a child process can be started");
+  if (child == 0) {
+    // A fault or a failed property ends the child, which writes no crash input; what it says
+    // goes to a file the parent reads to tell whose fault it was.
+    __sanitizer_set_death_callback(nullptr);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+      std::signal(signal, SIG_DFL);
+    const int report = ::open(reportPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (report >= 0) ::dup2(report, STDERR_FILENO);
+    if (!freexlReadsAlone(QFile::encodeName(path).constData())) ::_exit(kFreexlLostMemory);
+    checkWorkbook(path);
+    ::_exit(kChecked);
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      fail("reading any workbook ends");
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  QFile reportFile(QFile::decodeName(reportPath));
+  const QByteArray report =
+      reportFile.open(QIODevice::ReadOnly) ? reportFile.readAll() : QByteArray();
+  reportFile.remove();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kChecked) return;
+  if (!(WIFEXITED(status) && WEXITSTATUS(status) == kFreexlLostMemory) && !blamesFreexl(report))
+    fail("a workbook reads without a fault of ours and its cells hold what they must",
+         QString::fromLocal8Bit(report));
+  ++aside.faulted;
+  const QString folder = qEnvironmentVariable("VENDOLIN_FUZZ_ASIDE");
+  if (!folder.isEmpty() && QDir().mkpath(folder)) {
+    QFile kept(folder + u'/' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    if (kept.open(QIODevice::WriteOnly)) kept.write(bytes);
+  }
 }
 
 void readTopicAndItem(const QString& text) {
