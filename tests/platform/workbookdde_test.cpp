@@ -486,6 +486,26 @@ TEST_F(WorkbookDdeTest, ReaderFaultsFailTheReadAndStayInTheReader) {
   EXPECT_TRUE(QFileInfo(workbookReaderProgram()).isExecutable()) << workbookReaderProgram().toStdString();
 }
 
+// A damaged workbook on which FreeXL reads past a buffer of its own: the fault stays in the
+// reader (under AddressSanitizer it ends the reader, and the read fails), and the next
+// workbook reads.
+TEST_F(WorkbookDdeTest, AWorkbookFreeXLFaultsOnDoesNotReachTheProgram) {
+  const QString damaged = QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/freexl-overread.xls");
+  ASSERT_TRUE(QFileInfo(damaged).isFile());
+  const std::optional<WorkbookCells> cells = readWorkbook(damaged);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  EXPECT_FALSE(cells);
+#endif
+#endif
+  (void)cells;
+  const QString good = dir.file(QStringLiteral("good.xls"));
+  ASSERT_TRUE(makeWorkbook(good, {{QStringLiteral("feed"), {{1, 1, 7}}}}));
+  const std::optional<WorkbookCells> next = readWorkbook(good);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->text(u"feed", {1, 1}), QStringLiteral("7"));
+}
+
 TEST(LinuxServicesDdeTest, ServesTheWorkbooksOfTheDataRoot) {
   TempDir dir;
   std::unique_ptr<Services> services = makeLinuxServices(dir.path());
