@@ -1,16 +1,19 @@
-// The spreadsheet cells of the DDE stand-in: any bytes read as an .xls workbook, and the topics
-// and items that name a workbook's cells. An input of up to 64 bytes is a link's topic and
-// item; a longer one is a workbook file.
+// The spreadsheet cells of the DDE stand-in. An input that starts as the workbook reader's
+// stream ("VWB1") is that stream, as the program parses it; any other input of up to 64 bytes
+// is a link's topic and item; a longer one is a workbook file for the reader.
 //
-// FreeXL 1.0.6, which reads the workbook, has faults of its own on damaged files (it reads past
-// its buffers, also depending on what earlier readings left on the stack, and loses memory, up
-// to hundreds of megabytes per file). They are not ours to mend, and they would stop every run
-// before it reaches our own code. So each workbook is read, and its reading checked, in a child
-// process: first by FreeXL alone with the very calls `readWorkbook` makes (which shows the
-// memory FreeXL loses), then by `readWorkbook`. A workbook on which FreeXL faults (FreeXL's code
-// on the faulting stack before any of ours) or loses memory is set aside (kept in
-// $VENDOLIN_FUZZ_ASIDE when set, counted at the end); any other failure in the child is ours and
-// stops the run with the child's report.
+// The program reads workbooks only through the reader process (vendolin-workbook-reader), which
+// runs FreeXL 1.0.6. FreeXL has faults of its own on damaged files (it reads past its buffers,
+// also depending on what earlier readings left on the stack, and loses memory, up to hundreds
+// of megabytes per file): in the program they only end the reader, and the read fails. Here
+// they are not ours to mend, and they would stop every run before it reaches our own code. So
+// each workbook is read, as the reader reads it, in a child process: first twice without
+// keeping anything (which shows the memory FreeXL loses), then with its stream written, parsed
+// back and its cells checked. A workbook on which FreeXL faults (FreeXL's code on the faulting
+// stack before any of ours) or loses memory is set aside (kept in $VENDOLIN_FUZZ_ASIDE when
+// set, counted at the end); any other failure in the child is ours and stops the run with the
+// child's report. The stream's parser, the reader of what crosses into the program, is fuzzed
+// in the target's own process.
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,7 +23,6 @@
 #include <QSet>
 
 #include <fcntl.h>
-#include <freexl.h>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sys/wait.h>
@@ -34,41 +36,19 @@
 
 #include "fuzzing.h"
 #include "platform/workbookdde.h"
+#include "platform/workbookddereader.h"
+#include "platform/workbookddestream.h"
 
 namespace vendolin::fuzz {
 namespace {
 
-// FreeXL's calls as `readWorkbook` makes them, and nothing of ours. A memory fault ends the
-// process.
-void freexlReads(const char* path) {
-  const void* handle = nullptr;
-  if (freexl_open(path, &handle) == FREEXL_OK) {
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK) {
-      for (unsigned int s = 0; s < sheets; ++s) {
-        const char* name = nullptr;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK ||
-            freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-          break;
-        FreeXL_CellValue value{};
-        for (unsigned int r = 0; r < rows && r < 65536; ++r)
-          for (unsigned short c = 0; c < columns && c < 256; ++c)
-            freexl_get_cell_value(handle, r, c, &value);
-      }
-    }
-  }
-  if (handle) freexl_close(handle);
-}
-
-// True when FreeXL reads the workbook without a fault and leaves no memory behind: measured on a
-// second reading, since the first fills the C library's code-page caches for good.
+// True when the reader's reading of the workbook ends without a fault and leaves no memory
+// behind: measured on a second reading, since the first fills the C library's code-page caches
+// for good.
 bool freexlReadsAlone(const char* path) {
-  freexlReads(path);
+  (void)readWorkbookValues(path);
   const size_t before = __sanitizer_get_current_allocated_bytes();
-  freexlReads(path);
+  (void)readWorkbookValues(path);
   return __sanitizer_get_current_allocated_bytes() <= before;
 }
 
@@ -83,14 +63,12 @@ struct Aside {
 };
 Aside aside;
 
-// Reads the workbook as the program does and checks what must hold of its cells.
-void checkWorkbook(const QString& path) {
-  const std::optional<WorkbookCells> cells =
-      readWorkbook(path, QLocale(QLocale::Italian, QLocale::Italy));
-  if (!cells) return;
+// Checks what must hold of the cells the program makes of a reader's values.
+void checkCells(const WorkbookValues& values) {
+  const WorkbookCells cells = workbookCellsOf(values, QLocale(QLocale::Italian, QLocale::Italy));
   QSet<QString> seen;  // sheet names in lower case; the first sheet of a name is the one linked
   QString current;
-  cells->forEachCell([&](const QString& sheet, CellRef cell, const QString& text) {
+  cells.forEachCell([&](const QString& sheet, CellRef cell, const QString& text) {
     FUZZ_REQUIRE(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 256,
                  "a cell lies within a workbook's 65536 rows and 256 columns",
                  QStringLiteral("R%1C%2").arg(cell.row).arg(cell.column));
@@ -101,9 +79,34 @@ void checkWorkbook(const QString& path) {
       seen.insert(sheet.toLower());
     }
     if (!current.isEmpty())
-      FUZZ_REQUIRE(cells->text(sheet, cell) == text, "a cell reads back by its sheet and item",
+      FUZZ_REQUIRE(cells.text(sheet, cell) == text, "a cell reads back by its sheet and item",
                    shown(sheet) + QStringLiteral(" R%1C%2").arg(cell.row).arg(cell.column));
   });
+}
+
+// Whether values lie within what the program takes from the reader.
+bool withinLimits(const WorkbookValues& values, qsizetype streamBytes) {
+  if (values.size() > kWorkbookSheets || streamBytes > kWorkbookStreamBytes) return false;
+  for (const WorkbookSheetValues& sheet : values) {
+    if (sheet.name.size() > kWorkbookSheetNameBytes) return false;
+    for (const WorkbookValue& v : sheet.cells)
+      if (v.text.size() > kWorkbookTextBytes) return false;
+  }
+  return true;
+}
+
+// Reads the workbook as the reader does, passes its stream as the program does and checks it.
+void checkWorkbook(const QString& path) {
+  const std::optional<WorkbookValues> values = readWorkbookValues(QFile::encodeName(path).constData());
+  if (!values) return;
+  const QByteArray stream = writeWorkbookStream(*values);
+  const std::optional<WorkbookValues> parsed = parseWorkbookStream(stream);
+  FUZZ_REQUIRE(parsed || !withinLimits(*values, stream.size()),
+               "the reader's stream of a workbook within the limits parses");
+  if (!parsed) return;
+  FUZZ_REQUIRE(writeWorkbookStream(*parsed) == stream,
+               "the program parses the values the reader wrote");
+  checkCells(*parsed);
 }
 
 // Whether a fault report blames FreeXL: on the first stack it shows, a frame of FreeXL comes
@@ -168,6 +171,57 @@ void readAnyWorkbook(const QByteArray& bytes) {
   }
 }
 
+// Parses a reader's stream and checks what the program takes from it.
+void readStream(const QByteArray& bytes) {
+  const std::optional<WorkbookValues> values = parseWorkbookStream(bytes);
+  if (values) {
+    FUZZ_REQUIRE(writeWorkbookStream(*values) == bytes,
+                 "a stream that parses is the stream of its values");
+    qsizetype cells = 0;
+    for (const WorkbookSheetValues& sheet : *values) {
+      for (const WorkbookValue& v : sheet.cells) {
+        FUZZ_REQUIRE(v.row >= 1 && v.row <= kWorkbookRows && v.column >= 1 &&
+                         v.column <= kWorkbookColumns,
+                     "a cell lies within 65536 rows and 256 columns");
+        ++cells;
+      }
+    }
+    // Header, end record, 5 bytes at least per sheet and 11 per cell.
+    FUZZ_REQUIRE(13 + 5 * values->size() + 11 * cells <= bytes.size(),
+                 "a stream holds no more sheets and cells than its bytes can");
+    checkCells(*values);
+  }
+
+  // Values made from the input, within the limits, come back from their stream as they were,
+  // and no cut of the stream parses.
+  WorkbookValues made;
+  int row = 1;
+  int column = 0;
+  for (qsizetype i = 4; i < bytes.size(); ++i) {
+    const auto b = quint8(bytes[i]);
+    if (made.isEmpty() || (b % 16 == 0 && made.size() < kWorkbookSheets)) {
+      made.append({bytes.mid(i + 1, b % 8), {}});
+      row = 1 + b;
+      column = 0;
+      continue;
+    }
+    column += 1 + b % 64;
+    if (column > kWorkbookColumns) {
+      row += column / kWorkbookColumns;
+      column = 1 + column % kWorkbookColumns;
+    }
+    if (row > kWorkbookRows) break;
+    if (b % 2)
+      made.last().cells.append({row, column, WorkbookValueKind::Number, b / 3.0, {}});
+    else
+      made.last().cells.append({row, column, WorkbookValueKind::Text, 0, bytes.mid(i, b % 16)});
+  }
+  const QByteArray written = writeWorkbookStream(made);
+  FUZZ_REQUIRE(parseWorkbookStream(written) == made, "written values read back");
+  FUZZ_REQUIRE(!parseWorkbookStream(QByteArrayView(written).first(written.size() / 2)),
+               "a cut stream does not parse");
+}
+
 void readTopicAndItem(const QString& text) {
   if (const std::optional<CellRef> cell = parseCellItem(text)) {
     FUZZ_REQUIRE(cell->row >= 1 && cell->row <= 65536 && cell->column >= 1 && cell->column <= 256,
@@ -202,7 +256,9 @@ void readTopicAndItem(const QString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vendolin::fuzz;
   const QByteArray bytes = inputBytes(data, size);
-  if (size <= 64)
+  if (bytes.startsWith("VWB1"))
+    readStream(bytes);
+  else if (size <= 64)
     readTopicAndItem(typedText(bytes));
   else
     readAnyWorkbook(bytes);

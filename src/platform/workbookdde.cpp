@@ -1,13 +1,18 @@
 #include "platform/workbookdde.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <freexl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -17,8 +22,22 @@
 namespace vendolin {
 namespace {
 
-constexpr int kWorkbookRows = 65536;
-constexpr int kWorkbookColumns = 256;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space a workbook reader may take: FreeXL loses up to hundreds of megabytes on a
+// damaged file, and a reader that runs out fails the read. AddressSanitizer reserves far more
+// address space than it uses, so a sanitized reader runs without this limit.
+constexpr rlim_t kReaderAddressSpace = rlim_t(1) << 30;
 
 quint32 cellKey(CellRef cell) {
   return (static_cast<quint32>(cell.row) << 8) | static_cast<quint32>(cell.column - 1);
@@ -32,21 +51,19 @@ QString joinWindowsPath(const QString& folder, const QString& name) {
   return folder + u'\\' + name;
 }
 
-// The text a cell shows, as far as FreeXL tells it; empty for an empty cell.
-QString cellText(const FreeXL_CellValue& value, const QLocale& locale) {
-  switch (value.type) {
-    case FREEXL_CELL_INT:
-      return numberText(value.value.int_value, locale);
-    case FREEXL_CELL_DOUBLE:
-      return numberText(value.value.double_value, locale);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-      return value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-    default:
-      return {};
+// The text a cell shows; empty for an empty cell.
+QString cellText(const WorkbookValue& value, const QLocale& locale) {
+  if (value.kind == WorkbookValueKind::Number) return numberText(value.number, locale);
+  return QString::fromUtf8(value.text);
+}
+
+// Sets the limits of a reader process, between fork and exec (only async-signal-safe calls).
+void limitReader() {
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  if constexpr (!kAddressSanitizer) {
+    const rlimit space{kReaderAddressSpace, kReaderAddressSpace};
+    ::setrlimit(RLIMIT_AS, &space);
   }
 }
 
@@ -170,41 +187,65 @@ void WorkbookCells::forEachCell(
   }
 }
 
-std::optional<WorkbookCells> readWorkbook(const QString& localPath, const QLocale& locale) {
-  const void* handle = nullptr;
-  // FreeXL wants its handle closed whether or not the open succeeded.
-  struct Closer {
-    const void*& handle;
-    ~Closer() {
-      if (handle) freexl_close(handle);
-    }
-  } closer{handle};
-  if (freexl_open(QFile::encodeName(localPath).constData(), &handle) != FREEXL_OK)
-    return std::nullopt;
-
-  unsigned int sheetCount = 0;
-  if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
-    return std::nullopt;
+WorkbookCells workbookCellsOf(const WorkbookValues& values, const QLocale& locale) {
   WorkbookCells out;
-  for (unsigned int s = 0; s < sheetCount; ++s) {
-    const char* name = nullptr;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK ||
-        freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-      return std::nullopt;
-    out.addSheet(QString::fromUtf8(name ? name : ""));
-    for (unsigned int r = 0; r < rows && r < unsigned(kWorkbookRows); ++r) {
-      for (unsigned short c = 0; c < columns && c < kWorkbookColumns; ++c) {
-        FreeXL_CellValue value{};
-        if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) return std::nullopt;
-        const QString text = cellText(value, locale);
-        if (!text.isEmpty()) out.setCell({int(r) + 1, int(c) + 1}, text);
-      }
+  for (const WorkbookSheetValues& sheet : values) {
+    out.addSheet(QString::fromUtf8(sheet.name));
+    for (const WorkbookValue& value : sheet.cells) {
+      const QString text = cellText(value, locale);
+      if (!text.isEmpty()) out.setCell({value.row, value.column}, text);
     }
   }
   return out;
+}
+
+QString workbookReaderProgram() {
+  const QString name = QStringLiteral("vendolin-workbook-reader");
+  if (QCoreApplication::instance()) {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFileInfo(beside).isExecutable()) return beside;
+  }
+  return QStringLiteral(VENDOLIN_WORKBOOK_READER_BUILT);
+}
+
+std::optional<WorkbookCells> readWorkbookWith(const QString& reader, const QString& localPath,
+                                              const QLocale& locale, int timeLimitMs) {
+  if (!QFileInfo(localPath).isFile()) return std::nullopt;
+  QProcess process;
+  process.setProgram(reader);
+  process.setArguments({localPath});
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.setChildProcessModifier(limitReader);
+  const QDeadlineTimer deadline(timeLimitMs);
+  process.start(QIODevice::ReadOnly);
+  if (!process.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+    process.kill();
+    process.waitForFinished(-1);
+    return std::nullopt;
+  }
+  // The output is read as it comes, so a reader that writes without end is stopped too.
+  QByteArray stream;
+  while (true) {
+    stream += process.readAllStandardOutput();
+    const bool running = process.state() != QProcess::NotRunning;
+    if (stream.size() > kWorkbookStreamBytes || (running && deadline.hasExpired())) {
+      process.kill();
+      process.waitForFinished(-1);
+      return std::nullopt;
+    }
+    if (!running) break;
+    process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return std::nullopt;
+  const std::optional<WorkbookValues> values = parseWorkbookStream(stream);
+  if (!values) return std::nullopt;
+  return workbookCellsOf(*values, locale);
+}
+
+std::optional<WorkbookCells> readWorkbook(const QString& localPath, const QLocale& locale) {
+  return readWorkbookWith(workbookReaderProgram(), localPath, locale, kWorkbookReadMs);
 }
 
 // The watchers of the open workbooks, by file, and the timer that polls them.

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/ddelink.h"
+#include "platform/workbookddestream.h"
 
 namespace vendolin {
 
@@ -66,15 +67,32 @@ class WorkbookCells {
   QList<Sheet> sheets_;
 };
 
-// Reads every sheet of an .xls workbook with FreeXL. Cells come as the sheet shows them as far
-// as the file tells: texts as they are; numbers in the system's number form (`numberText`:
-// decimal separator of `locale`, up to 15 significant digits); dates, times and date-times as
-// "YYYY-MM-DD", "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS"; booleans as 1 and 0. Other number formats
-// of the sheet (a fixed count of decimals, grouping, percent, currency) are not applied, and
-// formula cells read empty. No value when the file is missing or is not a readable workbook
-// (for example caught half-written).
+// Reads every sheet of an .xls workbook with FreeXL, in the workbook reader process (never in
+// the program's own: FreeXL has memory faults of its own on damaged files). Cells come as the
+// sheet shows them as far as the file tells: texts as they are; numbers in the system's number
+// form (`numberText`: decimal separator of `locale`, up to 15 significant digits); dates, times
+// and date-times as "YYYY-MM-DD", "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS"; booleans as 1 and 0.
+// Other number formats of the sheet (a fixed count of decimals, grouping, percent, currency)
+// are not applied, and formula cells read empty. No value when the file is missing or is not a
+// readable workbook (for example caught half-written), and when the reader crashes, runs over
+// `kWorkbookReadMs`, exits with a failure or writes anything but a whole, well-formed stream.
 std::optional<WorkbookCells> readWorkbook(const QString& localPath,
                                           const QLocale& locale = QLocale());
+
+// How long a workbook reader may run before it is killed and the read fails.
+inline constexpr int kWorkbookReadMs = 5000;
+
+// The workbook reader program: "vendolin-workbook-reader" in the program's own folder when it
+// is there, else the one the build made (so test programs find it without an install).
+QString workbookReaderProgram();
+
+// `readWorkbook` with the reader program and time limit given (tests give stand-ins).
+std::optional<WorkbookCells> readWorkbookWith(const QString& reader, const QString& localPath,
+                                              const QLocale& locale, int timeLimitMs);
+
+// The cells the reader's values show: texts as they are, numbers as `numberText` writes them;
+// empty texts are no cells.
+WorkbookCells workbookCellsOf(const WorkbookValues& values, const QLocale& locale);
 
 // The Linux stand-in for the DDE servers: the application "Excel" serves the cells of saved .xls
 // workbooks; no other application has a server, so linking to one fails as when its program is

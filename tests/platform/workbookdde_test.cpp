@@ -1,6 +1,7 @@
 #include "platform/workbookdde.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -438,6 +439,71 @@ TEST_F(WorkbookDdeTest, ValuesArriveWhileAChangeHandlerWaits) {
   // 9.30.05 may have been passed over by the newer read, but never comes after it.
   EXPECT_LE(time->deliveries, 3);
   EXPECT_EQ(position->deliveries, 2);
+}
+
+// A reader that crashes, hangs, exits with a failure or writes anything but a whole stream
+// fails the read within the time limit, and the program goes on.
+TEST_F(WorkbookDdeTest, ReaderFaultsFailTheReadAndStayInTheReader) {
+  const QString book = dir.write(QStringLiteral("book.xls"), "any workbook");
+  const QByteArray stream =
+      writeWorkbookStream({{"feed", {{3, 17, WorkbookValueKind::Number, 2.5, {}}}}});
+  const QString good = dir.write(QStringLiteral("good.stream"), stream);
+  const QString half = dir.write(QStringLiteral("half.stream"), stream.left(stream.size() - 1));
+  struct Case {
+    const char* what;
+    QByteArray script;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"writes a whole stream", "exec cat '" + good.toUtf8() + "'", true},
+      {"crashes", "kill -SEGV $$", false},
+      {"aborts after a whole stream", "cat '" + good.toUtf8() + "'; kill -ABRT $$", false},
+      {"exits with a failure after a whole stream", "cat '" + good.toUtf8() + "'; exit 1", false},
+      {"hangs", "exec sleep 30", false},
+      {"hangs after a whole stream", "cat '" + good.toUtf8() + "'; exec sleep 30", false},
+      {"writes without end", "exec cat /dev/zero", false},
+      {"writes garbage", "echo garbage", false},
+      {"writes a cut stream", "exec cat '" + half.toUtf8() + "'", false},
+      {"writes nothing", "exit 0", false},
+  };
+  constexpr int kLimitMs = 1000;
+  for (const Case& c : cases) {
+    const QString reader =
+        dir.write(QStringLiteral("reader.sh"), QByteArray("#!/bin/sh\n") + c.script + '\n');
+    QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QElapsedTimer took;
+    took.start();
+    const std::optional<WorkbookCells> cells =
+        readWorkbookWith(reader, book, QLocale(QLocale::Italian), kLimitMs);
+    EXPECT_LT(took.elapsed(), kLimitMs + 2000) << c.what;
+    ASSERT_EQ(cells.has_value(), c.reads) << c.what;
+    if (cells) {
+      EXPECT_EQ(cells->text(u"feed", {3, 17}), QStringLiteral("2,5"));
+    }
+  }
+  EXPECT_FALSE(readWorkbookWith(dir.file(QStringLiteral("no-reader")), book, QLocale(), kLimitMs));
+  // The real reader is found by the test program without an install.
+  EXPECT_TRUE(QFileInfo(workbookReaderProgram()).isExecutable()) << workbookReaderProgram().toStdString();
+}
+
+// A damaged workbook on which FreeXL reads past a buffer of its own: the fault stays in the
+// reader (under AddressSanitizer it ends the reader, and the read fails), and the next
+// workbook reads.
+TEST_F(WorkbookDdeTest, AWorkbookFreeXLFaultsOnDoesNotReachTheProgram) {
+  const QString damaged = QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/freexl-overread.xls");
+  ASSERT_TRUE(QFileInfo(damaged).isFile());
+  const std::optional<WorkbookCells> cells = readWorkbook(damaged);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  EXPECT_FALSE(cells);
+#endif
+#endif
+  (void)cells;
+  const QString good = dir.file(QStringLiteral("good.xls"));
+  ASSERT_TRUE(makeWorkbook(good, {{QStringLiteral("feed"), {{1, 1, 7}}}}));
+  const std::optional<WorkbookCells> next = readWorkbook(good);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->text(u"feed", {1, 1}), QStringLiteral("7"));
 }
 
 TEST(LinuxServicesDdeTest, ServesTheWorkbooksOfTheDataRoot) {
