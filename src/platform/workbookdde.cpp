@@ -104,16 +104,18 @@ class Watcher {
   bool read() {
     stamp_ = stampOf(path_);
     std::optional<WorkbookCells> cells = readWorkbook(path_);
-    failed_ = !cells;
-    if (cells) cells_ = std::move(*cells);
-    return !failed_;
+    if (!cells) return false;
+    cells_ = std::move(*cells);
+    return true;
   }
 
-  // Reads the workbook again when the file changed, or when the last read failed and the file
-  // is there, and delivers the cells whose text changed. True when it read.
+  // Reads the workbook again when the file changed, and delivers the cells whose text changed.
+  // True when it read. A workbook that did not read is not read again until it changes: the
+  // stamp is taken before each read, so a write that ends after it shows as a change, and each
+  // read starts a reader process.
   bool poll() {
     const FileStamp now = stampOf(path_);
-    if (!now.exists || (now == stamp_ && !failed_)) return false;
+    if (!now.exists || now == stamp_) return false;
     if (read())
       subscribers.deliverChanges(
           [this](const CellOfSheet& c) { return cells_.text(c.sheet, c.cell); });
@@ -127,7 +129,6 @@ class Watcher {
  private:
   QString path_;
   FileStamp stamp_;
-  bool failed_ = false;
   WorkbookCells cells_;
 };
 

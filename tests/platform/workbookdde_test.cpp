@@ -395,7 +395,9 @@ TEST_F(WorkbookDdeTest, HalfWrittenWorkbookKeepsTheLastValuesUntilAGoodRead) {
     half.write(whole.left(whole.size() / 2));
   }
   ASSERT_TRUE(waitForReads(2));
-  QTest::qWait(100);
+  // The half-written file is not read again while it stays as it is.
+  QTest::qWait(800);
+  EXPECT_EQ(server.workbookReads(), 2);
   EXPECT_EQ(position->box.text(), QStringLiteral("1"));
   EXPECT_EQ(position->deliveries, 1);
   EXPECT_EQ(position->link.mode(), LinkMode::Automatic);
