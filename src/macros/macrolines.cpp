@@ -418,6 +418,17 @@ MacroBuild buildMacroLines(MacroVariant variant, MacroBuilder builder, MacroValu
   return build;
 }
 
+const QStringList& tradingPlatforms() {
+  static const QStringList platforms = {
+      QStringLiteral("FXRefco"),         QStringLiteral("GlobalFX"),
+      QStringLiteral("Jtrader"),         QStringLiteral("Jtrainer"),
+      QStringLiteral("QuickTrade"),      QStringLiteral("RealTick"),
+      QStringLiteral("PowerDesk"),       QStringLiteral("SellaExtreme"),
+      QStringLiteral("Strategy Runner"), QStringLiteral("T3"),
+      QStringLiteral("Visualtrader"),    QStringLiteral("Tol_Generic")};
+  return platforms;
+}
+
 MacroStart startMacroLine(Shell& shell, const MacroBuild& build, MacroLine line) {
   const MacroBuild::Line& built = build[line];
   if (built.state != MacroBuild::State::Ready) return {false, built.problem};

@@ -109,6 +109,9 @@ struct MacroBuild {
   bool ready(MacroLine which) const { return (*this)[which].state == State::Ready; }
 };
 
+// The platforms the order windows offer in their "Piattaforma" box, in the box's order.
+const QStringList& tradingPlatforms();
+
 // The folder a window of the variant sets as its `percorso` when it loads.
 QString macroFolder(MacroVariant variant);
 

@@ -10,6 +10,7 @@
 
 #include "common/textrecord.h"
 #include "entry/news.h"
+#include "macros/macrolines.h"
 #include "platform/ddelink.h"
 #include "platform/inet.h"
 #include "platform/services.h"
@@ -23,12 +24,6 @@ namespace vendolin::receivers {
 using ui::placeTwips;
 
 namespace {
-
-const QString kPlatforms[] = {
-    QStringLiteral("FXRefco"),   QStringLiteral("GlobalFX"),     QStringLiteral("Jtrader"),
-    QStringLiteral("Jtrainer"),  QStringLiteral("QuickTrade"),   QStringLiteral("RealTick"),
-    QStringLiteral("PowerDesk"), QStringLiteral("SellaExtreme"), QStringLiteral("Strategy Runner"),
-    QStringLiteral("T3"),        QStringLiteral("Visualtrader"), QStringLiteral("Tol_Generic")};
 
 const QString kConnectTip =
     QStringLiteral("Si connette al Server specificato dal numero di IP nella casella a lato");
@@ -324,7 +319,7 @@ void TSClient::Form_Load() {
 
   // 7. The platform list, under the text the configuration gave.
   values.percorso = QString::fromLatin1(kPercorso);
-  fillKeepingText(piattaforma, QStringList(std::begin(kPlatforms), std::end(kPlatforms)));
+  fillKeepingText(piattaforma, tradingPlatforms());
 
   // 8 to 10. The signal servers.
   if (!fetchServerList()) return;

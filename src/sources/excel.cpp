@@ -11,6 +11,7 @@
 #include "drivers/pausatempo.h"
 #include "drivers/srunnerwindow.h"
 #include "entry/news.h"
+#include "macros/macrolines.h"
 #include "platform/services.h"
 #include "tsservers/signalserver.h"
 #include "ui/controls.h"
@@ -22,12 +23,6 @@ using ui::placedTwips;
 using ui::placeTwips;
 
 namespace {
-
-const QString kPlatforms[] = {
-    QStringLiteral("FXRefco"),   QStringLiteral("GlobalFX"),     QStringLiteral("Jtrader"),
-    QStringLiteral("Jtrainer"),  QStringLiteral("QuickTrade"),   QStringLiteral("RealTick"),
-    QStringLiteral("PowerDesk"), QStringLiteral("SellaExtreme"), QStringLiteral("Strategy Runner"),
-    QStringLiteral("T3"),        QStringLiteral("Visualtrader"), QStringLiteral("Tol_Generic")};
 
 const QString kDelayTip = QStringLiteral(
     "Definisce il tempo che si desidera far passare tra l'esecuzione di segnali ricevuti "
@@ -217,7 +212,7 @@ void Excel::Form_Load() {
   percorso = QString::fromLatin1(kPercorso);
   macroValues.percorso = percorso;
   piattaforma->clear();
-  for (const QString& p : kPlatforms) piattaforma->addItem(p);
+  piattaforma->addItems(tradingPlatforms());
 
   // A missing or unreadable file reads as an empty one: the texts are emptied, the ticks off.
   RecordReader reader =

@@ -107,15 +107,6 @@ QComboBox* comboBox(QWidget* parent, const QString& text, int left, int top, int
   return box;
 }
 
-// Adds names to a box's list and leaves the box's text as it was, with no entry chosen.
-void addKeepingText(QComboBox* box, int position, const QStringList& names) {
-  const QSignalBlocker block(box);
-  const QString text = box->currentText();
-  box->insertItems(position, names);
-  box->setCurrentIndex(-1);
-  box->setEditText(text);
-}
-
 void hideAll(std::initializer_list<QWidget*> widgets) {
   for (QWidget* w : widgets) w->setVisible(false);
 }
@@ -320,10 +311,10 @@ void MetaStockSource::Form_Load() {
     piattaforma->setEditText(detection->macro.tol);
   }
   Software->setEditText(loadChoice(services_.paths.toLocal(kSourceFile)));
-  addKeepingText(Software, 0, {kMetastock});
+  ui::addKeepingText(Software, 0, {kMetastock});
   QStringList platforms;
   for (const char* name : profile_.platforms) platforms.append(QString::fromUtf8(name));
-  addKeepingText(piattaforma, piattaforma->count(), platforms);
+  ui::addKeepingText(piattaforma, piattaforma->count(), platforms);
 
   macro();
   detection->start();

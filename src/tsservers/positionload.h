@@ -16,10 +16,6 @@ namespace vendolin::tsservers {
 
 // What the loads of the two TradeStation windows share.
 
-// The platforms each window lists in `piattaforma`, in order.
-extern const QStringList kVendolin3Platforms;
-extern const QStringList kTSServerPlatforms;  // the publisher's, without "Tol_Generic"
-
 // The window's configuration file as read; a missing or unreadable file reads as an empty one,
 // so every box the file fills is emptied.
 StoredPositionConfig readPositionConfigFile(const Services& services,
@@ -32,8 +28,5 @@ QStringList phoneListAtLoad(const Services& services);
 // The settings as the load leaves them after the file: "GlobalFX" for an empty platform, "8"
 // for a `ritardo` whose numeric value is 0 (empty and non-numbers included).
 void settleLoadedSettings(QComboBox& piattaforma, QLineEdit& ritardo);
-
-// Adds the platform list to `piattaforma` under the text it holds, which stays.
-void addPlatformList(QComboBox& piattaforma, const QStringList& platforms);
 
 }  // namespace vendolin::tsservers

@@ -6,6 +6,7 @@
 #include "common/textvalue.h"
 #include "drivers/pausatempo.h"
 #include "entry/news.h"
+#include "macros/macrolines.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
 #include "tsservers/positionload.h"
@@ -215,7 +216,10 @@ bool TSServer::Form_Load() {
   settleLoadedSettings(*piattaforma, *ritardo);
 
   i = static_cast<int>(phoneListAtLoad(services_).size());
-  addPlatformList(*piattaforma, kTSServerPlatforms);
+  // The signal server offers every platform but "Tol_Generic".
+  QStringList platforms = tradingPlatforms();
+  platforms.removeAll(QStringLiteral("Tol_Generic"));
+  ui::addKeepingText(piattaforma, piattaforma->count(), platforms);
 
   if (!watch_->lookup()) {
     // The path dialog shows; the user opens the window again once the path is saved. The

@@ -5,6 +5,7 @@
 #include "common/colours.h"
 #include "common/textrecord.h"
 #include "entry/news.h"
+#include "macros/macrolines.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
@@ -256,7 +257,7 @@ bool Vendolin3::Form_Load() {
   // keeps it.
   selectPhone(phone);
 
-  addPlatformList(*piattaforma, kVendolin3Platforms);
+  ui::addKeepingText(piattaforma, piattaforma->count(), tradingPlatforms());
 
   if (!watch_->lookup()) {
     // The path dialog shows; the user opens the window again once the path is saved.

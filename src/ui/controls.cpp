@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,14 @@ Colour colourOf(const QWidget* w, const char* property) {
   return Colour{c.value(0), c.value(1), c.value(2)};
 }
 }  // namespace
+
+void addKeepingText(QComboBox* box, int position, const QStringList& names) {
+  const QSignalBlocker block(box);
+  const QString text = box->currentText();
+  box->insertItems(position, names);
+  box->setCurrentIndex(-1);
+  box->setEditText(text);
+}
 
 void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler) {
   // Typed and not yet handled.

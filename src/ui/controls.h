@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "common/colours.h"
 
 class QCheckBox;
+class QComboBox;
 class QFont;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,10 @@ QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, i
 // and on a change the user types once the typing ends (Enter, or leaving the box), so a
 // half-typed number never takes effect. The handler runs while `box` lives.
 void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler);
+
+// Inserts names into a box's list at `position` and leaves the box's text as it was, with no
+// entry chosen; the box's handlers do not run.
+void addKeepingText(QComboBox* box, int position, const QStringList& names);
 
 // The windows were drawn for an 8-point font (the launcher for 9.75 points); geometry in twips
 // fits it.
