@@ -19,4 +19,9 @@ inline bool runEventsUntil(const std::function<bool()>& done, int milliseconds) 
   return true;
 }
 
+// Lets the program's events run for `milliseconds`.
+inline void runEventsFor(int milliseconds) {
+  runEventsUntil([] { return false; }, milliseconds);
+}
+
 }  // namespace vendolin::test
