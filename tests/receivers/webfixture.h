@@ -96,6 +96,14 @@ class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatf
     return lines;
   }
 
+  // The quantities typed into the order tickets, in order.
+  QStringList quantities() const {
+    QStringList out;
+    for (const QString& t : fake.desktop->typed())
+      if (!t.startsWith(u'{')) out.append(t);
+    return out;
+  }
+
   static QString line(const QString& position) {
     return QStringLiteral("04 A 2026/12/14 9.59.58 Posizione attuale ") + position;
   }
