@@ -27,6 +27,12 @@ class DrivePaths {
   // else $XDG_DATA_HOME/vendolin, else ~/.local/share/vendolin.
   static QString resolveDataRoot(const QStringList& arguments);
 
+  // Drops the environment's folder variables (TMPDIR and the XDG base folders) that hold a
+  // relative path: it would put the program's data, logs or temporary files under whatever
+  // folder the program was started from. The defaults then apply, as the XDG rules ask for a
+  // relative value. Called once at start, before anything reads them.
+  static void dropRelativeFolderVariables();
+
  private:
   QString root_;
 };
