@@ -45,6 +45,9 @@ class PrintedDialogs final : public Dialogs {
   std::optional<QString> input(const QString&, const QString&, const QString&) override {
     return std::nullopt;
   }
+  void notice(const QString&, const QString& text, const QString&) override {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
 };
 
 // The clients: plain sockets on one epoll set, read by their own thread. Once every client

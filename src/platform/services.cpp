@@ -27,7 +27,7 @@ QString Services::secretSetting(const QString& key) {
 bool openOrTell(Services& services, const QString& documentOrAddress,
                 const QString& workingFolder) {
   if (services.shell->open(documentOrAddress, workingFolder)) return true;
-  services.dialogs->message(openFailureText(documentOrAddress, services.paths));
+  services.dialogs->tell(QStringLiteral("documenti"), openFailureText(documentOrAddress, services.paths));
   return false;
 }
 

@@ -328,8 +328,14 @@ TEST(PulsantieraReceptionTest, UndeletableGoesOutOnceUnreadableNever) {
   EXPECT_EQ(scene.after(client, sent.size()), sent);
   QTest::qWait(50);
   EXPECT_EQ(client.received, kGreeting + sent);
-  EXPECT_EQ(scene.board(), (QStringList{"02 SB 9.05.03", "03 DS 9.05.03"}));
-  const QStringList told = scene.fake.dialogs->texts();
+  // Each failure once, as a timed line of the board and a notice that holds no tick.
+  const QStringList board = scene.board();
+  ASSERT_EQ(board.size(), 4);
+  EXPECT_EQ(board.mid(0, 2), (QStringList{"02 SB 9.05.03", "03 DS 9.05.03"}));
+  EXPECT_TRUE(board[2].startsWith(QStringLiteral("9.05.03  ")));
+  EXPECT_TRUE(board[3].startsWith(QStringLiteral("9.05.03  Attenzione: impossibile leggere")));
+  EXPECT_EQ(scene.fake.dialogs->boxes(), QStringList());
+  const QStringList told = scene.fake.dialogs->notices();
   ASSERT_EQ(told.size(), 2);
   EXPECT_TRUE(
       told[0].contains(QStringLiteral("ts3.txt è stato inviato, ma il file non si può "
@@ -370,18 +376,23 @@ TEST(PulsantieraReceptionTest, ALinkIsNeverFollowed) {
   w.Timer1_Timer();
   QTest::qWait(100);
   EXPECT_EQ(client.received, kGreeting + "03 SB 9.05.03");
-  EXPECT_EQ(scene.board(), QStringList{"03 SB 9.05.03"});
-  const QStringList told = scene.fake.dialogs->texts();
+  // The board: the message sent, and each link told once as a timed line (whatever the ticks).
+  QStringList sent;
+  QStringList told;
+  for (const QString& line : scene.board())
+    (line.startsWith(QStringLiteral("9.05.03  ")) ? told : sent).append(line);
+  EXPECT_EQ(sent, QStringList{"03 SB 9.05.03"});
   ASSERT_FALSE(told.isEmpty());
-  EXPECT_TRUE(told[0].startsWith(QStringLiteral("Attenzione: impossibile leggere il file dei "
-                                                "segnali ") +
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("9.05.03  Attenzione: impossibile leggere il file "
+                                                "dei segnali ") +
                                  scene.signalFile(1)))
       << told[0].toStdString();
-  for (const QString& text : told) {
+  for (const QString& text : told + scene.fake.dialogs->notices()) {
     EXPECT_TRUE(text.contains(QStringLiteral("collegamento simbolico"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("root:"))) << text.toStdString();
   }
-  EXPECT_LE(told.size(), 2);  // once each, whatever the ticks
+  EXPECT_LE(told.size(), 2);
+  EXPECT_EQ(scene.fake.dialogs->boxes(), QStringList());
   EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/passwd")));
 }
 
