@@ -190,10 +190,24 @@ class SystemFileSync final : public FileSync {
   }
 };
 
+class RenameOnlyFileSync final : public FileSync {
+ public:
+  bool syncFile(int) override { return true; }
+  bool rename(const QString& from, const QString& to) override {
+    return systemFileSync().rename(from, to);
+  }
+  bool syncFolder(const QString&) override { return true; }
+};
+
 }  // namespace
 
 FileSync& systemFileSync() {
   static SystemFileSync sync;
+  return sync;
+}
+
+FileSync& renameOnlyFileSync() {
+  static RenameOnlyFileSync sync;
   return sync;
 }
 
@@ -216,8 +230,9 @@ bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, File
   return sync.syncFolder(target.absolutePath());
 }
 
-bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath) {
-  return writeFileAtomically(localPath, recordBytes(records));
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
+                            FileSync& sync) {
+  return writeFileAtomically(localPath, recordBytes(records), sync);
 }
 
 bool appendRecord(const Record& record, const QString& localPath) {

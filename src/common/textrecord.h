@@ -82,6 +82,11 @@ class FileSync {
 };
 // The system's own (fsync, rename).
 FileSync& systemFileSync();
+// The rename alone, nothing forced to the disk: safe against a crash of the program, not a
+// power loss. For files that automatic work rewrites at every change, soon rewritten again (a
+// trading room's current line, the SMS gateway's files), where a wait on the disk would hold
+// the tick.
+FileSync& renameOnlyFileSync();
 
 // Configuration files are rewritten whole through a temporary file renamed over the old one,
 // so a failure never leaves half a file: the temporary file's data is forced to the disk
@@ -92,7 +97,8 @@ FileSync& systemFileSync();
 // rename: the file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
                          FileSync& sync = systemFileSync());
-bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath);
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
+                            FileSync& sync = systemFileSync());
 
 // Histories: one record appended, flushed and the file closed again.
 bool appendRecord(const Record& record, const QString& localPath);

@@ -4,12 +4,12 @@
 #include <QPointer>
 
 #include "common/cp1252.h"
+#include "common/textrecord.h"
 #include "common/timetext.h"
 #include "drivers/driverqueue.h"
 #include "drivers/quicktrade.h"
 #include "platform/services.h"
 #include "receivers/tsclient.h"
-#include "common/textrecord.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 
@@ -267,9 +267,9 @@ void TSClient::handleWaitingMessages() {
 void TSClient::tellIncomplete(const QString& rest) {
   // Cut short by a pause or by the end of the connection: what it says is not known, so it
   // moves no row and places nothing. The user sees it, and the received-signals log keeps it.
-  const QTime now = services_.clock->now().time();
-  List1->addItem(incompleteMessageLine(now, rest));
-  appendRecord({Field::text(ui::savedBoxText(incompleteMessageLine(now, rest)))},
+  const QString line = incompleteMessageLine(services_.clock->now().time(), rest);
+  List1->addItem(line);
+  appendRecord({Field::text(ui::savedBoxText(line))},
                services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)));
 }
 

@@ -259,6 +259,18 @@ TEST(TextRecordTest, ARewriteIsForcedToTheDiskBeforeAndAfterItsRename) {
   }
 }
 
+// Files that a tick rewrites at every change go in place by the rename alone, whole all the
+// same, and leave nothing beside them.
+TEST(TextRecordTest, ARenameOnlyRewriteIsWholeToo) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("C_01.txt"), "\"old\"\r\n");
+  ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, path,
+                                     renameOnlyFileSync()));
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("C_01.txt")});
+}
+
 TEST(Cp1252Test, EuroAndQuotesRoundTrip) {
   const QString text = QStringLiteral("€ “x” àèìòù ß");
   const QByteArray bytes = toCp1252(text);
