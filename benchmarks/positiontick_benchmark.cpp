@@ -33,6 +33,7 @@ constexpr int kRows = 18;
 class NotedDialogs final : public Dialogs {
  public:
   void message(const QString& text, const QString&) override { texts.append(text); }
+  void notice(const QString& text, const QString&) override { texts.append(text); }
   int askYesNo(const QString& text, const QString&) override {
     texts.append(text);
     return kAnswerNo;

@@ -12,15 +12,28 @@ void makeSystemModal(QWidget& box) {
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+void addOkButton(QMessageBox& box) {
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+}
+
 }  // namespace
 
 void QtDialogs::message(const QString& text, const QString& title) {
   QMessageBox box(QMessageBox::NoIcon, title, text);
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
+  addOkButton(box);
   makeSystemModal(box);
   box.exec();
+}
+
+void QtDialogs::notice(const QString& text, const QString& title) {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, title, text);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  addOkButton(*box);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box->show();
 }
 
 int QtDialogs::askYesNo(const QString& text, const QString& title) {

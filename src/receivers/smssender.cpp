@@ -72,7 +72,7 @@ void SmsGateway::startNext() {
     for (const char* file : {kSmsDataFile, kSmsTriggerFile}) {
       if (unwritten.isEmpty() &&
           !writeFileAtomically(services_.paths.forWriting(QString::fromLatin1(file)), bytes))
-        unwritten = QString::fromLatin1(file);
+        unwritten = services_.paths.shownPath(QString::fromLatin1(file));
     }
     if (!unwritten.isEmpty()) {
       finish(false, QStringLiteral("impossibile scrivere il file ") + unwritten);

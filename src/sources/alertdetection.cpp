@@ -125,7 +125,7 @@ bool AlertDetection::judge(int system, AlertKind kind) {
                        "precedente.")
             .arg(action->word)
             .arg(system + 1)
-            .arg(kPreviousPositionsFile));
+            .arg(services_.paths.shownPath(kPreviousPositionsFile)));
   }
   return !self.isNull();
 }

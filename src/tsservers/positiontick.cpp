@@ -10,8 +10,8 @@
 
 namespace vendolin::tsservers {
 
-QString logFailureText(const QString& localPath) {
-  return QStringLiteral("Impossibile scrivere nel file ") + localPath +
+QString logFailureText(const QString& file) {
+  return QStringLiteral("Impossibile scrivere nel file ") + file +
          QStringLiteral(
              ".\nLe righe dei segnali non vengono registrate finché il file non torna "
              "scrivibile.");
@@ -58,7 +58,7 @@ void PositionTick::log(const QString& windowsPath, const QString& line) {
   // Told once, until a line reaches the file again.
   if (unwritable_.contains(local)) return;
   unwritable_.append(local);
-  services_.dialogs->message(logFailureText(local));
+  services_.dialogs->message(logFailureText(services_.paths.shownPath(windowsPath)));
 }
 
 void PositionTick::run() {

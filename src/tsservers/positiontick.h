@@ -107,7 +107,8 @@ class PositionTick {
   std::shared_ptr<bool> alive_;  // false once the tick is gone (steps may close the window)
 };
 
-// The message of a log that cannot be written.
-QString logFailureText(const QString& localPath);
+// The message of a log that cannot be written; `file` as messages name it
+// (`DrivePaths::shownPath`).
+QString logFailureText(const QString& file);
 
 }  // namespace vendolin::tsservers

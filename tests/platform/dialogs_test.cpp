@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -67,6 +68,25 @@ TEST(DialogsTest, MessageWaitsForOk) {
   dialogs.message(QStringLiteral("Attenzione Finestra x  non trovata"));
   EXPECT_EQ(seen.text, QStringLiteral("Attenzione Finestra x  non trovata"));
   EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+}
+
+// A notice returns at once: its box is shown on top, holds no other window, and goes once OK
+// is pressed.
+TEST(DialogsTest, NoticeReturnsAtOnceAndStaysUntilOk) {
+  QtDialogs dialogs;
+  dialogs.notice(QStringLiteral("Impossibile aprire il file x"));
+  QMessageBox* box = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* mb = qobject_cast<QMessageBox*>(w); mb && mb->isVisible()) box = mb;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Impossibile aprire il file x"));
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  const QPointer<QMessageBox> alive(box);
+  clickButton(box, QStringLiteral("OK"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
 }
 
 TEST(DialogsTest, InputBoxReturnsTextOrNothingWhenCancelled) {

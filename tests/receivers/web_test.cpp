@@ -157,7 +157,8 @@ TEST_F(WebLoad, AFailedSaveIsTold) {
   EXPECT_FALSE(w->saveConfiguration());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList({QStringLiteral("Impossibile salvare la configurazione nel file "
-                                        "c:\\vendolin\\vendolin_cfg_web2.txt")}));
+                                        "c:\\vendolin\\vendolin_cfg_web2.txt (") +
+                         path + u')'}));
   w->Command1->click();
   EXPECT_EQ(w->List1->count(), 0);
 }

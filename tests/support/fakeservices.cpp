@@ -41,6 +41,10 @@ void ScriptedDialogs::message(const QString& text, const QString& title) {
   show(QStringLiteral("message"), text, title);
 }
 
+void ScriptedDialogs::notice(const QString& text, const QString& title) {
+  show(QStringLiteral("notice"), text, title);
+}
+
 int ScriptedDialogs::askYesNo(const QString& text, const QString& title) {
   show(QStringLiteral("question"), text, title);
   if (yesNo_.empty()) return kAnswerNo;
@@ -65,7 +69,8 @@ QStringList ScriptedDialogs::texts() const {
   return out;
 }
 
-bool RecordingShell::open(const QString& documentOrAddress, const QString& workingFolder) {
+bool RecordingShell::open(const QString& documentOrAddress, const QString& workingFolder,
+                          OpenerEnded) {
   opened.append(documentOrAddress);
   openedFolders.append(workingFolder);
   return succeed;

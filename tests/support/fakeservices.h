@@ -45,12 +45,13 @@ class FakeClock final : public Clock {
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Shown {
-    QString kind;  // "message", "question" or "input"
+    QString kind;  // "message", "notice", "question" or "input"
     QString text;
     QString title;
   };
 
   void message(const QString& text, const QString& title = {}) override;
+  void notice(const QString& text, const QString& title = {}) override;
   int askYesNo(const QString& text, const QString& title = {}) override;
   std::optional<QString> input(const QString& prompt, const QString& title = {},
                                const QString& defaultText = {}) override;
@@ -80,7 +81,8 @@ class RecordingShell final : public Shell {
     QString commandLine;
     WindowStyle style;
   };
-  bool open(const QString& documentOrAddress, const QString& workingFolder = {}) override;
+  bool open(const QString& documentOrAddress, const QString& workingFolder = {},
+            OpenerEnded ended = {}) override;
   bool start(const QString& commandLine, WindowStyle style) override;
   void quit() override { ++quits; }
 

@@ -226,8 +226,10 @@ TEST_F(PositionTickTest, ALogThatCannotBeWrittenIsToldOnce) {
   ASSERT_TRUE(QDir().mkpath(local));  // a folder where the log should be
   tick->logReceived(QStringLiteral("a"));
   tick->logReceived(QStringLiteral("b"));
-  EXPECT_EQ(fake_.dialogs->texts(), QStringList{logFailureText(local)});
-  EXPECT_TRUE(logFailureText(local).startsWith(QStringLiteral("Impossibile scrivere nel file ")));
+  const QString file = QString::fromLatin1(kReceivedLog) + QStringLiteral(" (") + local + u')';
+  EXPECT_EQ(fake_.dialogs->texts(), QStringList{logFailureText(file)});
+  EXPECT_TRUE(logFailureText(file).startsWith(QStringLiteral("Impossibile scrivere nel file ") +
+                                              file));
   ASSERT_TRUE(QDir().rmdir(local));
   tick->logReceived(QStringLiteral("c"));
   ASSERT_TRUE(QDir().rename(local, local + QStringLiteral(".old")));

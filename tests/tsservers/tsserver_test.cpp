@@ -350,12 +350,14 @@ TEST_F(TSServerTest, AShortFileEmptiesTheRowsItLacks) {
 TEST_F(TSServerTest, AFailedSaveIsTold) {
   open();
   // A folder where the file should be.
-  ASSERT_TRUE(QDir().mkpath(
-      fake.services->paths.forWriting(QString::fromLatin1(kTSServerConfig.savePath))));
+  const QString path =
+      fake.services->paths.forWriting(QString::fromLatin1(kTSServerConfig.savePath));
+  ASSERT_TRUE(QDir().mkpath(path));
   EXPECT_FALSE(w->Command4_Click());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList{QStringLiteral("Impossibile salvare la configurazione nel file "
-                                       "c:\\vendolin\\vendolin_cfg_Server.txt")});
+                                       "c:\\vendolin\\vendolin_cfg_Server.txt (") +
+                        path + u')'});
 }
 
 // No database anywhere: the path dialog shows, the window closes itself and its port is free
