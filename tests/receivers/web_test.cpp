@@ -370,10 +370,15 @@ TEST_F(WebTick, ASilentSiteHoldsTheTickOnce) {
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
 }
 
-// With no web address nothing can be polled: the user is told once, with the setting to set.
+// With no web address nothing can be polled: the user is told once, with the setting to set,
+// at the first tick that has a ticked row to poll.
 TEST_F(WebTick, AMissingWebAddressIsToldOnce) {
   setting(setting::kVendorWebAddress, QString());
   open(jtraderRow4(false));
+  w->rows.Check1[4]->setChecked(false);
+  tick();
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  w->rows.Check1[4]->setChecked(true);
   tick();
   tick();
   ASSERT_EQ(fake.dialogs->shown().size(), 1);
