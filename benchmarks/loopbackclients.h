@@ -41,10 +41,12 @@ class PrintedDialogs final : public Dialogs {
   void message(const QString& text, const QString&) override {
     std::fprintf(stderr, "%s\n", qPrintable(text));
   }
-  void notice(const QString& text, const QString& title) override { message(text, title); }
   int askYesNo(const QString&, const QString&) override { return kAnswerNo; }
   std::optional<QString> input(const QString&, const QString&, const QString&) override {
     return std::nullopt;
+  }
+  void notice(const QString&, const QString& text, const QString&) override {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
   }
 };
 

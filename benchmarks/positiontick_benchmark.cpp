@@ -33,7 +33,6 @@ constexpr int kRows = 18;
 class NotedDialogs final : public Dialogs {
  public:
   void message(const QString& text, const QString&) override { texts.append(text); }
-  void notice(const QString& text, const QString&) override { texts.append(text); }
   int askYesNo(const QString& text, const QString&) override {
     texts.append(text);
     return kAnswerNo;
@@ -42,6 +41,7 @@ class NotedDialogs final : public Dialogs {
     texts.append(prompt);
     return std::nullopt;
   }
+  void notice(const QString&, const QString& text, const QString&) override { texts.append(text); }
   QStringList texts;
 };
 
@@ -61,6 +61,7 @@ class Rows final : public PositionWindow {
   PositionRow positionRow(int r) const override { return rows.at(r); }
   void showPositionRow(int r, const PositionRow& shown) override { rows[r] = shown; }
   void changeSteps(const PositionChange&) override { ++changes; }
+  void listLine(const QString&) override {}
   std::map<int, PositionRow> rows;
   int changes = 0;
 };

@@ -69,7 +69,7 @@ void DriverContext::adopt(const DriverContext& inner) {
 
 void DriverContext::tellFailedSteps(bool stopped) {
   if (untold_.isEmpty()) return;
-  services_.dialogs->message(failedStepsMessage(untold_, stopped));
+  services_.dialogs->tell(kDriverNoticeKind, failedStepsMessage(untold_, stopped));
   untold_.clear();
 }
 
@@ -214,14 +214,14 @@ void DriverContext::windowNotFound(const QString& title, const QString& tail) {
   // The run ends here: what failed before it is told in the same box.
   if (!untold_.isEmpty()) text += QStringLiteral("\n\n") + failedStepsMessage(untold_, true);
   untold_.clear();
-  services_.dialogs->message(text);
+  services_.dialogs->tell(kDriverNoticeKind, text);
   refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));
 }
 
 std::optional<CoordinateSet> DriverContext::readCoordinates(const QString& windowsPath, int count) {
   CoordinateRead read = readCoordinateSet(services_.paths.toLocal(windowsPath), count);
   if (read.set) return std::move(read.set);
-  services_.dialogs->message(read.problem);
+  services_.dialogs->tell(kDriverNoticeKind, read.problem);
   refuse(read.problem);
   return std::nullopt;
 }

@@ -36,6 +36,9 @@ QString failedStepText(const FailedStepNote& note);
 // Why a run did nothing on a window it did not find: "finestra \"T\" non trovata".
 QString windowNotFoundReason(const QString& title);
 
+// The kind of the notices by which runs that automatic work asked for tell their failures.
+inline constexpr auto kDriverNoticeKind = "ordini";
+
 // One driver run: the services, the run's own copy of the order inputs, and the steps every
 // driver is made of. A step that fails is noted (the run then did not do all it was asked) and,
 // under FailedStep::EndRun, ends the run, unless it is a request to the window manager, which
@@ -43,7 +46,8 @@ QString windowNotFoundReason(const QString& title);
 // found: a click needs the cursor placed on a found window that is still open, keys need the
 // window last raised, shown or clicked at to be still open. The user learns of the failed steps
 // in one message per run: with the window-not-found message when the run ends on one, else
-// when the run is over (DriverQueue calls tellFailedSteps).
+// when the run is over (DriverQueue calls tellFailedSteps). A run that automatic work asked
+// for tells them in a notice, which holds nothing (Dialogs::tell).
 class DriverContext {
  public:
   DriverContext(Services& services, OrderInputs& inputs, FailedStep onFailure);

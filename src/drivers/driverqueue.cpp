@@ -13,6 +13,10 @@ DriverOutcome DriverQueue::execute(Request& request) {
   DriverOutcome outcome;
   outcome.inputs = request.inputs;
   DriverContext context(services_, outcome.inputs, request.onFailure);
+  // A run that automatic work asked for tells its failures without holding anything, even
+  // when it runs after the work that asked has gone on.
+  std::optional<Dialogs::AutomaticWork> automatic;
+  if (request.automatic) automatic.emplace(*services_.dialogs);
   bool finished = false;
   try {
     finished = request.operation(context);
@@ -30,7 +34,8 @@ DriverOutcome DriverQueue::execute(Request& request) {
 
 std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
                                               DriverOperation operation, DriverDone done) {
-  Request request{inputs, onFailure, std::move(operation), std::move(done)};
+  Request request{inputs, onFailure, std::move(operation), std::move(done),
+                  services_.dialogs->inAutomaticWork()};
   if (running_) {
     waiting_.push_back(std::move(request));
     return std::nullopt;

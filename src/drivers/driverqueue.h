@@ -29,7 +29,8 @@ using DriverOperation = std::function<bool(DriverContext&)>;
 using DriverDone = std::function<void(const DriverOutcome&)>;
 
 // Runs driver operations one at a time; after each the user is told in one message of the
-// steps that failed in it (DriverContext::tellFailedSteps). Drivers process window events while
+// steps that failed in it (DriverContext::tellFailedSteps), a notice when automatic work asked
+// for the run (Dialogs::tell). Drivers process window events while
 // they run, so a handler can ask for a second run in the middle of one: that run waits until the
 // first has ended and then runs (none is dropped, none interleaves its clicks and keys with
 // another), each on the copy of the order inputs it was given. The mouse and keyboard are the whole
@@ -66,6 +67,7 @@ class DriverQueue {
     FailedStep onFailure;
     DriverOperation operation;
     DriverDone done;
+    bool automatic = false;  // asked for by automatic work
   };
   DriverOutcome execute(Request& request);
 

@@ -64,7 +64,7 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
                              "Attenzione: il tasto funzione di JTrader \"%1\" non è valido: va "
                              "indicato da F1 a F24. L'ordine non è stato eseguito.")
                              .arg(key);
-    c.services().dialogs->message(text);
+    c.services().dialogs->tell(kDriverNoticeKind, text);
     c.refuse(text);
     return false;
   }

@@ -1,8 +1,13 @@
 #include "platform/dialogs.h"
 
+#include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QStringList>
+
+#include <utility>
 
 namespace vendolin {
 namespace {
@@ -12,28 +17,57 @@ void makeSystemModal(QWidget& box) {
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
-void addOkButton(QMessageBox& box) {
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-}
+// The texts a notice keeps: the newest, at most this many.
+constexpr int kNoticeTexts = 10;
 
 }  // namespace
 
-void QtDialogs::message(const QString& text, const QString& title) {
-  QMessageBox box(QMessageBox::NoIcon, title, text);
-  addOkButton(box);
-  makeSystemModal(box);
-  box.exec();
+struct QtDialogs::Notices {
+  struct Open {
+    QPointer<QMessageBox> box;
+    QStringList texts;
+  };
+  QHash<QString, Open> open;
+};
+
+QtDialogs::QtDialogs() : notices_(new Notices) {}
+
+QtDialogs::~QtDialogs() {
+  for (const Notices::Open& n : std::as_const(notices_->open)) delete n.box.data();
+  delete notices_;
 }
 
-void QtDialogs::notice(const QString& text, const QString& title) {
-  auto* box = new QMessageBox(QMessageBox::NoIcon, title, text);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  addOkButton(*box);
-  box->setWindowModality(Qt::NonModal);
-  box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box->show();
+void QtDialogs::notice(const QString& kind, const QString& text, const QString& title) {
+  Notices::Open& n = notices_->open[kind];
+  // A notice closed with OK goes (deleted later): the next one of its kind opens anew.
+  if (n.box && !n.box->isVisible()) n.box = nullptr;
+  if (!n.box) {
+    n.texts.clear();
+    auto* box = new QMessageBox(QMessageBox::Warning, title, QString());
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setAttribute(Qt::WA_DeleteOnClose, true);
+    // A notice left open does not keep the program running once its windows are closed.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    n.box = box;
+  }
+  if (n.texts.isEmpty() || n.texts.back() != text) n.texts.append(text);
+  while (n.texts.size() > kNoticeTexts) n.texts.removeFirst();
+  n.box->setText(n.texts.join(QStringLiteral("\n\n")));
+  n.box->show();
+  n.box->raise();
+}
+
+void QtDialogs::message(const QString& text, const QString& title) {
+  QMessageBox box(QMessageBox::NoIcon, title, text);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  makeSystemModal(box);
+  box.exec();
 }
 
 int QtDialogs::askYesNo(const QString& text, const QString& title) {

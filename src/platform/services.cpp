@@ -9,6 +9,12 @@
 #include "platform/odbcalerts.h"
 
 namespace vendolin {
+namespace {
+
+// The kind of the notices that tell what could not be opened.
+const QString kOpenFailures = QStringLiteral("documenti");
+
+}  // namespace
 
 Services::Services(const QString& dataRoot)
     : paths(dataRoot), settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))) {}
@@ -31,13 +37,15 @@ bool openOrTell(Services& services, const QString& documentOrAddress,
     return missing == WhenMissing::Quiet && !isWebAddress(documentOrAddress) &&
            !QFileInfo::exists(services.paths.toLocal(documentOrAddress));
   };
-  // Called only while the shell, one of the services, lives.
+  // Called from the event loop, only while the shell, one of the services, lives.
   const auto ended = [&services, documentOrAddress, quiet](int status) {
     if (status == 0 || quiet()) return;
-    services.dialogs->notice(openFailureText(documentOrAddress, services.paths, status));
+    services.dialogs->notice(kOpenFailures,
+                             openFailureText(documentOrAddress, services.paths, status));
   };
   if (services.shell->open(documentOrAddress, workingFolder, ended)) return true;
-  if (!quiet()) services.dialogs->message(openFailureText(documentOrAddress, services.paths));
+  if (!quiet())
+    services.dialogs->tell(kOpenFailures, openFailureText(documentOrAddress, services.paths));
   return false;
 }
 

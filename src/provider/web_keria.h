@@ -19,6 +19,7 @@
 #include "drivers/driverqueue.h"
 #include "drivers/orderinputs.h"
 #include "drivers/srunnerminipad.h"
+#include "platform/failurenotice.h"
 #include "provider/providerconfig.h"
 #include "provider/providerrecord.h"
 #include "receivers/conditionalorders.h"
@@ -335,7 +336,9 @@ class Web_keria : public QWidget {
   std::unique_ptr<entry::NewsRoutine> news_;
   PadRunner padRunner_;
   QString lastAlert_;
-  bool providerHostMissingShown_ = false;
+  // The provider's address is missing: told once, in the board and a notice, until it is set.
+  LastingFailure providerHostMissing_{services_, QStringLiteral("impostazioni"),
+                                      [this](const QString& line) { List1->addItem(line); }};
   OrderInputs orderInputs_;
   // Channel files are downloaded into a folder of this window's own.
   QTemporaryDir channelFiles_;

@@ -37,6 +37,8 @@ void Web_keria::connettiExcel() {
 }
 
 void Web_keria::orario_Change(int) {
+  // The time comes from the feed.
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<Web_keria> self(this);
   Text19->setText(Text21->text());
   if (!Check7->isChecked()) return;

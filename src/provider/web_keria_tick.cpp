@@ -150,6 +150,7 @@ void Web_keria::placeOrder(int n, const OrderInputs& order, QList<PadStep> steps
 }
 
 void Web_keria::Timer1_Timer() {
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<Web_keria> self(this);
   Timer1->stop();
   // A tick that comes due while one waits (polling switched on again meanwhile) does not run
@@ -194,13 +195,11 @@ void Web_keria::channelStep(int n, const QDateTime& now) {
   const QString host = services_.settings.value(QString::fromLatin1(setting::kProviderHost));
   if (host.trimmed().isEmpty()) {
     // Nothing can be received without the provider's address: said once, not on every tick.
-    if (!providerHostMissingShown_) {
-      providerHostMissingShown_ = true;
-      services_.dialogs->message(missingSettingText(
-          services_, QStringLiteral("Indirizzo del provider dei segnali"), setting::kProviderHost));
-    }
+    providerHostMissing_.failed(missingSettingText(
+        services_, QStringLiteral("Indirizzo del provider dei segnali"), setting::kProviderHost));
     return closingStep(n);
   }
+  providerHostMissing_.cleared();
   // The boxes' characters are names in the address and the file, never a "?", "#" or "/" that
   // would change which file is asked for or where it lands.
   const QString fileName =
@@ -412,6 +411,8 @@ void Web_keria::Text2_Change(int n) {
 }
 
 void Web_keria::Text7_Change(int n) {
+  // The open profit comes from the feed.
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<Web_keria> self(this);
   scelta = QStringLiteral("6");
   const double position = value(Text2[n]);

@@ -6,9 +6,11 @@
 
 #include "common/channelline.h"
 #include "common/textvalue.h"
+#include "common/timetext.h"
 #include "drivers/pausatempo.h"
 #include "drivers/quicktrade.h"
 #include "drivers/srunnerwindow.h"
+#include "platform/failurenotice.h"
 #include "platform/services.h"
 
 namespace vendolin::receivers {
@@ -27,6 +29,15 @@ OrderInputs driverInputs(const DispatchOrder& order) {
 // How a driver run ended, from what its `done` noted in `went`: nothing yet while the run waits
 // for another (it tells after the call).
 using Went = std::shared_ptr<std::optional<bool>>;
+// The board's words for an order whose driver run did not go.
+QString notHandedOverText(const QString& canale, const QStringList& reasons) {
+  const QString why = reasons.join(QStringLiteral("; "));
+  return QStringLiteral("L'ordine del canale %1 non è stato eseguito: %2")
+      .arg(canale, why.isEmpty() ? QStringLiteral("l'operazione sulla piattaforma non è arrivata "
+                                                  "alla fine")
+                                 : why);
+}
+
 DispatchEnd runEnd(const Went& went) {
   if (!went->has_value()) return DispatchEnd::Queued;
   return **went ? DispatchEnd::HandedOver : DispatchEnd::NotHandedOver;
@@ -148,7 +159,7 @@ DispatchEnd OrderDispatcher::dispatch(const DispatchProfile& profile, DispatchOr
     return DispatchEnd::Reversed;
   }
   if (!std::isfinite(order.variazione) || !std::isfinite(order.contratti)) {
-    services_.dialogs->message(
+    tellNotHandedOver(
         QStringLiteral("Attenzione: la quantità dell'ordine del canale %1 non è un numero "
                        "valido.\nL'ordine non è stato eseguito.")
             .arg(order.canale));
@@ -184,9 +195,15 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
   };
   // Whether the run went, once the driver has told.
   const Went went = std::make_shared<std::optional<bool>>();
-  const DriverDone done = [went, logLine](const DriverOutcome& outcome) {
+  // Under automatic work the driver's notice holds nothing; the board keeps what did not go.
+  const bool automatic = services_.dialogs->inAutomaticWork();
+  const DriverDone done = [went, logLine, automatic, self = QPointer<OrderDispatcher>(this),
+                           canale = order.canale](const DriverOutcome& outcome) {
     *went = outcome.done;
-    if (outcome.done) logLine();
+    if (outcome.done) return logLine();
+    if (!automatic || !self || !self->board_) return;
+    self->board_(failureLine(timeText(self->services_.clock->now().time()),
+                             notHandedOverText(canale, outcome.reasons)));
   };
   const OrderInputs inputs = driverInputs(order);
   if (order.tol == u"Jtrader") {
@@ -203,14 +220,17 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
     const MacroStart start =
         startMacroLine(*services_.shell, build, buy ? MacroLine::Buy : MacroLine::Sell);
     if (!start.started) {
-      services_.dialogs->message(start.problem +
-                                 QStringLiteral("\nL'ordine non è stato eseguito."));
+      tellNotHandedOver(start.problem + QStringLiteral("\nL'ordine non è stato eseguito."));
       return DispatchEnd::NotHandedOver;
     }
     logLine();
     return DispatchEnd::HandedOver;
   }
   return runEnd(went);
+}
+
+void OrderDispatcher::tellNotHandedOver(const QString& text) {
+  tellFailure(services_, QString::fromLatin1(kDriverNoticeKind), text, board_);
 }
 
 DispatchEnd OrderDispatcher::tradeout_srunner(const DispatchOrder& order) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
 #include "receivers/channelrows.h"
@@ -121,6 +123,9 @@ class OrderDispatcher : public QObject {
 
   void setConfirmation(QCheckBox* conferma) { conferma_ = conferma; }
   void setSilenceTimer(QTimer* timer) { silenceTimer_ = timer; }
+  // Puts a line into the window's board: an order that automatic work asked for and that could
+  // not be handed over is told there and in a notice, never in a box that holds the work.
+  void setBoard(std::function<void(const QString&)> addLine) { board_ = std::move(addLine); }
 
  private:
   void holdSilence();
@@ -134,6 +139,8 @@ class OrderDispatcher : public QObject {
   QPointer<QCheckBox> conferma_;
   QPointer<QTimer> silenceTimer_;
   int silenceHolds_ = 0;
+  std::function<void(const QString&)> board_;
+  void tellNotHandedOver(const QString& text);
 };
 
 }  // namespace vendolin::receivers

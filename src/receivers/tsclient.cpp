@@ -235,6 +235,7 @@ void TSClient::buildControls() {
 
   dispatcher = new OrderDispatcher(services_, ReceiverWindow::TSClient, this);
   dispatcher->setConfirmation(conferma);
+  dispatcher->setBoard([this](const QString& line) { List1->addItem(line); });
   dispatcher->setSilenceTimer(Timer3);
   ManualButtonsWindow parts;
   parts.rows = &rows;
@@ -253,7 +254,10 @@ void TSClient::connectHandlers() {
     feedLinks_[k]->setReceiver([this, k](const QString& value) { feedValue(k, value); });
     connect(Text2[k], &QLineEdit::textChanged, this, [this, k] { Text2_Change(k); });
   }
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    const Dialogs::AutomaticWork automatic(*services_.dialogs);
+    Timer1_Timer();
+  });
   connectConnectionHandlers();
   connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
   connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });

@@ -148,6 +148,7 @@ void TSClient::mailConnectionLoss() {
 void TSClient::Timer2_Timer() {
   // A tick that comes due during this one's events does nothing.
   if (watchdogRunning_) return;
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<TSClient> self(this);
   const bool armed = Timer2->isActive();
   watchdogRunning_ = true;
@@ -185,6 +186,7 @@ void TSClient::Timer2_Timer() {
 }
 
 void TSClient::Timer3_Timer() {
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<TSClient> self(this);
   const QString now = timeText(services_.clock->now().time());
   if (!disconnectedByUser_ && silenceReached(oraarrivosegnale, now, gapreconnect->text())) {
@@ -243,6 +245,7 @@ void TSClient::handleWaitingMessages() {
   // A message that arrives while one is handled (its delay, its question, a driver run) waits
   // for it and then runs on its own values.
   if (handlingMessages_) return;
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<TSClient> self(this);
   handlingMessages_ = true;
   while (!waiting_.empty()) {

@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "platform/ddelink.h"
+#include "platform/failurenotice.h"
 #include "platform/services.h"
 #include "receivers/mailmessage.h"
 #include "receivers/tsclient.h"
@@ -26,7 +27,10 @@ void TSClient::spedisciemail(const QString& text) {
   const ComposedMail mail =
       spedisciemailMail(boxes, text, nomeutente, newMailStamp(services_.clock->now()));
   if (!mail.refusal.isEmpty()) {
-    services_.dialogs->message(mail.refusal, QStringLiteral("Errore"));
+    // A loss of connection or a signal mails without the user: the board keeps the refusal.
+    tellFailure(
+        services_, QStringLiteral("e-mail"), mail.refusal,
+        [this](const QString& line) { List1->addItem(line); }, QStringLiteral("Errore"));
     return;
   }
   if (!mail.fault.isEmpty()) {
@@ -80,6 +84,8 @@ void TSClient::Command11_Click() {
 void TSClient::feedValue(int k, const QString& value) {
   FeedBox& box = feedBoxes_[k];
   if (value == box.received && Text2[k]->text() == box.shown) return;
+  // A value of the workbook: what its handlers find is told without holding anything.
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<TSClient> self(this);
   box.received = value;
   Text2[k]->setText(value);  // a new text runs Text2_Change, whose mail may open a box

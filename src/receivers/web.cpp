@@ -118,6 +118,7 @@ void Web::buildControls() {
 
   dispatcher = new OrderDispatcher(services_, ReceiverWindow::Web, this);
   dispatcher->setConfirmation(conferma);
+  dispatcher->setBoard([this](const QString& line) { List1->addItem(line); });
   ManualButtonsWindow parts;
   parts.rows = &rows;
   parts.values = &values;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/failurenotice.h"
 #include "receivers/channelrows.h"
 #include "receivers/conditionalorders.h"
 #include "receivers/layouts.h"
@@ -160,7 +161,9 @@ class Web : public QWidget {
   QTemporaryDir channelFiles_;
   // A tick is running; one that comes due meanwhile does nothing.
   bool tickRunning_ = false;
-  bool webAddressMissingShown_ = false;
+  // The vendor's address is missing: told once, in the board and a notice, until it is set.
+  LastingFailure webAddressMissing_{services_, QStringLiteral("impostazioni"),
+                                    [this](const QString& line) { List1->addItem(line); }};
   // Rows whose first change since the window opened has been read.
   std::array<bool, kChannelRows + 1> changeRead_{};
 };

@@ -11,6 +11,7 @@
 namespace vendolin::receivers {
 
 void Web::Timer1_Timer() {
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<Web> self(this);
   Timer1->stop();
   // A tick that comes due while one runs (an "L" pressed during the tick's events switched
@@ -43,13 +44,11 @@ Web::RowPoll Web::pollRow(int n) {
   const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
   if (web.trimmed().isEmpty()) {
     // Nothing can be received without the vendor's address: said once, not at every tick.
-    if (!webAddressMissingShown_) {
-      webAddressMissingShown_ = true;
-      services_.dialogs->message(missingSettingText(
-          services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
-    }
+    webAddressMissing_.failed(missingSettingText(
+        services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
     return RowPoll::SiteUnreachable;
   }
+  webAddressMissing_.cleared();
   const RoomLineFile file = roomLineFile(web, rows.room[n]->text(), rows.Canale[n]->text());
   const QString local = channelFiles_.filePath(file.fileName);
   if (!pumpEvents()) return RowPoll::Closed;

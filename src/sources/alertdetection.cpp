@@ -5,6 +5,7 @@
 
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
+#include "platform/failurenotice.h"
 #include "platform/services.h"
 #include "tsservers/signalserver.h"
 
@@ -56,6 +57,7 @@ QString AlertDetection::local(const QString& windowsPath) const {
 
 void AlertDetection::Timer3_Timer() {
   if (ticking_) return;
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   ticking_ = true;
   Timer3->stop();
   QPointer<AlertDetection> self(this);
@@ -119,13 +121,13 @@ bool AlertDetection::judge(int system, AlertKind kind) {
   if (controls_.sounds()) services_.sound->play(local(kAlertSound));
   if (controls_.esegui() && !execute(system, *action, build)) return false;
   if (!kept) {
-    services_.dialogs->message(
-        QStringLiteral("Attenzione: impossibile salvare la posizione \"%1\" del sistema %2 nel "
-                       "file %3: al prossimo segnale il sistema risulterà nella posizione "
-                       "precedente.")
-            .arg(action->word)
-            .arg(system + 1)
-            .arg(services_.paths.shownPath(kPreviousPositionsFile)));
+    tellFailure(QStringLiteral("posizioni"),
+                QStringLiteral("Attenzione: impossibile salvare la posizione \"%1\" del sistema "
+                               "%2 nel file %3: al prossimo segnale il sistema risulterà nella "
+                               "posizione precedente.")
+                    .arg(action->word)
+                    .arg(system + 1)
+                    .arg(services_.paths.shownPath(kPreviousPositionsFile)));
   }
   return !self.isNull();
 }
@@ -151,12 +153,17 @@ bool AlertDetection::execute(int system, const AlertAction& action, const MacroB
   const MacroStart start = startMacroLine(*services_.shell, build,
                                           side == OrderSide::Buy ? MacroLine::Buy : MacroLine::Sell);
   if (!start.started) {
-    services_.dialogs->message(
-        QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
-            .arg(system + 1)
-            .arg(start.problem));
+    tellFailure(QString::fromLatin1(kDriverNoticeKind),
+                QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
+                    .arg(system + 1)
+                    .arg(start.problem));
   }
   return !self.isNull();
+}
+
+void AlertDetection::tellFailure(const QString& kind, const QString& text) {
+  vendolin::tellFailure(services_, kind, text,
+                        [this](const QString& line) { controls_.addSentLine(line); });
 }
 
 bool AlertDetection::wait(int milliseconds) {

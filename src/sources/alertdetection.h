@@ -139,6 +139,8 @@ class AlertDetection final : public QObject {
   // Waits while the program's other windows go on, with this window's timers off; false when
   // the detection went away meanwhile.
   bool wait(int milliseconds);
+  // A failure of the tick: in the window's list and a notice (a box after a user's action).
+  void tellFailure(const QString& kind, const QString& text);
   // The order of an acted alert; false when the detection went away meanwhile.
   bool execute(int system, const AlertAction& action, const MacroBuild& build);
   QString local(const QString& windowsPath) const;

@@ -7,6 +7,7 @@
 #include "common/timetext.h"
 #include "platform/ddelink.h"
 #include "platform/pricelinks.h"
+#include "platform/failurenotice.h"
 #include "platform/services.h"
 #include "sources/pricealarm.h"
 #include "sources/signalfiles.h"
@@ -319,6 +320,7 @@ void Pulsantiera::writeAlarmBoxes(const AlarmBoxWrites& w) {
 
 void Pulsantiera::Timer1_Timer() {
   if (tickRunning_) return;
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   tickRunning_ = true;
   QStringList problems;
   const QList<SignalFile> files = folder_->present();
@@ -338,8 +340,10 @@ void Pulsantiera::Timer1_Timer() {
     if (!problem.isEmpty()) problems.append(problem);
   }
   tickRunning_ = false;
-  // Told once the files of this tick have gone out: a box lets events run.
-  for (const QString& problem : problems) services_.dialogs->message(problem);
+  // Each told once (the folder remembers), on the board and in a notice that holds no tick.
+  for (const QString& problem : problems)
+    tellAutomaticFailure(services_, QStringLiteral("file dei segnali"), problem,
+                         [this](const QString& line) { List2->addItem(line); });
 }
 
 // ---- Price source and alarms ----

@@ -30,8 +30,11 @@ QString alertsFailureText(const QString& dbase, const QString& localPath, const 
          QStringLiteral("\nLe posizioni delle strategie non vengono lette.");
 }
 
-AlertsWatch::AlertsWatch(Services& services, const QString& windowName)
-    : services_(services), database_(services.alerts->make(windowName)) {}
+AlertsWatch::AlertsWatch(Services& services, const QString& windowName,
+                         std::function<void(const QString&)> addLine)
+    : services_(services),
+      database_(services.alerts->make(windowName)),
+      failure_(services, QStringLiteral("database"), std::move(addLine)) {}
 
 AlertsWatch::~AlertsWatch() = default;
 
@@ -53,7 +56,7 @@ bool AlertsWatch::lookup() {
   // Remembering the path again is a convenience: the next load finds it as this one did.
   writeRecordsAtomically({{Field::text(dbase_)}},
                          services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile)));
-  told_ = false;
+  failure_.cleared();
   if (database_->open(alertsLocalPath(services_.paths, dbase_)))
     ++opens_;
   else
@@ -67,14 +70,14 @@ std::optional<QList<AlertsRecord>> AlertsWatch::records() {
     failed(read.problem);
     return std::nullopt;
   }
-  told_ = false;
+  failure_.cleared();
   return std::move(read.records);
 }
 
 bool AlertsWatch::reopen() {
   if (database_->reopen()) {
     ++opens_;
-    told_ = false;
+    failure_.cleared();
     return true;
   }
   failed(database_->problem());
@@ -82,9 +85,8 @@ bool AlertsWatch::reopen() {
 }
 
 void AlertsWatch::failed(const QString& problem) {
-  if (told_) return;
-  told_ = true;
-  services_.dialogs->message(alertsFailureText(
+  if (failure_.told()) return;
+  failure_.failed(alertsFailureText(
       dbase_, dbase_.isEmpty() ? QString() : alertsLocalPath(services_.paths, dbase_), problem));
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/alertsdatabase.h"
+#include "platform/failurenotice.h"
 
 namespace vendolin {
 class DrivePaths;
@@ -45,11 +46,14 @@ QString alertsLocalPath(const DrivePaths& paths, const QString& dbase);
 // The alerts database as one TradeStation window keeps it (its `dbase`, `connectString`,
 // connection and recordset): found by the lookup at the end of the window's load, read by
 // every scan. A database that cannot be opened or read is told once, with its path and the
-// driver's reason; the window stays open and its scans get nothing to read until it reads
-// again, when a later failure is told anew.
+// driver's reason, as a line of the window's list and a notice, which holds no scan; the window
+// stays open and its scans get nothing to read until it reads again, when a later failure is
+// told anew.
 class AlertsWatch {
  public:
-  AlertsWatch(Services& services, const QString& windowName);
+  // `addLine` puts a line into the window's list.
+  AlertsWatch(Services& services, const QString& windowName,
+              std::function<void(const QString&)> addLine = {});
   ~AlertsWatch();
   AlertsWatch(const AlertsWatch&) = delete;
   AlertsWatch& operator=(const AlertsWatch&) = delete;
@@ -82,7 +86,7 @@ class AlertsWatch {
   Services& services_;
   std::unique_ptr<AlertsDatabase> database_;
   QString dbase_;
-  bool told_ = false;  // the present failure has been told
+  LastingFailure failure_;
   int opens_ = 0;
 };
 

@@ -51,14 +51,15 @@ bool PositionTick::appendLine(const DrivePaths& paths, const QString& windowsPat
 
 void PositionTick::log(const QString& windowsPath, const QString& line) {
   const QString local = services_.paths.forWriting(windowsPath);
-  if (appendLine(services_.paths, windowsPath, line)) {
-    unwritable_.removeAll(local);
-    return;
-  }
-  // Told once, until a line reaches the file again.
-  if (unwritable_.contains(local)) return;
-  unwritable_.append(local);
-  services_.dialogs->message(logFailureText(services_.paths.shownPath(windowsPath)));
+  LastingFailure& failure =
+      unwritable_
+          .try_emplace(local, services_, QStringLiteral("registro"),
+                       [this](const QString& text) { window_.listLine(text); })
+          .first->second;
+  if (appendLine(services_.paths, windowsPath, line))
+    failure.cleared();
+  else
+    failure.failed(logFailureText(services_.paths.shownPath(windowsPath)));
 }
 
 void PositionTick::run() {
@@ -68,12 +69,13 @@ void PositionTick::run() {
     return;
   }
   running_ = true;
+  const Dialogs::AutomaticWork automatic(*services_.dialogs);
   const std::shared_ptr<bool> alive = alive_;
   const QString data = dateText(services_.clock->now().date());
   data_ = data;
   window_.scanStarts();
 
-  // A failed read is told by the watch (which may show a box, so events run).
+  // A failed read is told by the watch, in the window's list and a notice.
   std::optional<QList<AlertsRecord>> records = watch_.records();
   if (!*alive) return;
   const int opened = watch_.opens();

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/failurenotice.h"
 #include "tsservers/positionwatch.h"
 
 class QTimer;
@@ -44,6 +46,8 @@ class PositionWindow {
   virtual void showPositionRow(int row, const PositionRow& shown) = 0;
   // A tick begins, before its first row: the window takes `tol` from its platform list.
   virtual void scanStarts() {}
+  // A line for the window's list ("Storico Segnali"): a failure the tick found.
+  virtual void listLine(const QString& line) = 0;
   // The window's steps for a change, run before the next row is scanned. They may wait and let
   // window events run; `Timer3` is off meanwhile. They write their received lines through
   // `PositionTick::logReceived` where their order puts them, an order's executed line through
@@ -58,7 +62,9 @@ class PositionWindow {
 // the next row must see the table as it stands), while rows scanned back to back share one
 // read. From the first change to the tick's end `Timer3` is off; every tick ends by switching
 // it on. A tick never runs inside another: one that comes due while the steps wait (the timer
-// switched on again meanwhile) is dropped, and the running tick goes on.
+// switched on again meanwhile) is dropped, and the running tick goes on. A log that cannot be
+// written is told once (a line of the window's list and a notice, which holds no tick) until a
+// line reaches it again; the tick goes on without it.
 class PositionTick {
  public:
   // `timer` is the window's `Timer3`: its interval is set here and its timeouts run the tick;
@@ -101,7 +107,7 @@ class PositionTick {
   std::vector<RowMemory> memory_;  // by row number
   bool running_ = false;
   int scannedOpen_ = -1;    // the opening of the table that the last scan read
-  QStringList unwritable_;  // logs whose failure has been told, until a write goes
+  std::map<QString, LastingFailure> unwritable_;  // by log file
   QString data_;
   double variazione_ = 0;
   std::shared_ptr<bool> alive_;  // false once the tick is gone (steps may close the window)

@@ -43,7 +43,8 @@ constexpr Colour kDarkRed{128, 0, 0};
 TSServer::TSServer(Services& services, QWidget* parent)
     : QWidget(parent),
       services_(services),
-      watch_(std::make_unique<AlertsWatch>(services, QStringLiteral("TSServer"))) {
+      watch_(std::make_unique<AlertsWatch>(services, QStringLiteral("TSServer"),
+                                           [this](const QString& line) { listLine(line); })) {
   setWindowTitle(QString::fromUtf8(kCaption));
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);

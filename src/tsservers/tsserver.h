@@ -138,6 +138,7 @@ class TSServer : public QWidget, private PositionWindow {
   void showPositionRow(int row, const PositionRow& shown) override { rows.show(row, shown); }
   void scanStarts() override;
   void changeSteps(const PositionChange& change) override;
+  void listLine(const QString& line) override { List1->addItem(line); }
 
   void buildControls();
   void buildHidden();

@@ -46,7 +46,8 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
       Inet2(std::make_unique<Inet>(services)),
       Inet3(std::make_unique<Inet>(services)),
       services_(services),
-      watch_(std::make_unique<AlertsWatch>(services, QStringLiteral("Vendolin3"))) {
+      watch_(std::make_unique<AlertsWatch>(services, QStringLiteral("Vendolin3"),
+                                           [this](const QString& line) { listLine(line); })) {
   const QString contacts = entry::vendorContactLine(services_.settings);
   setWindowTitle(contacts.isEmpty() ? QString::fromUtf8(kCaption) : contacts);
   ui::useWindowFont(this);

@@ -188,6 +188,7 @@ class Vendolin3 : public QWidget, private PositionWindow {
   void scanStarts() override;
   // Beep, list, log, publish, SMS, then, with "Esecuzione automatica" ticked, the execution.
   void changeSteps(const PositionChange& change) override;
+  void listLine(const QString& line) override { List1->addItem(line); }
   // The order of a change the row may execute and the user did not refuse: the lines built,
   // the row's Delay (a buy), the platform step, `ritardo`.
   void executeChange(const PositionChange& change);

@@ -328,64 +328,132 @@ TEST(WindowOptionTest, ThePositionPublisherOpensOnItsDatabaseOrLeavesThePathDial
   }
 }
 
+// The signal server as a trader runs it on the private display: its table lies outside the
+// data root, the settings give it a free port, `rows` are its configuration's row records, and
+// a client connects once it listens. Nobody answers anything on the display.
+class SignalServerRun {
+ public:
+  bool start(const QByteArray& rows, QString* why) {
+    server_ = test::XServer::start(true, why);
+    if (!server_) return false;
+    if (!QDir().mkpath(home_.path() + QStringLiteral("/tmp"))) return false;
+    table = std::make_unique<test::AlertsTable>(elsewhere_.file(QStringLiteral("alerts11.mdb")));
+    quint16 port = 0;
+    {
+      QTcpServer probe;
+      if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+      port = probe.serverPort();
+    }
+    {
+      Settings settings(root.path() + QStringLiteral("/settings.ini"));
+      settings.setValue(QString::fromLatin1(setting::kAlertsOdbcConnection),
+                        QString::fromLatin1(test::kSqliteAlertsConnection));
+      settings.setValue(QString::fromLatin1(setting::kServerPort), QString::number(port));
+    }
+    root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+               "\"" + table->path().toUtf8() + "\"\r\n");
+    root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg_server.txt"),
+               "\"Jtrader\",\"1\"\r\n" + rows);
+    program_.setProcessEnvironment(displayEnvironment(*server_, home_));
+    program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.start(QStringLiteral(VENDOLIN_PROGRAM),
+                   {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                    QStringLiteral("TSServer")});
+    if (!program_.waitForStarted()) return false;
+
+    // A client connects once the window listens.
+    QObject::connect(&client_, &QTcpSocket::readyRead, [this] { received += client_.readAll(); });
+    QElapsedTimer t;
+    t.start();
+    while (received.isEmpty() && t.elapsed() < 30000) {
+      client_.abort();
+      client_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+      if (QTest::qWaitFor([&] { return !received.isEmpty(); }, 500)) break;
+    }
+    return received == QByteArray("Connessione OK");
+  }
+
+  // The program ended by SIGTERM; false when it did not end normally.
+  bool end() {
+    program_.terminate();
+    return program_.waitForFinished(30000) && program_.exitStatus() == QProcess::NormalExit &&
+           program_.exitCode() == 0;
+  }
+
+  QString database() const { return table->path(); }
+  test::TempDir root;
+  std::unique_ptr<test::AlertsTable> table;
+  QByteArray received;
+
+ private:
+  std::unique_ptr<test::XServer> server_;
+  test::TempDir home_;
+  test::TempDir elsewhere_;  // where the database lies
+  QProcess program_;
+  QTcpSocket client_;
+};
+
+// The position line of a row, from its channel to its end, as it ends a client's bytes.
+QByteArray positionTail(const char* price, const char* position) {
+  return QByteArray("   Posizione attuale    (") + price + ")   " + position;
+}
+
 // "--window TSServer" on a database its path file names: the signal server listens on the port
 // of the settings and sends each change of a watched strategy to a client there.
 TEST(WindowOptionTest, TheSignalServerSendsItsRowsChangesToItsClients) {
+  SignalServerRun run;
   QString why;
-  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
-  ASSERT_TRUE(server) << why.toStdString();
-  test::TempDir home;
-  ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/tmp")));
-  test::TempDir root;
-  test::TempDir elsewhere;
-  test::AlertsTable table(elsewhere.file(QStringLiteral("alerts11.mdb")));
-  quint16 port = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    port = probe.serverPort();
-  }
-  {
-    Settings settings(root.path() + QStringLiteral("/settings.ini"));
-    settings.setValue(QString::fromLatin1(setting::kAlertsOdbcConnection),
-                      QString::fromLatin1(test::kSqliteAlertsConnection));
-    settings.setValue(QString::fromLatin1(setting::kServerPort), QString::number(port));
-  }
-  root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
-             "\"" + table.path().toUtf8() + "\"\r\n");
   // Row 1 watches Trend on ES until the end of the day; the other rows are empty.
-  root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg_server.txt"),
-             "\"Jtrader\",\"1\"\r\n\"04\",\"ES\",\"Trend\",\"\",\"1\",\"24.00\",\"01\"\r\n");
-  QProcess program;
-  program.setProcessEnvironment(displayEnvironment(*server, home));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(VENDOLIN_PROGRAM),
-                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
-                 QStringLiteral("TSServer")});
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(run.start("\"04\",\"ES\",\"Trend\",\"\",\"1\",\"24.00\",\"01\"\r\n", &why))
+      << why.toStdString() << run.received.toStdString();
+  run.table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run.received.endsWith(" LONG"); }, 30000))
+      << run.received.toStdString();
+  EXPECT_TRUE(run.received.startsWith("Connessione OK01 A ")) << run.received.toStdString();
+  EXPECT_TRUE(run.received.endsWith(positionTail("4500", "1 LONG"))) << run.received.toStdString();
+  EXPECT_TRUE(run.end());
+}
 
-  // A client connects once the window listens, then TradeStation opens the position.
-  QByteArray received;
-  QTcpSocket client;
-  QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
-  QElapsedTimer t;
-  t.start();
-  while (received.isEmpty() && t.elapsed() < 30000) {
-    client.abort();
-    client.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (QTest::qWaitFor([&] { return !received.isEmpty(); }, 500)) break;
+// With nobody at the desk, a failure of the signal server's work is told without holding it:
+// the database away for 4 s and back, then a change, reaches the client within 4 s of its
+// commit; so do two rows changed in one commit while the received log cannot be written.
+TEST(WindowOptionTest, NobodyAtTheDeskHoldsNoSignal) {
+  const QByteArray rows =
+      "\"04\",\"ES\",\"Trend\",\"\",\"1\",\"24.00\",\"01\"\r\n"
+      "\"04\",\"NQ\",\"Swing\",\"\",\"1\",\"24.00\",\"02\"\r\n";
+  for (const bool databaseAway : {true, false}) {
+    SCOPED_TRACE(databaseAway ? "database away" : "received log unwritable");
+    SignalServerRun run;
+    QString why;
+    if (!databaseAway) {  // a folder where the log should be
+      ASSERT_TRUE(QDir().mkpath(run.root.path() +
+                                QStringLiteral("/drive_c/vendolin/vendolin_segnali_ricevuti.txt")));
+    }
+    ASSERT_TRUE(run.start(rows, &why)) << why.toStdString() << run.received.toStdString();
+    // The window has ticked a few times on the empty table.
+    QTest::qWait(1500);
+    if (databaseAway) {
+      const QString away = run.database() + QStringLiteral(".away");
+      ASSERT_TRUE(QFile::rename(run.database(), away));
+      QTest::qWait(4000);
+      ASSERT_TRUE(QFile::rename(away, run.database()));
+    }
+    run.table->inOneCommit([&] {
+      run.table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500,
+                     QStringLiteral("Long 1"));
+      run.table->add(QStringLiteral("Swing"), QStringLiteral("NQ"), 17000,
+                     QStringLiteral("Short 1"));
+    });
+    QElapsedTimer committed;
+    committed.start();
+    const QByteArray second = positionTail("17000", "-1 SHORT");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.received.endsWith(second); }, 30000))
+        << run.received.toStdString();
+    EXPECT_LT(committed.elapsed(), 4000);
+    EXPECT_TRUE(run.received.contains(positionTail("4500", "1 LONG")))
+        << run.received.toStdString();
+    EXPECT_TRUE(run.end());
   }
-  ASSERT_EQ(received, QByteArray("Connessione OK"));
-  table.add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return received.endsWith(" LONG"); }, 30000))
-      << received.toStdString();
-  EXPECT_TRUE(received.startsWith("Connessione OK01 A ")) << received.toStdString();
-  EXPECT_TRUE(received.endsWith("   Posizione attuale    (4500)   1 LONG")) << received.toStdString();
-
-  program.terminate();  // SIGTERM
-  ASSERT_TRUE(program.waitForFinished(30000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's

@@ -5,7 +5,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -70,25 +69,6 @@ TEST(DialogsTest, MessageWaitsForOk) {
   EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
 }
 
-// A notice returns at once: its box is shown on top, holds no other window, and goes once OK
-// is pressed.
-TEST(DialogsTest, NoticeReturnsAtOnceAndStaysUntilOk) {
-  QtDialogs dialogs;
-  dialogs.notice(QStringLiteral("Impossibile aprire il file x"));
-  QMessageBox* box = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* mb = qobject_cast<QMessageBox*>(w); mb && mb->isVisible()) box = mb;
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text(), QStringLiteral("Impossibile aprire il file x"));
-  EXPECT_EQ(box->windowModality(), Qt::NonModal);
-  EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  const QPointer<QMessageBox> alive(box);
-  clickButton(box, QStringLiteral("OK"));
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(alive.isNull());
-}
-
 TEST(DialogsTest, InputBoxReturnsTextOrNothingWhenCancelled) {
   QtDialogs dialogs;
   BoxSeen seen;
@@ -103,6 +83,73 @@ TEST(DialogsTest, InputBoxReturnsTextOrNothingWhenCancelled) {
   BoxSeen cancelled;
   whenBoxOpens(cancelled, [](QWidget* box) { clickButton(box, QStringLiteral("Annulla")); });
   EXPECT_EQ(dialogs.input(QStringLiteral("Percorso")), std::nullopt);
+}
+
+// The notices open now: shown message boxes that are not modal.
+QList<QMessageBox*> openNotices() {
+  QList<QMessageBox*> out;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box && box->isVisible() && box->windowModality() == Qt::NonModal) out.append(box);
+  }
+  return out;
+}
+
+// A notice returns at once and holds nothing; while it is open, a text of its kind is added to
+// it, never a second box; once it is closed the next notice of that kind opens anew.
+TEST(DialogsTest, ANoticeHoldsNothingAndOneKindOpensOneBox) {
+  QtDialogs dialogs;
+  dialogs.notice(QStringLiteral("registro"), QStringLiteral("primo"));
+  dialogs.notice(QStringLiteral("registro"), QStringLiteral("secondo"));
+  dialogs.notice(QStringLiteral("registro"), QStringLiteral("secondo"));
+  dialogs.notice(QStringLiteral("database"), QStringLiteral("altro"));
+  QList<QMessageBox*> open = openNotices();
+  ASSERT_EQ(open.size(), 2);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QStringList texts;
+  for (QMessageBox* box : open) {
+    texts.append(box->text());
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
+  }
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("altro"), QStringLiteral("primo\n\nsecondo")}));
+
+  for (QMessageBox* box : open) {
+    if (box->text() != u"altro") clickButton(box, QStringLiteral("OK"));
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  dialogs.notice(QStringLiteral("registro"), QStringLiteral("terzo"));
+  open = openNotices();
+  ASSERT_EQ(open.size(), 2);
+  texts.clear();
+  for (QMessageBox* box : open) texts.append(box->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("terzo")));
+}
+
+// A failure told after the user's action is a box that waits for OK; told while automatic
+// work runs, it is a notice and the work goes on at once.
+TEST(DialogsTest, TellIsABoxAfterTheUserAndANoticeUnderAutomaticWork) {
+  QtDialogs dialogs;
+  BoxSeen seen;
+  whenBoxOpens(seen, [](QWidget* box) { clickButton(box, QStringLiteral("OK")); });
+  dialogs.tell(QStringLiteral("ordini"), QStringLiteral("dopo un clic"));
+  EXPECT_EQ(seen.text, QStringLiteral("dopo un clic"));
+  EXPECT_TRUE(seen.modal);
+  EXPECT_TRUE(openNotices().isEmpty());
+  {
+    const Dialogs::AutomaticWork tick(dialogs);
+    {
+      const Dialogs::AutomaticWork nested(dialogs);
+      EXPECT_TRUE(dialogs.inAutomaticWork());
+    }
+    EXPECT_TRUE(dialogs.inAutomaticWork());
+    dialogs.tell(QStringLiteral("ordini"), QStringLiteral("durante un tick"));
+  }
+  EXPECT_FALSE(dialogs.inAutomaticWork());
+  const QList<QMessageBox*> open = openNotices();
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open.front()->text(), QStringLiteral("durante un tick"));
 }
 
 }  // namespace

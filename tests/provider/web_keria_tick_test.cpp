@@ -380,14 +380,18 @@ TEST_F(WebKeriaTickTest, AnOpenPositionIgnoresNewRecordsButTheBoardShowsThem) {
   EXPECT_EQ(w->List1->count(), 2);
 }
 
-TEST_F(WebKeriaTickTest, AMissingProviderAddressIsSaidOnce) {
+TEST_F(WebKeriaTickTest, AMissingProviderAddressIsSaidOnceWithoutABox) {
   fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), QString());
   tick();
   tick();
-  ASSERT_EQ(fake.dialogs->shown().size(), 1);
-  EXPECT_TRUE(fake.dialogs->shown()[0].text.startsWith(QStringLiteral(
+  // A notice, which holds no tick, and a timed line of the board.
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
+  EXPECT_TRUE(fake.dialogs->notices()[0].startsWith(QStringLiteral(
       "Indirizzo del provider dei segnali non impostato: indicarlo alla voce provider/host")));
-  EXPECT_EQ(w->List1->count(), 0);
+  ASSERT_EQ(w->List1->count(), 1);
+  EXPECT_TRUE(w->List1->item(0)->text().contains(QStringLiteral(
+      "  Indirizzo del provider dei segnali non impostato: indicarlo alla voce provider/host")));
 }
 
 TEST_F(WebKeriaTickTest, ErrorPagesAreNeverRecords) {

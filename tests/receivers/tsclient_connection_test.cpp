@@ -1,10 +1,12 @@
 // The signal-server client on a loopback signal server: the greeting, the messages and what
 // they move and execute, the splitting of the stream, the order of messages that arrive during
 // a dispatch, the connect buttons, the watchdog, the silence timer and "stop".
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "drivers/drivercontext.h"
 #include "support/eventwait.h"
 #include "support/loopbacksignalserver.h"
 #include "support/paramnames.h"
@@ -347,6 +349,39 @@ TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
   EXPECT_TRUE(log()[1].endsWith(line3("SHORT", 6)));
   EXPECT_EQ(quantities(), QStringList({"2", "4"}));
   EXPECT_GE(fake.clock->sleptMs(), 6000);  // each order waited its delay
+  EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
+}
+
+// An order whose platform window is not found is told in a notice that nobody answers and on
+// the board; the next line is handled and its order reaches the platform at once.
+TEST_F(TSClientOnServer, AnOrderNotFoundHoldsNoMessage) {
+  openConnected(row3(QStringLiteral("Jtrader"), true));
+  clearRecords();
+  fake.dialogs->holdBoxes(20000);
+  const WindowHandle jtrader = fake.desktop->findWindow(QStringLiteral("Window 1"));
+  ASSERT_NE(jtrader, kNoWindow);
+  fake.desktop->removeWindow(jtrader);
+  receive(line3("LONG", 1));
+  ASSERT_TRUE(runEventsUntil(
+      [&] { return fake.dialogs->noticeOpen(QString::fromLatin1(kDriverNoticeKind)); }, 5000));
+  EXPECT_TRUE(log().isEmpty());
+  EXPECT_TRUE(quantities().isEmpty());
+
+  fake.desktop->addWindow(QStringLiteral("Window 1"), {10, 40});
+  QElapsedTimer sent;
+  sent.start();
+  receive(line3("SHORT", 2));
+  ASSERT_TRUE(runEventsUntil([&] { return log().size() == 1; }, 5000));
+  EXPECT_LT(sent.elapsed(), 1000);
+  EXPECT_EQ(quantities(), QStringList{QStringLiteral("4")});
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(fake.dialogs->notices()[0].startsWith(QStringLiteral("Attenzione Finestra ")));
+  const QStringList failed = board().filter(QStringLiteral("L'ordine del canale 3 non è stato "
+                                                           "eseguito: "));
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_TRUE(failed[0].startsWith(QStringLiteral("10.00.00  ")));
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drivers/drivercontext.h"
 #include "drivers/golden.h"
 #include "entry/news.h"
 #include "receivers/manualbuttons.h"
@@ -371,7 +372,8 @@ TEST_F(WebTick, ASilentSiteHoldsTheTickOnce) {
 }
 
 // With no web address nothing can be polled: the user is told once, with the setting to set,
-// at the first tick that has a ticked row to poll.
+// in a notice that holds no tick and a line of the board, at the first tick that has a ticked
+// row to poll.
 TEST_F(WebTick, AMissingWebAddressIsToldOnce) {
   setting(setting::kVendorWebAddress, QString());
   open(jtraderRow4(false));
@@ -382,9 +384,54 @@ TEST_F(WebTick, AMissingWebAddressIsToldOnce) {
   tick();
   tick();
   ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  EXPECT_EQ(fake.dialogs->shown()[0].kind, QStringLiteral("notice"));
   EXPECT_TRUE(fake.dialogs->shown()[0].text.startsWith(
       QStringLiteral("Indirizzo web del fornitore non impostato: indicarlo alla voce "
                      "vendor/web_address del file ")));
+  ASSERT_EQ(board().size(), 1);
+  EXPECT_TRUE(board()[0].startsWith(
+      QStringLiteral("10.00.00  Indirizzo web del fornitore non impostato")));
+}
+
+// An order of the tick that cannot be handed over (the macro player does not start) is told
+// in a notice that nobody answers and on the board; polling goes on, and the row's next change
+// reaches the platform within one tick.
+TEST_F(WebTick, AFailedOrderHoldsNoTick) {
+  WebConfigValues v = jtraderRow4();
+  v.platform = QStringLiteral("QuickTrade");
+  v.rows[4].simbolotol = QStringLiteral("FIB");
+  open(v);
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("FLAT")));
+  tick();
+  fake.dialogs->clear();
+  // Modal boxes stay open until answered: the row's first change asks, and is answered Yes.
+  fake.dialogs->holdBoxes(20000);
+  fake.dialogs->observer = [this](const QString& shown) {
+    if (shown.startsWith(u"question"))
+      QTimer::singleShot(0, [this] { fake.dialogs->answerOpenBox(kAnswerYes); });
+  };
+  fake.shell->succeed = false;
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+  w->Timer1->start();
+  ASSERT_TRUE(vendolin::test::runEventsUntil(
+      [&] { return fake.dialogs->noticeOpen(QString::fromLatin1(kDriverNoticeKind)); }, 10000));
+  ASSERT_EQ(fake.shell->started.size(), 1);
+
+  fake.shell->succeed = true;
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("SHORT")));
+  QElapsedTimer published;
+  published.start();
+  ASSERT_TRUE(
+      vendolin::test::runEventsUntil([&] { return fake.shell->started.size() == 2; }, 10000));
+  EXPECT_LT(published.elapsed(), w->Timer1->interval() + 500);
+  w->Timer1->stop();
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList{kConfirmOrderQuestion});
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(fake.dialogs->notices()[0].endsWith(
+      QStringLiteral("\nL'ordine non è stato eseguito.")));
+  EXPECT_EQ(board().filter(QStringLiteral("L'ordine non è stato eseguito.")).size(), 1);
+  EXPECT_EQ(w->rows.posprec[4]->text(), u"-2");
 }
 
 // An "L" pressed inside the tick's events switches polling on; the tick that comes due then

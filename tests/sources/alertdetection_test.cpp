@@ -1,6 +1,7 @@
 // The MetaStock alert detection of both source windows on the recording desktop and the fake
 // clock: whole ticks as traces, the confirmation and execution boxes, the files, the display.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -11,6 +12,8 @@
 
 #include "macros/macrolines.h"
 #include "sources/alertdetection.h"
+#include "drivers/drivercontext.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
@@ -225,6 +228,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecutionCase{"confirmed_yes", true, true, kAnswerYes, true, true},
                       ExecutionCase{"confirmed_no", true, true, kAnswerNo, true, false}),
     test::ByName());
+
+// An order of the detection that cannot be handed over (the macro player does not start) is
+// told in a notice that nobody answers and in the window's list; the detection goes on, and
+// the next alert's order starts within one tick.
+TEST(AlertDetectionTest, AFailedOrderHoldsNoTick) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Flat", "Flat", "Flat"});
+  scene.executeOn(QStringLiteral("QuickTrade"));
+  scene.fake.dialogs->holdBoxes(20000);
+  scene.fake.shell->succeed = false;
+  scene.alert(QStringLiteral("ES Buy Alert"));
+  scene.detection->start();
+  ASSERT_TRUE(test::runEventsUntil(
+      [&] { return scene.fake.dialogs->noticeOpen(QString::fromLatin1(kDriverNoticeKind)); },
+      10000));
+  ASSERT_EQ(scene.fake.shell->started.size(), 1);
+
+  scene.fake.shell->succeed = true;
+  scene.alert(QStringLiteral("ES Sell Alert"));
+  QElapsedTimer shown;
+  shown.start();
+  ASSERT_TRUE(
+      test::runEventsUntil([&] { return scene.fake.shell->started.size() == 2; }, 10000));
+  EXPECT_LT(shown.elapsed(), scene.detection->Timer3->interval() + 2000);
+  scene.detection->stop();
+  EXPECT_EQ(scene.fake.dialogs->boxes(), QStringList());
+  EXPECT_FALSE(scene.fake.dialogs->heldTooLong());
+  ASSERT_EQ(scene.fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(scene.fake.dialogs->notices()[0].startsWith(
+      QStringLiteral("Attenzione: l'ordine del sistema 1 non è stato eseguito: ")));
+  ASSERT_EQ(scene.controls.list1.size(), 1);
+  EXPECT_TRUE(scene.controls.list1[0].contains(
+      QStringLiteral("  Attenzione: l'ordine del sistema 1 non è stato eseguito: ")));
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Short\",\"Flat\",\"Flat\"\r\n"));
+}
 
 // Two alerts of one system in one tick are judged in the kinds' order, the second against the
 // word the first left: the Buy reverses from Short; the Sell Exit then meets Long.

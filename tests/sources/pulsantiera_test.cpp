@@ -321,8 +321,14 @@ TEST(PulsantieraReceptionTest, UndeletableGoesOutOnceUnreadableNever) {
   EXPECT_EQ(scene.after(client, sent.size()), sent);
   QTest::qWait(50);
   EXPECT_EQ(client.received, kGreeting + sent);
-  EXPECT_EQ(scene.board(), (QStringList{"02 SB 9.05.03", "03 DS 9.05.03"}));
-  const QStringList told = scene.fake.dialogs->texts();
+  // Each failure once, as a timed line of the board and a notice that holds no tick.
+  const QStringList board = scene.board();
+  ASSERT_EQ(board.size(), 4);
+  EXPECT_EQ(board.mid(0, 2), (QStringList{"02 SB 9.05.03", "03 DS 9.05.03"}));
+  EXPECT_TRUE(board[2].startsWith(QStringLiteral("9.05.03  ")));
+  EXPECT_TRUE(board[3].startsWith(QStringLiteral("9.05.03  Attenzione: impossibile leggere")));
+  EXPECT_EQ(scene.fake.dialogs->boxes(), QStringList());
+  const QStringList told = scene.fake.dialogs->notices();
   ASSERT_EQ(told.size(), 2);
   EXPECT_TRUE(
       told[0].contains(QStringLiteral("ts3.txt è stato inviato, ma il file non si può "

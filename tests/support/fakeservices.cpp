@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "platform/workbookdde.h"
 
@@ -32,21 +35,59 @@ void FakeClock::advanceMs(qint64 milliseconds) {
   now_ = now_.addMSecs(milliseconds);
 }
 
-void ScriptedDialogs::show(const QString& kind, const QString& text, const QString& title) {
-  shown_.append({kind, text, title});
+struct ScriptedDialogs::OpenBox {
+  QEventLoop* loop = nullptr;
+  std::optional<int> answer;
+};
+
+void ScriptedDialogs::show(const QString& kind, const QString& text, const QString& title,
+                           const QString& noticeKind) {
+  shown_.append({kind, text, title, noticeKind});
   if (observer) observer(QStringLiteral("%1 \"%2\"").arg(kind, text));
+}
+
+void ScriptedDialogs::holdBoxes(int limitMs) {
+  holding_ = true;
+  holdLimitMs_ = limitMs;
+}
+
+std::optional<int> ScriptedDialogs::runBox() {
+  QEventLoop loop;
+  OpenBox box{&loop, std::nullopt};
+  open_.push_back(&box);
+  QTimer limit;
+  limit.setSingleShot(true);
+  if (holding_) {
+    QObject::connect(&limit, &QTimer::timeout, &loop, [this, &loop] {
+      heldTooLong_ = true;
+      loop.quit();
+    });
+    limit.start(holdLimitMs_);
+  } else {
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(0);
+  }
+  loop.exec();
+  open_.erase(std::find(open_.begin(), open_.end(), &box));
+  return box.answer;
+}
+
+void ScriptedDialogs::answerOpenBox(int answer) {
+  if (open_.empty()) return;
+  OpenBox* box = open_.back();
+  box->answer = answer;
+  box->loop->quit();
 }
 
 void ScriptedDialogs::message(const QString& text, const QString& title) {
   show(QStringLiteral("message"), text, title);
-}
-
-void ScriptedDialogs::notice(const QString& text, const QString& title) {
-  show(QStringLiteral("notice"), text, title);
+  runBox();
 }
 
 int ScriptedDialogs::askYesNo(const QString& text, const QString& title) {
   show(QStringLiteral("question"), text, title);
+  const std::optional<int> given = runBox();
+  if (holding_ || given) return given.value_or(kAnswerNo) == kAnswerYes ? kAnswerYes : kAnswerNo;
   if (yesNo_.empty()) return kAnswerNo;
   const int a = yesNo_.front();
   yesNo_.pop_front();
@@ -57,10 +98,31 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
                                               const QString& defaultText) {
   Q_UNUSED(defaultText);
   show(QStringLiteral("input"), prompt, title);
+  const std::optional<int> given = runBox();
+  if (holding_ && !given) return std::nullopt;
   if (inputs_.empty()) return std::nullopt;
   std::optional<QString> a = inputs_.front();
   inputs_.pop_front();
   return a;
+}
+
+void ScriptedDialogs::notice(const QString& kind, const QString& text, const QString& title) {
+  show(QStringLiteral("notice"), text, title, kind);
+  openNotices_.insert(kind);
+}
+
+QStringList ScriptedDialogs::notices() const {
+  QStringList out;
+  for (const Shown& s : shown_)
+    if (s.kind == u"notice") out.append(s.text);
+  return out;
+}
+
+QStringList ScriptedDialogs::boxes() const {
+  QStringList out;
+  for (const Shown& s : shown_)
+    if (s.kind != u"notice") out.append(s.text);
+  return out;
 }
 
 QStringList ScriptedDialogs::texts() const {

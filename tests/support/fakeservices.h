@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/services.h"
 #include "support/fakealerts.h"
@@ -41,24 +43,49 @@ class FakeClock final : public Clock {
   int spins_ = 0;
 };
 
-// Answers boxes from a script and records every text shown.
+// Answers boxes from a script and records every text shown. A modal box (message, question,
+// input) runs its own event loop until it is answered, as the real one does, so the program's
+// timers, sockets and transfers go on meanwhile while the work that asked waits. By default it
+// is answered at once, once the events already due have run (a user who answers at once);
+// held (`holdBoxes`), it stays open until the test answers it from an event (a timer, an
+// observer) or its limit passes. A notice never waits.
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Shown {
-    QString kind;  // "message", "notice", "question" or "input"
+    QString kind;  // "message", "question", "input" or "notice"
     QString text;
     QString title;
+    QString noticeKind;  // a notice's kind of failure
   };
 
   void message(const QString& text, const QString& title = {}) override;
-  void notice(const QString& text, const QString& title = {}) override;
   int askYesNo(const QString& text, const QString& title = {}) override;
   std::optional<QString> input(const QString& prompt, const QString& title = {},
                                const QString& defaultText = {}) override;
+  void notice(const QString& kind, const QString& text, const QString& title = {}) override;
 
   // Answers used in order; when none is left a question answers No and an input is cancelled.
   void answerYesNo(int answer) { yesNo_.push_back(answer); }
   void answerInput(std::optional<QString> answer) { inputs_.push_back(std::move(answer)); }
+
+  // Modal boxes stay open until answered (answerOpenBox) or until `limitMs` has passed, which
+  // `heldTooLong` then tells; `answerAtOnce` goes back to answering at once.
+  void holdBoxes(int limitMs = 60000);
+  void answerAtOnce() { holding_ = false; }
+  // The modal boxes open now, nested ones included.
+  int openBoxes() const { return static_cast<int>(open_.size()); }
+  // Answers the newest open box: a question with `answer`, an input with the next scripted
+  // input (cancelled when none), a message is closed.
+  void answerOpenBox(int answer = kAnswerNo);
+  bool heldTooLong() const { return heldTooLong_; }
+
+  // Closes the open notice of `kind` (as its OK would): a later notice of that kind opens anew.
+  void closeNotice(const QString& kind) { openNotices_.remove(kind); }
+  bool noticeOpen(const QString& kind) const { return openNotices_.contains(kind); }
+  // The texts of the notices shown, in order.
+  QStringList notices() const;
+  // The texts of the modal boxes shown (messages, questions, inputs), in order.
+  QStringList boxes() const;
 
   const QList<Shown>& shown() const { return shown_; }
   QStringList texts() const;
@@ -68,10 +95,19 @@ class ScriptedDialogs final : public Dialogs {
   std::function<void(const QString&)> observer;
 
  private:
-  void show(const QString& kind, const QString& text, const QString& title);
+  struct OpenBox;
+  void show(const QString& kind, const QString& text, const QString& title,
+            const QString& noticeKind = {});
+  // Runs the box's own event loop until it is answered; the answer given by the test, if any.
+  std::optional<int> runBox();
   std::deque<int> yesNo_;
   std::deque<std::optional<QString>> inputs_;
   QList<Shown> shown_;
+  bool holding_ = false;
+  int holdLimitMs_ = 60000;
+  bool heldTooLong_ = false;
+  std::vector<OpenBox*> open_;
+  QSet<QString> openNotices_;
 };
 
 // Records what would be started or opened; answers as the test sets.

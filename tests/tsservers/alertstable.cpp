@@ -76,6 +76,13 @@ void AlertsTable::clear() {
   EXPECT_TRUE(exec(QStringLiteral("DELETE FROM OpenPositions"))) << error_.toStdString();
 }
 
+void AlertsTable::inOneCommit(const std::function<void()>& changes) {
+  QSqlDatabase db = QSqlDatabase::database(name_, false);
+  ASSERT_TRUE(db.transaction()) << db.lastError().text().toStdString();
+  changes();
+  EXPECT_TRUE(db.commit()) << db.lastError().text().toStdString();
+}
+
 void AlertsTable::drop() {
   EXPECT_TRUE(exec(QStringLiteral("DROP TABLE OpenPositions"))) << error_.toStdString();
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace vendolin::test {
 
 // The ODBC connection string of SQLite's driver, as the tests set `alerts/odbc_connection`.
@@ -25,6 +27,8 @@ class AlertsTable {
            const QVariant& position);
   void setPosition(const QString& system, const QString& position);
   void clear();
+  // The changes `changes` makes, committed together as one transaction.
+  void inOneCommit(const std::function<void()>& changes);
   void drop();
   void create();
 

@@ -32,6 +32,7 @@ class RowsWindow final : public PositionWindow {
   PositionRow positionRow(int r) const override { return rows.at(r); }
   void showPositionRow(int r, const PositionRow& shown) override { rows[r] = shown; }
   void scanStarts() override { ++scans; }
+  void listLine(const QString& line) override { listed.append(line); }
   void changeSteps(const PositionChange& change) override {
     changes.append(change);
     if (steps) steps(change);
@@ -57,6 +58,7 @@ class RowsWindow final : public PositionWindow {
   QList<PositionChange> changes;
   std::function<void(const PositionChange&)> steps;
   int scans = 0;
+  QStringList listed;
 };
 
 class PositionTickTest : public ::testing::Test {
@@ -217,25 +219,33 @@ TEST_F(PositionTickTest, ReceivedAndExecutedLogsPerLine) {
   EXPECT_EQ(fake_.dialogs->texts(), QStringList());
 }
 
-// A log that cannot be written is told once, and again after a write that went.
-TEST_F(PositionTickTest, ALogThatCannotBeWrittenIsToldOnce) {
+// A log that cannot be written is told once, as a timed line of the window's list and a
+// notice that holds nothing, and again after a write that went.
+TEST_F(PositionTickTest, ALogThatCannotBeWrittenIsToldOnceWithoutABox) {
   window_.watch(1, QStringLiteral("Trend"), QStringLiteral("ES"));
   auto tick = makeTick(kPositionTickVendolin3);
-  const QString local =
-      fake_.services->paths.forWriting(QString::fromLatin1(kReceivedLog));
+  const QString windowsPath = QString::fromLatin1(kReceivedLog);
+  const QString local = fake_.services->paths.forWriting(windowsPath);
   ASSERT_TRUE(QDir().mkpath(local));  // a folder where the log should be
+  fake_.dialogs->holdBoxes(2000);
   tick->logReceived(QStringLiteral("a"));
   tick->logReceived(QStringLiteral("b"));
-  const QString file = QString::fromLatin1(kReceivedLog) + QStringLiteral(" (") + local + u')';
-  EXPECT_EQ(fake_.dialogs->texts(), QStringList{logFailureText(file)});
-  EXPECT_TRUE(logFailureText(file).startsWith(QStringLiteral("Impossibile scrivere nel file ") +
-                                              file));
+  const QString told =
+      logFailureText(windowsPath + QStringLiteral(" (") + local + u')');
+  EXPECT_EQ(fake_.dialogs->notices(), QStringList{told});
+  EXPECT_EQ(fake_.dialogs->boxes(), QStringList());
+  EXPECT_FALSE(fake_.dialogs->heldTooLong());
+  EXPECT_EQ(window_.listed, QStringList{QStringLiteral("10.30.05  ") +
+                                        told.split(u'\n').join(u' ')});
+  EXPECT_TRUE(told.startsWith(QStringLiteral("Impossibile scrivere nel file ") + windowsPath +
+                              QStringLiteral(" (") + local + u')'));
   ASSERT_TRUE(QDir().rmdir(local));
   tick->logReceived(QStringLiteral("c"));
   ASSERT_TRUE(QDir().rename(local, local + QStringLiteral(".old")));
   ASSERT_TRUE(QDir().mkpath(local));
   tick->logReceived(QStringLiteral("d"));
-  EXPECT_EQ(fake_.dialogs->texts().size(), 2);
+  EXPECT_EQ(fake_.dialogs->notices().size(), 2);
+  EXPECT_EQ(window_.listed.size(), 2);
 }
 
 // What each window's profile gives a change: its timer's interval and the room of the row.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 
@@ -498,6 +499,42 @@ TEST_F(TSServerTest, TwoChangesOfOneTickGoOutRitardoApartEachLoggedAfterItsWait)
                    QStringLiteral("05 A 2026/12/14 10.30.13     (17000)   SELL  -2"), second}));
   EXPECT_EQ(fake.sound->played, (QStringList{sound(), sound()}));
   EXPECT_FALSE(QFile::exists(local(kExecutedLog)));
+}
+
+// The database goes away while the window runs and comes back. Its failure is told in the list
+// and in a notice that nobody answers, which holds no tick: the next change reaches the client
+// within one tick of its commit.
+TEST_F(TSServerTest, ADatabaseAwayHoldsNoTick) {
+  PositionConfigValues v = config();
+  watch(v, 1, "Trend", "ES");
+  v.ritardo = QStringLiteral("0.01");
+  writeConfig(v);
+  open();
+  ASSERT_TRUE(loaded);
+  auto client = connectClient();
+  fake.dialogs->holdBoxes(20000);
+  w->Timer3->start();
+  const QString away = table->path() + QStringLiteral(".away");
+  ASSERT_TRUE(QFile::rename(table->path(), away));
+  ASSERT_TRUE(test::runEventsUntil(
+      [&] { return fake.dialogs->noticeOpen(QStringLiteral("database")); }, 10000));
+  ASSERT_EQ(w->List1->count(), 1);
+  EXPECT_TRUE(w->List1->item(0)->text().startsWith(
+      QStringLiteral("10.30.05  Il database di Trade Station non si può leggere: ")))
+      << w->List1->item(0)->text().toStdString();
+  EXPECT_TRUE(w->List1->item(0)->text().contains(QStringLiteral("il file non esiste più")));
+
+  ASSERT_TRUE(QFile::rename(away, table->path()));
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  QElapsedTimer committed;
+  committed.start();
+  const QByteArray line("01 A 2026/12/14 10.30.05   Posizione attuale    (4500)   1 LONG");
+  ASSERT_TRUE(test::runEventsUntil([&] { return client->received == kGreeting + line; }, 10000))
+      << client->received.toStdString();
+  EXPECT_LT(committed.elapsed(), w->Timer3->interval() + 500);
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  EXPECT_EQ(fake.dialogs->notices().size(), 1);
 }
 
 // With no client the change is listed, sounded, waited for and logged all the same; with

@@ -2,6 +2,7 @@
 // unixODBC with SQLite's driver: which changes sound, ask, execute and log, on which platform
 // and with which values, and one change end to end on a private X server.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -216,6 +217,46 @@ TEST_P(Decisions, SoundsQuestionOrderAndExecutedLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Decisions, ::testing::ValuesIn(decisionCases()), test::ByName());
+
+// The received log cannot be written (a folder in its place) and two rows change at once:
+// the failure is told in the list and in a notice that nobody answers, which holds no tick:
+// both orders are handed over within one tick of the commit.
+TEST_F(Vendolin3Tick, AnUnwritableLogHoldsNoOrder) {
+  PositionConfigValues v = config(QStringLiteral("QuickTrade"));
+  v.ritardo = QStringLiteral("0");
+  v.rows[2].Text1a = QStringLiteral("NQ");
+  v.rows[2].sistema = QStringLiteral("Swing");
+  v.rows[2].simbolotol = QStringLiteral("NQ");
+  writeConfig(v);
+  open();
+  ASSERT_TRUE(loaded);
+  w->esegui->setChecked(true);
+  w->rows.sendsms[1]->setChecked(true);
+  w->rows.sendsms[2]->setChecked(true);
+  tick();
+  reset();
+  ASSERT_TRUE(QDir().mkpath(local(kReceivedLog)));
+  fake.dialogs->holdBoxes(20000);
+  w->Timer3->start();
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  table->add(QStringLiteral("Swing"), QStringLiteral("NQ"), 17000, QStringLiteral("Short 1"));
+  QElapsedTimer committed;
+  committed.start();
+  ASSERT_TRUE(test::runEventsUntil([&] { return started().size() == 2; }, 10000))
+      << list().join(u'\n').toStdString();
+  EXPECT_LT(committed.elapsed(), w->Timer3->interval() + 500);
+  EXPECT_TRUE(started()[0].contains(QStringLiteral("QTSB_S.mxe")));
+  EXPECT_TRUE(started()[1].contains(QStringLiteral("QTSS_S.mxe")));
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(fake.dialogs->notices()[0].startsWith(QStringLiteral(
+      "Impossibile scrivere nel file c:\\vendolin\\vendolin_segnali_ricevuti.txt (")));
+  EXPECT_EQ(list().filter(QStringLiteral("  Impossibile scrivere nel file")).size(), 1);
+  ASSERT_EQ(executed().size(), 2);
+  EXPECT_EQ(executed()[0], kBuyLine);
+  EXPECT_TRUE(executed()[1].endsWith(QStringLiteral("  Swing  SELL -1")));
+}
 
 // ---- What each order carries ----
 
