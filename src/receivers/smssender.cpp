@@ -74,7 +74,7 @@ void SmsGateway::startNext() {
       if (unwritten.isEmpty() &&
           !writeFileAtomically(services_.paths.forWriting(QString::fromLatin1(file)), bytes,
                                renameOnlyFileSync()))
-        unwritten = QString::fromLatin1(file);
+        unwritten = services_.paths.shownPath(QString::fromLatin1(file));
     }
     if (!unwritten.isEmpty()) {
       finish(false, QStringLiteral("impossibile scrivere il file ") + unwritten);
