@@ -1,11 +1,14 @@
 #include "receivers/signalstream.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/cp1252.h"
+#include "receivers/positions.h"
 
 namespace vendolin::receivers {
 namespace {
@@ -150,6 +153,22 @@ bool awaitsItsEnd(QByteArrayView rest) {
   return false;
 }
 
+bool isWholeNumberLine(QStringView text) {
+  static const QRegularExpression line(
+      QStringLiteral("^[0-9]{2} A .+ [0-9]{1,2}\\.[0-9]{2}\\.[0-9]{2} Posizione attuale \\(.*\\) "
+                     "-?[0-9]{1,15} $"),
+      QRegularExpression::DotMatchesEverythingOption);
+  return line.match(text.toString()).hasMatch();
+}
+
+StreamPiece::Kind restKind(const QByteArray& rest) {
+  // A rest that moves no row (a code message, any text without a position) is a message as it
+  // is; one that would move a row must be a whole line, or it was cut short.
+  const QString text = fromCp1252(rest);
+  const bool cut = positionDirection(text).has_value() && !isWholeNumberLine(text);
+  return cut ? StreamPiece::Kind::Incomplete : StreamPiece::Kind::Message;
+}
+
 QList<StreamPiece> SignalStream::feed(QByteArrayView bytes) {
   QList<StreamPiece> pieces;
   for (const char byte : bytes) {
@@ -162,8 +181,8 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes) {
       // The next message begins: what came before it is a message of its own, or the end of
       // a run being dropped.
       if (*next > 0) {
-        pieces.append({dropping_ ? StreamPiece::Kind::Dropped : StreamPiece::Kind::Message,
-                       held_.first(*next)});
+        const QByteArray rest = held_.first(*next);
+        pieces.append({dropping_ ? StreamPiece::Kind::Dropped : restKind(rest), rest});
         held_.remove(0, *next);
       }
       dropping_ = false;
@@ -181,9 +200,8 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes) {
 
 std::optional<StreamPiece> SignalStream::quiet() {
   if (held_.isEmpty()) return std::nullopt;
-  const StreamPiece piece{dropping_ ? StreamPiece::Kind::Dropped : StreamPiece::Kind::Message,
-                          std::exchange(held_, QByteArray())};
-  dropping_ = false;
+  StreamPiece piece{StreamPiece::Kind::Dropped, std::exchange(held_, QByteArray())};
+  if (!std::exchange(dropping_, false)) piece.kind = restKind(piece.bytes);
   return piece;
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -21,6 +22,10 @@ namespace vendolin::receivers {
 //   a rest that awaits its end (`awaitsItsEnd`: cut inside an end word, a position line
 //   before its last piece, a form cut short) waits until the stream has been quiet for
 //   kStreamCutMs, since a line's pieces can come that far apart (a piece sent again);
+//   a rest without an end word that would carry a position and is no whole line of the one
+//   kind that servers send without one (`isWholeNumberLine`), handed on at a quiet, at the end
+//   of the connection or where the next message begins, was cut short: it is handed on as
+//   incomplete and never executed;
 // - nothing is held beyond kMostHeldBytes: a run that reaches it without an end word is
 //   dropped, up to and including its next end word (or up to where the next form begins, or
 //   the next quiet).
@@ -35,8 +40,9 @@ inline constexpr const char* kMessageEndWords[] = {"LONG", "SHORT", "FLAT", "Con
 struct StreamPiece {
   enum class Kind {
     Message,
-    Overflow,  // the first bytes of a run dropped for want of an end word
-    Dropped,   // more bytes of that run
+    Overflow,    // the first bytes of a run dropped for want of an end word
+    Dropped,     // more bytes of that run
+    Incomplete,  // a rest cut short that would carry a position: shown, never executed
   };
   Kind kind = Kind::Message;
   QByteArray bytes;
@@ -65,13 +71,22 @@ FormMatch matchCodeMessage(QByteArrayView text);
 // ") ", the number and a blank.
 bool awaitsItsEnd(QByteArrayView rest);
 
+// The spreadsheet server's line for a whole position other than 1, -1 and 0, which carries no
+// end word: the row in two digits, " A ", the date, " ", the time of day, " Posizione attuale
+// (", the cell's text, ") ", the position and one blank. A position line cut short ("...   -2 "
+// of "...   -2 SHORT") is no such line.
+bool isWholeNumberLine(QStringView text);
+// How a rest without an end word is handed on, at a quiet or where the next message begins: as
+// a message, or as incomplete when it would carry a position and is no whole line.
+StreamPiece::Kind restKind(const QByteArray& rest);
+
 class SignalStream {
  public:
   // Takes the bytes that arrived; gives the messages they complete and the bytes dropped, in
   // stream order.
   QList<StreamPiece> feed(QByteArrayView bytes);
-  // The stream has been quiet (or has ended): what is held is a message, or, in a run being
-  // dropped, the run's last bytes. Nothing when nothing is held.
+  // The stream has been quiet (or has ended): what is held is a message (or an incomplete one),
+  // or, in a run being dropped, the run's last bytes. Nothing when nothing is held.
   std::optional<StreamPiece> quiet();
   // Bytes held for the next message.
   qsizetype held() const { return held_.size(); }

@@ -10,9 +10,8 @@
 
 namespace vendolin::tsservers {
 
-QString logFailureText(const QString& windowsPath, const QString& localPath) {
-  return QStringLiteral("Impossibile scrivere nel file ") + windowsPath + QStringLiteral(" (") +
-         localPath + u')' +
+QString logFailureText(const QString& file) {
+  return QStringLiteral("Impossibile scrivere nel file ") + file +
          QStringLiteral(
              ".\nLe righe dei segnali non vengono registrate finché il file non torna "
              "scrivibile.");
@@ -60,7 +59,7 @@ void PositionTick::log(const QString& windowsPath, const QString& line) {
   if (appendLine(services_.paths, windowsPath, line))
     failure.cleared();
   else
-    failure.failed(logFailureText(windowsPath, local));
+    failure.failed(logFailureText(services_.paths.shownPath(windowsPath)));
 }
 
 void PositionTick::run() {
