@@ -68,12 +68,20 @@ std::optional<bool> checkField(const std::optional<QString>& field);
 // The first field of a file; no value when the file is missing or holds no field.
 std::optional<QString> readFirstField(const QString& localPath);
 
+// Who may read a file that a rewrite makes new: whoever may read any new file of the user's
+// (read and write for all, less the umask, as the histories and every file the program
+// appends to), or the user alone (a file that holds a password, even a protected one).
+enum class NewFileAccess { Ordinary, OwnerOnly };
+
 // Configuration files are rewritten whole through a temporary file renamed over the old one,
 // so a failure never leaves half a file. False when the file could not be written. Temporary
 // files that an earlier save of the same file left behind (killed before its rename: the
-// file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
-bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath);
+// file's name, ".vendolin-tmp-" and six letters or digits) are removed first. A file that was
+// there keeps its permissions; a new one gets those of `access`.
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
+                         NewFileAccess access = NewFileAccess::Ordinary);
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
+                            NewFileAccess access = NewFileAccess::Ordinary);
 
 // Histories: one record appended, flushed and the file closed again.
 bool appendRecord(const Record& record, const QString& localPath);
