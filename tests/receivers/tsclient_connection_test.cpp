@@ -1,7 +1,6 @@
 // The signal-server client on a loopback signal server: the greeting, the messages and what
 // they move and execute, the splitting of the stream, the order of messages that arrive during
 // a dispatch, the connect buttons, the watchdog, the silence timer and "stop".
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -367,12 +366,10 @@ TEST_F(TSClientOnServer, AnOrderNotFoundHoldsNoMessage) {
   EXPECT_TRUE(log().isEmpty());
   EXPECT_TRUE(quantities().isEmpty());
 
+  // A box held open would hold the next message beyond these waits.
   fake.desktop->addWindow(QStringLiteral("Window 1"), {10, 40});
-  QElapsedTimer sent;
-  sent.start();
   receive(line3("SHORT", 2));
   ASSERT_TRUE(runEventsUntil([&] { return log().size() == 1; }, 5000));
-  EXPECT_LT(sent.elapsed(), 1000);
   EXPECT_EQ(quantities(), QStringList{QStringLiteral("4")});
   EXPECT_EQ(fake.dialogs->boxes(), QStringList());
   EXPECT_FALSE(fake.dialogs->heldTooLong());

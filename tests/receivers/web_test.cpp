@@ -413,11 +413,13 @@ TEST_F(WebTick, AFailedOrderHoldsNoTick) {
 
   fake.shell->succeed = true;
   publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("SHORT")));
-  QElapsedTimer published;
-  published.start();
+  // The order goes in the first tick after the line was published.
+  vendolin::test::TimeoutCount ticks(w->Timer1);
+  int startedInTick = -1;
+  fake.shell->observer = [&](const QString&) { startedInTick = ticks.count(); };
   ASSERT_TRUE(
       vendolin::test::runEventsUntil([&] { return fake.shell->started.size() == 2; }, 10000));
-  EXPECT_LT(published.elapsed(), w->Timer1->interval() + 500);
+  EXPECT_EQ(startedInTick, 0);
   w->Timer1->stop();
   EXPECT_EQ(fake.dialogs->boxes(), QStringList{kConfirmOrderQuestion});
   EXPECT_FALSE(fake.dialogs->heldTooLong());

@@ -1,7 +1,6 @@
 // The MetaStock alert detection of both source windows on the recording desktop and the fake
 // clock: whole ticks as traces, the confirmation and execution boxes, the files, the display.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -249,12 +248,14 @@ TEST(AlertDetectionTest, AFailedOrderHoldsNoTick) {
   ASSERT_EQ(scene.fake.shell->started.size(), 1);
 
   scene.fake.shell->succeed = true;
+  // The next alert's order goes in the first tick after the alert window opened.
+  test::TimeoutCount ticks(scene.detection->Timer3);
+  int startedInTick = -1;
+  scene.fake.shell->observer = [&](const QString&) { startedInTick = ticks.count(); };
   scene.alert(QStringLiteral("ES Sell Alert"));
-  QElapsedTimer shown;
-  shown.start();
   ASSERT_TRUE(
       test::runEventsUntil([&] { return scene.fake.shell->started.size() == 2; }, 10000));
-  EXPECT_LT(shown.elapsed(), scene.detection->Timer3->interval() + 2000);
+  EXPECT_EQ(startedInTick, 0);
   scene.detection->stop();
   EXPECT_EQ(scene.fake.dialogs->boxes(), QStringList());
   EXPECT_FALSE(scene.fake.dialogs->heldTooLong());

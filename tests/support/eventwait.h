@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,5 +19,21 @@ inline bool runEventsUntil(const std::function<bool()>& done, int milliseconds) 
   }
   return true;
 }
+
+// Counts a timer's timeouts from now on. Its count goes up once the timer's earlier handlers
+// (a window's tick) have run, so what a tick does reads the count of the ticks before it.
+class TimeoutCount {
+ public:
+  explicit TimeoutCount(QTimer* timer)
+      : connection_(QObject::connect(timer, &QTimer::timeout, [this] { ++count_; })) {}
+  ~TimeoutCount() { QObject::disconnect(connection_); }
+  TimeoutCount(const TimeoutCount&) = delete;
+  TimeoutCount& operator=(const TimeoutCount&) = delete;
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+  QMetaObject::Connection connection_;
+};
 
 }  // namespace vendolin::test

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 
@@ -527,12 +526,16 @@ TEST_F(TSServerTest, ADatabaseAwayHoldsNoTick) {
 
   ASSERT_TRUE(QFile::rename(away, table->path()));
   table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
-  QElapsedTimer committed;
-  committed.start();
+  // The tick the change is listed (and sent) in: the first after the commit.
+  test::TimeoutCount ticks(w->Timer3);
+  int listedInTick = -1;
+  QObject::connect(w->List1->model(), &QAbstractItemModel::rowsInserted, w.get(), [&] {
+    if (listedInTick < 0 && w->List1->count() > 1) listedInTick = ticks.count();
+  });
   const QByteArray line("01 A 2026/12/14 10.30.05   Posizione attuale    (4500)   1 LONG");
   ASSERT_TRUE(test::runEventsUntil([&] { return client->received == kGreeting + line; }, 10000))
       << client->received.toStdString();
-  EXPECT_LT(committed.elapsed(), w->Timer3->interval() + 500);
+  EXPECT_EQ(listedInTick, 0);
   EXPECT_EQ(fake.dialogs->boxes(), QStringList());
   EXPECT_FALSE(fake.dialogs->heldTooLong());
   EXPECT_EQ(fake.dialogs->notices().size(), 1);

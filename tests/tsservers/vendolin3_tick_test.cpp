@@ -3,7 +3,6 @@
 // and with which values, and one change end to end on a private X server.
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -244,11 +243,13 @@ TEST_F(Vendolin3Tick, AnUnwritableLogHoldsNoOrder) {
   w->Timer3->start();
   table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
   table->add(QStringLiteral("Swing"), QStringLiteral("NQ"), 17000, QStringLiteral("Short 1"));
-  QElapsedTimer committed;
-  committed.start();
+  // Both orders go in the first tick after the commit.
+  test::TimeoutCount ticks(w->Timer3);
+  QList<int> startedInTick;
+  fake.shell->observer = [&](const QString&) { startedInTick.append(ticks.count()); };
   ASSERT_TRUE(test::runEventsUntil([&] { return started().size() == 2; }, 10000))
       << list().join(u'\n').toStdString();
-  EXPECT_LT(committed.elapsed(), w->Timer3->interval() + 500);
+  EXPECT_EQ(startedInTick, (QList<int>{0, 0}));
   EXPECT_TRUE(started()[0].contains(QStringLiteral("QTSB_S.mxe")));
   EXPECT_TRUE(started()[1].contains(QStringLiteral("QTSS_S.mxe")));
   EXPECT_EQ(fake.dialogs->boxes(), QStringList());
