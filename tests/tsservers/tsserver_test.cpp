@@ -658,6 +658,35 @@ TEST_F(TSServerTest, ARowPointedAtAnotherStrategySendsItsPosition) {
   EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("LONG"));
 }
 
+// A strategy typed into a row counts once the typing ends: "Trend" on the way to "Trend2" takes
+// no position of the strategy Trend, and the clients get Trend2's alone.
+TEST_F(TSServerTest, AStrategyTypedIntoARowCountsOnceTheTypingEnds) {
+  PositionConfigValues v = config();
+  v.rows[1].Text1a = QStringLiteral("ES");
+  v.ritardo = QStringLiteral("0.1");
+  writeConfig(v);
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  table->add(QStringLiteral("Trend2"), QStringLiteral("ES"), 4510, QStringLiteral("Short 1"));
+  open();
+  ASSERT_TRUE(loaded);
+  auto client = connectClient();
+  w->show();
+  QLineEdit* sistema = w->rows.sistema[1];
+  sistema->setFocus();
+  QTest::keyClicks(sistema, QStringLiteral("Trend"));
+  tick();
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("FLAT"));
+
+  QTest::keyClicks(sistema, QStringLiteral("2"));
+  QTest::keyClick(sistema, Qt::Key_Return);
+  tick();
+  const QString line =
+      QStringLiteral("01 A 2026/12/14 10.30.05   Posizione attuale    (4510)   -1 SHORT");
+  EXPECT_EQ(heldAfterAMoment(*client, {line}), kGreeting + toCp1252(line));
+  EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("SHORT"));
+}
+
 // ---- With a real signal-server client ----
 
 // The client window, connected to this window's port, shows each line and moves its row:
