@@ -47,7 +47,7 @@ class StillClock final : public vendolin::Clock {
 // The spreadsheet program is not started, and no sound is played.
 class NoShell final : public vendolin::Shell {
  public:
-  bool open(const QString&, const QString&) override { return true; }
+  bool open(const QString&, const QString&, vendolin::OpenerEnded) override { return true; }
   bool start(const QString&, vendolin::WindowStyle) override { return true; }
   void quit() override {}
 };

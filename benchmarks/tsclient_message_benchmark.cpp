@@ -29,7 +29,7 @@ constexpr int kMessages = 1000;
 // Notes when each program is started, and starts none.
 class TimingShell final : public vendolin::Shell {
  public:
-  bool open(const QString&, const QString&) override { return true; }
+  bool open(const QString&, const QString&, vendolin::OpenerEnded) override { return true; }
   bool start(const QString&, vendolin::WindowStyle) override {
     startedNs.push_back(nowNs());
     return true;

@@ -1,10 +1,12 @@
 // The Excel position server's reading of a position cell and the line it sends: whatever a
-// cell holds, the line carries the cell's text as it is, a line goes out only for a whole
+// cell holds, the line carries the date in digits and the cell's text as it is, a line goes
+// out only for a whole
 // position that the clients read back as that position, and the line end a spreadsheet adds
 // is all the load drops.
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fuzzing.h"
@@ -32,6 +34,10 @@ void lineOfCell(int row, const QString& cell, const QLocale& locale) {
       QStringLiteral(" 9.05.07 Posizione attuale (") + cell + QStringLiteral(") ");
   FUZZ_REQUIRE(line.text.startsWith(start) && line.text.contains(middle),
                "the line holds the row, the time and the cell's text as it is", shown(line.text));
+  const QString date = line.text.mid(start.size(), line.text.indexOf(middle) - start.size());
+  FUZZ_REQUIRE(date.contains(QStringLiteral("2026")) &&
+                   std::none_of(date.begin(), date.end(), [](QChar c) { return c.isLetter(); }),
+               "the date is in digits, with its four-digit year", shown(line.text));
 
   if (!line.sendable) {
     FUZZ_REQUIRE(!line.problem.isEmpty() && sources::listedLine(line).startsWith(line.text) &&

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/programoptions.h"
 #include "app/windowtable.h"
@@ -89,8 +90,21 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // The data root, made when missing: one the program cannot write in is told before any
+  // window, since nothing it keeps (settings, histories, the remembered login) would be kept.
+  QStringList programAndArguments = arguments;
+  programAndArguments.prepend(QString::fromLocal8Bit(argv[0]));
+  const QString root = vendolin::DrivePaths::resolveDataRoot(programAndArguments);
+  if (const std::optional<QString> fault = vendolin::DrivePaths::dataRootFault(root)) {
+    QTextStream(stderr) << "vendolin: " << *fault
+                        << ": indicarne un'altra con --root CARTELLA o con $VENDOLIN_ROOT.\n";
+    return 1;
+  }
+
   // A signal server keeps one open file per client.
   vendolin::raiseOpenFilesLimit();
+  // No file of the program goes under the folder it was started from.
+  vendolin::DrivePaths::dropRelativeFolderVariables();
   QList<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
@@ -107,7 +121,6 @@ int main(int argc, char** argv) {
                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtItalian);
 
-  const QString root = vendolin::DrivePaths::resolveDataRoot(QApplication::arguments());
   std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
 
   // The program's windows opened by name, one of each kind; each goes with the table at the

@@ -92,7 +92,11 @@ QString usageText(const QList<NamedWindow>& windows) {
              "  --help             mostra questo aiuto.\n"
              "\n"
              "Finestre:\n") +
-         windowListText(windows);
+         windowListText(windows) +
+         QStringLiteral(
+             "\n"
+             "I contatti del fornitore sono le voci vendor/web_address, vendor/contact_email e\n"
+             "vendor/contact_telephone di CARTELLA/settings.ini.\n");
 }
 
 }  // namespace vendolin::app

@@ -58,11 +58,12 @@ const std::vector<WindowRow>& windowRows() {
   // the button last.
   static const std::vector<WindowRow> kRows = {
       {"Web_keria", provider::Web_keria::kCaption, &loaded<provider::Web_keria>, "Command13"},
-      {"Client", entry::Client::kTitle, &launcher},
+      {"Client", entry::Client::kTitle, &launcher, nullptr, true},
       {"Web", receivers::Web::kCaption, &loaded<receivers::Web>, "Command7"},
       {"TSClient", receivers::TSClient::kCaption, &loaded<receivers::TSClient>, "Command6"},
       {"Invio", publisher::Invio::kCaption, &loaded<publisher::Invio>, "Command8"},
-      {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1"},
+      {"Vendolin3", tsservers::Vendolin3::kCaption, &loaded<tsservers::Vendolin3>, "Command1",
+       true},
       {"TSServer", tsservers::TSServer::kCaption, &loaded<tsservers::TSServer>, "Command5"},
       // Closed, it goes away: every opening after that is a new window that reads the file anew.
       {"Configurazione", sources::Configurazione::kCaption, &configurazione},
@@ -76,10 +77,15 @@ const std::vector<WindowRow>& windowRows() {
 
 QList<NamedWindow> namedWindows() {
   QList<NamedWindow> out;
-  for (const WindowRow& row : windowRows())
+  for (const WindowRow& row : windowRows()) {
     // A caption that begins with a blank (" Vendolin - Server Excel") is listed in line with
     // the others.
-    out.append({QString::fromLatin1(row.name), QString::fromUtf8(row.caption).trimmed()});
+    const QString caption = QString::fromUtf8(row.caption).trimmed();
+    out.append({QString::fromLatin1(row.name),
+                row.contactCaption
+                    ? QStringLiteral("i contatti del fornitore (senza: %1)").arg(caption)
+                    : caption});
+  }
   return out;
 }
 

@@ -33,6 +33,8 @@ struct WindowRow {
   QWidget* (*open)(Services& services, WindowTable& table);
   // The launcher's button that opens the window ("Command7"); null when none does.
   const char* launcherButton = nullptr;
+  // The caption is the vendor's contact line when the settings give one, `caption` otherwise.
+  bool contactCaption = false;
 };
 
 // The rows, in the order --help lists them.

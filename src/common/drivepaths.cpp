@@ -1,8 +1,17 @@
 #include "common/drivepaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "common/commandline.h"
 
@@ -18,6 +27,27 @@ QString matchEntry(const QString& dir, const QString& name) {
     if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
   }
   return {};
+}
+
+// Why the system refused a folder or a file, in Italian where the cause is a common one.
+QString systemReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("permesso negato");
+    case EROFS:
+      return QStringLiteral("file system in sola lettura");
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("spazio esaurito");
+    case ENOTDIR:
+    case EEXIST:
+      return QStringLiteral("nel percorso c'è un file al posto di una cartella");
+    case ENOENT:
+      return QStringLiteral("il sistema non permette cartelle in quel percorso");
+    default:
+      return QString::fromLocal8Bit(std::strerror(error));
+  }
 }
 
 }  // namespace
@@ -80,6 +110,18 @@ QString DrivePaths::forWriting(const QString& windowsPath, const QString& base) 
   return local;
 }
 
+void DrivePaths::dropRelativeFolderVariables() {
+  for (const char* name : {"TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                           "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString value = qEnvironmentVariable(name);
+    if (!value.isEmpty() && !QDir::isAbsolutePath(value)) qunsetenv(name);
+  }
+}
+
+QString DrivePaths::shownPath(const QString& windowsPath, const QString& base) const {
+  return windowsPath + QStringLiteral(" (") + toLocal(windowsPath, base) + u')';
+}
+
 QString DrivePaths::resolveDataRoot(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -91,6 +133,26 @@ QString DrivePaths::resolveDataRoot(const QStringList& arguments) {
   const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
   if (!xdg.isEmpty()) return xdg + QStringLiteral("/vendolin");
   return QDir::homePath() + QStringLiteral("/.local/share/vendolin");
+}
+
+std::optional<QString> DrivePaths::dataRootFault(const QString& dataRoot) {
+  const QString root = QDir::cleanPath(QDir(dataRoot).absolutePath());
+  const std::filesystem::path path(QFile::encodeName(root).toStdString());
+  std::error_code made;
+  std::filesystem::create_directories(path, made);
+  if (!made && !std::filesystem::is_directory(path))
+    made = std::make_error_code(std::errc::not_a_directory);
+  if (made)
+    return QStringLiteral("impossibile creare la cartella dei dati %1 (%2)")
+        .arg(root, systemReason(made.value()));
+  QByteArray probe = QFile::encodeName(root) + "/.vendolin-write-test-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0)
+    return QStringLiteral("impossibile scrivere nella cartella dei dati %1 (%2)")
+        .arg(root, systemReason(errno));
+  ::close(fd);
+  ::unlink(probe.constData());
+  return std::nullopt;
 }
 
 }  // namespace vendolin

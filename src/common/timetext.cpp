@@ -8,6 +8,9 @@ QString dateText(const QDate& date) { return date.toString(QStringLiteral("yyyy/
 
 QString systemDateText(const QDate& date, const QLocale& locale) {
   QString format = locale.dateFormat(QLocale::ShortFormat);
+  // "MMM" and "ddd" are the month's and the day's names.
+  if (format.contains(QStringLiteral("MMM")) || format.contains(QStringLiteral("ddd")))
+    format = QStringLiteral("dd/MM/yyyy");
   if (!format.contains(QStringLiteral("yyyy")))
     format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
   return locale.toString(date, format);

@@ -104,7 +104,8 @@ bool Client::scaricainet(const QString& address, const QString& localPath) {
   }
   // Written whole through a temporary file: an older, longer file keeps none of its bytes.
   if (!writeFileAtomically(services_.paths.forWriting(localPath), *body)) {
-    services_.dialogs->message(QStringLiteral("Impossibile scrivere il file ") + localPath);
+    services_.dialogs->message(QStringLiteral("Impossibile scrivere il file ") +
+                               services_.paths.shownPath(localPath));
     return false;
   }
   return true;
@@ -130,6 +131,7 @@ Client::UpdateCheck Client::update() {
   const QPointer<Client> self(this);
   const QString versionFile = QString::fromLatin1(kVersionFile);
   const QString local = services_.paths.forWriting(versionFile);
+  const QString shownVersionFile = services_.paths.shownPath(versionFile);
   const auto read = [&local]() -> std::optional<QString> {
     QFile file(local);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -138,14 +140,14 @@ Client::UpdateCheck Client::update() {
 
   const std::optional<QString> stored = read();
   if (!stored) {
-    out.problem = QStringLiteral("Impossibile leggere il file ") + versionFile;
+    out.problem = QStringLiteral("Impossibile leggere il file ") + shownVersionFile;
     return out;
   }
   out.stored = *stored;
   if (out.stored.isEmpty()) {
     out.stored = QString::number(kDefaultVersion);
     if (!writeRecordsAtomically({{Field::number(kDefaultVersion)}}, local)) {
-      out.problem = QStringLiteral("Impossibile scrivere il file ") + versionFile;
+      out.problem = QStringLiteral("Impossibile scrivere il file ") + shownVersionFile;
       return out;
     }
     QCoreApplication::processEvents();
@@ -172,7 +174,7 @@ Client::UpdateCheck Client::update() {
 
   out.vendor = read();
   if (!out.vendor) {
-    out.problem = QStringLiteral("Impossibile leggere il file ") + versionFile;
+    out.problem = QStringLiteral("Impossibile leggere il file ") + shownVersionFile;
     return out;
   }
   if (!newerVersion(out.stored, *out.vendor)) return out;

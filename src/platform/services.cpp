@@ -1,6 +1,7 @@
 #include "platform/services.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "platform/workbookdde.h"
 #include "platform/curlmailer.h"
@@ -8,6 +9,12 @@
 #include "platform/odbcalerts.h"
 
 namespace vendolin {
+namespace {
+
+// The kind of the notices that tell what could not be opened.
+const QString kOpenFailures = QStringLiteral("documenti");
+
+}  // namespace
 
 Services::Services(const QString& dataRoot)
     : paths(dataRoot), settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))) {}
@@ -25,9 +32,20 @@ QString Services::secretSetting(const QString& key) {
 }
 
 bool openOrTell(Services& services, const QString& documentOrAddress,
-                const QString& workingFolder) {
-  if (services.shell->open(documentOrAddress, workingFolder)) return true;
-  services.dialogs->tell(QStringLiteral("documenti"), openFailureText(documentOrAddress, services.paths));
+                const QString& workingFolder, WhenMissing missing) {
+  const auto quiet = [&services, documentOrAddress, missing] {
+    return missing == WhenMissing::Quiet && !isWebAddress(documentOrAddress) &&
+           !QFileInfo::exists(services.paths.toLocal(documentOrAddress));
+  };
+  // Called from the event loop, only while the shell, one of the services, lives.
+  const auto ended = [&services, documentOrAddress, quiet](int status) {
+    if (status == 0 || quiet()) return;
+    services.dialogs->notice(kOpenFailures,
+                             openFailureText(documentOrAddress, services.paths, status));
+  };
+  if (services.shell->open(documentOrAddress, workingFolder, ended)) return true;
+  if (!quiet())
+    services.dialogs->tell(kOpenFailures, openFailureText(documentOrAddress, services.paths));
   return false;
 }
 
@@ -35,7 +53,7 @@ bool saveConfigurationOrTell(Services& services, const QList<Record>& records,
                              const QString& windowsPath, NewFileAccess access) {
   if (writeRecordsAtomically(records, services.paths.forWriting(windowsPath), access)) return true;
   services.dialogs->message(QStringLiteral("Impossibile salvare la configurazione nel file ") +
-                            windowsPath);
+                            services.paths.shownPath(windowsPath));
   return false;
 }
 

@@ -60,10 +60,16 @@ class Services {
   QString secretSetting(const QString& key);
 };
 
+// Whether a document that is not there is told (a window's own document at its load may be
+// missing quietly: what reads it tells).
+enum class WhenMissing { Tell, Quiet };
+
 // Opens a document (a Windows path) or an address with the program the system associates with
-// it; when nothing could be opened, the user is told what (openFailureText). False then.
+// it; when nothing could be opened, the user is told what (openFailureText). False then. The
+// window does not wait for the opener: one that ends with a failure afterwards is told then, in
+// a notice that holds nothing.
 bool openOrTell(Services& services, const QString& documentOrAddress,
-                const QString& workingFolder = {});
+                const QString& workingFolder = {}, WhenMissing missing = WhenMissing::Tell);
 
 // Rewrites a window's configuration file (a Windows path) with `records`, a new one readable as
 // `access` says; when it cannot be written, the user is told which file. False then.

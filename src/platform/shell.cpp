@@ -1,10 +1,11 @@
 #include "platform/shell.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include "common/commandline.h"
 #include "common/drivepaths.h"
@@ -26,19 +27,25 @@ bool isWebAddress(const QString& text) {
   return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"mailto";
 }
 
-QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths) {
+QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths,
+                        std::optional<int> openerStatus) {
   const QString target = documentOrAddress.trimmed();
-  const QString noProgram =
-      QStringLiteral("nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
+  QString why = QStringLiteral("serve xdg-open, del pacchetto xdg-utils");
+  if (openerStatus)
+    why = *openerStatus < 0
+              ? QStringLiteral("xdg-open si è interrotto")
+              : QStringLiteral("xdg-open è terminato con lo stato %1").arg(*openerStatus);
+  const QString noProgram = QStringLiteral("nessun programma del sistema %1 (") + why +
+                            QStringLiteral(").");
   if (target.isEmpty())
     return QStringLiteral("Impossibile aprire: nessun documento o indirizzo indicato.");
   if (isWebAddress(target))
     return QStringLiteral("Impossibile aprire l'indirizzo %1: ").arg(target) +
            noProgram.arg(QStringLiteral("apre gli indirizzi web"));
-  const QString local = paths.toLocal(target);
-  if (!QFileInfo::exists(local))
-    return QStringLiteral("Impossibile aprire il file %1: il file non esiste.").arg(local);
-  return QStringLiteral("Impossibile aprire il file %1: ").arg(local) +
+  const QString shown = paths.shownPath(target);
+  if (!QFileInfo::exists(paths.toLocal(target)))
+    return QStringLiteral("Impossibile aprire il file %1: il file non esiste.").arg(shown);
+  return QStringLiteral("Impossibile aprire il file %1: ").arg(shown) +
          noProgram.arg(QStringLiteral("apre questo tipo di file"));
 }
 
@@ -65,14 +72,42 @@ std::optional<StartCommand> startCommandFor(const QString& commandLine, const Dr
 LinuxShell::LinuxShell(const DrivePaths& paths, const Settings& settings)
     : paths_(paths), settings_(settings) {}
 
-bool LinuxShell::open(const QString& documentOrAddress, const QString& workingFolder) {
+LinuxShell::~LinuxShell() {
+  for (QProcess* opener : openers_.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+    opener->disconnect();
+    opener->kill();
+    opener->waitForFinished();
+  }
+}
+
+bool LinuxShell::open(const QString& documentOrAddress, const QString& workingFolder,
+                      OpenerEnded ended) {
   Q_UNUSED(workingFolder);  // the associated program chooses its own folder on Linux
   const QString target = documentOrAddress.trimmed();
   if (target.isEmpty()) return false;
-  if (isWebAddress(target)) return QDesktopServices::openUrl(QUrl(target));
-  const QString local = paths_.toLocal(target);
-  if (!QFileInfo::exists(local)) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(local));
+  QString argument;
+  if (isWebAddress(target)) {
+    argument = QString::fromLatin1(QUrl(target).toEncoded());
+  } else {
+    argument = paths_.toLocal(target);
+    if (!QFileInfo::exists(argument)) return false;
+  }
+  auto* opener = new QProcess(&openers_);
+  opener->setProgram(QStringLiteral("xdg-open"));
+  opener->setArguments({argument});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  opener->setChildProcessModifier([] { ::setsid(); });
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, ended](int code, QProcess::ExitStatus how) {
+                     opener->deleteLater();
+                     if (ended) ended(how == QProcess::NormalExit ? code : -1);
+                   });
+  opener->start();
+  // Only the start is waited for: it fails at once when xdg-open is not there.
+  if (opener->waitForStarted()) return true;
+  delete opener;
+  return false;
 }
 
 bool LinuxShell::start(const QString& commandLine, WindowStyle style) {

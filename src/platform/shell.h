@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vendolin {
@@ -20,13 +22,20 @@ enum class WindowStyle {
   MinimizedNoFocus = 6,
 };
 
+// How the program that opens a document or an address ended: its exit status, 0 when it
+// opened it (xdg-open: 4 when no program opens the file), -1 when it did not end by itself.
+using OpenerEnded = std::function<void(int status)>;
+
 // Starting other programs and opening documents and web pages.
 class Shell {
  public:
   virtual ~Shell() = default;
   // Opens a web address or a document (a Windows path) with the program the system associates
-  // with it. False when nothing could be opened.
-  virtual bool open(const QString& documentOrAddress, const QString& workingFolder = {}) = 0;
+  // with it, and returns without waiting for that program. False when nothing could be
+  // started. `ended`, when given, is called from the event loop once the opener has ended, as
+  // long as the shell lives: an open that started may still fail.
+  virtual bool open(const QString& documentOrAddress, const QString& workingFolder = {},
+                    OpenerEnded ended = {}) = 0;
   // Starts a program from a Windows command line without waiting for it. The line is split as
   // Windows splits it and never passed to a shell. False when the program did not start.
   virtual bool start(const QString& commandLine, WindowStyle style) = 0;
@@ -39,8 +48,10 @@ bool isWebAddress(const QString& text);
 
 // What the user is told when a document (a Windows path, mapped under the data root) or an
 // address could not be opened: which one, and why as far as it can be told (a document that is
-// not there, or no program of the system to open it: xdg-open of xdg-utils).
-QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths);
+// not there, or no program of the system to open it: xdg-open of xdg-utils, which could not be
+// started, or ended with `openerStatus`).
+QString openFailureText(const QString& documentOrAddress, const DrivePaths& paths,
+                        std::optional<int> openerStatus = std::nullopt);
 
 // A started program as the Linux shell runs it: the program and its arguments.
 struct StartCommand {
@@ -57,16 +68,23 @@ struct StartCommand {
 std::optional<StartCommand> startCommandFor(const QString& commandLine, const DrivePaths& paths,
                                             const QString& runner);
 
+// Opens through xdg-open, found on $PATH, in a session of its own (the terminal's Ctrl+C does
+// not reach what it opens); its end is heard without holding the program.
 class LinuxShell final : public Shell {
  public:
   LinuxShell(const DrivePaths& paths, const Settings& settings);
-  bool open(const QString& documentOrAddress, const QString& workingFolder = {}) override;
+  // Openers still running are ended unheard; the programs they started stay.
+  ~LinuxShell() override;
+  bool open(const QString& documentOrAddress, const QString& workingFolder = {},
+            OpenerEnded ended = {}) override;
   bool start(const QString& commandLine, WindowStyle style) override;
   void quit() override;
 
  private:
   const DrivePaths& paths_;
   const Settings& settings_;
+  // The running openers' processes are its children.
+  QObject openers_;
 };
 
 }  // namespace vendolin

@@ -464,9 +464,7 @@ void Web_keria::recolourIndicator(QCheckBox* box, QPushButton* indicator) {
 
 void Web_keria::openDocument(const QString& windowsPath, bool quietWhenMissing) {
   // What could not be opened is told, and the handler goes on.
-  if (services_.shell->open(windowsPath)) return;
-  if (quietWhenMissing && !QFileInfo::exists(services_.paths.toLocal(windowsPath))) return;
-  services_.dialogs->message(openFailureText(windowsPath, services_.paths));
+  openOrTell(services_, windowsPath, {}, quietWhenMissing ? WhenMissing::Quiet : WhenMissing::Tell);
 }
 
 void Web_keria::Form_Load() {

@@ -85,7 +85,7 @@ void Invio::publishPress(const Click& c) {
   // anything is written; the order still goes as asked.
   const RoomWriteOutcome written = tsservers::writeRoomFiles(
       services_.paths, c.room, c.texts.canale, tsservers::manualRoomLines(c.line));
-  List1->addItems(tsservers::roomWriteLines(timeNow(), c.row, written));
+  List1->addItems(tsservers::roomWriteLines(services_.paths, timeNow(), c.row, written));
   if (written.fault.isEmpty()) {
     file2 = written.names.channelFile;
     file3 = written.paths[0];
@@ -94,7 +94,8 @@ void Invio::publishPress(const Click& c) {
     if (sendRoomFiles(written.vuq, file2) == Sent::Gone) return;
     if (!tsservers::appendManualHistory(services_.paths, c.line))
       List1->addItem(
-          tsservers::unwrittenLine(timeNow(), QString::fromLatin1(tsservers::kManualHistoryPath)));
+          tsservers::unwrittenLine(services_.paths, timeNow(),
+                                   QString::fromLatin1(tsservers::kManualHistoryPath)));
   }
   if (p.order != PressOrder::None && esegui->isChecked()) executeOrder(c);
 }
@@ -173,7 +174,7 @@ void Invio::publishPerformance(const Click& c) {
     file2 = name;
     file3 = tsservers::roomLocalPath(folder, name);
     if (!appendRecord(tsservers::roomRecord(c.line), services_.paths.forWriting(file3)))
-      List1->addItem(tsservers::unwrittenLine(timeNow(), file3));
+      List1->addItem(tsservers::unwrittenLine(services_.paths, timeNow(), file3));
     if (sendRoomFiles(folder, file2) == Sent::Gone) return;
   }
 }

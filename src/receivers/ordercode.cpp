@@ -34,7 +34,7 @@ OrderCodeOutcome runOrderCode(Services& services, const OrderCodeProfile& profil
       services.dialogs->message(
           QStringLiteral("Impossibile cancellare il file %1: l'ordine %2 non è stato eseguito, "
                          "perché il file lo farebbe eseguire di nuovo.")
-              .arg(signalFile, out.code));
+              .arg(services.paths.shownPath(signalFile), out.code));
       break;
     }
     const OrderPlacement& placement = *profile.placement;
@@ -52,7 +52,8 @@ bool writeTestOrderCode(Services& services, const OrderCodeProfile& profile,
   const QString signalFile = QString::fromLatin1(profile.signalFile);
   QSaveFile file(services.paths.forWriting(signalFile));
   if (file.open(QIODevice::WriteOnly) && file.write("SB1000") == 6 && file.commit()) return true;
-  services.dialogs->message(QStringLiteral("Impossibile scrivere il file ") + signalFile);
+  services.dialogs->message(QStringLiteral("Impossibile scrivere il file ") +
+                            services.paths.shownPath(signalFile));
   return false;
 }
 

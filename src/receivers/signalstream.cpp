@@ -1,10 +1,13 @@
 #include "receivers/signalstream.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "common/cp1252.h"
+#include "receivers/positions.h"
 
 namespace vendolin::receivers {
 namespace {
@@ -31,6 +34,14 @@ bool endsWithEndWord(const QByteArray& held) {
 
 QString StreamPiece::text() const { return fromCp1252(bytes); }
 
+bool isWholeNumberLine(QStringView text) {
+  static const QRegularExpression line(
+      QStringLiteral("^[0-9]{2} A .+ [0-9]{1,2}\\.[0-9]{2}\\.[0-9]{2} Posizione attuale \\(.*\\) "
+                     "-?[0-9]{1,15} $"),
+      QRegularExpression::DotMatchesEverythingOption);
+  return line.match(text.toString()).hasMatch();
+}
+
 QList<StreamPiece> SignalStream::feed(QByteArrayView bytes) {
   QList<StreamPiece> pieces;
   for (const char byte : bytes) {
@@ -53,9 +64,14 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes) {
 
 std::optional<StreamPiece> SignalStream::quiet() {
   if (held_.isEmpty()) return std::nullopt;
-  const StreamPiece piece{dropping_ ? StreamPiece::Kind::Dropped : StreamPiece::Kind::Message,
-                          std::exchange(held_, QByteArray())};
-  dropping_ = false;
+  StreamPiece piece{StreamPiece::Kind::Dropped, std::exchange(held_, QByteArray())};
+  if (!std::exchange(dropping_, false)) {
+    // A rest that moves no row (a code message, any text without a position) is a message as
+    // it is; one that would move a row must be a whole line, or it was cut short.
+    const QString text = piece.text();
+    const bool cut = positionDirection(text).has_value() && !isWholeNumberLine(text);
+    piece.kind = cut ? StreamPiece::Kind::Incomplete : StreamPiece::Kind::Message;
+  }
   return piece;
 }
 

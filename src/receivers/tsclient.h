@@ -273,17 +273,20 @@ class TSClient : public QWidget {
   void connectConnectionHandlers();
   void connectButton(QPushButton* button, bool listBox);
   // Closes the connection at once; what had arrived is taken first, and a rest the server
-  // left without an end is handled as its last message.
+  // left without an end is handled as its last message (or told as cut short).
   void closeConnection();
   // "CONNESSIONE PERSA" mailed, while "Invio segnali via e-mail" is ticked.
   void mailConnectionLoss();
   void raiseJTraderWindow();
   void takeArrivals();
-  // The connection has ended: a rest the server left without an end is its last message.
+  // The connection has ended: a rest the server left without an end is its last message (or
+  // told as cut short).
   void endStream();
   void streamQuiet();
   void handleWaitingMessages();
   void handleMessage(const QString& message);
+  // A rest cut short: listed and logged, never executed.
+  void tellIncomplete(const QString& rest);
   QString hiddenServer() const;
   QString chosenServer() const;
 

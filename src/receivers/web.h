@@ -48,7 +48,6 @@ class Web : public QWidget {
   static constexpr auto kCaption = "Vendolin - Ricezione segnali da Web";
   // Where the window keeps its files.
   static constexpr auto kPercorso = "c:\\Vendolin\\";
-  static constexpr auto kReceivedSignalsLog = "c:\\vendolin\\vendolin_segnali_ricevuti.txt";
   // The sound of a new line.
   static constexpr auto kNewLineSound = "c:\\vendolin\\buy.wav";
 

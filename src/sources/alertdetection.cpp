@@ -122,12 +122,11 @@ bool AlertDetection::judge(int system, AlertKind kind) {
   if (!kept) {
     tellFailure(QStringLiteral("posizioni"),
                 QStringLiteral("Attenzione: impossibile salvare la posizione \"%1\" del sistema "
-                               "%2 nel file %3 (%4): al prossimo segnale il sistema risulterà "
-                               "nella posizione precedente.")
+                               "%2 nel file %3: al prossimo segnale il sistema risulterà nella "
+                               "posizione precedente.")
                     .arg(action->word)
                     .arg(system + 1)
-                    .arg(kPreviousPositionsFile,
-                         services_.paths.forWriting(kPreviousPositionsFile)));
+                    .arg(services_.paths.shownPath(kPreviousPositionsFile)));
   }
   return !self.isNull();
 }

@@ -127,12 +127,14 @@ bool Configurazione::Command1_Click() {
     services_.dialogs->message(
         QStringLiteral("Titoli non salvati: il file %1 non può contenere alcuni caratteri di %2. "
                        "Correggere il testo e premere di nuovo \"Salva\".")
-            .arg(kAlertTitlesFile, unfit.join(QStringLiteral(", "))));
+            .arg(services_.paths.shownPath(kAlertTitlesFile),
+                 unfit.join(QStringLiteral(", "))));
     return false;
   }
   if (saveAlertTitles(services_.paths.forWriting(kAlertTitlesFile), titles)) return true;
   services_.dialogs->message(
-      QStringLiteral("Titoli non salvati: impossibile scrivere il file %1.").arg(kAlertTitlesFile));
+      QStringLiteral("Titoli non salvati: impossibile scrivere il file %1.")
+          .arg(services_.paths.shownPath(kAlertTitlesFile)));
   return false;
 }
 

@@ -205,9 +205,7 @@ void Excel::Form_Load() {
   // The workbook, with the program the system opens it with; the window does not wait for it.
   // One that is not there is told by the links below.
   const QString book = QString::fromLatin1(kWorkbook);
-  if (!services_.shell->open(book, QStringLiteral("C:\\")) &&
-      QFileInfo::exists(services_.paths.toLocal(book)))
-    services_.dialogs->message(openFailureText(book, services_.paths));
+  openOrTell(services_, book, QStringLiteral("C:\\"), WhenMissing::Quiet);
   sckServer->listen();
   percorso = QString::fromLatin1(kPercorso);
   macroValues.percorso = percorso;
@@ -239,7 +237,7 @@ void Excel::Form_Load() {
                        "lavoro %1: le posizioni non verranno inviate ai client. Salvare la "
                        "cartella di lavoro in formato .xls con il foglio Foglio1 e riaprire "
                        "questa finestra.")
-            .arg(book));
+            .arg(services_.paths.shownPath(book)));
   }
 }
 

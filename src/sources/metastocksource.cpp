@@ -387,7 +387,8 @@ bool MetaStockSource::Command9_Click() {
 
 void MetaStockSource::tellNotSaved(const QString& what, const QString& windowsPath) {
   services_.dialogs->message(
-      QStringLiteral("%1: impossibile scrivere il file %2.").arg(what, windowsPath));
+      QStringLiteral("%1: impossibile scrivere il file %2.")
+          .arg(what, services_.paths.shownPath(windowsPath)));
 }
 
 void MetaStockSource::Command3_Click() { sendManual(ManualPosition::Long); }

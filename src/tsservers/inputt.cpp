@@ -108,9 +108,9 @@ void Inputt::Form_Load() {
 void Inputt::salvaConfigurazione() {
   const QString local = services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile));
   if (!writeRecordsAtomically({{Field::text(Text1->text())}}, local))
-    services_.dialogs->message(QStringLiteral("Configurazione non salvata: impossibile scrivere "
-                                              "il file ") +
-                               local);
+    services_.dialogs->message(
+        QStringLiteral("Configurazione non salvata: impossibile scrivere il file ") +
+        services_.paths.shownPath(QString::fromLatin1(kAlertsPathFile)));
 }
 
 }  // namespace vendolin::tsservers

@@ -95,7 +95,8 @@ void ManualPresses::press(ManualKey key, int r) {
   }
   if (!appendManualHistory(services_.paths, line))
     window_.List1->addItem(
-        unwrittenLine(window_.tick->timeNow(), QString::fromLatin1(kManualHistoryPath)));
+        unwrittenLine(services_.paths, window_.tick->timeNow(),
+                      QString::fromLatin1(kManualHistoryPath)));
   if (!trades) return;
 
   // Unticked, the order goes: an earlier "No" answered its own order alone.

@@ -11,9 +11,8 @@
 
 namespace vendolin::tsservers {
 
-QString logFailureText(const QString& windowsPath, const QString& localPath) {
-  return QStringLiteral("Impossibile scrivere nel file ") + windowsPath + QStringLiteral(" (") +
-         localPath + u')' +
+QString logFailureText(const QString& file) {
+  return QStringLiteral("Impossibile scrivere nel file ") + file +
          QStringLiteral(
              ".\nLe righe dei segnali non vengono registrate finché il file non torna "
              "scrivibile.");
@@ -64,7 +63,7 @@ void PositionTick::log(const QString& windowsPath, const QString& line) {
   if (appendLine(services_.paths, windowsPath, line))
     failure.cleared();
   else
-    failure.failed(logFailureText(windowsPath, local));
+    failure.failed(logFailureText(services_.paths.shownPath(windowsPath)));
 }
 
 void PositionTick::openLog(const QString& windowsPath) {

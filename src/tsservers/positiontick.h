@@ -117,7 +117,8 @@ class PositionTick {
   std::shared_ptr<bool> alive_;  // false once the tick is gone (steps may close the window)
 };
 
-// The message of a log that cannot be written: its Windows path and the file it maps to.
-QString logFailureText(const QString& windowsPath, const QString& localPath);
+// The message of a log that cannot be written; `file` as messages name it
+// (`DrivePaths::shownPath`).
+QString logFailureText(const QString& file);
 
 }  // namespace vendolin::tsservers

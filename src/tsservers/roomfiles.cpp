@@ -93,7 +93,9 @@ RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, const QString& room,
   // The folder above each file is made when missing (nothing else lays the rooms out).
   if (!appendLines(lines.channelFile, paths.forWriting(out.paths[0])))
     out.unwritten.append(out.paths[0]);
-  if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, paths.forWriting(out.paths[1])))
+  // Rewritten at every change of the channel, from the tick: never held on a disk wait.
+  if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, paths.forWriting(out.paths[1]),
+                              renameOnlyFileSync()))
     out.unwritten.append(out.paths[1]);
   if (!appendLines(lines.allChannels, paths.forWriting(out.paths[2])))
     out.unwritten.append(out.paths[2]);
@@ -124,21 +126,22 @@ QString rowNotPublishedLine(const QString& time, int row, const QString& fault) 
   return QStringLiteral("%1 Riga %2 non pubblicata: %3").arg(time, QString::number(row), fault);
 }
 
-QString unwrittenLine(const QString& time, const QString& windowsPath) {
-  return time + QStringLiteral(" Impossibile scrivere nel file ") + windowsPath;
+QString unwrittenLine(const DrivePaths& paths, const QString& time, const QString& windowsPath) {
+  return time + QStringLiteral(" Impossibile scrivere nel file ") + paths.shownPath(windowsPath);
 }
 
-QStringList roomWriteLines(const QString& time, int row, const RoomWriteOutcome& written) {
+QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row,
+                           const RoomWriteOutcome& written) {
   if (!written.fault.isEmpty()) return {rowNotPublishedLine(time, row, written.fault)};
   QStringList lines;
-  for (const QString& path : written.unwritten) lines.append(unwrittenLine(time, path));
+  for (const QString& path : written.unwritten) lines.append(unwrittenLine(paths, time, path));
   return lines;
 }
 
-QString uploadFailedLine(const QString& time, const QString& windowsPath, const QString& host,
+QString uploadFailedLine(const QString& time, const QString& file, const QString& host,
                          const QString& reason, int notSent) {
-  QString line = QStringLiteral("%1 Invio di %2 a %3 non riuscito: %4")
-                     .arg(time, windowsPath, host, reason);
+  QString line =
+      QStringLiteral("%1 Invio di %2 a %3 non riuscito: %4").arg(time, file, host, reason);
   if (notSent == 1)
     line += QStringLiteral(" (un altro file non inviato a questo server)");
   else if (notSent > 1)

@@ -117,12 +117,14 @@ QStringList readReportList(RecordReader& reader);
 // The lines the publishing windows add to their signal list, each after the time of day.
 // A row whose room or channel was refused.
 QString rowNotPublishedLine(const QString& time, int row, const QString& fault);
-// A room file that could not be written.
-QString unwrittenLine(const QString& time, const QString& windowsPath);
+// A room file that could not be written, named with the file it maps to.
+QString unwrittenLine(const DrivePaths& paths, const QString& time, const QString& windowsPath);
 // The lines for a room-file step: the row refused, or each file not written.
-QStringList roomWriteLines(const QString& time, int row, const RoomWriteOutcome& written);
+QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row,
+                           const RoomWriteOutcome& written);
 // A file that did not reach `host`, and why; `notSent` more files were then not sent to it.
-QString uploadFailedLine(const QString& time, const QString& windowsPath, const QString& host,
+// `file` as the line names it: `DrivePaths::shownPath` of the file, or a refused name as given.
+QString uploadFailedLine(const QString& time, const QString& file, const QString& host,
                          const QString& reason, int notSent = 0);
 // A name of the reports list that is no file of the room folder.
 QString reportRefusedLine(const QString& time, const QString& name, const QString& vuq);

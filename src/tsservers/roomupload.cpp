@@ -49,7 +49,7 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
   // The failure that ended the site's sends, and how many files it left unsent.
   struct Ended {
     qsizetype line = -1;
-    QString time, local, reason;
+    QString time, file, reason;
   } ended;
   int notSent = 0;
   for (const RoomFile& f : files) {
@@ -59,10 +59,11 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
                                            QStringLiteral("nome di file non valido")));
       continue;
     }
+    const QString shown = services.paths.shownPath(local);
     if (!QFileInfo(services.paths.toLocal(local)).isFile()) {
       if (missing == MissingRoomFile::Report)
         out.failures.append(
-            uploadFailedLine(now(), local, site.host, QStringLiteral("file non trovato")));
+            uploadFailedLine(now(), shown, site.host, QStringLiteral("file non trovato")));
       continue;
     }
     if (ended.line >= 0) {
@@ -90,13 +91,13 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
       continue;
     }
     const QString time = now();
-    out.failures.append(uploadFailedLine(time, local, site.host, sent.error));
+    out.failures.append(uploadFailedLine(time, shown, site.host, sent.error));
     if (!sent.started || sent.siteUnreachable || sent.responseCode == kLoginRefused)
-      ended = {out.failures.size() - 1, time, local, sent.error};
+      ended = {out.failures.size() - 1, time, shown, sent.error};
   }
   if (notSent > 0)
     out.failures[ended.line] =
-        uploadFailedLine(ended.time, ended.local, site.host, ended.reason, notSent);
+        uploadFailedLine(ended.time, ended.file, site.host, ended.reason, notSent);
   return out;
 }
 

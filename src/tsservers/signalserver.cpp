@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "common/cp1252.h"
 #include "common/settings.h"
@@ -20,10 +21,13 @@ namespace {
 constexpr qint64 kMaxUnsent = 1024 * 1024;
 // Connections the system queues until they are accepted.
 constexpr int kListenBacklog = 1024;
-// Characters of one arrival that are listed.
-constexpr qint64 kMaxListed = 1000;
 // What one arrival reads at most; the rest comes as the next arrival.
 constexpr qint64 kMaxArrival = 64 * 1024;
+// Lines of client text listed: at most this many at once, and this many a second over time,
+// for all clients together. A client that sends without pause could otherwise keep the window
+// laying out its list, and the next message would wait for it.
+constexpr double kListedAtOnce = 10;
+constexpr double kListedPerSecond = 2;
 }  // namespace
 
 // The listening socket. Each accepted connection becomes an unbuffered socket: a write goes
@@ -76,8 +80,9 @@ bool SignalServer::listen() {
   QStringList problems;
   allowed_ =
       parseAllowList(services_.settings.value(QString::fromLatin1(setting::kServerAllowedClients)));
+  // Told in the connections list, where the refused peers show too: the load never waits.
   if (!allowed_.rejected.isEmpty())
-    problems.append(
+    emit listLine(
         rejectedEntriesText(allowed_.rejected, !allowed_.anyone && allowed_.networks.isEmpty()));
 
   const QString portSetting = services_.settings.value(QString::fromLatin1(setting::kServerPort));
@@ -142,13 +147,31 @@ void SignalServer::readArrival(quint32 number) {
     const qint64 got = socket->read(chunk, sizeof chunk);
     if (got <= 0) break;
     taken += got;
-    if (profile_.listsClientText && listed.size() < kMaxListed)
-      listed.append(chunk, std::min(got, kMaxListed - listed.size()));
+    if (profile_.listsClientText && listed.size() < kMaxListedClientText)
+      listed.append(chunk, std::min(got, kMaxListedClientText - listed.size()));
   }
   // Done before the line is shown: the window's slot may let events run, and with them the
   // socket may go.
   if (socket->state() != QAbstractSocket::ConnectedState) drop(number);
-  if (!listed.isEmpty()) emit listLine(fromCp1252(listed));
+  const QString text = listedClientText(listed);
+  if (text.isEmpty()) return;
+  if (takeListingTurn()) {
+    listingHeldBack_ = false;
+    emit listLine(text);
+  } else if (!std::exchange(listingHeldBack_, true)) {
+    emit listLine(clientTextHeldBackLine(kListedPerSecond));
+  }
+}
+
+bool SignalServer::takeListingTurn() {
+  const qint64 now = services_.clock->monotonicMs();
+  const double earned =
+      listingTurnsAt_ < 0 ? kListedAtOnce : double(now - listingTurnsAt_) * kListedPerSecond / 1000;
+  listingTurns_ = std::min(kListedAtOnce, listingTurns_ + earned);
+  listingTurnsAt_ = now;
+  if (listingTurns_ < 1) return false;
+  listingTurns_ -= 1;
+  return true;
 }
 
 int SignalServer::sendToAll(const QString& text) {

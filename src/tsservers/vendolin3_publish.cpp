@@ -32,7 +32,7 @@ void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
 bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
                                  const RoomLines& lines) {
   const RoomWriteOutcome written = writeRoomFiles(services_.paths, room, channel, lines);
-  tellList(roomWriteLines(timeNow(), row, written));
+  tellList(roomWriteLines(services_.paths, timeNow(), row, written));
   if (!written.fault.isEmpty()) return false;
   vuq = written.vuq;
   file2 = written.names.channelFile;
@@ -102,7 +102,8 @@ void Vendolin3::Command6_Click() {
     const QString listPath = roomLocalPath(vuq, QString::fromLatin1(kReportListName));
     std::optional<RecordReader> list = RecordReader::open(services_.paths.toLocal(listPath));
     if (!list) {
-      tellList({noReportsLine(timeNow(), QStringLiteral("manca l'elenco ") + listPath)});
+      tellList({noReportsLine(timeNow(),
+                              QStringLiteral("manca l'elenco ") + services_.paths.shownPath(listPath))});
     } else {
       QList<RoomFile> files;
       for (const QString& name : readReportList(*list)) {

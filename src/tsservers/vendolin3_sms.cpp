@@ -25,7 +25,7 @@ void Vendolin3::Command3_Click() {
   const QString entry = inserisci->text();
   if (!appendRecord({Field::text(entry)}, services_.paths.forWriting(kPhoneList))) {
     services_.dialogs->message(QStringLiteral("Impossibile aggiungere il numero alla lista ") +
-                               kPhoneList);
+                               services_.paths.shownPath(kPhoneList));
     return;
   }
   numero->addItem(entry);
@@ -38,13 +38,13 @@ void Vendolin3::Command5_Click() {
   const std::optional<QStringList> entries = readPhoneListFile(services_.paths.toLocal(kPhoneList));
   if (!entries) {
     services_.dialogs->message(QStringLiteral("Impossibile leggere la lista dei numeri ") +
-                               kPhoneList);
+                               services_.paths.shownPath(kPhoneList));
     return;
   }
   const QStringList kept = phoneListWithout(*entries, chosen);
   if (!writeRecordsAtomically(phoneListRecords(kept), services_.paths.forWriting(kPhoneList))) {
     services_.dialogs->message(QStringLiteral("Impossibile salvare la lista dei numeri ") +
-                               kPhoneList);
+                               services_.paths.shownPath(kPhoneList));
     return;
   }
   numero->clear();
@@ -56,7 +56,8 @@ bool Vendolin3::SMS() {
   const std::optional<QStringList> entries = readPhoneListFile(services_.paths.toLocal(kPhoneList));
   if (!entries) {
     List1->addItem(smsNoNumberLine(
-        now, QStringLiteral("impossibile leggere la lista dei numeri ") + kPhoneList));
+        now, QStringLiteral("impossibile leggere la lista dei numeri ") +
+                 services_.paths.shownPath(kPhoneList)));
     return false;
   }
   QStringList numbers;
@@ -67,7 +68,8 @@ bool Vendolin3::SMS() {
       List1->addItem(smsNotANumberLine(now, entry));
   }
   if (numbers.isEmpty()) {
-    List1->addItem(smsNoNumberLine(now, QStringLiteral("nessun numero nella lista ") + kPhoneList));
+    List1->addItem(smsNoNumberLine(
+        now, QStringLiteral("nessun numero nella lista ") + services_.paths.shownPath(kPhoneList)));
     return false;
   }
   const QPointer<Vendolin3> self(this);

@@ -1,11 +1,18 @@
-// The demo as scripts/run lays it out, end to end on a private X server: its data root, its
-// trading pad, the program's login and provider windows on it, and a new buy signal on
-// channel 1, with "Exe" ticked, typed into the pad.
+// The demo as scripts/run lays it out: which folders its data root may be laid out in, and end
+// to end on a private X server: its data root, its trading pad, the program's login and
+// provider windows on it, and a new buy signal on channel 1, with "Exe" ticked, typed into the
+// pad.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/windowtable.h"
 #include "entry/login.h"
@@ -15,6 +22,7 @@
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/fixturewindow.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
 
@@ -33,6 +41,106 @@ int runScript(const QString& script, const QStringList& arguments,
   if (!p.waitForFinished(30000)) return -1;
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
+
+// What is in the folder before demo/prepare runs on it.
+enum class Before {
+  Missing,         // nothing there yet
+  Empty,           // an empty folder
+  UsersNotes,      // a folder of the user's, holding notes
+  ForeignMark,     // the user's notes and a file named as the demo's mark, written by another
+  File,            // a file in place of the folder
+  Demo,            // a demo laid out before, with a file added since
+  DemoRunning,     // the same while a running demo holds the folder's lock
+  DemoOfThisRun,   // the same, the caller holding the lock on descriptor 9 (as scripts/run)
+};
+
+struct DemoFolderCase {
+  const char* name;
+  Before before;
+  int status;
+  const char* why;  // what the refusal says; empty when the demo is laid out
+};
+
+class DemoFolderTest : public ::testing::TestWithParam<DemoFolderCase> {};
+
+// The demo's folder is emptied only when the demo made it and no demo runs on it; any other
+// folder that holds something is refused with the reason, and nothing in it is deleted.
+TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
+  const DemoFolderCase& c = GetParam();
+  test::TempDir work;
+  const QString dir = work.path() + QStringLiteral("/demo");
+  const QString keep = dir + QStringLiteral("/notes.txt");
+  switch (c.before) {
+    case Before::Missing:
+      break;
+    case Before::Empty:
+      ASSERT_TRUE(QDir().mkpath(dir));
+      break;
+    case Before::ForeignMark:
+      work.write(QStringLiteral("demo/.vendolin-demo"), "mine\n");
+      [[fallthrough]];
+    case Before::UsersNotes:
+      work.write(QStringLiteral("demo/notes.txt"), "my notes\n");
+      break;
+    case Before::File:
+      work.write(QStringLiteral("demo"), "my notes\n");
+      break;
+    case Before::Demo:
+    case Before::DemoRunning:
+    case Before::DemoOfThisRun:
+      ASSERT_EQ(runScript(QStringLiteral("prepare"), {dir}), 0);
+      work.write(QStringLiteral("demo/notes.txt"), "pad log\n");
+      break;
+  }
+  const QString kept = c.before == Before::File ? dir : keep;
+
+  // The lock a running demo holds: flock on the folder, through a descriptor of its own.
+  int lock = -1;
+  if (c.before == Before::DemoRunning || c.before == Before::DemoOfThisRun) {
+    lock = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  }
+  QProcess p;
+  if (c.before == Before::DemoOfThisRun)
+    p.setChildProcessModifier([lock] { ::dup2(lock, 9); });
+  p.start(kDemo + QStringLiteral("prepare"), {dir});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  if (lock >= 0) ::close(lock);
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
+
+  if (*c.why != '\0') {
+    EXPECT_TRUE(err.startsWith(QStringLiteral("demo/prepare: ") + dir + QString::fromUtf8(c.why)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("nothing deleted"))) << err.toStdString();
+    EXPECT_EQ(test::TempDir::read(kept), c.before == Before::DemoRunning ? QByteArray("pad log\n")
+                                                                         : QByteArray("my notes\n"));
+    return;
+  }
+  EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(keep));
+  EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/.vendolin-demo")));
+  EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/drive_c/vendolin_keria/_vendolin/nomeutente.txt")));
+  EXPECT_TRUE(test::TempDir::read(dir + QStringLiteral("/settings.ini"))
+                  .contains("host=file://" + QFile::encodeName(dir) + "/provider"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DemoFolderTest,
+    ::testing::Values(
+        DemoFolderCase{"Missing", Before::Missing, 0, ""},
+        DemoFolderCase{"Empty", Before::Empty, 0, ""},
+        DemoFolderCase{"UsersNotes", Before::UsersNotes, 1,
+                       " is not empty and is not a demo folder"},
+        DemoFolderCase{"ForeignMark", Before::ForeignMark, 1,
+                       " is not empty and is not a demo folder"},
+        DemoFolderCase{"File", Before::File, 1, " is not a folder"},
+        DemoFolderCase{"Demo", Before::Demo, 0, ""},
+        DemoFolderCase{"DemoRunning", Before::DemoRunning, 1,
+                       " is in use by a demo that is running"},
+        DemoFolderCase{"DemoOfThisRun", Before::DemoOfThisRun, 0, ""}),
+    test::ByName());
 
 TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
   QString why;

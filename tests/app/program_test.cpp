@@ -2,6 +2,7 @@
 // termination signal.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -10,6 +11,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "tsservers/alertstable.h"
 #include "common/settings.h"
@@ -56,6 +59,10 @@ struct CommandLineCase {
   int status;
   const char* error;  // the start of the one line the error output begins with
   bool usage;         // the usage follows on the error output
+  // Made before the run: a file at ROOT/file, or ROOT read-only (a case root cannot see: root
+  // writes in any folder).
+  bool fileInRoot = false;
+  bool readOnlyRoot = false;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
@@ -63,14 +70,28 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLineTest, IsReadBeforeAnyDisplayIsNeeded) {
   const CommandLineCase& c = GetParam();
   test::TempDir root;
+  if (c.fileInRoot) root.write(QStringLiteral("file"), "notes\n");
+  if (c.readOnlyRoot) {
+    if (::geteuid() == 0) {
+      GTEST_SKIP() << "root writes in a read-only folder";
+    }
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+  }
   QStringList arguments = c.arguments;
   arguments.replaceInStrings(QStringLiteral("ROOT"), root.path());
   const Finished r = runWithoutDisplay(arguments, c.display);
+  if (c.readOnlyRoot)
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (c.fileInRoot) {
+    EXPECT_EQ(test::TempDir::read(root.file(QStringLiteral("file"))), "notes\n");
+  }
   EXPECT_EQ(r.status, c.status) << r.err.toStdString();
   EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
-  EXPECT_TRUE(lines.front().startsWith(QString::fromUtf8(c.error))) << r.err.toStdString();
+  EXPECT_TRUE(lines.front().startsWith(
+      QString::fromUtf8(c.error).replace(QStringLiteral("ROOT"), root.path())))
+      << r.err.toStdString();
   if (c.usage) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
   } else {
@@ -109,7 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
                         ":987",
                         1,
                         "vendolin: impossibile aprire il display grafico \":987\"",
-                        false}),
+                        false},
+        // A data root the program cannot keep its data in is told before the display is
+        // needed, naming the folder as the system knows it.
+        CommandLineCase{"RootThatCannotBeMade",
+                        {"--root", "/proc/vendolin-data"},
+                        {},
+                        1,
+                        "vendolin: impossibile creare la cartella dei dati /proc/vendolin-data (",
+                        false},
+        CommandLineCase{"RootThatIsAFile",
+                        {"--root=ROOT/file/../file"},
+                        {},
+                        1,
+                        "vendolin: impossibile creare la cartella dei dati ROOT/file (nel percorso "
+                        "c'è un file al posto di una cartella)",
+                        false,
+                        true},
+        CommandLineCase{"RootUnderAFile",
+                        {"--root", "ROOT/file/data"},
+                        {},
+                        1,
+                        "vendolin: impossibile creare la cartella dei dati ROOT/file/data (nel "
+                        "percorso c'è un file al posto di una cartella)",
+                        false,
+                        true},
+        CommandLineCase{"RootThatIsReadOnly",
+                        {"--root", "ROOT"},
+                        {},
+                        1,
+                        "vendolin: impossibile scrivere nella cartella dei dati ROOT (permesso "
+                        "negato): indicarne un'altra con --root CARTELLA o con $VENDOLIN_ROOT.",
+                        false,
+                        false,
+                        true}),
     test::ByName());
 
 TEST(CommandLineTest, HelpGoesToTheStandardOutput) {
@@ -129,11 +183,13 @@ TEST(CommandLineTest, AnUnknownWindowListsTheWindows) {
   EXPECT_EQ(r.err, QStringLiteral("vendolin: finestra sconosciuta: Bogus\n\n"
                                   "Finestre disponibili:\n"
                                   "  Web_keria       Vendolin 8.3 per KeriaTrader\n"
-                                  "  Client          Vendolin per Keria\n"
+                                  "  Client          i contatti del fornitore (senza: Vendolin "
+                                  "per Keria)\n"
                                   "  Web             Vendolin - Ricezione segnali da Web\n"
                                   "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                   "  Invio           Vendolin - Invio segnali su web\n"
-                                  "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
+                                  "  Vendolin3       i contatti del fornitore (senza: Vendolin - "
+                                  "Automazione Segnali TradeStation)\n"
                                   "  TSServer        Server - Invio Segnali da Trade Station\n"
                                   "  Configurazione  Configurazione\n"
                                   "  Excel           Vendolin - Server Excel\n"

@@ -88,16 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Help", {"--window", "Web", "-h"}, Action::Help, {"Web"}, "", false}),
     vendolin::test::ByName());
 
-// --help lists every window of the table with its caption; the list alone follows an unknown
-// name.
+// --help lists every window of the table with its caption (the launcher's and the position
+// publisher's are the vendor's contacts when the settings give them); the list alone follows
+// an unknown name.
 TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
   const QString list = windowListText(namedWindows());
   EXPECT_EQ(list, QStringLiteral("  Web_keria       Vendolin 8.3 per KeriaTrader\n"
-                                 "  Client          Vendolin per Keria\n"
+                                 "  Client          i contatti del fornitore (senza: Vendolin "
+                                 "per Keria)\n"
                                  "  Web             Vendolin - Ricezione segnali da Web\n"
                                  "  TSClient        Client - Ricezione ed esecuzione segnali.\n"
                                  "  Invio           Vendolin - Invio segnali su web\n"
-                                 "  Vendolin3       Vendolin - Automazione Segnali TradeStation\n"
+                                 "  Vendolin3       i contatti del fornitore (senza: Vendolin - "
+                                 "Automazione Segnali TradeStation)\n"
                                  "  TSServer        Server - Invio Segnali da Trade Station\n"
                                  "  Configurazione  Configurazione\n"
                                  "  Excel           Vendolin - Server Excel\n"
@@ -106,7 +109,11 @@ TEST(ProgramOptionsTest, TheUsageListsEveryWindowWithItsCaption) {
                                  "  MSServer        Vendolin -  Server Invio segnali da  Metastock\n"));
   const QString usage = usageText(namedWindows());
   EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: vendolin [--root CARTELLA]")));
-  EXPECT_TRUE(usage.endsWith(list));
+  EXPECT_TRUE(usage.endsWith(list + QStringLiteral(
+                                        "\nI contatti del fornitore sono le voci "
+                                        "vendor/web_address, vendor/contact_email e\n"
+                                        "vendor/contact_telephone di CARTELLA/settings.ini.\n")))
+      << usage.toStdString();
   for (const WindowRow& row : windowRows())
     EXPECT_TRUE(list.contains(QString::fromLatin1(row.name))) << row.name;
 }

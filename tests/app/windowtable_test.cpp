@@ -47,6 +47,24 @@ TEST_F(WindowTableTest, EachRowOpensItsWindowWithItsCaption) {
   EXPECT_EQ(findWindowRow(u"Webb"), nullptr);
 }
 
+// With the vendor's contacts set (the demo sets an e-mail), the rows that say so are captioned
+// with the contact line alone; every other caption still begins with the row's.
+TEST_F(WindowTableTest, TheRowsSayWhichCaptionsAreTheVendorsContacts) {
+  fake.services->settings.setValue(QString::fromLatin1(setting::kVendorContactEmail),
+                                   QStringLiteral("info@example.com"));
+  WindowTable table(*fake.services);
+  for (const WindowRow& row : windowRows()) {
+    SCOPED_TRACE(row.name);
+    QWidget* w = table.open(QString::fromLatin1(row.name));
+    ASSERT_NE(w, nullptr);
+    if (row.contactCaption)
+      EXPECT_EQ(w->windowTitle(), QStringLiteral("info@example.com"));
+    else
+      EXPECT_TRUE(w->windowTitle().trimmed().startsWith(QString::fromUtf8(row.caption).trimmed()))
+          << w->windowTitle().toStdString();
+  }
+}
+
 // Opening a kind that is open brings that window forward: never a second one. Once it has
 // closed, the kind opens anew.
 TEST_F(WindowTableTest, OneWindowPerKind) {

@@ -12,11 +12,39 @@ TEST(TimeTextTest, TimesAndDatesOfLines) {
   EXPECT_EQ(dateText(QDate(2026, 3, 4)), QStringLiteral("2026/03/04"));
 }
 
-TEST(TimeTextTest, SystemDateHasAFourDigitYear) {
-  EXPECT_EQ(systemDateText(QDate(2026, 3, 4), QLocale(QStringLiteral("it_IT"))),
-            QStringLiteral("04/03/2026"));
-  EXPECT_EQ(systemDateText(QDate(2026, 3, 4), QLocale(QStringLiteral("en_US"))),
-            QStringLiteral("3/4/2026"));
+// The locale's short date in digits, with a four-digit year, whatever the locale: never the
+// name of a month or a day.
+TEST(TimeTextTest, SystemDateIsNumericWithAFourDigitYear) {
+  const struct {
+    QLocale locale;
+    const char* march4;
+    const char* december15;
+  } cases[] = {
+      {QLocale(QStringLiteral("it_IT")), "04/03/2026", "15/12/2026"},
+      {QLocale(QStringLiteral("en_US")), "3/4/2026", "12/15/2026"},
+      {QLocale(QStringLiteral("en_GB")), "04/03/2026", "15/12/2026"},
+      {QLocale(QStringLiteral("de_DE")), "04.03.2026", "15.12.2026"},
+      {QLocale::c(), "04/03/2026", "15/12/2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    EXPECT_EQ(systemDateText(QDate(2026, 3, 4), c.locale), QString::fromLatin1(c.march4));
+    EXPECT_EQ(systemDateText(QDate(2026, 12, 15), c.locale), QString::fromLatin1(c.december15));
+  }
+}
+
+// Every locale Qt knows writes the date without the month's or the day's name.
+TEST(TimeTextTest, SystemDateNamesNoMonthOrDayInAnyLocale) {
+  const QDate date(2026, 12, 15);
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const QString text = systemDateText(date, locale);
+    for (const QString& name :
+         {locale.monthName(12, QLocale::LongFormat), locale.monthName(12, QLocale::ShortFormat),
+          locale.dayName(date.dayOfWeek(), QLocale::LongFormat),
+          locale.dayName(date.dayOfWeek(), QLocale::ShortFormat)})
+      EXPECT_FALSE(text.contains(name)) << locale.name().toStdString() << ": " << text.toStdString();
+  }
 }
 
 TEST(TimeTextTest, SecondsSinceMidnight) {

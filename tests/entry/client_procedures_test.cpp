@@ -239,8 +239,10 @@ TEST_P(UpdateCheck, ComparesWithTheVendorsVersion) {
   EXPECT_EQ(out.stored, QString::fromLatin1(c.stored));
   EXPECT_EQ(out.updaterStarted, c.updater);
   if (c.local == "(none)") {
-    EXPECT_EQ(out.problem,
-              QStringLiteral("Impossibile leggere il file ") + QString::fromLatin1(kVersionFile));
+    EXPECT_EQ(out.problem, QStringLiteral("Impossibile leggere il file ") +
+                               QString::fromLatin1(kVersionFile) + QStringLiteral(" (") +
+                               fake.services->paths.toLocal(QString::fromLatin1(kVersionFile)) +
+                               u')');
     EXPECT_EQ(out.vendor, std::nullopt);
     EXPECT_EQ(file(kLocalVersion), "(none)");
   } else {

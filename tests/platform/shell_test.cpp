@@ -8,6 +8,11 @@
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
+#include "platform/services.h"
+#include "support/eventwait.h"
+#include "support/fakeservices.h"
+#include "support/paramnames.h"
+#include "support/standinopener.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -72,25 +77,109 @@ TEST(ShellTest, AFailedOpenSaysWhatAndWhy) {
       QStringLiteral("nessun programma del sistema %1 (serve xdg-open, del pacchetto xdg-utils).");
   struct Case {
     QString target;
+    std::optional<int> openerStatus;
     QString text;
   };
   const Case cases[] = {
-      {QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt"),
-       QStringLiteral("Impossibile aprire il file %1: il file non esiste.")
+      {QStringLiteral("c:\\vendolin_keria\\srunner\\coordinate_minipad.txt"), std::nullopt,
+       QStringLiteral("Impossibile aprire il file c:\\vendolin_keria\\srunner\\coordinate_minipad.txt "
+                      "(%1): il file non esiste.")
            .arg(dir.path() +
                 QStringLiteral("/drive_c/vendolin_keria/srunner/coordinate_minipad.txt"))},
-      {QStringLiteral("c:\\Vendolin_Keria\\vendolin_segnali_ricevuti.txt"),
-       QStringLiteral("Impossibile aprire il file %1: ").arg(history) +
+      {QStringLiteral("c:\\Vendolin_Keria\\vendolin_segnali_ricevuti.txt"), std::nullopt,
+       QStringLiteral("Impossibile aprire il file c:\\Vendolin_Keria\\vendolin_segnali_ricevuti.txt "
+                      "(%1): ")
+               .arg(history) +
            noProgram.arg(QStringLiteral("apre questo tipo di file"))},
-      {QStringLiteral("http://www.example.com/help/keria/vendolin_keria.htm"),
+      {QStringLiteral("c:\\Vendolin_Keria\\vendolin_segnali_ricevuti.txt"), 4,
+       QStringLiteral("Impossibile aprire il file c:\\Vendolin_Keria\\vendolin_segnali_ricevuti.txt "
+                      "(%1): nessun programma del sistema apre questo tipo di file (xdg-open è "
+                      "terminato con lo stato 4).")
+           .arg(history)},
+      {QStringLiteral("http://www.example.com/help/keria/vendolin_keria.htm"), std::nullopt,
        QStringLiteral("Impossibile aprire l'indirizzo "
                       "http://www.example.com/help/keria/vendolin_keria.htm: ") +
            noProgram.arg(QStringLiteral("apre gli indirizzi web"))},
-      {QStringLiteral("  "),
+      {QStringLiteral("http://www.example.com/help/keria/vendolin_keria.htm"), -1,
+       QStringLiteral("Impossibile aprire l'indirizzo "
+                      "http://www.example.com/help/keria/vendolin_keria.htm: nessun programma "
+                      "del sistema apre gli indirizzi web (xdg-open si è interrotto).")},
+      {QStringLiteral("  "), std::nullopt,
        QStringLiteral("Impossibile aprire: nessun documento o indirizzo indicato.")},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(openFailureText(c.target, paths), c.text) << c.target.toStdString();
+    EXPECT_EQ(openFailureText(c.target, paths, c.openerStatus), c.text) << c.target.toStdString();
+}
+
+struct OpenerCase {
+  const char* name;
+  int status;           // how the stand-in xdg-open ends
+  const char* target;   // a document (under the data root) or an address
+  const char* argument; // what xdg-open is given; "ROOT" stands for the data root
+};
+
+class OpenerTest : public ::testing::TestWithParam<OpenerCase> {};
+
+// A document or page is handed to xdg-open and the window goes on at once; an opener that then
+// fails (no program for the file: status 4) is told in a notice, which holds nothing.
+TEST_P(OpenerTest, AFailureFoundAfterTheOpenIsToldWithoutHoldingTheWindow) {
+  const OpenerCase& c = GetParam();
+  TempDir dir;
+  dir.write(QStringLiteral("drive_c/vendolin_keria/vendolin_segnalieseguiti.txt"), "x\r\n");
+  test::FakeServices fake(dir.path());
+  Services& services = *fake.services;
+  services.shell = std::make_unique<LinuxShell>(services.paths, services.settings);
+  const test::StandInOpener opener(c.status);
+  const QString target = QString::fromLatin1(c.target);
+
+  EXPECT_TRUE(openOrTell(services, target));
+  // Back before the opener has ended.
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  ASSERT_TRUE(TempDir::waitForFile(opener.argumentFile()));
+  if (c.status == 0)
+    test::runEventsUntil([] { return false; }, 1500);  // the opener has ended meanwhile
+  else
+    ASSERT_TRUE(test::runEventsUntil([&] { return !fake.dialogs->shown().isEmpty(); }, 10000));
+  EXPECT_EQ(QString::fromUtf8(TempDir::read(opener.argumentFile())),
+            QString::fromLatin1(c.argument).replace(QStringLiteral("ROOT"), dir.path()));
+  if (c.status == 0) {
+    EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+    return;
+  }
+  ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  EXPECT_EQ(fake.dialogs->shown()[0].kind, QStringLiteral("notice"));
+  EXPECT_EQ(fake.dialogs->shown()[0].text, openFailureText(target, services.paths, c.status));
+  EXPECT_TRUE(fake.dialogs->shown()[0].text.contains(
+      QStringLiteral("(xdg-open è terminato con lo stato %1).").arg(c.status)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, OpenerTest,
+    ::testing::Values(
+        OpenerCase{"DocumentOpened", 0, "c:\\vendolin_keria\\vendolin_segnalieseguiti.txt",
+                   "ROOT/drive_c/vendolin_keria/vendolin_segnalieseguiti.txt"},
+        OpenerCase{"DocumentWithoutProgram", 4,
+                   "c:\\vendolin_keria\\vendolin_segnalieseguiti.txt",
+                   "ROOT/drive_c/vendolin_keria/vendolin_segnalieseguiti.txt"},
+        OpenerCase{"PageWithoutBrowser", 3, "http://www.example.com/help/a b.htm",
+                   "http://www.example.com/help/a%20b.htm"}),
+    test::ByName());
+
+// Without xdg-open nothing starts: told at once, in the message box of the press.
+TEST(ShellTest, NoOpenerIsToldAtOnce) {
+  TempDir dir;
+  dir.write(QStringLiteral("drive_c/vendolin_keria/vendolin_segnalieseguiti.txt"), "x\r\n");
+  test::FakeServices fake(dir.path());
+  Services& services = *fake.services;
+  services.shell = std::make_unique<LinuxShell>(services.paths, services.settings);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(dir.path()));
+  const QString target = QStringLiteral("c:\\vendolin_keria\\vendolin_segnalieseguiti.txt");
+  EXPECT_FALSE(openOrTell(services, target));
+  qputenv("PATH", path);
+  ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  EXPECT_EQ(fake.dialogs->shown()[0].kind, QStringLiteral("message"));
+  EXPECT_EQ(fake.dialogs->shown()[0].text, openFailureText(target, services.paths));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "drivers/srunnerminipad.h"
 #include "provider/web_keria.h"
 #include "provider/windowfixture.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
+#include "support/standinopener.h"
 #include "support/tempdir.h"
 #include "ui/controls.h"
 
@@ -445,6 +447,26 @@ TEST_F(WebKeriaManualTest, TheDocumentButtonsOpenTheirFilesOrSayWhatCouldNotBeOp
   again.Timer1->stop();
   EXPECT_EQ(fake.shell->opened.back(), QStringLiteral("c:\\vendolin_keria\\AAA_SR.xls"));
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+}
+
+// "Storico Ordini Eseguiti" with an xdg-open that finds no program for the file: the press
+// returns at once, and the failure is told, in a notice, once the opener has ended.
+TEST_F(WebKeriaManualTest, AHistoryThatNoProgramOpensIsToldOnceTheOpenerEnds) {
+  const QString history = QString::fromLatin1(Web_keria::kExecutedHistory);
+  QFile f(fake.services->paths.forWriting(history));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  fake.services->shell =
+      std::make_unique<LinuxShell>(fake.services->paths, fake.services->settings);
+  fake.shell = nullptr;
+  const vendolin::test::StandInOpener opener(4);
+  w->Command26->click();
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  ASSERT_TRUE(
+      vendolin::test::runEventsUntil([this] { return !fake.dialogs->shown().isEmpty(); }, 10000));
+  ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  EXPECT_EQ(fake.dialogs->shown()[0].kind, QStringLiteral("notice"));
+  EXPECT_EQ(fake.dialogs->shown()[0].text, openFailureText(history, fake.services->paths, 4));
 }
 
 TEST_F(WebKeriaManualTest, HSaysWhenNoProgramOpensThePage) {

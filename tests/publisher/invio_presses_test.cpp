@@ -473,7 +473,9 @@ TEST_F(InvioUploadTest, ARefusedLoginIsListedAndTheOrderStillGoes) {
   ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
   EXPECT_EQ(shown[0], QString::fromLatin1(line));
   EXPECT_TRUE(shown[1].startsWith(
-      QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq10\\03.txt a ") + host() +
+      QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq10\\03.txt (") +
+      fake.services->paths.toLocal(QStringLiteral("c:\\vendolin\\vuq10\\03.txt")) +
+      QStringLiteral(") a ") + host() +
       QStringLiteral(" non riuscito: accesso negato: nome utente o "
                      "password errati")))
       << shown[1].toStdString();

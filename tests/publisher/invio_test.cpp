@@ -238,7 +238,8 @@ TEST_F(InvioTest, AFailedSaveSaysSo) {
   EXPECT_FALSE(w->Command4_Click());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList({QStringLiteral("Impossibile salvare la configurazione nel file "
-                                        "c:\\vendolin\\vendolin_cfg_invio.txt")}));
+                                        "c:\\vendolin\\vendolin_cfg_invio.txt (") +
+                         dir.path() + QStringLiteral("/drive_c/vendolin/vendolin_cfg_invio.txt)")}));
 }
 
 // Typing into a row's boxes previews the row's text; the date, the room and the key become the

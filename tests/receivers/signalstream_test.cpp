@@ -73,6 +73,46 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"the_first_end_word_ends", {"01 FLATLONG"}, {"01 FLAT", "LONG"}, {}}),
     vendolin::test::ByName());
 
+// A rest handed on at a quiet (or at the end of the connection) that would move a row is a
+// message only when it is a whole line of the kind servers send without an end word (the
+// spreadsheet server's position of more than one contract); a position line cut short is
+// incomplete. A rest that moves no row is a message as it is.
+struct RestCase {
+  const char* name;
+  QByteArray rest;
+  Kind kind;
+};
+
+class Rest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(Rest, IsAMessageOnlyWhenWhole) {
+  const RestCase& c = GetParam();
+  SignalStream stream;
+  EXPECT_TRUE(stream.feed(c.rest).isEmpty());
+  const std::optional<StreamPiece> rest = stream.quiet();
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(*rest, (StreamPiece{c.kind, c.rest}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rest,
+    ::testing::Values(
+        RestCase{"end_word_missing", kShort.chopped(5), Kind::Incomplete},
+        RestCase{"a_long_cut_after_its_number", kLong.chopped(4), Kind::Incomplete},
+        RestCase{"cut_in_the_number", kShort.chopped(7), Kind::Message},  // "...   -" is none
+        RestCase{"channel_alone", "03 A ", Kind::Incomplete},
+        RestCase{"cut_in_the_end_word", kShort.chopped(3), Kind::Message},  // "SH" moves nothing
+        RestCase{"code_message", "01 SB 10.32.07", Kind::Message},
+        RestCase{"free_text", "ciao 9.05.03", Kind::Message},
+        RestCase{"spreadsheet_two", "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ",
+                 Kind::Message},
+        RestCase{"spreadsheet_minus_twenty_five",
+                 "02 A 14/12/26 9.30.05 Posizione attuale (-25 contratti) -25 ", Kind::Message},
+        RestCase{"spreadsheet_cut_before_its_blank",
+                 "02 A 14/12/2026 10.30.05 Posizione attuale (25) 2", Kind::Message},
+        RestCase{"spreadsheet_number_after_a_pause", "5 ", Kind::Incomplete}),
+    vendolin::test::ByName());
+
 // Each byte is one character of the code page, whatever it is.
 TEST(SignalStream, BytesAreWindows1252Characters) {
   SignalStream stream;

@@ -274,7 +274,8 @@ TEST_F(TSClientConfigFile, AFailedSaveIsTold) {
   EXPECT_FALSE(w->Command4_Click());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList({QStringLiteral("Impossibile salvare la configurazione nel file "
-                                        "c:\\vendolin\\vendolin_cfg_client.txt")}));
+                                        "c:\\vendolin\\vendolin_cfg_client.txt (") +
+                         path + u')'}));
   EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*tmp*")}, QDir::Files),
             QStringList());
 }

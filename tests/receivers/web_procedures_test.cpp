@@ -148,8 +148,9 @@ TEST_F(WebProcedures, AutoPlacesNothingFromAFileItCannotDelete) {
   EXPECT_TRUE(fake.shell->started.isEmpty());
   EXPECT_EQ(w->Text1->text(), u"SB 10.00.00");
   EXPECT_EQ(fake.dialogs->texts(),
-            QStringList{QStringLiteral("Impossibile cancellare il file c:\\Vendolin\\ts.txt: "
-                                       "l'ordine SB non è stato eseguito, perché il file lo "
+            QStringList{QStringLiteral("Impossibile cancellare il file c:\\Vendolin\\ts.txt (") +
+                        signalFile() +
+                        QStringLiteral("): l'ordine SB non è stato eseguito, perché il file lo "
                                        "farebbe eseguire di nuovo.")});
 }
 
@@ -199,7 +200,8 @@ TEST_F(WebProcedures, SegnaleprovaTellsAFileItCannotWrite) {
   platform(QStringLiteral("Jtrader"));
   w->segnaleprova();
   EXPECT_EQ(fake.dialogs->texts(),
-            QStringList{QStringLiteral("Impossibile scrivere il file c:\\Vendolin\\ts.txt")});
+            QStringList{QStringLiteral("Impossibile scrivere il file c:\\Vendolin\\ts.txt (") +
+                        signalFile() + u')'});
 }
 
 // ---- The conditional order ----

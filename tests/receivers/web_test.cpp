@@ -158,7 +158,8 @@ TEST_F(WebLoad, AFailedSaveIsTold) {
   EXPECT_FALSE(w->saveConfiguration());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList({QStringLiteral("Impossibile salvare la configurazione nel file "
-                                        "c:\\vendolin\\vendolin_cfg_web2.txt")}));
+                                        "c:\\vendolin\\vendolin_cfg_web2.txt (") +
+                         path + u')'}));
   w->Command1->click();
   EXPECT_EQ(w->List1->count(), 0);
 }
@@ -371,10 +372,15 @@ TEST_F(WebTick, ASilentSiteHoldsTheTickOnce) {
 }
 
 // With no web address nothing can be polled: the user is told once, with the setting to set,
-// in a notice that holds no tick and a line of the board.
+// in a notice that holds no tick and a line of the board, at the first tick that has a ticked
+// row to poll.
 TEST_F(WebTick, AMissingWebAddressIsToldOnce) {
   setting(setting::kVendorWebAddress, QString());
   open(jtraderRow4(false));
+  w->rows.Check1[4]->setChecked(false);
+  tick();
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  w->rows.Check1[4]->setChecked(true);
   tick();
   tick();
   ASSERT_EQ(fake.dialogs->shown().size(), 1);

@@ -87,7 +87,7 @@ class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatf
   // The lines of the received-signals log.
   QStringList received() const {
     const QString path =
-        fake.services->paths.toLocal(QString::fromLatin1(Web::kReceivedSignalsLog));
+        fake.services->paths.toLocal(QString::fromLatin1(kReceivedSignalsLog));
     QStringList lines;
     if (!QFile::exists(path)) return lines;
     RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));

@@ -560,8 +560,9 @@ TEST(AlertDetectionTest, AWordThatCannotBeKeptIsTold) {
   scene.detection->Timer3_Timer();
   ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
   EXPECT_TRUE(scene.fake.dialogs->texts()[0].startsWith(
-      u"Attenzione: impossibile salvare la posizione \"Long\" del sistema 1 nel file "
-      u"c:\\vendolin\\vendolin_prevsignal.txt"));
+      QStringLiteral("Attenzione: impossibile salvare la posizione \"Long\" del sistema 1 nel "
+                     "file c:\\vendolin\\vendolin_prevsignal.txt (") +
+      scene.fake.services->paths.toLocal(kPreviousPositionsFile) + QStringLiteral("): ")));
   EXPECT_EQ(scene.fake.sound->played.size(), 1);
 }
 

@@ -91,8 +91,9 @@ TEST(ConfigurazioneTest, ASaveThatFailsIsTold) {
   EXPECT_EQ(test::TempDir::read(scene.file()), kSaved);
   ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
   EXPECT_TRUE(scene.fake.dialogs->texts()[0].startsWith(
-      u"Titoli non salvati: il file c:\\vendolin\\vendolin_signals.txt non può contenere alcuni "
-      u"caratteri di \"ES ≥ 10 Buy\""));
+      QStringLiteral("Titoli non salvati: il file c:\\vendolin\\vendolin_signals.txt (") +
+      scene.file() +
+      QStringLiteral(") non può contenere alcuni caratteri di \"ES ≥ 10 Buy\"")));
   EXPECT_EQ(window.Text1[0]->text(), QStringLiteral("ES ≥ 10 Buy"));
 
   window.Text1[0]->setText(QStringLiteral("ES Buy Alert"));
@@ -101,8 +102,9 @@ TEST(ConfigurazioneTest, ASaveThatFailsIsTold) {
   scene.fake.dialogs->clear();
   EXPECT_FALSE(window.Command1_Click());
   EXPECT_EQ(scene.fake.dialogs->texts(),
-            QStringList({"Titoli non salvati: impossibile scrivere il file "
-                         "c:\\vendolin\\vendolin_signals.txt."}));
+            QStringList({QStringLiteral("Titoli non salvati: impossibile scrivere il file "
+                                        "c:\\vendolin\\vendolin_signals.txt (") +
+                         scene.file() + QStringLiteral(").")}));
 }
 
 // Line breaks and double quotes never reach the file: the boxes drop them as they are set.

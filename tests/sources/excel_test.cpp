@@ -152,7 +152,9 @@ TEST_F(ExcelTest, ASheetThatCannotBeLinkedIsToldOnce) {
   ASSERT_EQ(fake.dialogs->texts().size(), 1);
   EXPECT_TRUE(fake.dialogs->texts().first().startsWith(
       QStringLiteral("Attenzione: impossibile leggere il foglio Foglio1 della cartella di lavoro "
-                     "C:\\vendolin\\vendolin.xls: le posizioni non verranno inviate ai client.")));
+                     "C:\\vendolin\\vendolin.xls (") +
+      fake.services->paths.toLocal(QStringLiteral("C:\\vendolin\\vendolin.xls")) +
+      QStringLiteral("): le posizioni non verranno inviate ai client.")));
   EXPECT_EQ(w->List1->count(), 0);
 }
 

@@ -294,7 +294,7 @@ TEST(MetaStockWindowTest, TheDisplayShowsAnAlignedWord) {
 struct SaveFaultCase {
   const char* name;
   const QString* file;
-  const char* message;
+  const char* message;  // up to the file's local path, which follows in brackets, then "."
 };
 
 class FilesThatCannotBeWritten : public ::testing::TestWithParam<SaveFaultCase> {};
@@ -315,7 +315,9 @@ TEST_P(FilesThatCannotBeWritten, AreTold) {
   } else {
     EXPECT_FALSE(window->Command15_Click(2));
   }
-  EXPECT_EQ(scene.fake.dialogs->texts(), QStringList({QString::fromUtf8(c.message)}));
+  EXPECT_EQ(scene.fake.dialogs->texts(),
+            QStringList({QString::fromUtf8(c.message) + QStringLiteral(" (") +
+                         scene.fake.services->paths.toLocal(*c.file) + QStringLiteral(").")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,13 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SaveFaultCase{"Platform", &kPlatformFile,
                       "Piattaforma \"Jtrader\" non salvata: impossibile scrivere il file "
-                      "c:\\vendolin\\vendolin_tol.txt."},
+                      "c:\\vendolin\\vendolin_tol.txt"},
         SaveFaultCase{"Software", &kSourceFile,
                       "Software di analisi \"Metastock\" non salvato: impossibile scrivere il "
-                      "file c:\\vendolin\\vendolin_source.txt."},
+                      "file c:\\vendolin\\vendolin_source.txt"},
         SaveFaultCase{"Align", &kPreviousPositionsFile,
                       "Posizione \"Flat\" del sistema 3 non salvata: impossibile scrivere il file "
-                      "c:\\vendolin\\vendolin_prevsignal.txt."}),
+                      "c:\\vendolin\\vendolin_prevsignal.txt"}),
     test::ByName());
 
 // The platform chosen in Form1 is the one MSServer loads next; both files hold the text whole,

@@ -131,7 +131,8 @@ QStringList ScriptedDialogs::texts() const {
   return out;
 }
 
-bool RecordingShell::open(const QString& documentOrAddress, const QString& workingFolder) {
+bool RecordingShell::open(const QString& documentOrAddress, const QString& workingFolder,
+                          OpenerEnded) {
   opened.append(documentOrAddress);
   openedFolders.append(workingFolder);
   return succeed;

@@ -117,7 +117,8 @@ class RecordingShell final : public Shell {
     QString commandLine;
     WindowStyle style;
   };
-  bool open(const QString& documentOrAddress, const QString& workingFolder = {}) override;
+  bool open(const QString& documentOrAddress, const QString& workingFolder = {},
+            OpenerEnded ended = {}) override;
   bool start(const QString& commandLine, WindowStyle style) override;
   void quit() override { ++quits; }
 

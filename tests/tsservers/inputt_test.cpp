@@ -125,9 +125,10 @@ TEST_F(InputtTest, AFailedSaveSaysSo) {
   d->Text1->setText(QStringLiteral("D:\\Trading\\alerts11.mdb"));
   d->Command1->click();
   ASSERT_EQ(fake_.dialogs->texts().size(), 1);
-  EXPECT_TRUE(fake_.dialogs->texts().first().startsWith(
-      QStringLiteral("Configurazione non salvata: impossibile scrivere il file ")))
-      << fake_.dialogs->texts().first().toStdString();
+  EXPECT_EQ(fake_.dialogs->texts().first(),
+            QStringLiteral("Configurazione non salvata: impossibile scrivere il file "
+                           "c:\\vendolin\\vendolin_cfg4.txt (") +
+                dir_.path() + QStringLiteral("/drive_c/vendolin/vendolin_cfg4.txt)"));
   EXPECT_TRUE(d->isVisible());
 }
 

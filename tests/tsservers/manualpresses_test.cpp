@@ -37,16 +37,19 @@ TEST(ManualKeys, TextsAndWhichTrade) {
 }
 
 TEST(ManualKeys, RoomWriteLinesSayTheRefusalOrEachFileNotWritten) {
+  const DrivePaths paths(QStringLiteral("/data"));
   RoomWriteOutcome refused;
   refused.fault = QStringLiteral("room \"x\" non valida");
-  EXPECT_EQ(roomWriteLines(QStringLiteral("9.00.00"), 2, refused),
+  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("9.00.00"), 2, refused),
             QStringList{QStringLiteral("9.00.00 Riga 2 non pubblicata: room \"x\" non valida")});
   RoomWriteOutcome partly;
   partly.unwritten = {QStringLiteral("c:\\vendolin\\vuq04\\01.txt")};
-  EXPECT_EQ(roomWriteLines(QStringLiteral("9.00.00"), 2, partly),
-            QStringList{QStringLiteral(
-                "9.00.00 Impossibile scrivere nel file c:\\vendolin\\vuq04\\01.txt")});
-  EXPECT_EQ(roomWriteLines(QStringLiteral("9.00.00"), 2, RoomWriteOutcome{}), QStringList());
+  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("9.00.00"), 2, partly),
+            QStringList{QStringLiteral("9.00.00 Impossibile scrivere nel file "
+                                       "c:\\vendolin\\vuq04\\01.txt "
+                                       "(/data/drive_c/vendolin/vuq04/01.txt)")});
+  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("9.00.00"), 2, RoomWriteOutcome{}),
+            QStringList());
 }
 
 // ---- Both windows ----

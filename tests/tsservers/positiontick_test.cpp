@@ -230,7 +230,8 @@ TEST_F(PositionTickTest, ALogThatCannotBeWrittenIsToldOnceWithoutABox) {
   fake_.dialogs->holdBoxes(2000);
   tick->logReceived(QStringLiteral("a"));
   tick->logReceived(QStringLiteral("b"));
-  const QString told = logFailureText(windowsPath, local);
+  const QString told =
+      logFailureText(windowsPath + QStringLiteral(" (") + local + u')');
   EXPECT_EQ(fake_.dialogs->notices(), QStringList{told});
   EXPECT_EQ(fake_.dialogs->boxes(), QStringList());
   EXPECT_FALSE(fake_.dialogs->heldTooLong());

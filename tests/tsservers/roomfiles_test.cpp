@@ -253,8 +253,10 @@ TEST(RoomListLinesTest, SayWhatFailedWhereAndWhy) {
   EXPECT_EQ(rowNotPublishedLine(QStringLiteral("10.30.05"), 3, roomFault(QStringLiteral("../x"))),
             QStringLiteral("10.30.05 Riga 3 non pubblicata: room \"../x\" non valida: servono "
                            "solo cifre, o nessuna"));
-  EXPECT_EQ(unwrittenLine(QStringLiteral("10.30.05"), QStringLiteral("c:\\vendolin\\vuq04\\01.txt")),
-            QStringLiteral("10.30.05 Impossibile scrivere nel file c:\\vendolin\\vuq04\\01.txt"));
+  EXPECT_EQ(unwrittenLine(DrivePaths(QStringLiteral("/data")), QStringLiteral("10.30.05"),
+                          QStringLiteral("c:\\vendolin\\vuq04\\01.txt")),
+            QStringLiteral("10.30.05 Impossibile scrivere nel file c:\\vendolin\\vuq04\\01.txt "
+                           "(/data/drive_c/vendolin/vuq04/01.txt)"));
   EXPECT_EQ(uploadFailedLine(QStringLiteral("10.30.05"), QStringLiteral("c:\\vendolin\\vuq04\\01.txt"),
                              QStringLiteral("broker.example:21"), QStringLiteral("accesso negato %1"), 2),
             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\01.txt a broker.example:21 non "

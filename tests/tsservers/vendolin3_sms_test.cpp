@@ -132,7 +132,7 @@ TEST_F(Vendolin3Sms, LeavesOutAndNamesEntriesThatAreNoNumber) {
 struct NothingCase {
   const char* name;
   std::function<void(Vendolin3Sms&)> arrange;
-  QString lastLine;
+  QString lastLine;  // the board's last line, before the phone list's file in brackets
 };
 
 class Vendolin3SmsNothing : public Vendolin3Sms,
@@ -146,7 +146,7 @@ TEST_P(Vendolin3SmsNothing, WritesAndSendsNothingAndSaysWhy) {
   EXPECT_FALSE(QFile::exists(fake.services->paths.toLocal(QString::fromLatin1(kSmsDataFile))));
   EXPECT_TRUE(gatewayReceived().isEmpty());
   ASSERT_FALSE(board().isEmpty());
-  EXPECT_EQ(board().back(), GetParam().lastLine);
+  EXPECT_EQ(board().back(), GetParam().lastLine + QStringLiteral(" (") + phoneListPath() + u')');
 }
 
 const QString kNoNumber =
@@ -283,9 +283,11 @@ TEST_F(Vendolin3Sms, AListThatCannotBeReadIsLeftAlone) {
   EXPECT_EQ(shownList(), QStringList({kFirst}));
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList({QStringLiteral("Impossibile leggere la lista dei numeri "
-                                        "c:\\vendolin\\numeri.txt"),
+                                        "c:\\vendolin\\numeri.txt (") +
+                             phoneListPath() + u')',
                          QStringLiteral("Impossibile aggiungere il numero alla lista "
-                                        "c:\\vendolin\\numeri.txt")}));
+                                        "c:\\vendolin\\numeri.txt (") +
+                             phoneListPath() + u')'}));
   EXPECT_TRUE(QFileInfo(phoneListPath()).isDir());
 }
 

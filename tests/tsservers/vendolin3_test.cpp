@@ -339,7 +339,8 @@ TEST_F(Vendolin3Test, AFailedSaveIsTold) {
   EXPECT_FALSE(w->saveConfiguration());
   EXPECT_EQ(fake.dialogs->texts(),
             QStringList{QStringLiteral("Impossibile salvare la configurazione nel file "
-                                       "c:\\vendolin\\vendolin_cfg3.txt")});
+                                       "c:\\vendolin\\vendolin_cfg3.txt (") +
+                        local(kVendolin3Config.path) + u')'});
 }
 
 // ---- Buttons ----
@@ -725,6 +726,7 @@ TEST_P(Vendolin3PublishFailure, TheOtherSiteStillGetsTheFiles) {
                                  .replace(QStringLiteral("%V"), vendorHost)
                                  .replace(QStringLiteral("%B"), brokerHost())
                                  .replace(QStringLiteral("%S"), fake.services->settings.filePath())
+                                 .replace(QStringLiteral("%D"), fake.services->paths.dataRoot())
                                  .split(u'*');
     EXPECT_TRUE(shown[k].startsWith(ends.front()) && shown[k].endsWith(ends.back()))
         << shown[k].toStdString();
@@ -733,7 +735,8 @@ TEST_P(Vendolin3PublishFailure, TheOtherSiteStillGetsTheFiles) {
             "\"01 M  2026/12/14 10.30.05  ES  Posizione Attuale LONG\"\r\n");
 }
 
-const QString kSent01 = QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\01.txt a ");
+const QString kSent01 = QStringLiteral(
+    "10.30.05 Invio di c:\\vendolin\\vuq04\\01.txt (%D/drive_c/vendolin/vuq04/01.txt) a ");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Vendolin3PublishFailure,
@@ -763,8 +766,10 @@ INSTANTIATE_TEST_SUITE_P(
             [](Vendolin3PublishFailure& f) { QDir(f.vendorFolder()).removeRecursively(); },
             false,
             {kSent01 + QStringLiteral("%V non riuscito: *"),
-             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\C_01.txt a %V non riuscito: *"),
-             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\C_T.txt a %V non riuscito: *")}}),
+             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\C_01.txt "
+                            "(%D/drive_c/vendolin/vuq04/C_01.txt) a %V non riuscito: *"),
+             QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\C_T.txt "
+                            "(%D/drive_c/vendolin/vuq04/C_T.txt) a %V non riuscito: *")}}),
     test::ByName{});
 
 
@@ -823,8 +828,10 @@ TEST_F(Vendolin3PublishTest, PubblicaReportsSendsTheListedFilesOfTheRoom) {
   EXPECT_EQ(list(),
             (QStringList{QStringLiteral("10.30.05 Report \"..\\x\" non inviato: non è un nome di "
                                         "file della cartella vuq04"),
-                         QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\missing.htm a ") +
-                             vendorHost() + QStringLiteral(" non riuscito: file non trovato")}));
+                         QStringLiteral("10.30.05 Invio di c:\\vendolin\\vuq04\\missing.htm (") +
+                             dir.file(QStringLiteral("drive_c/vendolin/vuq04/missing.htm")) +
+                             QStringLiteral(") a ") + vendorHost() +
+                             QStringLiteral(" non riuscito: file non trovato")}));
   EXPECT_FALSE(w->Image3[0]->isHidden());
   EXPECT_TRUE(w->Image4[0]->isHidden());
 
@@ -832,7 +839,10 @@ TEST_F(Vendolin3PublishTest, PubblicaReportsSendsTheListedFilesOfTheRoom) {
   w->rows.text1[kPositionRows]->setText(QStringLiteral("05"));
   w->Command6->click();
   EXPECT_EQ(list(), QStringList{QStringLiteral("10.30.05 Nessun report inviato: manca l'elenco "
-                                               "c:\\vendolin\\vuq05\\vendolin_cfg_pubblica.txt")});
+                                               "c:\\vendolin\\vuq05\\vendolin_cfg_pubblica.txt (") +
+                                dir.file(QStringLiteral("drive_c/vendolin/vuq05/"
+                                                        "vendolin_cfg_pubblica.txt")) +
+                                u')'});
   EXPECT_EQ(vendorReceived().size(), 2);
 }
 

@@ -17,6 +17,10 @@ The answers:
   /query      the decoded query, one "name=value" line per parameter (UTF-8)
   /headers    the request's headers
   /peer       the client's port, which stays the same while a connection is kept open
+  /large/N    N bytes of "x", their length said ahead
+  /endless?record=FILE
+              up to 400 MB of "x" with no length said ahead (the connection's end ends it);
+              when it stops, FILE gets the number of bytes it managed to send
 
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
@@ -64,6 +68,36 @@ class Cases(BaseHTTPRequestHandler):
             self.answer(200, str(self.headers).encode("utf-8"))
         elif parts.path == "/peer":
             self.answer(200, str(self.client_address[1]).encode("ascii"))
+        elif parts.path.startswith("/large/"):
+            size = int(parts.path.rsplit("/", 1)[1])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b"x" * 65536
+            try:
+                while size > 0:
+                    self.wfile.write(chunk[:size])
+                    size -= len(chunk)
+            except OSError:
+                pass
+            self.close_connection = True
+        elif parts.path == "/endless":
+            record = dict(parse_qsl(parts.query))["record"]
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"x" * 65536
+            sent = 0
+            try:
+                while sent < 400 * 1024 * 1024:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    sent += len(chunk)
+            except OSError:
+                pass
+            with open(record, "w") as f:
+                f.write(str(sent))
+            self.close_connection = True
         else:
             self.answer(404, b"not found\n")
 
