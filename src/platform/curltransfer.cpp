@@ -138,6 +138,15 @@ TransferResult refused(const QString& reason) {
   return r;
 }
 
+// The transfer had its connection to the server: one was made, or a kept one was used.
+bool hadConnection(CURL* easy) {
+  curl_off_t connectUs = 0;
+  long requestBytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+  return connectUs > 0 || requestBytes > 0;
+}
+
 // A download's local file: written under a temporary name beside the target and renamed over
 // it once complete, so the target never holds part of a download and a failed download leaves
 // it as it was. The data is not forced to disk before the rename: a crash of the program cannot
@@ -340,8 +349,11 @@ TransferResult CurlJob::finish(CURLcode code) {
   long responseCode = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode);
   r.responseCode = responseCode;
+  // Time that ran out once connected is the file's (a slow answer): the server's other files
+  // may still come.
   r.siteUnreachable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-                      code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
+                      code == CURLE_COULDNT_CONNECT ||
+                      (code == CURLE_OPERATION_TIMEDOUT && !hadConnection(easy_));
   if (!localError_.isEmpty()) {
     r.error = localError_;
   } else if (code == CURLE_FILESIZE_EXCEEDED) {

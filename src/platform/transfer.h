@@ -48,9 +48,10 @@ struct TransferResult {
   QString error;
   // The last HTTP status or FTP reply code; 0 when none arrived.
   long responseCode = 0;
-  // The server could not be reached, or did not answer within the time limits: its name was
-  // not found, no connection was made, or time ran out. Another file of the same server
-  // would fail alike; a file the server has not (a 404) is no such failure.
+  // The server could not be reached: its name was not found, or no connection was made (it
+  // was refused, or time ran out before it was made). Another file of the same server would
+  // fail alike; a file the server has not (a 404), or answers too slowly once connected, is no
+  // such failure.
   bool siteUnreachable = false;
   // Fetch: the body; List: the listing.
   QByteArray data;

@@ -292,6 +292,9 @@ class TSClient : public QWidget {
 
   SignalStream stream_;
   QTimer* streamQuiet_ = nullptr;   // the stream's quiet time before a rest is a message
+  // The quiet time now running hands on whatever is held: the longer wait of a rest that
+  // awaits its end, or the end of the connection.
+  bool restHandedOnAtQuiet_ = false;
   QTimer* connectLimit_ = nullptr;  // an attempt not connected by then is abandoned
   std::deque<StreamPiece> waiting_;
   bool handlingMessages_ = false;

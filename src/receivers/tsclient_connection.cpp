@@ -138,7 +138,10 @@ void TSClient::endStream() {
   takeArrivals();
   // What the stream held is handled, after what came before it, once the handler that closed
   // the connection has gone on.
-  if (stream_.held() > 0 || !waiting_.empty()) streamQuiet_->start(0);
+  if (stream_.held() > 0 || !waiting_.empty()) {
+    restHandedOnAtQuiet_ = true;
+    streamQuiet_->start(0);
+  }
 }
 
 void TSClient::mailConnectionLoss() {
@@ -230,6 +233,7 @@ void TSClient::takeArrivals() {
   for (StreamPiece& piece : stream_.feed(bytes)) {
     if (piece.kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(piece));
   }
+  restHandedOnAtQuiet_ = false;
   if (stream_.held() > 0)
     streamQuiet_->start(kStreamQuietMs);
   else
@@ -237,6 +241,14 @@ void TSClient::takeArrivals() {
 }
 
 void TSClient::streamQuiet() {
+  // A rest cut inside an end word or before a line's last piece waits longer for its end: a
+  // piece the server sends again comes later.
+  if (!restHandedOnAtQuiet_ && stream_.awaitsEnd()) {
+    restHandedOnAtQuiet_ = true;
+    streamQuiet_->start(kStreamCutMs - kStreamQuietMs);
+    return;
+  }
+  restHandedOnAtQuiet_ = false;
   if (std::optional<StreamPiece> rest = stream_.quiet()) {
     if (rest->kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(*rest));
   }

@@ -163,8 +163,8 @@ class Web : public QWidget {
   // The vendor's address is missing: told once, in the board and a notice, until it is set.
   LastingFailure webAddressMissing_{services_, QStringLiteral("impostazioni"),
                                     [this](const QString& line) { List1->addItem(line); }};
-  // Rows whose first change since the window opened has been read.
-  std::array<bool, kChannelRows + 1> changeRead_{};
+  // Rows that have read a line since the window opened.
+  std::array<bool, kChannelRows + 1> lineRead_{};
 };
 
 }  // namespace vendolin::receivers

@@ -16,6 +16,7 @@
 #include "platform/inet.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
+#include "support/loopbacksignalserver.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -23,6 +24,7 @@ namespace {
 
 using test::FakeServices;
 using test::LocalServer;
+using test::StalledListener;
 using test::TempDir;
 
 const QString kUser = QStringLiteral("vendor");
@@ -430,25 +432,33 @@ TEST_F(TransferTest, OpenUrlReturnsTheBodyAsTextOrBytes) {
 
 TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
   setLimits(QStringLiteral("1"), QStringLiteral("1"));
+  services().settings.setValue(QString::fromLatin1(setting::kTransferConnectTimeout),
+                               QStringLiteral("1"));
   auto cases = LocalServer::cases();
   auto gone = LocalServer::cases();
   ASSERT_TRUE(cases && gone);
   const QString refused = gone->address();
   gone->kill();
+  StalledListener stalled;
+  ASSERT_NE(stalled.port(), 0);
   struct Case {
     QString url;
     const char* reason;
-    bool unreachable;  // the server itself failed, not the file
+    bool unreachable;  // no connection to the server could be made: not the file's failure
   };
   const Case failures[] = {
       {cases->address() + QStringLiteral("/status/404"),
        "pagina o file non trovato sul server (errore HTTP 404)", false},
       {cases->address() + QStringLiteral("/status/500"),
        "errore interno del server (errore HTTP 500)", false},
+      // Connected, the answer does not come in time: that file's failure.
       {cases->address() + QStringLiteral("/hang"),
-       "tempo scaduto: il server non ha risposto in tempo (", true},
+       "tempo scaduto: il server non ha risposto in tempo (", false},
       {cases->address() + QStringLiteral("/cut"), "", false},
       {refused + QStringLiteral("/C_01.txt"), "connessione al server non riuscita (", true},
+      // The connection itself is not made in time.
+      {QStringLiteral("http://127.0.0.1:%1/C_01.txt").arg(stalled.port()),
+       "tempo scaduto: il server non ha risposto in tempo (", true},
   };
   const QString target = dir.write(QStringLiteral("work/C_01.txt"), "previous record");
   for (const Case& c : failures) {

@@ -2,7 +2,8 @@
 
   http_server.py               the answers a file server cannot give (below)
   http_server.py --files DIR   serves DIR as `python3 -m http.server` does, with connections
-                               kept open
+                               kept open; a file F beside which lies "F.delay", holding a
+                               number of seconds, is answered that much later
   http_server.py --silent      accepts connections and never sends a byte
 
 Both HTTP modes speak HTTP/1.1 with Nagle's algorithm off: http.server writes an answer's
@@ -25,6 +26,7 @@ The answers:
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
 import functools
+import os
 import socket
 import sys
 import time
@@ -108,6 +110,23 @@ class Files(SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        delay = self.translate_path(self.path) + ".delay"
+        if os.path.isfile(delay):
+            with open(delay) as f:
+                time.sleep(float(f.read()))
+        try:
+            super().do_GET()
+        except (BrokenPipeError, ConnectionResetError):
+            # The client gave up waiting.
+            self.close_connection = True
+
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
 
 
 def silent():
