@@ -70,7 +70,7 @@ void PositionTick::openLog(const QString& windowsPath) {
   const QString local = services_.paths.forWriting(windowsPath);
   QFile file(local);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    unwritable(local).failed(logFailureText(windowsPath, local));
+    unwritable(local).failed(logFailureText(services_.paths.shownPath(windowsPath)));
 }
 
 void PositionTick::run() {
