@@ -146,8 +146,9 @@ void cutLines(FuzzedDataProvider& in) {
       QTime(in.ConsumeIntegralInRange(0, 23), in.ConsumeIntegralInRange(0, 59)),
       in.ConsumeBool() ? QLocale(QLocale::Italian, QLocale::Italy) : QLocale::c());
   const QByteArray bytes = toCp1252(excel.text);
+  // A cell whose text holds the beginning of another message splits the line there.
   if (!excel.sendable || std::abs(excel.position) <= 1 || fromCp1252(bytes) != excel.text ||
-      !noEndWordBefore(bytes, bytes.size() + 1))
+      !noEndWordBefore(bytes, bytes.size() + 1) || !noFormInside(bytes))
     return;
   const std::optional<StreamPiece> whole = restOf(bytes);
   FUZZ_REQUIRE(whole && whole->kind == Kind::Message &&
@@ -195,8 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case Kind::Incomplete:
         FUZZ_REQUIRE(!endsWithEndWord(p.bytes), "only a rest without an end word is cut short",
                      detail(p.bytes));
-        FUZZ_REQUIRE(receivers::positionDirection(p.text()).has_value() &&
-                         !receivers::isWholeNumberLine(p.text()),
+        FUZZ_REQUIRE(vendolin::receivers::positionDirection(p.text()).has_value() &&
+                         !vendolin::receivers::isWholeNumberLine(p.text()),
                      "an incomplete rest is one that would move a row and is no whole line",
                      detail(p.bytes));
         [[fallthrough]];
@@ -221,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        detail(p.bytes));
         }
         if (p.kind == Kind::Message && !endsWithEndWord(p.bytes))
-          FUZZ_REQUIRE(!receivers::positionDirection(p.text()) ||
-                           receivers::isWholeNumberLine(p.text()),
+          FUZZ_REQUIRE(!vendolin::receivers::positionDirection(p.text()) ||
+                           vendolin::receivers::isWholeNumberLine(p.text()),
                        "a rest that moves a row is a whole line", detail(p.bytes));
         break;
       case Kind::Overflow:

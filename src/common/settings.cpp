@@ -116,8 +116,11 @@ QMap<QString, QString> readSettingsText(QStringView text) {
   QMap<QString, QString> values;
   if (text.startsWith(QChar(0xfeff))) text = text.sliced(1);
   QString group;
-  for (QStringView line : text.tokenize(u'\n')) {
-    if (line.endsWith(u'\r')) line.chop(1);
+  // Lines end with LF, CR LF or a lone CR (as some editors still write them).
+  QString lines = text.toString();
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(u'\r', u'\n');
+  for (QStringView line : QStringView(lines).tokenize(u'\n')) {
     const QStringView trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#')) continue;
     if (trimmed.startsWith(u'[')) {

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "vendor/web_address", "http://h"},
         LineCase{"WindowsLineEnds", "[vendor]\r\nweb_address=http://h\r\nftp_host=f\r\n",
                  "vendor/web_address", "http://h"},
+        LineCase{"ALoneCarriageReturnEndsALine", "[vendor]\rweb_address=http://h\rftp_host=f\r",
+                 "vendor/web_address", "http://h"},
         LineCase{"TheLastLineOfAKeyCounts", "[vendor]\nftp_host=a\nftp_host=b\n",
                  "vendor/ftp_host", "b"},
         LineCase{"KeysWithoutAGroup", "[General]\nplain=1\n", "plain", "1"},
