@@ -38,6 +38,7 @@ class StillClock final : public vendolin::Clock {
   QDateTime now() const override { return kNow; }
   qint64 monotonicMs() const override { return system_.monotonicMs(); }
   void sleepMs(int milliseconds) override { system_.sleepMs(milliseconds); }
+  void waitForEvents(qint64 endMs) override { system_.waitForEvents(endMs); }
   void shortSpin() override { system_.shortSpin(); }
 
  private:

@@ -347,7 +347,7 @@ TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
   EXPECT_TRUE(log()[0].endsWith(line3("LONG", 5)));
   EXPECT_TRUE(log()[1].endsWith(line3("SHORT", 6)));
   EXPECT_EQ(quantities(), QStringList({"2", "4"}));
-  EXPECT_GE(fake.clock->sleptMs(), 6000);  // each order waited its delay
+  EXPECT_GE(fake.clock->waitedMs(), 6000);  // each order waited its delay
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
 
