@@ -336,7 +336,7 @@ class WorkbookDdeLink::Watchers {
     QStringList missing;
     for (const QString& path : wanted)
       if (!watched.contains(path) && QFileInfo::exists(path)) missing << path;
-    bool allWatched = system_.addPaths(missing).isEmpty();
+    bool allWatched = missing.isEmpty() || system_.addPaths(missing).isEmpty();
     for (const QString& path : wanted)
       if (!QFileInfo::exists(path)) allWatched = false;  // a file a save has not put back yet
     if (wanted.isEmpty()) {
