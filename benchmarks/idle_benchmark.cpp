@@ -37,7 +37,7 @@ using namespace vendolin::bench;
 // Boxes and notices are counted, not shown.
 class QuietDialogs final : public vendolin::Dialogs {
  public:
-  void message(const QString&, const QString&) override { ++shown; }
+  void message(const QString&, const QString&, vendolin::BoxIcon) override { ++shown; }
   int askYesNo(const QString&, const QString&) override {
     ++shown;
     return vendolin::kAnswerNo;
@@ -46,7 +46,9 @@ class QuietDialogs final : public vendolin::Dialogs {
     ++shown;
     return std::nullopt;
   }
-  void notice(const QString&, const QString&, const QString&) override { ++shown; }
+  void notice(const QString&, const QString&, const QString&, vendolin::BoxIcon) override {
+    ++shown;
+  }
   int shown = 0;
 };
 

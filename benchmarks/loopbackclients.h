@@ -41,14 +41,14 @@ inline qint64 nowNs() {
 // Boxes go to the standard error: the benchmark has no windows.
 class PrintedDialogs final : public Dialogs {
  public:
-  void message(const QString& text, const QString&) override {
+  void message(const QString& text, const QString&, BoxIcon) override {
     std::fprintf(stderr, "%s\n", qPrintable(text));
   }
   int askYesNo(const QString&, const QString&) override { return kAnswerNo; }
   std::optional<QString> input(const QString&, const QString&, const QString&) override {
     return std::nullopt;
   }
-  void notice(const QString&, const QString& text, const QString&) override {
+  void notice(const QString&, const QString& text, const QString&, BoxIcon) override {
     std::fprintf(stderr, "%s\n", qPrintable(text));
   }
 };

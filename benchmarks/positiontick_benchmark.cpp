@@ -32,7 +32,7 @@ constexpr int kRows = 18;
 // Boxes are not expected: each one is noted and fails the run.
 class NotedDialogs final : public Dialogs {
  public:
-  void message(const QString& text, const QString&) override { texts.append(text); }
+  void message(const QString& text, const QString&, BoxIcon) override { texts.append(text); }
   int askYesNo(const QString& text, const QString&) override {
     texts.append(text);
     return kAnswerNo;
@@ -41,7 +41,9 @@ class NotedDialogs final : public Dialogs {
     texts.append(prompt);
     return std::nullopt;
   }
-  void notice(const QString&, const QString& text, const QString&) override { texts.append(text); }
+  void notice(const QString&, const QString& text, const QString&, BoxIcon) override {
+    texts.append(text);
+  }
   QStringList texts;
 };
 

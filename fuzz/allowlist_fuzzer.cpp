@@ -1,12 +1,17 @@
 // The signal server's settings: the allowed-clients list, the listening port and the client
 // number typed into "Disconnetti Utente". Whatever they hold, the reading ends, keeps every
-// entry (as a network or as a rejected entry the user is told of), and never widens what an
-// empty list allows.
+// entry (as a network or as a rejected entry the user is told of), takes an entry exactly when
+// the C library's strict reading does and as the same network, which its canonical text gives
+// back, and never widens what an empty list allows: a list of refused entries allows nobody.
 
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cmath>
+#include <optional>
 
 #include "fuzzing.h"
 #include "tsservers/allowlist.h"
@@ -15,12 +20,42 @@
 namespace vendolin::fuzz {
 namespace {
 
+// What the C library's strict reading (inet_pton: four plain decimal numbers, or standard
+// IPv6 text) makes of an entry "address" or "address/prefix", the prefix plain decimal digits
+// up to the family's width; none when it is no address or network.
+std::optional<std::pair<QHostAddress, int>> referenceNetwork(const QString& entry) {
+  const qsizetype slash = entry.indexOf(u'/');
+  const QByteArray address = entry.first(slash < 0 ? entry.size() : slash).toUtf8();
+  if (address.contains('\0')) return std::nullopt;
+  QHostAddress parsed;
+  if (address.contains(':')) {
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.constData(), &v6) != 1) return std::nullopt;
+    parsed = QHostAddress(reinterpret_cast<const quint8*>(&v6));
+  } else {
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.constData(), &v4) != 1) return std::nullopt;
+    parsed = QHostAddress(ntohl(v4.s_addr));
+  }
+  const int widest = parsed.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+  int prefix = widest;
+  if (slash >= 0) {
+    static const QRegularExpression plainNumber(QStringLiteral("^(0|[1-9][0-9]{0,2})$"));
+    const QString written = entry.sliced(slash + 1);
+    if (!plainNumber.match(written).hasMatch() || written.toInt() > widest) return std::nullopt;
+    prefix = written.toInt();
+  }
+  return std::pair{parsed, prefix};
+}
+
+QString networkText(const std::pair<QHostAddress, int>& network) {
+  return network.first.toString() + u'/' + QString::number(network.second);
+}
+
 void allowList(const QString& text) {
   using tsservers::AllowList;
   const AllowList list = tsservers::parseAllowList(text);
-  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-  const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
-  if (entries.isEmpty()) {
+  if (text.trimmed().isEmpty()) {
     // An empty setting: the user's own networks, never the world.
     FUZZ_REQUIRE(!list.anyone && list.rejected.isEmpty(), "an empty list allows only its own");
     FUZZ_REQUIRE(list.allows(QHostAddress::LocalHost) && list.allows(QHostAddress::LocalHostIPv6),
@@ -30,38 +65,71 @@ void allowList(const QString& text) {
                  "an empty list refuses a peer outside the user's networks", shown(text));
     return;
   }
+  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+  const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
   const qsizetype stars = entries.count(QStringLiteral("*"));
   FUZZ_REQUIRE(list.anyone == (stars > 0), "\"*\" and only \"*\" allows anyone", shown(text));
-  FUZZ_REQUIRE(list.networks.size() + list.rejected.size() + stars == entries.size(),
-               "every entry is a network or a rejected entry",
-               QStringLiteral("%1 entries, %2 networks, %3 rejected")
-                   .arg(entries.size())
-                   .arg(list.networks.size())
-                   .arg(list.rejected.size()));
-  for (const QString& rejected : list.rejected)
-    FUZZ_REQUIRE(entries.contains(rejected), "a rejected entry is told as written",
-                 shown(rejected));
-  for (const auto& [network, prefix] : list.networks) {
-    FUZZ_REQUIRE(!network.isNull() && prefix >= 0 &&
-                     prefix <= (network.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128),
-                 "a network is an address and a prefix its family can have",
-                 network.toString() + u'/' + QString::number(prefix));
+  // A setting that is not empty never falls back to the default networks.
+  if (entries.isEmpty())
+    FUZZ_REQUIRE(list.rejected.size() == 1 && list.networks.isEmpty(),
+                 "separators alone are told and allow nobody", shown(text));
+  else
+    FUZZ_REQUIRE(list.networks.size() + list.rejected.size() + stars == entries.size(),
+                 "every entry is a network or a rejected entry",
+                 QStringLiteral("%1 entries, %2 networks, %3 rejected")
+                     .arg(entries.size())
+                     .arg(list.networks.size())
+                     .arg(list.rejected.size()));
+  qsizetype next = 0;
+  for (const QString& entry : entries) {
+    if (entry == u'*') continue;
+    const auto reference = referenceNetwork(entry);
+    const bool accepted = !list.rejected.contains(entry);
+    FUZZ_REQUIRE(accepted == reference.has_value(),
+                 "an entry is accepted exactly when it is a plain address or network",
+                 shown(entry));
+    if (!accepted) continue;
+    const std::pair<QHostAddress, int> network = list.networks[next++];
+    // The entry's own address, bits past its prefix cleared (an IPv4-mapped network is the
+    // IPv4 network it maps).
+    const bool mapped = network.first.protocol() == QAbstractSocket::IPv4Protocol &&
+                        reference->first.protocol() == QAbstractSocket::IPv6Protocol;
+    const int prefix = mapped ? reference->second - 96 : reference->second;
+    FUZZ_REQUIRE(network.second == prefix, "a network keeps the prefix written", shown(entry));
+    FUZZ_REQUIRE(network.first.isInSubnet(
+                     mapped ? tsservers::plainAddress(reference->first) : reference->first,
+                     prefix) &&
+                     (mapped ? tsservers::plainAddress(reference->first) : reference->first)
+                         .isInSubnet(network.first, prefix),
+                 "a network is the address written", shown(entry) + u' ' + networkText(network));
+    // Its canonical text reads back as the same network.
+    const AllowList again = tsservers::parseAllowList(networkText(network));
+    FUZZ_REQUIRE(again.rejected.isEmpty() && again.networks.size() == 1 &&
+                     again.networks.first() == network,
+                 "a network's canonical text reads back as that network", networkText(network));
     // The unspecified address "::" is no peer's; every other network address is one.
-    if (network != QHostAddress(QHostAddress::AnyIPv6))
-      FUZZ_REQUIRE(list.allows(network), "a network allows its own address",
-                   network.toString() + u'/' + QString::number(prefix));
+    if (network.first != QHostAddress(QHostAddress::AnyIPv6))
+      FUZZ_REQUIRE(list.allows(network.first), "a network allows its own address",
+                   networkText(network));
     // An IPv4 peer reaches a dual-stack listener in its mapped form: the same answer.
     bool isIPv4 = false;
-    const quint32 v4 = network.toIPv4Address(&isIPv4);
-    if (isIPv4 && network.protocol() == QAbstractSocket::IPv4Protocol) {
-      const QHostAddress mapped(QStringLiteral("::ffff:") + QHostAddress(v4).toString());
-      FUZZ_REQUIRE(list.allows(mapped) == list.allows(network),
-                   "a mapped IPv4 peer is judged as its plain address", mapped.toString());
+    const quint32 v4 = network.first.toIPv4Address(&isIPv4);
+    if (isIPv4 && network.first.protocol() == QAbstractSocket::IPv4Protocol) {
+      const QHostAddress mappedPeer(QStringLiteral("::ffff:") + QHostAddress(v4).toString());
+      FUZZ_REQUIRE(list.allows(mappedPeer) == list.allows(network.first),
+                   "a mapped IPv4 peer is judged as its plain address", mappedPeer.toString());
     }
   }
-  if (list.networks.isEmpty() && !list.anyone)
-    FUZZ_REQUIRE(!list.allows(QHostAddress::LocalHost),
+  // A refused entry allows nobody, whatever the system's lenient reading takes it for.
+  if (list.networks.isEmpty() && !list.anyone) {
+    FUZZ_REQUIRE(!list.allows(QHostAddress::LocalHost) && !list.allows(QHostAddress::LocalHostIPv6),
                  "a list of rejected entries allows nobody", shown(text));
+    for (const QString& rejected : list.rejected) {
+      const QHostAddress lenient(rejected.section(u'/', 0, 0));
+      if (!lenient.isNull())
+        FUZZ_REQUIRE(!list.allows(lenient), "a rejected entry allows nobody", shown(rejected));
+    }
+  }
 }
 
 void listeningPort(const QString& text) {

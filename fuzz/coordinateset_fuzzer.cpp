@@ -4,7 +4,7 @@
 #include <QPoint>
 
 #include <cmath>
-#include <limits>
+#include <optional>
 
 #include "common/textrecord.h"
 #include "common/textvalue.h"
@@ -14,10 +14,10 @@
 namespace vendolin::fuzz {
 namespace {
 
-// A screen point holds whole numbers of the int range; an offset is rounded to one.
+// X11 carries a screen point as whole 16-bit numbers; an offset is rounded to one.
 bool screenPointHolds(double offset) {
-  return std::isfinite(offset) && roundHalfEven(offset) >= std::numeric_limits<int>::min() &&
-         roundHalfEven(offset) <= std::numeric_limits<int>::max();
+  return std::isfinite(offset) && roundHalfEven(offset) >= -32768 &&
+         roundHalfEven(offset) <= 32767;
 }
 
 void readAnyFile(const QByteArray& bytes, int count) {
@@ -27,6 +27,23 @@ void readAnyFile(const QByteArray& bytes, int count) {
     FUZZ_REQUIRE(
         read.problem.startsWith(QStringLiteral("Attenzione: ")) && read.problem.contains(path),
         "a refused file is told to the user by its name", read.problem);
+    // Refused only for a reason: every number it did take could be a screen position.
+    if (read.problem.contains(QStringLiteral("non è una posizione sullo schermo"))) {
+      std::optional<RecordReader> reader = RecordReader::open(path);
+      bool beyond = false;
+      for (int n = 0; n < count && reader; ++n) {
+        const std::optional<QString> field = reader->next();
+        if (!field) break;
+        bool ok = false;
+        const double v = field->toDouble(&ok);
+        if (ok && !screenPointHolds(v)) {
+          beyond = true;
+          break;
+        }
+      }
+      FUZZ_REQUIRE(beyond, "a file is refused as off the screen only for a number beyond it",
+                   read.problem);
+    }
     return;
   }
   FUZZ_REQUIRE(read.problem.isEmpty(), "an accepted file has no problem", read.problem);

@@ -1,5 +1,9 @@
 #include "fuzzing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,6 +64,18 @@ QString fileWith(const QByteArray& bytes) {
       ::pwrite(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) != bytes.size())
     fail("the input can be written to its in-memory file");
   return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+QString regularFileWith(const QByteArray& bytes) {
+  static const QString path = [] {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vendolin-fuzz-XXXXXX"));
+    if (!folder.isValid()) fail("a temporary folder can be made for the input");
+    return folder.filePath(QStringLiteral("input"));
+  }();
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    fail("the input can be written to its file");
+  return path;
 }
 
 QString shown(const QString& text) {

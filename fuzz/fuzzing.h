@@ -57,6 +57,11 @@ void requireFieldsInSequence(const QList<const std::optional<QString>*>& fields)
 // and is rewritten at every call, so a stopped run leaves nothing behind.
 QString fileWith(const QByteArray& bytes);
 
+// The path of a regular file holding `bytes`, for readers that take only a regular file named
+// as it is (no link, as `fileWith` gives). The file lies in a folder of this run's own under
+// the temporary folder, rewritten at every call and removed when the run ends normally.
+QString regularFileWith(const QByteArray& bytes);
+
 // For messages: the text with its control characters shown as \xNN.
 QString shown(const QString& text);
 

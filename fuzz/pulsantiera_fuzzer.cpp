@@ -1,6 +1,7 @@
 // The button panel's signal files: any bytes read as a signal file (from its first bytes and
 // through the folder's read of a file on disk), the text rules over what it says, the code
-// message it becomes, and any name taken for a signal file's name.
+// message it becomes, and any name taken for a signal file's name. A name that is a link is
+// never read, whatever it names.
 
 #include <cmath>
 
@@ -107,10 +108,13 @@ void readAnyFile(const QByteArray& bytes, int number) {
   // it is not read again while unchanged.
   sources::SignalFolder folder;
   folder.setRemover([](const QString&) { return std::optional<QString>(QStringLiteral("no")); });
-  const sources::SignalFile file{number, fileWith(bytes)};
+  const sources::SignalFile file{number, regularFileWith(bytes)};
   const sources::SignalFolder::Reading reading = folder.read(file);
   FUZZ_REQUIRE(reading.text == read && reading.problem.isEmpty(),
                "a file on disk reads as its bytes");
+  // The same bytes behind a link ("/proc/self/fd/N") are never read, and that is told.
+  const sources::SignalFolder::Reading linked = folder.read({number, fileWith(bytes)});
+  FUZZ_REQUIRE(!linked.text && !linked.problem.isEmpty(), "a link is never read, and is told");
   if (!read) return;
   FUZZ_REQUIRE(!folder.removeDispatched(file, reading).isEmpty(), "a failed delete is told");
   FUZZ_REQUIRE(!folder.read(file).text, "an undeleted file is not read again while unchanged");

@@ -1,6 +1,7 @@
-// A trading room's current-line file: any bytes read as the file's line, a line published as
-// the publishing windows write it read back as itself, and the address a row's boxes make.
-// (The position a line carries is the positions target's.)
+// A trading room's current-line file: any bytes read as the file's line (none from a copy of
+// fewer than four characters), a line published as the publishing windows write it read back
+// as itself, and the address a row's boxes make. (The position a line carries is the
+// positions target's.)
 
 #include "common/cp1252.h"
 #include "common/textrecord.h"
@@ -16,6 +17,8 @@ using receivers::roomLineFile;
 void readAnyFile(const QByteArray& bytes) {
   const QString content = fromCp1252(bytes);
   const std::optional<QString> line = roomLine(content);
+  if (content.size() < receivers::kShortestRoomCopy)
+    FUZZ_REQUIRE(!line, "a copy of fewer than four characters is no line", shown(content));
   if (!line) return;
   FUZZ_REQUIRE(!line->isEmpty(), "a line read is never empty", shown(content));
   FUZZ_REQUIRE(!line->contains(u'\n') && !line->contains(u'\r'), "a line holds no line end",

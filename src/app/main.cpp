@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
 
   // A signal server keeps one open file per client.
   vendolin::raiseOpenFilesLimit();
+  // No file of the program goes under the folder it was started from.
+  vendolin::DrivePaths::dropRelativeFolderVariables();
   QList<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);

@@ -110,6 +110,14 @@ QString DrivePaths::forWriting(const QString& windowsPath, const QString& base) 
   return local;
 }
 
+void DrivePaths::dropRelativeFolderVariables() {
+  for (const char* name : {"TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                           "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString value = qEnvironmentVariable(name);
+    if (!value.isEmpty() && !QDir::isAbsolutePath(value)) qunsetenv(name);
+  }
+}
+
 QString DrivePaths::shownPath(const QString& windowsPath, const QString& base) const {
   return windowsPath + QStringLiteral(" (") + toLocal(windowsPath, base) + u')';
 }

@@ -35,6 +35,12 @@ class DrivePaths {
   // else $XDG_DATA_HOME/vendolin, else ~/.local/share/vendolin.
   static QString resolveDataRoot(const QStringList& arguments);
 
+  // Drops the environment's folder variables (TMPDIR and the XDG base folders) that hold a
+  // relative path: it would put the program's data, logs or temporary files under whatever
+  // folder the program was started from. The defaults then apply, as the XDG rules ask for a
+  // relative value. Called once at start, before anything reads them.
+  static void dropRelativeFolderVariables();
+
   // Makes the data root when it is missing and tries writing a file in it. None when the
   // program can keep its data there; else why not, in Italian, naming the folder as the
   // system knows it ("impossibile creare la cartella dei dati /proc/x (...)").

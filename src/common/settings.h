@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -66,11 +70,36 @@ inline constexpr auto kDriverWindowWait = "drivers/window_wait_seconds";
 // database's local path; empty means MDBTools' driver ("DRIVER={MDBTools};DBQ=%1").
 inline constexpr auto kAlertsOdbcConnection = "alerts/odbc_connection";
 
+// Hosts to which the mail sender may send its login in clear, when the server offers no TLS:
+// host names or addresses as written in a window's server box, separated by commas,
+// semicolons or blanks. Empty means none: with an account, mail goes only over TLS.
+inline constexpr auto kMailAllowClearLoginHosts = "mail/allow_clear_login_hosts";
+
 // Every key above, in the order a new settings file lists them.
 QStringList knownKeys();
 // Keys whose values are secrets: kept protected in the file.
 bool isSecret(const QString& key);
 }  // namespace setting
+
+// settings.ini is a file people edit by hand, so each value is read as it is written on its
+// line: "[group]" lines name the group of the "name=value" lines below them ("General" or no
+// group line for keys without a group), lines beginning with ";" or "#" are comments, and the
+// value is the text after the first "=", blanks around it dropped and then one pair of double
+// quotes enclosing it. Nothing else is taken out: commas, semicolons, braces, backslashes and
+// quotes inside a value stay, and a value is never a list or read with escapes. A key given
+// twice takes its last value. The file is UTF-8.
+
+// The value that the text after a line's "=" gives.
+QString settingValueAsWritten(QStringView written);
+// What is written after "=" so that the line reads back as `value`: the value itself, in
+// double quotes when it begins or ends with a blank or is itself enclosed in double quotes. No
+// text for a value that cannot stand on one line (a line break, or broken UTF-16).
+std::optional<QString> writtenSettingValue(const QString& value);
+// The keys ("group/name") and values of a settings file's text.
+QMap<QString, QString> readSettingsText(QStringView text);
+// A settings file holding exactly these keys and values, a group after the other; no file when
+// a key or a value cannot be written so that it reads back as itself.
+std::optional<QByteArray> settingsFileBytes(const QMap<QString, QString>& values);
 
 // <data root>/settings.ini: readable and writable by the user alone (mode 0600). A new file
 // lists every known key, empty, so the user sees what can be set.
@@ -82,7 +111,7 @@ class Settings {
   Settings& operator=(const Settings&) = delete;
 
   QString value(const QString& key) const;
-  // False when the file could not be written.
+  // False when the file could not be written, or the value cannot stand on a line of it.
   bool setValue(const QString& key, const QString& value);
   const QString& filePath() const { return path_; }
 

@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -161,9 +165,53 @@ std::filesystem::path nativePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+class SystemFileSync final : public FileSync {
+ public:
+  bool syncFile(int descriptor) override { return fsyncRetried(descriptor); }
+  bool rename(const QString& from, const QString& to) override {
+    std::error_code error;
+    std::filesystem::rename(nativePath(from), nativePath(to), error);
+    return !error;
+  }
+  bool syncFolder(const QString& folder) override {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsyncRetried(fd) || errno == EINVAL;  // a file system with nothing to do
+    ::close(fd);
+    return synced;
+  }
+
+ private:
+  static bool fsyncRetried(int fd) {
+    for (;;) {
+      if (::fsync(fd) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+};
+
+class RenameOnlyFileSync final : public FileSync {
+ public:
+  bool syncFile(int) override { return true; }
+  bool rename(const QString& from, const QString& to) override {
+    return systemFileSync().rename(from, to);
+  }
+  bool syncFolder(const QString&) override { return true; }
+};
+
 }  // namespace
 
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes) {
+FileSync& systemFileSync() {
+  static SystemFileSync sync;
+  return sync;
+}
+
+FileSync& renameOnlyFileSync() {
+  static RenameOnlyFileSync sync;
+  return sync;
+}
+
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, FileSync& sync) {
   // A link is followed: the file it names is the one rewritten, as an editor would.
   QFileInfo target(localPath);
   if (target.isSymLink()) target = QFileInfo(target.symLinkTarget());
@@ -172,17 +220,19 @@ bool writeFileAtomically(const QString& localPath, const QByteArray& bytes) {
   QTemporaryFile file(path + QLatin1String(kTemporaryMark) + QStringLiteral("XXXXXX"));
   if (!file.open()) return false;
   if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+  // On the disk before it takes the file's place: a power loss after the rename must not find
+  // the new name on an empty file.
+  if (!sync.syncFile(file.handle())) return false;
   // The file keeps its permissions; a new one is the user's alone.
   if (target.exists()) file.setPermissions(QFile::permissions(path));
-  std::error_code error;
-  std::filesystem::rename(nativePath(file.fileName()), nativePath(path), error);
-  if (error) return false;
+  if (!sync.rename(file.fileName(), path)) return false;
   file.setAutoRemove(false);  // it is the file now
-  return true;
+  return sync.syncFolder(target.absolutePath());
 }
 
-bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath) {
-  return writeFileAtomically(localPath, recordBytes(records));
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
+                            FileSync& sync) {
+  return writeFileAtomically(localPath, recordBytes(records), sync);
 }
 
 bool appendRecord(const Record& record, const QString& localPath) {

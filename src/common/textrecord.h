@@ -68,12 +68,37 @@ std::optional<bool> checkField(const std::optional<QString>& field);
 // The first field of a file; no value when the file is missing or holds no field.
 std::optional<QString> readFirstField(const QString& localPath);
 
+// What a whole rewrite asks of the file system beyond writing: each step true when it went.
+// Tests put their own in place to see the steps in order or make one fail.
+class FileSync {
+ public:
+  virtual ~FileSync() = default;
+  // Forces the data of the file open on `descriptor` to the disk.
+  virtual bool syncFile(int descriptor) = 0;
+  // Puts the file at `from` in the place of `to`, in one step.
+  virtual bool rename(const QString& from, const QString& to) = 0;
+  // Forces a folder's entries (the rename done in it) to the disk.
+  virtual bool syncFolder(const QString& folder) = 0;
+};
+// The system's own (fsync, rename).
+FileSync& systemFileSync();
+// The rename alone, nothing forced to the disk: safe against a crash of the program, not a
+// power loss. For files that automatic work rewrites at every change, soon rewritten again (a
+// trading room's current line, the SMS gateway's files), where a wait on the disk would hold
+// the tick.
+FileSync& renameOnlyFileSync();
+
 // Configuration files are rewritten whole through a temporary file renamed over the old one,
-// so a failure never leaves half a file. False when the file could not be written. Temporary
-// files that an earlier save of the same file left behind (killed before its rename: the
-// file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
-bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath);
+// so a failure never leaves half a file: the temporary file's data is forced to the disk
+// before the rename, and the folder's entry after it, so a power loss too leaves the old file
+// or the new one whole. False when the file could not be written, or the new one could not be
+// made sure of (a failed sync of the folder: it is in place, but may not survive a power
+// loss). Temporary files that an earlier save of the same file left behind (killed before its
+// rename: the file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
+                         FileSync& sync = systemFileSync());
+bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
+                            FileSync& sync = systemFileSync());
 
 // Histories: one record appended, flushed and the file closed again.
 bool appendRecord(const Record& record, const QString& localPath);

@@ -47,15 +47,17 @@ CoordinateRead readCoordinateSet(const QString& localPath, int count) {
                                      .arg(*field)
                                      .arg(numbers.size() + 1))};
     }
-    // A click lands on a screen point of whole pixels: a number that, rounded, a point's
-    // coordinate cannot hold would be no place at all.
-    if (!toInteger32(*n)) {
+    // A click lands on a screen point of whole pixels, which X11 carries as 16-bit numbers:
+    // a number that, rounded, such a coordinate cannot hold would land somewhere else.
+    if (!toInteger16(*n)) {
       return {std::nullopt,
               refusal(localPath,
                       QStringLiteral("contiene \"%1\" al posto del numero %2: non è una posizione "
-                                     "sullo schermo")
+                                     "sullo schermo (da %3 a %4)")
                           .arg(*field)
-                          .arg(numbers.size() + 1))};
+                          .arg(numbers.size() + 1)
+                          .arg(kLowestScreenCoordinate)
+                          .arg(kHighestScreenCoordinate))};
     }
     numbers.append(*n);
   }

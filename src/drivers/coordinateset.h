@@ -30,11 +30,16 @@ struct CoordinateRead {
   QString problem;
 };
 
+// The screen's coordinates as X11 carries them: signed 16-bit numbers of pixels. A coordinate
+// or an offset beyond them cannot name a place on the screen.
+inline constexpr int kLowestScreenCoordinate = -32768;
+inline constexpr int kHighestScreenCoordinate = 32767;
+
 // Reads a coordinate file (numbers separated by commas or line ends, as the fields of a
 // text-file record) in one pass and closes it. A missing or unreadable file, one that ends
 // before `count` numbers, or a field among the first `count` that is not a number, or is one
-// that rounded to whole pixels a screen point's coordinate (an int) cannot hold, gives no set.
-// Numbers after the first `count` are not read.
+// that rounded to whole pixels falls outside kLowestScreenCoordinate..kHighestScreenCoordinate,
+// gives no set and a message naming the file. Numbers after the first `count` are not read.
 CoordinateRead readCoordinateSet(const QString& localPath, int count);
 
 }  // namespace vendolin

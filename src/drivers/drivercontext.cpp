@@ -13,6 +13,11 @@ namespace {
 // between two looks (events run at each look and as they come meanwhile).
 constexpr int kWindowWaitMs = 3000;
 constexpr int kWindowLookMs = 20;
+
+bool onAScreen(const QList<QRect>& screens, QPoint point) {
+  return std::any_of(screens.begin(), screens.end(),
+                     [&](const QRect& screen) { return screen.contains(point); });
+}
 }  // namespace
 
 QString failedStepText(const FailedStepNote& note) {
@@ -136,13 +141,13 @@ std::optional<QPoint> DriverContext::pointAt(WindowHandle window, QPointF offset
   const std::optional<QPoint> origin = services_.desktop->clientOrigin(window);
   if (!origin) return std::nullopt;
   // The offset is rounded on its own, so a window's parity on the screen never moves the
-  // clicked pixel: 12.5 is 12 pixels from the origin and 13.5 is 14. A place that a screen
-  // point cannot hold is no place to click.
-  const std::optional<std::int32_t> dx = toInteger32(offset.x());
-  const std::optional<std::int32_t> dy = toInteger32(offset.y());
+  // clicked pixel: 12.5 is 12 pixels from the origin and 13.5 is 14. A place that X11's 16-bit
+  // coordinates cannot hold is no place to click: it would land somewhere else.
+  const std::optional<std::int16_t> dx = toInteger16(offset.x());
+  const std::optional<std::int16_t> dy = toInteger16(offset.y());
   if (!dx || !dy) return std::nullopt;
-  const std::optional<std::int32_t> x = toInteger32(double(origin->x()) + *dx);
-  const std::optional<std::int32_t> y = toInteger32(double(origin->y()) + *dy);
+  const std::optional<std::int16_t> x = toInteger16(double(origin->x()) + *dx);
+  const std::optional<std::int16_t> y = toInteger16(double(origin->y()) + *dy);
   if (!x || !y) return std::nullopt;
   return QPoint(*x, *y);
 }
@@ -152,12 +157,22 @@ void DriverContext::placeCursor(WindowHandle window, QPointF offset) {
 }
 
 void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> point) {
-  const bool placed =
-      point && services_.desktop->exists(window) && services_.desktop->moveCursor(*point);
+  Desktop& desktop = *services_.desktop;
+  // A point outside every screen: the server would move the cursor to another place, and the
+  // click would land there.
+  const bool offScreen = point && desktop.exists(window) && !onAScreen(desktop.screens(), *point);
+  const bool placed = point && !offScreen && desktop.exists(window) && desktop.moveCursor(*point);
   cursorWindow_ = placed ? window : kNoWindow;
   cursorAim_ = window;
   if (placed) target_ = window;
-  if (!placed) fail(QStringLiteral("cursor"), QStringLiteral("portare il mouse sul punto"), window);
+  if (offScreen)
+    fail(QStringLiteral("cursor off screen"),
+         QStringLiteral("portare il mouse sul punto %1,%2, che è fuori dallo schermo")
+             .arg(point->x())
+             .arg(point->y()),
+         window);
+  else if (!placed)
+    fail(QStringLiteral("cursor"), QStringLiteral("portare il mouse sul punto"), window);
 }
 
 bool DriverContext::cursorOnWindow() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 
+#include "common/settings.h"
 #include "platform/curlloop.h"
 #include "platform/curltransfer.h"
 #include "platform/transfer.h"
@@ -58,6 +59,7 @@ class CurlMailer::Queue {
   CURL* easy_ = nullptr;
   curl_slist* recipients_ = nullptr;
   qsizetype sentBytes_ = 0;
+  bool tlsRequired_ = false;  // the mail being sent logs in: TLS or nothing
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   CurlMultiLoop loop_;  // goes before the handle it drives
 };
@@ -93,11 +95,19 @@ bool CurlMailer::Queue::start(QString* fault) {
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferMs));
   curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
   // Port 465 speaks TLS from the start (smtps); any other port moves to TLS when the server
-  // offers STARTTLS. Certificates and host names are always checked.
-  curl_easy_setopt(easy_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  // offers STARTTLS. A login goes only over TLS: with an account, a server that offers no
+  // STARTTLS gets no mail (and no password), unless the settings allow a clear login to it.
+  // Certificates and host names are always checked.
+  const bool login = !current_.server.userName.isEmpty();
+  tlsRequired_ =
+      login && !clearLoginAllowed(settings_.value(QString::fromLatin1(
+                                      setting::kMailAllowClearLoginHosts)),
+                                  current_.server.host);
+  curl_easy_setopt(easy_, CURLOPT_USE_SSL,
+                   static_cast<long>(tlsRequired_ ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!current_.server.userName.isEmpty()) {
+  if (login) {
     curl_easy_setopt(easy_, CURLOPT_USERNAME, current_.server.userName.toUtf8().constData());
     curl_easy_setopt(easy_, CURLOPT_PASSWORD, current_.server.password.toUtf8().constData());
   }
@@ -129,7 +139,9 @@ size_t CurlMailer::Queue::onRead(char* data, size_t size, size_t count, void* p)
 void CurlMailer::Queue::ended(CURLcode code) {
   MailResult result;
   result.sent = code == CURLE_OK;
-  if (!result.sent)
+  if (code == CURLE_USE_SSL_FAILED && tlsRequired_)
+    result.error = noEncryptionText(current_.server.host, settings_.filePath());
+  else if (!result.sent)
     result.error = transferFailureText(code, 0, QString::fromUtf8(errorBuffer_).trimmed());
   drop();
   // The next mail starts from the event loop too: whatever `done` does, it is not inside curl.

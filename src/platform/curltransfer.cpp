@@ -138,6 +138,15 @@ TransferResult refused(const QString& reason) {
   return r;
 }
 
+// The transfer had its connection to the server: one was made, or a kept one was used.
+bool hadConnection(CURL* easy) {
+  curl_off_t connectUs = 0;
+  long requestBytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+  return connectUs > 0 || requestBytes > 0;
+}
+
 // A download's local file: written under a temporary name beside the target and renamed over
 // it once complete, so the target never holds part of a download and a failed download leaves
 // it as it was. The data is not forced to disk before the rename: a crash of the program cannot
@@ -214,7 +223,16 @@ class CurlJob {
   QByteArray memory_;
   QString localError_;
   bool http_ = false;
+  qint64 maxFileBytes_ = 0;  // 0: no limit
+  qint64 fileBytes_ = 0;
 };
+
+namespace {
+QString tooLargeText(qint64 maxBytes) {
+  return QStringLiteral("il file supera i %1 KiB ammessi: non è un file di segnali")
+      .arg(maxBytes / 1024);
+}
+}  // namespace
 
 bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs,
                       QString* refusal) {
@@ -273,6 +291,11 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
       // Written beside the target under a temporary name, renamed over it when complete.
       sink_ = std::make_unique<PendingFile>(request.localPath);
       if (!sink_->open()) return refuse(sink_->errorText());
+      maxFileBytes_ = request.maxBytes;
+      // A server that says the size ahead is refused before the body; one that does not is
+      // stopped by the writing as soon as it goes past.
+      if (maxFileBytes_ > 0)
+        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileBytes_));
       break;
     case TransferKind::Put:
       source_ = std::make_unique<QFile>(request.localPath);
@@ -295,6 +318,11 @@ size_t CurlJob::onWrite(char* data, size_t size, size_t count, void* p) {
   auto* job = static_cast<CurlJob*>(p);
   const qsizetype n = static_cast<qsizetype>(size * count);
   if (job->sink_) {
+    job->fileBytes_ += n;
+    if (job->maxFileBytes_ > 0 && job->fileBytes_ > job->maxFileBytes_) {
+      job->localError_ = tooLargeText(job->maxFileBytes_);
+      return 0;
+    }
     if (job->sink_->write(data, n)) return static_cast<size_t>(n);
     job->localError_ = job->sink_->errorText();
     return 0;
@@ -321,10 +349,15 @@ TransferResult CurlJob::finish(CURLcode code) {
   long responseCode = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode);
   r.responseCode = responseCode;
+  // Time that ran out once connected is the file's (a slow answer): the server's other files
+  // may still come.
   r.siteUnreachable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-                      code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
+                      code == CURLE_COULDNT_CONNECT ||
+                      (code == CURLE_OPERATION_TIMEDOUT && !hadConnection(easy_));
   if (!localError_.isEmpty()) {
     r.error = localError_;
+  } else if (code == CURLE_FILESIZE_EXCEEDED) {
+    r.error = tooLargeText(maxFileBytes_);
   } else if (code != CURLE_OK || (http_ && (responseCode < 200 || responseCode > 299))) {
     r.error = transferFailureText(code, http_ ? responseCode : 0,
                                   QString::fromUtf8(errorBuffer_).trimmed());
@@ -341,6 +374,8 @@ void CurlJob::discard() {
   source_.reset();
   memory_.clear();
   localError_.clear();
+  maxFileBytes_ = 0;
+  fileBytes_ = 0;
   if (headers_) {
     // The handle still points at the list until its next reset; it is not used before.
     curl_slist_free_all(headers_);
@@ -478,6 +513,7 @@ TransferResult CurlTransfer::download(const QString& url, const QString& localPa
   request.localPath = localPath;
   request.noCache = true;
   request.allowLocalFiles = true;
+  request.maxBytes = kMaxLineFileBytes;
   QString refusal;
   if (!downloadJob_->prepare(request, limits.connectMs, limits.downloadMs, &refusal))
     return refused(refusal);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -58,6 +59,9 @@ class Desktop {
   // The screen position of the window's client area (its inside, below the title bar).
   virtual std::optional<QPoint> clientOrigin(WindowHandle window) = 0;
 
+  // The screens (monitors) of the desktop, in desktop coordinates: a point outside all of them
+  // cannot be clicked (the server would move the cursor elsewhere). Empty without a display.
+  virtual QList<QRect> screens() = 0;
   virtual bool moveCursor(QPoint screenPosition) = 0;
   // The left button pressed and released where the cursor stands; leftClick and leftUp return
   // once the window under the cursor has the click (a window manager may take it first), so
@@ -97,6 +101,7 @@ class XlibDesktop final : public Desktop {
   bool minimize(WindowHandle window) override;
   bool postCloseRequest(WindowHandle window) override;
   std::optional<QPoint> clientOrigin(WindowHandle window) override;
+  QList<QRect> screens() override;
   bool moveCursor(QPoint screenPosition) override;
   bool leftClick() override;
   bool leftDown() override;

@@ -37,7 +37,8 @@ QtDialogs::~QtDialogs() {
   delete notices_;
 }
 
-void QtDialogs::notice(const QString& kind, const QString& text, const QString& title) {
+void QtDialogs::notice(const QString& kind, const QString& text, const QString& title,
+                       BoxIcon icon) {
   Notices::Open& n = notices_->open[kind];
   // A notice closed with OK goes (deleted later): the next one of its kind opens anew.
   if (n.box && !n.box->isVisible()) n.box = nullptr;
@@ -54,6 +55,7 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
     box->setAttribute(Qt::WA_QuitOnClose, false);
     n.box = box;
   }
+  n.box->setIcon(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning);
   if (n.texts.isEmpty() || n.texts.back() != text) n.texts.append(text);
   while (n.texts.size() > kNoticeTexts) n.texts.removeFirst();
   n.box->setText(n.texts.join(QStringLiteral("\n\n")));
@@ -61,8 +63,9 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
   n.box->raise();
 }
 
-void QtDialogs::message(const QString& text, const QString& title) {
-  QMessageBox box(QMessageBox::NoIcon, title, text);
+void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon) {
+  QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
+                  text);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);

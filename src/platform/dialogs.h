@@ -10,6 +10,12 @@ namespace vendolin {
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
 
+// The sign a message or a notice shows beside its text.
+enum class BoxIcon {
+  Plain,     // the box's own: none on a message, the warning sign on a notice
+  Critical,  // the stop sign of an error
+};
+
 // Message boxes, yes/no questions, input boxes and notices. Every box but a notice is modal
 // over the whole program, stays on top of every window and returns once it is answered; its
 // own event loop runs meanwhile, so the program's timers and sockets go on, but the work that
@@ -18,7 +24,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // A message with an OK button; returns when it is closed.
-  virtual void message(const QString& text, const QString& title = {}) = 0;
+  virtual void message(const QString& text, const QString& title = {},
+                       BoxIcon icon = BoxIcon::Plain) = 0;
   // A question with "Sì" and "No"; kAnswerYes or kAnswerNo. Closing the box answers No.
   virtual int askYesNo(const QString& text, const QString& title = {}) = 0;
   // An input box; no value when it is cancelled.
@@ -26,8 +33,10 @@ class Dialogs {
                                        const QString& defaultText = {}) = 0;
   // A notice with an OK button that returns at once and stays on the screen until it is
   // closed. `kind` names the kind of failure told: while a notice of that kind is open, a new
-  // text of that kind is added to it instead of opening a second box.
-  virtual void notice(const QString& kind, const QString& text, const QString& title = {}) = 0;
+  // text of that kind is added to it instead of opening a second box (which then shows the
+  // newest text's icon).
+  virtual void notice(const QString& kind, const QString& text, const QString& title = {},
+                      BoxIcon icon = BoxIcon::Plain) = 0;
 
   // Automatic work (a timer tick, a watch, a socket's data, a queued send, a link's change)
   // marks itself with one of these for as long as it runs, nested calls and waits included.
@@ -47,11 +56,12 @@ class Dialogs {
   // A failure the user must read: a message box after the user's own action; a notice of
   // `kind` while automatic work runs, since a box would hold that work (and everything that
   // runs beneath it) until somebody answers.
-  void tell(const QString& kind, const QString& text, const QString& title = {}) {
+  void tell(const QString& kind, const QString& text, const QString& title = {},
+            BoxIcon icon = BoxIcon::Plain) {
     if (inAutomaticWork())
-      notice(kind, text, title);
+      notice(kind, text, title, icon);
     else
-      message(text, title);
+      message(text, title, icon);
   }
 
  private:
@@ -62,11 +72,13 @@ class QtDialogs final : public Dialogs {
  public:
   QtDialogs();
   ~QtDialogs() override;
-  void message(const QString& text, const QString& title = {}) override;
+  void message(const QString& text, const QString& title = {},
+               BoxIcon icon = BoxIcon::Plain) override;
   int askYesNo(const QString& text, const QString& title = {}) override;
   std::optional<QString> input(const QString& prompt, const QString& title = {},
                                const QString& defaultText = {}) override;
-  void notice(const QString& kind, const QString& text, const QString& title = {}) override;
+  void notice(const QString& kind, const QString& text, const QString& title = {},
+              BoxIcon icon = BoxIcon::Plain) override;
 
  private:
   struct Notices;

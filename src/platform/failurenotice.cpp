@@ -19,10 +19,11 @@ void tellAutomaticFailure(Services& services, const QString& kind, const QString
 }
 
 void tellFailure(Services& services, const QString& kind, const QString& text,
-                 const std::function<void(const QString&)>& addLine, const QString& title) {
-  if (!services.dialogs->inAutomaticWork()) return services.dialogs->message(text, title);
+                 const std::function<void(const QString&)>& addLine, const QString& title,
+                 BoxIcon icon) {
+  if (!services.dialogs->inAutomaticWork()) return services.dialogs->message(text, title, icon);
   if (addLine) addLine(failureLine(timeText(services.clock->now().time()), text));
-  services.dialogs->notice(kind, text, title);
+  services.dialogs->notice(kind, text, title, icon);
 }
 
 bool LastingFailure::failed(const QString& text) {

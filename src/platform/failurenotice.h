@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/dialogs.h"
+
 namespace vendolin {
 
 class Services;
@@ -20,9 +22,11 @@ void tellAutomaticFailure(Services& services, const QString& kind, const QString
                           const std::function<void(const QString&)>& addLine);
 
 // A failure told where it was found: a message box (titled `title`) after the user's own
-// action; while automatic work runs (Dialogs::AutomaticWork), tellAutomaticFailure.
+// action; while automatic work runs (Dialogs::AutomaticWork), tellAutomaticFailure. The box or
+// the notice shows `icon`.
 void tellFailure(Services& services, const QString& kind, const QString& text,
-                 const std::function<void(const QString&)>& addLine, const QString& title = {});
+                 const std::function<void(const QString&)>& addLine, const QString& title = {},
+                 BoxIcon icon = BoxIcon::Plain);
 
 // A failure that lasts (a file that cannot be written, a database that cannot be read, a
 // setting that is missing), found again at every step of automatic work: told once

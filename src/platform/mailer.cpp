@@ -1,6 +1,11 @@
 #include "platform/mailer.h"
 
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
+
+#include "common/settings.h"
 
 namespace vendolin {
 
@@ -28,6 +33,24 @@ QString mailServerAddress(const MailServer& server, QString* fault) {
     return QString();
   }
   return url.toString(QUrl::FullyEncoded);
+}
+
+bool clearLoginAllowed(const QString& setting, const QString& host) {
+  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+  const QString wanted = host.trimmed();
+  if (wanted.isEmpty()) return false;
+  const QStringList hosts = setting.split(separators, Qt::SkipEmptyParts);
+  return std::any_of(hosts.begin(), hosts.end(), [&](const QString& allowed) {
+    return allowed.compare(wanted, Qt::CaseInsensitive) == 0;
+  });
+}
+
+QString noEncryptionText(const QString& host, const QString& settingsFile) {
+  return QStringLiteral(
+             "il server SMTP %1 non offre una connessione cifrata (STARTTLS): la password non "
+             "viene inviata in chiaro. Usare la porta 465 o un server che offre STARTTLS, oppure "
+             "aggiungere %1 all'impostazione %2 del file %3")
+      .arg(host.trimmed(), QString::fromLatin1(setting::kMailAllowClearLoginHosts), settingsFile);
 }
 
 }  // namespace vendolin

@@ -14,8 +14,8 @@ namespace vendolin {
 struct MailServer {
   QString host;      // empty: no server
   QString port;      // empty: 25; 465: TLS from the first byte; any other: STARTTLS when offered
-  QString userName;  // empty: no login
-  QString password;
+  QString userName;  // empty: no login; else a login, made only over TLS (465 or STARTTLS)
+  QString password;  // unless `mail/allow_clear_login_hosts` names the host
 };
 
 // One mail ready to go: its envelope and the message as it travels (headers and body, CR LF
@@ -36,6 +36,14 @@ struct MailResult {
 // port that speaks TLS from the start. Empty, with the reason in `fault`, for a server box that
 // is empty or holds no host name, or a port that is no number from 1 to 65535.
 QString mailServerAddress(const MailServer& server, QString* fault);
+
+// Whether the setting `mail/allow_clear_login_hosts` (host names or addresses separated by
+// commas, semicolons or blanks) names the server's host, as written in its box (letter case
+// aside): only then may a login go to it over a connection that is not encrypted.
+bool clearLoginAllowed(const QString& setting, const QString& host);
+
+// Why a mail with an account did not go to a server that offers no encryption.
+QString noEncryptionText(const QString& host, const QString& settingsFile);
 
 // Sends mails over SMTP. Mails are queued and sent one after the other while events go on: no
 // caller waits for a server.

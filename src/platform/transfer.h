@@ -32,7 +32,14 @@ struct TransferRequest {
   // Also accepts a "file://" address (a folder kept on this computer): only the blocking
   // download of a configured host allows it.
   bool allowLocalFiles = false;
+  // Get: the most bytes the file may have; a larger answer fails, stopped as soon as it is
+  // known to be larger. 0: no limit.
+  qint64 maxBytes = 0;
 };
+
+// The most a line file may have: the blocking download fetches the files of one signal line
+// (a provider channel's record, a trading room's current line), a few hundred bytes at most.
+inline constexpr qint64 kMaxLineFileBytes = 16 * 1024;
 
 struct TransferResult {
   bool ok = false;
@@ -41,9 +48,10 @@ struct TransferResult {
   QString error;
   // The last HTTP status or FTP reply code; 0 when none arrived.
   long responseCode = 0;
-  // The server could not be reached, or did not answer within the time limits: its name was
-  // not found, no connection was made, or time ran out. Another file of the same server
-  // would fail alike; a file the server has not (a 404) is no such failure.
+  // The server could not be reached: its name was not found, or no connection was made (it
+  // was refused, or time ran out before it was made). Another file of the same server would
+  // fail alike; a file the server has not (a 404), or answers too slowly once connected, is no
+  // such failure.
   bool siteUnreachable = false;
   // Fetch: the body; List: the listing.
   QByteArray data;
@@ -102,10 +110,12 @@ class Transfer {
  public:
   virtual ~Transfer() = default;
   virtual std::unique_ptr<TransferSession> openSession() = 0;
-  // Downloads an address into a local file and returns when it has ended; no events run
-  // meanwhile. Caches are asked not to answer, the download time limit applies, and success
-  // means a complete 2xx answer (HTTP). The local file is replaced only on success. A
-  // "file://" address reads a file of this computer, for a host kept in a local folder.
+  // Downloads a line file from an address into a local file and returns when it has ended; no
+  // events run meanwhile. Caches are asked not to answer, the download time limit applies, and
+  // success means a complete 2xx answer (HTTP) of at most kMaxLineFileBytes: a larger one is a
+  // failed download, stopped as soon as it is known to be larger. The local file is replaced
+  // only on success. A "file://" address reads a file of this computer, for a host kept in a
+  // local folder.
   virtual TransferResult download(const QString& url, const QString& localPath) = 0;
 };
 

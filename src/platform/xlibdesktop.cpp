@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -861,6 +862,28 @@ std::optional<QPoint> XlibDesktop::clientOrigin(WindowHandle window) {
   const bool same = XTranslateCoordinates(c->dpy, window, c->root, 0, 0, &x, &y, &child);
   if (trap.failed() || !same) return std::nullopt;
   return QPoint(x, y);
+}
+
+QList<QRect> XlibDesktop::screens() {
+  Connection* c = connection();
+  if (!c) return {};
+  ErrorTrap trap(c->dpy);
+  QList<QRect> monitors;
+  // The monitors RandR reports; between and beside them the root window has places that no
+  // monitor shows, where the server keeps the cursor from going.
+  int eventBase = 0, errorBase = 0, count = 0;
+  if (XRRQueryExtension(c->dpy, &eventBase, &errorBase)) {
+    if (XRRMonitorInfo* info = XRRGetMonitors(c->dpy, c->root, True, &count)) {
+      for (int i = 0; i < count; ++i)
+        monitors.append(QRect(info[i].x, info[i].y, info[i].width, info[i].height));
+      XRRFreeMonitors(info);
+    }
+  }
+  if (trap.failed()) monitors.clear();
+  // Without RandR, the root window is the screen.
+  if (monitors.isEmpty())
+    monitors.append(QRect(0, 0, DisplayWidth(c->dpy, c->screen), DisplayHeight(c->dpy, c->screen)));
+  return monitors;
 }
 
 bool XlibDesktop::moveCursor(QPoint screenPosition) {

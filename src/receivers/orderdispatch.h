@@ -18,6 +18,10 @@ class Services;
 
 namespace vendolin::receivers {
 
+// The received-signals log: `Web` appends each new line it reads, `TSClient` each message it
+// received cut short.
+inline constexpr auto kReceivedSignalsLog = "c:\\vendolin\\vendolin_segnali_ricevuti.txt";
+
 // The executed-signals log both receivers append to: one channel log line per order placed.
 inline const QString kExecutedSignalsLog =
     QStringLiteral("c:\\vendolin\\vendolin_segnali_eseguiti.txt");

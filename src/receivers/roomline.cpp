@@ -16,6 +16,7 @@ RoomLineFile roomLineFile(const QString& webAddress, const QString& roomBox,
 }
 
 std::optional<QString> roomLine(const QString& content) {
+  if (content.size() < kShortestRoomCopy) return std::nullopt;
   RecordReader reader(content);
   std::optional<QString> line = reader.next();
   if (!line || line->isEmpty()) return std::nullopt;

@@ -26,7 +26,9 @@ RoomLineFile roomLineFile(const QString& webAddress, const QString& roomBox,
                           const QString& canaleBox);
 
 // The line of a current-line file's content: the first field of its record, read as every
-// text-file record is (CR LF or LF alone). None when the file holds no line or an empty one.
+// text-file record is (CR LF or LF alone). None when the file holds no line or an empty one,
+// or fewer than kShortestRoomCopy characters: such a copy is no line, as a failed download.
+inline constexpr qsizetype kShortestRoomCopy = 4;
 std::optional<QString> roomLine(const QString& content);
 
 // The board line of a new line: "Room:", the two-digit room, " Ch:" and the line.

@@ -70,8 +70,10 @@ void SmsGateway::startNext() {
     const QByteArray bytes = toCp1252(s.record);
     QString unwritten;
     for (const char* file : {kSmsDataFile, kSmsTriggerFile}) {
+      // Handed to the gateway at once and rewritten for the next send: never held on the disk.
       if (unwritten.isEmpty() &&
-          !writeFileAtomically(services_.paths.forWriting(QString::fromLatin1(file)), bytes))
+          !writeFileAtomically(services_.paths.forWriting(QString::fromLatin1(file)), bytes,
+                               renameOnlyFileSync()))
         unwritten = services_.paths.shownPath(QString::fromLatin1(file));
     }
     if (!unwritten.isEmpty()) {

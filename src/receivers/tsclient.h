@@ -273,22 +273,28 @@ class TSClient : public QWidget {
   void connectConnectionHandlers();
   void connectButton(QPushButton* button, bool listBox);
   // Closes the connection at once; what had arrived is taken first, and a rest the server
-  // left without an end is handled as its last message.
+  // left without an end is handled as its last message (or told as cut short).
   void closeConnection();
   // "CONNESSIONE PERSA" mailed, while "Invio segnali via e-mail" is ticked.
   void mailConnectionLoss();
   void raiseJTraderWindow();
   void takeArrivals();
-  // The connection has ended: a rest the server left without an end is its last message.
+  // The connection has ended: a rest the server left without an end is its last message (or
+  // told as cut short).
   void endStream();
   void streamQuiet();
   void handleWaitingMessages();
   void handleMessage(const QString& message);
+  // A rest cut short: listed and logged, never executed.
+  void tellIncomplete(const QString& rest);
   QString hiddenServer() const;
   QString chosenServer() const;
 
   SignalStream stream_;
   QTimer* streamQuiet_ = nullptr;   // the stream's quiet time before a rest is a message
+  // The quiet time now running hands on whatever is held: the longer wait of a rest that
+  // awaits its end, or the end of the connection.
+  bool restHandedOnAtQuiet_ = false;
   QTimer* connectLimit_ = nullptr;  // an attempt not connected by then is abandoned
   std::deque<StreamPiece> waiting_;
   bool handlingMessages_ = false;

@@ -4,12 +4,14 @@
 #include <QPointer>
 
 #include "common/cp1252.h"
+#include "common/textrecord.h"
 #include "common/timetext.h"
 #include "drivers/driverqueue.h"
 #include "drivers/quicktrade.h"
 #include "platform/services.h"
 #include "receivers/tsclient.h"
 #include "ui/controls.h"
+#include "ui/savedbox.h"
 
 namespace vendolin::receivers {
 
@@ -136,7 +138,10 @@ void TSClient::endStream() {
   takeArrivals();
   // What the stream held is handled, after what came before it, once the handler that closed
   // the connection has gone on.
-  if (stream_.held() > 0 || !waiting_.empty()) streamQuiet_->start(0);
+  if (stream_.held() > 0 || !waiting_.empty()) {
+    restHandedOnAtQuiet_ = true;
+    streamQuiet_->start(0);
+  }
 }
 
 void TSClient::mailConnectionLoss() {
@@ -230,6 +235,7 @@ void TSClient::takeArrivals() {
   for (StreamPiece& piece : stream_.feed(bytes)) {
     if (piece.kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(piece));
   }
+  restHandedOnAtQuiet_ = false;
   if (stream_.held() > 0)
     streamQuiet_->start(kStreamQuietMs);
   else
@@ -237,8 +243,16 @@ void TSClient::takeArrivals() {
 }
 
 void TSClient::streamQuiet() {
+  // A rest cut inside an end word or before a line's last piece waits longer for its end: a
+  // piece the server sends again comes later.
+  if (!restHandedOnAtQuiet_ && stream_.awaitsEnd()) {
+    restHandedOnAtQuiet_ = true;
+    streamQuiet_->start(kStreamCutMs - kStreamQuietMs);
+    return;
+  }
+  restHandedOnAtQuiet_ = false;
   if (std::optional<StreamPiece> rest = stream_.quiet()) {
-    if (rest->kind == StreamPiece::Kind::Message) waiting_.push_back(std::move(*rest));
+    if (rest->kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(*rest));
   }
   handleWaitingMessages();
 }
@@ -255,11 +269,22 @@ void TSClient::handleWaitingMessages() {
     waiting_.pop_front();
     if (piece.kind == StreamPiece::Kind::Overflow)
       List1->addItem(droppedRunLine(services_.clock->now().time()));
+    else if (piece.kind == StreamPiece::Kind::Incomplete)
+      tellIncomplete(piece.text());
     else
       handleMessage(piece.text());
     if (!self) return;
   }
   handlingMessages_ = false;
+}
+
+void TSClient::tellIncomplete(const QString& rest) {
+  // Cut short by a pause or by the end of the connection: what it says is not known, so it
+  // moves no row and places nothing. The user sees it, and the received-signals log keeps it.
+  const QString line = incompleteMessageLine(services_.clock->now().time(), rest);
+  List1->addItem(line);
+  appendRecord({Field::text(ui::savedBoxText(line))},
+               services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)));
 }
 
 void TSClient::handleMessage(const QString& message) {

@@ -27,10 +27,12 @@ void TSClient::spedisciemail(const QString& text) {
   const ComposedMail mail =
       spedisciemailMail(boxes, text, nomeutente, newMailStamp(services_.clock->now()));
   if (!mail.refusal.isEmpty()) {
-    // A loss of connection or a signal mails without the user: the board keeps the refusal.
+    // An error, with the stop sign. A loss of connection or a signal mails without the user:
+    // the board keeps the refusal, and the notice shows the same sign.
     tellFailure(
         services_, QStringLiteral("e-mail"), mail.refusal,
-        [this](const QString& line) { List1->addItem(line); }, QStringLiteral("Errore"));
+        [this](const QString& line) { List1->addItem(line); }, QStringLiteral("Errore"),
+        BoxIcon::Critical);
     return;
   }
   if (!mail.fault.isEmpty()) {

@@ -82,6 +82,12 @@ QString droppedRunLine(const QTime& time) {
                                   .arg(kMostHeldBytes));
 }
 
+QString incompleteMessageLine(const QTime& time, const QString& rest) {
+  return timedBoardLine(time, QStringLiteral("Messaggio incompleto dal Signal Server, non "
+                                             "eseguito: ") +
+                                  rest);
+}
+
 PlatformHandling platformHandling(QStringView platform) {
   if (platform == u"Jtrader") return {true, PlatformHandling::Offsets::JTrader, false};
   if (platform == u"Strategy Runner") return {true, PlatformHandling::Offsets::SRunner, true};

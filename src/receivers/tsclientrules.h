@@ -78,6 +78,9 @@ bool silenceReached(QStringView last, QStringView now, QStringView gap);
 
 // The board line of bytes the client dropped: a run of kMostHeldBytes with no end of message.
 QString droppedRunLine(const QTime& time);
+// The board line of a rest cut short (by a pause or the end of the connection) that would have
+// moved a row: it is shown as it arrived, and not executed.
+QString incompleteMessageLine(const QTime& time, const QString& rest);
 
 // ---- The platform box ----
 

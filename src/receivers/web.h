@@ -48,7 +48,6 @@ class Web : public QWidget {
   static constexpr auto kCaption = "Vendolin - Ricezione segnali da Web";
   // Where the window keeps its files.
   static constexpr auto kPercorso = "c:\\Vendolin\\";
-  static constexpr auto kReceivedSignalsLog = "c:\\vendolin\\vendolin_segnali_ricevuti.txt";
   // The sound of a new line.
   static constexpr auto kNewLineSound = "c:\\vendolin\\buy.wav";
 
@@ -164,8 +163,8 @@ class Web : public QWidget {
   // The vendor's address is missing: told once, in the board and a notice, until it is set.
   LastingFailure webAddressMissing_{services_, QStringLiteral("impostazioni"),
                                     [this](const QString& line) { List1->addItem(line); }};
-  // Rows whose first change since the window opened has been read.
-  std::array<bool, kChannelRows + 1> changeRead_{};
+  // Rows that have read a line since the window opened.
+  std::array<bool, kChannelRows + 1> lineRead_{};
 };
 
 }  // namespace vendolin::receivers

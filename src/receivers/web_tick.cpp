@@ -63,6 +63,12 @@ Web::RowPoll Web::pollRow(int n) {
   if (!line) return RowPoll::Skipped;
 
   values.segnaleinterotrim = *line;
+  // The rows start flat whatever the user holds: the first line a row reads after the window
+  // opened (its polling starts with the first "L") may carry the position the room held
+  // before, which is asked, even with "Conferma ordine" unticked, when it differs from the
+  // row's. Every later change follows "Conferma ordine".
+  const bool firstRead = !lineRead_[n];
+  lineRead_[n] = true;
   if (rows.segnaleprecedente[n]->text() != *line) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kNewLineSound)));
     rows.segnaleprecedente[n]->setText(*line);
@@ -82,13 +88,10 @@ Web::RowPoll Web::pollRow(int n) {
   rows.posprec[n]->setText(*move.posprec);
   values.simbolo = rows.simbolotol[n]->text();
   values.simbolotoll = values.simbolo;
-  // The rows start flat whatever the user holds: the first change a row reads is asked even
-  // with "Conferma ordine" unticked, and "No" leaves the row at the room's position.
-  const bool first = !changeRead_[n];
-  changeRead_[n] = true;
-  // "Solo Apertura Posizioni ?" holds back the changes to flat.
+  // "Solo Apertura Posizioni ?" holds back the changes to flat. "No" to the first read's
+  // question leaves the row at the room's position.
   const bool execute = esegui->isChecked() && !(chiusura->isChecked() && *direction == 0);
-  if (execute && !eseguo(n, first)) return RowPoll::Closed;
+  if (execute && !eseguo(n, firstRead)) return RowPoll::Closed;
   // The row's SMS, whether or not the change was executed.
   if (inviasms->isChecked() && rows.sendsms[n]->isChecked()) {
     const QPointer<Web> self(this);

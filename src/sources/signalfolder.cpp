@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/regularfile.h"
+
 namespace vendolin::sources {
 
 namespace {
@@ -39,7 +41,8 @@ void SignalFolder::setLocalFolder(const QString& localFolder) {
 QList<SignalFile> SignalFolder::present() const {
   QList<SignalFile> files;
   if (folder_.isEmpty()) return files;
-  // Regular files only: opening a pipe or a device of that name could wait for ever.
+  // Regular files (and links, which a read refuses and tells): opening a pipe or a device of
+  // that name could wait for ever.
   QDirIterator it(folder_, QDir::Files);
   while (it.hasNext()) {
     it.next();
@@ -53,14 +56,11 @@ QList<SignalFile> SignalFolder::present() const {
 }
 
 SignalFolder::Opened SignalFolder::open(const QString& localPath) const {
-  QFile file(localPath);
-  if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
-  Stamp stamp;
-  stamp.bytes = file.read(kSignalFileBytes);
-  if (file.error() != QFileDevice::NoError) return {std::nullopt, file.errorString()};
-  stamp.size = file.size();
-  stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
-  return {stamp, {}};
+  // Only a regular file of that name: a link could name any file the user can read (and send
+  // its first line to every client), a pipe would hold the window for ever.
+  RegularFileRead read = readRegularFileHead(localPath, kSignalFileBytes);
+  if (!read.head) return {std::nullopt, read.reason};
+  return {Stamp{std::move(read.head->bytes), read.head->size, read.head->modified}, {}};
 }
 
 QString SignalFolder::tellOnce(const QString& localPath, const QString& text) {

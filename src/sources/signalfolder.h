@@ -25,6 +25,10 @@ struct SignalFile {
 // The signal files of one folder, as the button panel's reception handles them: the files
 // present, lowest number first; each read once per tick, and deleted after its dispatch.
 //
+// Only regular files are read: a name that is a symbolic link (to a file of the user's, or to
+// a pipe) or a pipe itself is not followed or opened, and is told as a file that cannot be
+// read; the open never waits.
+//
 // A file that cannot be deleted after its dispatch stays where it is: it is remembered as it
 // was read (its bytes, size and modification time) and not dispatched again while it stays
 // so; once it changes it is a new signal. The same holds for a file that "START" could not

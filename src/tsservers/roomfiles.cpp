@@ -93,7 +93,9 @@ RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, const QString& room,
   // The folder above each file is made when missing (nothing else lays the rooms out).
   if (!appendLines(lines.channelFile, paths.forWriting(out.paths[0])))
     out.unwritten.append(out.paths[0]);
-  if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, paths.forWriting(out.paths[1])))
+  // Rewritten at every change of the channel, from the tick: never held on a disk wait.
+  if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, paths.forWriting(out.paths[1]),
+                              renameOnlyFileSync()))
     out.unwritten.append(out.paths[1]);
   if (!appendLines(lines.allChannels, paths.forWriting(out.paths[2])))
     out.unwritten.append(out.paths[2]);

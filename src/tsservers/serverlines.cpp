@@ -1,8 +1,10 @@
 #include "tsservers/serverlines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "common/cp1252.h"
 #include "common/settings.h"
 #include "common/textvalue.h"
 
@@ -79,11 +81,25 @@ QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed) {
   for (const QString& e : entries) quoted.append(u'"' + e + u'"');
   QString text = QStringLiteral(
                      "Server dei segnali: voci non valide nell'impostazione %1, "
-                     "ignorate: %2.")
+                     "che non ammettono nessuno: %2.")
                      .arg(QString::fromLatin1(setting::kServerAllowedClients),
                           quoted.join(QStringLiteral(", ")));
   if (nobodyAllowed) text += QStringLiteral(" Nessun client potrà connettersi.");
   return text;
+}
+
+QString listedClientText(const QByteArray& arrival) {
+  QString text = fromCp1252(arrival.first(std::min(arrival.size(), kMaxListedClientText)));
+  for (QChar& c : text) {
+    if (!c.isPrint()) c = u' ';
+  }
+  return text.trimmed();
+}
+
+QString clientTextHeldBackLine(double perSecond) {
+  return QStringLiteral(
+             "Testo dei client non mostrato: ne arriva troppo (al massimo %1 righe al secondo)")
+      .arg(perSecond);
 }
 
 QString refusedLine(const QString& address) {

@@ -47,9 +47,18 @@ QString listenFailureText(quint16 port, const QString& reason, const QString& se
 // The same when the setting is no port number.
 QString badPortText(const QString& setting, const QString& settingsFile);
 
-// The box shown once when entries of the allow-list setting are no address or network.
+// The line listed once when entries of the allow-list setting are no address or network.
 // `nobodyAllowed` when no entry is left, so no client can connect.
 QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed);
+
+// The characters of an arrival of client text that are listed, at most.
+inline constexpr qsizetype kMaxListedClientText = 200;
+// What the connections list shows of an arrival of client text (Windows-1252): its first
+// kMaxListedClientText characters, each one that is not printable (a control character, a line
+// break) shown as a blank, blanks at either end left out; empty when nothing printable is left.
+QString listedClientText(const QByteArray& arrival);
+// The line listed once when client text comes faster than `perSecond` lines a second.
+QString clientTextHeldBackLine(double perSecond);
 
 // Lines of the connections list for clients the server does not keep.
 QString refusedLine(const QString& address);

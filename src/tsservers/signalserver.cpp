@@ -19,8 +19,11 @@ constexpr qint64 kMaxUnsent = 1024 * 1024;
 // Connections the system queues until they are accepted: clients that all connect at once
 // (they reconnect together when a server window opens) wait there rather than be refused.
 constexpr int kListenBacklog = 1024;
-// Characters of one arrival that are listed.
-constexpr qint64 kMaxListed = 1000;
+// Lines of client text listed: at most this many at once, and this many a second over time,
+// for all clients together. A client that sends without pause could otherwise keep the window
+// laying out its list, and the next message would wait for it.
+constexpr double kListedAtOnce = 10;
+constexpr double kListedPerSecond = 2;
 }  // namespace
 
 SignalServer::SignalServer(Services& services, const SignalServerProfile& profile, QObject* parent)
@@ -48,8 +51,9 @@ bool SignalServer::listen() {
   QStringList problems;
   allowed_ =
       parseAllowList(services_.settings.value(QString::fromLatin1(setting::kServerAllowedClients)));
+  // Told in the connections list, where the refused peers show too: the load never waits.
   if (!allowed_.rejected.isEmpty())
-    problems.append(
+    emit listLine(
         rejectedEntriesText(allowed_.rejected, !allowed_.anyone && allowed_.networks.isEmpty()));
 
   const QString portSetting = services_.settings.value(QString::fromLatin1(setting::kServerPort));
@@ -102,8 +106,26 @@ void SignalServer::greet(quint32 number) {
 }
 
 void SignalServer::listArrival(QByteArrayView bytes) {
-  if (!bytes.isEmpty()) emit listLine(fromCp1252(bytes.first(std::min(bytes.size(), kMaxListed))
-                                                      .toByteArray()));
+  const QString text = listedClientText(
+      bytes.first(std::min<qsizetype>(bytes.size(), kMaxListedClientText)).toByteArray());
+  if (text.isEmpty()) return;
+  if (takeListingTurn()) {
+    listingHeldBack_ = false;
+    emit listLine(text);
+  } else if (!std::exchange(listingHeldBack_, true)) {
+    emit listLine(clientTextHeldBackLine(kListedPerSecond));
+  }
+}
+
+bool SignalServer::takeListingTurn() {
+  const qint64 now = services_.clock->monotonicMs();
+  const double earned =
+      listingTurnsAt_ < 0 ? kListedAtOnce : double(now - listingTurnsAt_) * kListedPerSecond / 1000;
+  listingTurns_ = std::min(kListedAtOnce, listingTurns_ + earned);
+  listingTurnsAt_ = now;
+  if (listingTurns_ < 1) return false;
+  listingTurns_ -= 1;
+  return true;
 }
 
 int SignalServer::sendToAll(const QString& text) {

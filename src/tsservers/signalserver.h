@@ -75,9 +75,13 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
 // the caller goes on. A client that lets more than 1 MiB of messages pile up unsent is
 // dropped and listed, so no peer can make the program's memory grow.
 //
-// Text from clients is listed (at most 1,000 characters of each arrival) where the profile
-// says so and read and dropped elsewhere. Every line for the window's connections list
-// ("Utenti Connessi") comes through `listLine`, so the window only shows it.
+// Text from clients is listed where the profile says so and read and dropped elsewhere. What
+// is listed is bounded, so that a client sending junk without pause never keeps the window
+// from its messages: the printable characters of at most the first 200 characters of an
+// arrival, and at most ten lines at once and two a second after that, for all clients
+// together; text beyond that rate is read and dropped, and the list says so once each time it
+// begins. Every line for the window's connections list ("Utenti Connessi") comes through
+// `listLine`, so the window only shows it.
 //
 // A window connects `listLine` to its connections list, calls `listen` in its load, sends its
 // messages with `sendToAll` (or `sendToEach` where each client's text is built anew, as the
@@ -94,8 +98,9 @@ class SignalServer final : public QObject {
   const SignalServerProfile& profile() const { return profile_; }
 
   // The listen step of the window's load. A port that cannot be listened on (taken, needing
-  // privileges, or a setting that is no port) and allow-list entries that are no address are
-  // told once in a box; the window works on, without clients when it does not listen.
+  // privileges, or a setting that is no port) is told once in a box; allow-list entries that
+  // are no address or network are told once in the connections list (they allow nobody). The
+  // window works on, without clients when it does not listen.
   bool listen();
   bool isListening() const;
   // Stops listening and drops every client, as closing the window does: the port is free for
@@ -123,14 +128,17 @@ class SignalServer final : public QObject {
   void disconnettiUtente(const QString& utente);
 
  signals:
-  // A line for the connections list: an accepted or refused client, a dropped client and, in
-  // the profiles that list client text, each text received.
+  // A line for the connections list: the allow-list entries not understood, an accepted or
+  // refused client, a dropped client and, in the profiles that list client text, what a
+  // client sends.
   void listLine(const QString& line);
 
  private:
   std::optional<TcpServer::Id> accept(const QHostAddress& peer);
   void greet(quint32 number);
   void listArrival(QByteArrayView bytes);
+  // Whether a line of client text may be listed now (the rate above).
+  bool takeListingTurn();
   bool writeTo(quint32 number, const QByteArray& bytes);
   QString timeNow() const;
 
@@ -142,6 +150,9 @@ class SignalServer final : public QObject {
   QString problem_;
   QString acceptedAddress_;  // from a connection's acceptance to its greeting
   quint32 intMax_ = 0;
+  double listingTurns_ = 0;     // lines of client text that may be listed now
+  qint64 listingTurnsAt_ = -1;  // when they were counted (the monotonic clock); -1: never
+  bool listingHeldBack_ = false;
 };
 
 }  // namespace tsservers

@@ -104,5 +104,32 @@ TEST(DrivePathsTest, DataRootFromArgumentsThenEnvironment) {
             QDir::homePath() + QStringLiteral("/.local/share/vendolin"));
 }
 
+// A folder variable that holds a relative path would put the program's files under the
+// folder it was started from: it is dropped, and the defaults apply. Absolute ones stay.
+TEST(DrivePathsTest, RelativeFolderVariablesAreDropped) {
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  struct Restore {
+    QByteArray tmpdir;
+    ~Restore() {
+      if (tmpdir.isEmpty())
+        qunsetenv("TMPDIR");
+      else
+        qputenv("TMPDIR", tmpdir);
+    }
+  } restore{tmpdir};
+  qunsetenv("VENDOLIN_ROOT");
+  qputenv("XDG_DATA_HOME", "data");
+  qputenv("TMPDIR", "./tmp");
+  qputenv("XDG_CONFIG_HOME", "/tmp/config");
+  DrivePaths::dropRelativeFolderVariables();
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_DATA_HOME"));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("TMPDIR"));
+  EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), QStringLiteral("/tmp/config"));
+  EXPECT_EQ(DrivePaths::resolveDataRoot({QStringLiteral("prog")}),
+            QDir::homePath() + QStringLiteral("/.local/share/vendolin"));
+  EXPECT_EQ(QDir::tempPath(), QStringLiteral("/tmp"));
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace
 }  // namespace vendolin

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/cp1252.h"
@@ -188,6 +190,85 @@ TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
   EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
   for (const QString& leftover : leftovers) EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
   for (const QString& other : others) EXPECT_TRUE(QFileInfo::exists(other)) << other.toStdString();
+}
+
+// The file system's side of a rewrite, seen step by step: what the temporary file and the
+// file held at each step, and a step that fails when asked to.
+class RecordingSync final : public FileSync {
+ public:
+  RecordingSync(QString target, const char* failing) : target_(std::move(target)), failing_(failing) {}
+
+  bool syncFile(int descriptor) override {
+    // The data forced to the disk is the whole new content, and the file is still the old one.
+    QByteArray data(64, '\0');
+    const ssize_t n = ::pread(descriptor, data.data(), size_t(data.size()), 0);
+    data.truncate(n < 0 ? 0 : n);
+    steps.append(QStringLiteral("sync file %1, file %2")
+                     .arg(QString::fromLatin1(data), QString::fromLatin1(TempDir::read(target_))));
+    return failing_ != QByteArrayView("file");
+  }
+  bool rename(const QString& from, const QString& to) override {
+    steps.append(QStringLiteral("rename %1 to %2")
+                     .arg(QFileInfo(from).fileName().left(21), QFileInfo(to).fileName()));
+    return failing_ != QByteArrayView("rename") && systemFileSync().rename(from, to);
+  }
+  bool syncFolder(const QString& folder) override {
+    steps.append(QStringLiteral("sync folder %1, file %2")
+                     .arg(folder == QFileInfo(target_).absolutePath() ? QStringLiteral("of the file")
+                                                                     : folder,
+                          QString::fromLatin1(TempDir::read(target_))));
+    return failing_ != QByteArrayView("folder");
+  }
+
+  QStringList steps;
+
+ private:
+  QString target_;
+  QByteArrayView failing_;
+};
+
+// The new content is on the disk before it takes the file's name, and the name's change is on
+// the disk before the save says it went: a save that says so survives a power loss. A step
+// that fails fails the save; before the rename the old file stays whole and nothing is left
+// beside it.
+TEST(TextRecordTest, ARewriteIsForcedToTheDiskBeforeAndAfterItsRename) {
+  const struct {
+    const char* failing;
+    bool saved;
+    QByteArray after;  // the file afterwards
+    int steps;
+  } cases[] = {
+      {"", true, "\"new\"\r\n", 3},
+      {"file", false, "\"old\"\r\n", 1},
+      {"rename", false, "\"old\"\r\n", 2},
+      {"folder", false, "\"new\"\r\n", 3},  // in place, but not made sure of
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("cfg.txt"), "\"old\"\r\n");
+    RecordingSync sync(path, c.failing);
+    EXPECT_EQ(writeFileAtomically(path, "\"new\"\r\n", sync), c.saved);
+    const QStringList all = {QStringLiteral("sync file \"new\"\r\n, file \"old\"\r\n"),
+                             QStringLiteral("rename cfg.txt.vendolin-tmp- to cfg.txt"),
+                             QStringLiteral("sync folder of the file, file \"new\"\r\n")};
+    EXPECT_EQ(sync.steps, all.first(c.steps));
+    EXPECT_EQ(TempDir::read(path), c.after);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("cfg.txt")});
+  }
+}
+
+// Files that a tick rewrites at every change go in place by the rename alone, whole all the
+// same, and leave nothing beside them.
+TEST(TextRecordTest, ARenameOnlyRewriteIsWholeToo) {
+  TempDir dir;
+  const QString path = dir.write(QStringLiteral("C_01.txt"), "\"old\"\r\n");
+  ASSERT_TRUE(writeRecordsAtomically({{Field::text(QStringLiteral("new"))}}, path,
+                                     renameOnlyFileSync()));
+  EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("C_01.txt")});
 }
 
 TEST(Cp1252Test, EuroAndQuotesRoundTrip) {

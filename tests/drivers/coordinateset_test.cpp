@@ -51,20 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NotANumber", "10,abc,30", 3, {}, "contiene \"abc\" al posto del numero 2"},
         FileCase{"EmptyField", "10,,30", 3, {}, "contiene \"\" al posto del numero 2"},
         FileCase{"CommaDecimal", "\"12,5\",3", 2, {}, "contiene \"12,5\" al posto del numero 1"},
-        // A screen point's coordinates are ints, reached after rounding halves to even.
-        FileCase{"TheWidestPoint", "2147483647,-2147483648.5", 2, {2147483647, -2147483648.5}, ""},
+        // X11 carries a screen point's coordinates as 16-bit numbers, reached after rounding
+        // halves to even.
+        FileCase{"TheWidestPoint", "32767,-32768.5", 2, {32767, -32768.5}, ""},
         FileCase{"BeyondAScreenPoint",
-                 "3000000000,10",
+                 "65586,30",
                  2,
                  {},
-                 "contiene \"3000000000\" al posto del numero 1: non è una posizione sullo "
-                 "schermo"},
+                 "contiene \"65586\" al posto del numero 1: non è una posizione sullo "
+                 "schermo (da -32768 a 32767)"},
         FileCase{"RoundedBeyondAScreenPoint",
-                 "10,2147483647.5",
+                 "10,32767.5",
                  2,
                  {},
-                 "contiene \"2147483647.5\" al posto del numero 2: non è una posizione"},
-        FileCase{"BelowAScreenPoint", "-2147483649,0", 2, {}, "al posto del numero 1: non è"},
+                 "contiene \"32767.5\" al posto del numero 2: non è una posizione"},
+        FileCase{"BelowAScreenPoint", "-32769,0", 2, {}, "al posto del numero 1: non è"},
+        FileCase{"FarBeyondAnInt", "3000000000,10", 2, {}, "\"3000000000\" al posto del numero 1"},
         FileCase{
             "AnExponentBeyondAScreenPoint", "1e10,0", 2, {}, "\"1e10\" al posto del numero 1"}),
     test::ByName());

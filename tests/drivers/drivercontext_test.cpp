@@ -49,7 +49,9 @@ TEST_F(DriverContextTest, ClickTakesTheOriginAfreshAndRoundsTheOffsetHalvesToEve
 
 TEST_F(DriverContextTest, APlaceNoScreenPointCanHoldIsNeverClicked) {
   fake.desktop->addWindow(QStringLiteral("Pad"), {101, 51});
-  for (const QPointF offset : {QPointF(2147483600, 0), QPointF(0, 2147483640), QPointF(-3e9, 0)}) {
+  // X11 carries coordinates as 16-bit numbers: beyond them the pointer would land elsewhere.
+  for (const QPointF offset : {QPointF(2147483600, 0), QPointF(0, 2147483640), QPointF(-3e9, 0),
+                               QPointF(65586, 30), QPointF(0, 32767), QPointF(-32869, 0)}) {
     fake.desktop->clearTrace();
     const DriverOutcome outcome = run([&](DriverContext& c) {
       c.clickAt(c.findWindow(QStringLiteral("Pad")), offset);
@@ -57,6 +59,40 @@ TEST_F(DriverContextTest, APlaceNoScreenPointCanHoldIsNeverClicked) {
     });
     EXPECT_FALSE(outcome.done);
     EXPECT_TRUE(fake.desktop->inputTrace().isEmpty()) << trace().join('\n').toStdString();
+  }
+}
+
+// A point that lies on no screen (beyond the desktop's edge, or in the gap beside a smaller
+// monitor) is refused with the window named; the cursor is never moved there.
+TEST_F(DriverContextTest, APointOutsideEveryScreenIsRefusedWithTheWindowNamed) {
+  fake.desktop->setScreens({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
+  fake.desktop->addWindow(QStringLiteral("Pad"), {1900, 1000});
+  const struct {
+    QPointF offset;
+    const char* move;  // none: refused
+  } cases[] = {{{10, 10}, "move 1910,1010"},     {{100, 10}, "move 2000,1010"},
+               {{100, 30}, nullptr},             {{1400, 10}, nullptr},
+               {{-1901, 0}, nullptr},            {{0, 80}, nullptr}};
+  for (const auto& c : cases) {
+    fake.desktop->clearTrace();
+    const DriverOutcome outcome = run([&](DriverContext& c2) {
+      c2.clickAt(c2.findWindow(QStringLiteral("Pad")), c.offset);
+      return true;
+    });
+    if (c.move) {
+      EXPECT_TRUE(outcome.done);
+      EXPECT_EQ(fake.desktop->inputTrace(), QStringList({QString::fromLatin1(c.move), "click"}));
+      continue;
+    }
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(fake.desktop->inputTrace().isEmpty()) << trace().join('\n').toStdString();
+    ASSERT_FALSE(outcome.reasons.isEmpty());
+    EXPECT_TRUE(outcome.reasons.first().startsWith(QStringLiteral("finestra \"Pad\": portare il mouse")))
+        << outcome.reasons.first().toStdString();
+    EXPECT_TRUE(outcome.reasons.first().contains(QStringLiteral("fuori dallo schermo")))
+        << outcome.reasons.first().toStdString();
+    ASSERT_FALSE(fake.dialogs->texts().isEmpty());
+    EXPECT_TRUE(fake.dialogs->texts().last().contains(QStringLiteral("finestra \"Pad\"")));
   }
 }
 

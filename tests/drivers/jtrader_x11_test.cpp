@@ -39,6 +39,7 @@ class JTraderDesktop final : public Desktop {
   std::optional<QPoint> clientOrigin(WindowHandle window) override {
     return x_.clientOrigin(window);
   }
+  QList<QRect> screens() override { return x_.screens(); }
   bool moveCursor(QPoint screenPosition) override { return x_.moveCursor(screenPosition); }
   bool leftClick() override { return x_.leftClick(); }
   bool leftDown() override { return x_.leftDown(); }

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "platform/inet.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
+#include "support/loopbacksignalserver.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -22,6 +24,7 @@ namespace {
 
 using test::FakeServices;
 using test::LocalServer;
+using test::StalledListener;
 using test::TempDir;
 
 const QString kUser = QStringLiteral("vendor");
@@ -429,25 +432,33 @@ TEST_F(TransferTest, OpenUrlReturnsTheBodyAsTextOrBytes) {
 
 TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
   setLimits(QStringLiteral("1"), QStringLiteral("1"));
+  services().settings.setValue(QString::fromLatin1(setting::kTransferConnectTimeout),
+                               QStringLiteral("1"));
   auto cases = LocalServer::cases();
   auto gone = LocalServer::cases();
   ASSERT_TRUE(cases && gone);
   const QString refused = gone->address();
   gone->kill();
+  StalledListener stalled;
+  ASSERT_NE(stalled.port(), 0);
   struct Case {
     QString url;
     const char* reason;
-    bool unreachable;  // the server itself failed, not the file
+    bool unreachable;  // no connection to the server could be made: not the file's failure
   };
   const Case failures[] = {
       {cases->address() + QStringLiteral("/status/404"),
        "pagina o file non trovato sul server (errore HTTP 404)", false},
       {cases->address() + QStringLiteral("/status/500"),
        "errore interno del server (errore HTTP 500)", false},
+      // Connected, the answer does not come in time: that file's failure.
       {cases->address() + QStringLiteral("/hang"),
-       "tempo scaduto: il server non ha risposto in tempo (", true},
+       "tempo scaduto: il server non ha risposto in tempo (", false},
       {cases->address() + QStringLiteral("/cut"), "", false},
       {refused + QStringLiteral("/C_01.txt"), "connessione al server non riuscita (", true},
+      // The connection itself is not made in time.
+      {QStringLiteral("http://127.0.0.1:%1/C_01.txt").arg(stalled.port()),
+       "tempo scaduto: il server non ha risposto in tempo (", true},
   };
   const QString target = dir.write(QStringLiteral("work/C_01.txt"), "previous record");
   for (const Case& c : failures) {
@@ -469,6 +480,40 @@ TEST_F(TransferTest, FailedWebRequestsAndDownloadsReportFailure) {
     EXPECT_EQ(filesBeside(target), QStringList{QStringLiteral("C_01.txt")});
     EXPECT_LT(clock.elapsed(), 5000);
   }
+}
+
+// A line file is a few hundred bytes: an answer over the cap fails the download, stopped as
+// soon as it is known to be larger, whether the server says its length ahead or not; the old
+// file stays and nothing is left beside it. An answer of exactly the cap is a file.
+TEST_F(TransferTest, ADownloadOverTheCapOfALineFileFailsEarly) {
+  auto cases = LocalServer::cases();
+  ASSERT_TRUE(cases);
+  const QString target = dir.write(QStringLiteral("work/C_04.txt"), "previous record");
+  const QString sentRecord = dir.file(QStringLiteral("sent.txt"));
+  const QString tooLarge = QStringLiteral("il file supera i 16 KiB ammessi");
+  for (const QString& path :
+       {QStringLiteral("/large/419430400"), QStringLiteral("/large/16385"),
+        QStringLiteral("/endless?record=") + sentRecord}) {
+    SCOPED_TRACE(path.toStdString());
+    QElapsedTimer clock;
+    clock.start();
+    const TransferResult r = services().transfer->download(cases->address() + path, target);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.siteUnreachable);
+    EXPECT_TRUE(r.error.contains(tooLarge)) << r.error.toStdString();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(TempDir::read(target), QByteArray("previous record"));
+    EXPECT_EQ(filesBeside(target), QStringList{QStringLiteral("C_04.txt")});
+  }
+  // The server of the endless answer was stopped long before its 400 MB.
+  ASSERT_TRUE(TempDir::waitForFile(sentRecord));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !TempDir::read(sentRecord).isEmpty(); }, 5000));
+  EXPECT_LT(TempDir::read(sentRecord).toLongLong(), 64LL * 1024 * 1024);
+
+  const TransferResult fits =
+      services().transfer->download(cases->address() + QStringLiteral("/large/16384"), target);
+  EXPECT_TRUE(fits.ok) << fits.error.toStdString();
+  EXPECT_EQ(TempDir::read(target), QByteArray(kMaxLineFileBytes, 'x'));
 }
 
 TEST_F(TransferTest, LocalFilesOnlyThroughTheDownload) {

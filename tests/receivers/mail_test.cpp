@@ -314,9 +314,12 @@ struct LoginCase {
 
 class MailLogin : public MailToServer, public ::testing::WithParamInterface<LoginCase> {};
 
-// A server that wants a login: the right one sends, a wrong password or none is told.
+// A server that wants a login, offers no encryption and is named in the setting that allows a
+// clear login to it: the right login sends, a wrong password or none is told.
 TEST_P(MailLogin, AgainstAServerThatWantsOne) {
   const LoginCase& c = GetParam();
+  fake.services->settings.setValue(QString::fromLatin1(setting::kMailAllowClearLoginHosts),
+                                   QStringLiteral("mail.example.com 127.0.0.1"));
   ASSERT_TRUE(startServer({QStringLiteral("mario"), QStringLiteral("segreta"), {}, {}, {}}));
   const MailResult r = deliver(at(c.user, c.password), compose(QStringLiteral("LONG")));
   EXPECT_EQ(r.sent, c.sent);
@@ -335,6 +338,63 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("accesso negato: nome utente o password errati")},
         LoginCase{"no account", {}, {}, false, QStringLiteral("")}),
     vendolin::test::ByName());
+
+// With an account, the login goes only over TLS: to a server that offers no STARTTLS nothing
+// is sent, not even the login, and the reason says what to do; unless the setting names that
+// host as written in the box.
+struct ClearLoginCase {
+  const char* name;
+  const char* setting;
+  bool sent;
+};
+
+class MailClearLogin : public MailToServer,
+                       public ::testing::WithParamInterface<ClearLoginCase> {};
+
+TEST_P(MailClearLogin, OnlyWhereTheSettingAllowsIt) {
+  const ClearLoginCase& c = GetParam();
+  fake.services->settings.setValue(QString::fromLatin1(setting::kMailAllowClearLoginHosts),
+                                   QString::fromUtf8(c.setting));
+  ASSERT_TRUE(startServer({QStringLiteral("mario"), QStringLiteral("segreta"), {}, {}, {}}));
+  const MailResult r =
+      deliver(at(QStringLiteral("mario"), QStringLiteral("segreta")), compose(QStringLiteral("LONG")));
+  EXPECT_EQ(r.sent, c.sent) << r.error.toStdString();
+  EXPECT_EQ(arrived().size(), c.sent ? 1 : 0);
+  const QByteArray logins = TempDir::read(record() + QStringLiteral(".logins"));
+  if (c.sent) {
+    EXPECT_EQ(logins, QByteArray("mario\n"));
+    return;
+  }
+  EXPECT_EQ(logins, QByteArray());  // the password never left
+  EXPECT_EQ(r.error, noEncryptionText(QStringLiteral("127.0.0.1"),
+                                      fake.services->settings.filePath()));
+  EXPECT_TRUE(r.error.startsWith(QStringLiteral(
+      "il server SMTP 127.0.0.1 non offre una connessione cifrata (STARTTLS)")))
+      << r.error.toStdString();
+  EXPECT_TRUE(r.error.contains(QStringLiteral("mail/allow_clear_login_hosts")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MailClearLogin,
+    ::testing::Values(ClearLoginCase{"no setting", "", false},
+                      ClearLoginCase{"another host", "mail.example.com", false},
+                      ClearLoginCase{"no wildcard", "*", false},
+                      ClearLoginCase{"a name for the address", "localhost", false},
+                      ClearLoginCase{"the host", "127.0.0.1", true},
+                      ClearLoginCase{"the host among others", "mail.example.com, 127.0.0.1;x", true}),
+    vendolin::test::ByName());
+
+// The setting names hosts as written in the server box, letter case aside; no wildcard.
+// (Without an account nothing secret goes: such a mail is sent where no encryption is offered,
+// TheFieldsArriveWithoutALogin.)
+TEST(ClearLoginAllowedTest, TheSettingNamesHostsAsWritten) {
+  EXPECT_TRUE(clearLoginAllowed(QStringLiteral("smtp.example.com"), QStringLiteral("smtp.example.com")));
+  EXPECT_TRUE(clearLoginAllowed(QStringLiteral("a, SMTP.example.com ;b"), QStringLiteral(" smtp.EXAMPLE.com ")));
+  EXPECT_FALSE(clearLoginAllowed(QStringLiteral("example.com"), QStringLiteral("smtp.example.com")));
+  EXPECT_FALSE(clearLoginAllowed(QStringLiteral("*"), QStringLiteral("smtp.example.com")));
+  EXPECT_FALSE(clearLoginAllowed(QString(), QStringLiteral("smtp.example.com")));
+  EXPECT_FALSE(clearLoginAllowed(QStringLiteral(" , "), QString()));
+}
 
 // A line break and a header in the text stay in the one subject line; the one recipient is
 // the box's; a body line of a full stop arrives as such.

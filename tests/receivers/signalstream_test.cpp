@@ -1,5 +1,6 @@
-// The splitting of a signal server's byte stream into messages: end words, the quiet rest, the
-// bound on what is held, and bytes as Windows-1252 characters.
+// The splitting of a signal server's byte stream into messages: end words, where the next
+// message begins, the quiet rest and the rest that awaits its end, the bound on what is held,
+// and bytes as Windows-1252 characters.
 #include <gtest/gtest.h>
 
 #include "receivers/signalstream.h"
@@ -13,6 +14,9 @@ using Kind = StreamPiece::Kind;
 const QByteArray kLong = "03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   2 LONG";
 const QByteArray kShort = "03 A 2026/12/14 10.30.06   Posizione attuale    (10000)   -2 SHORT";
 const QByteArray kFlat = "03 A 2026/12/14 10.30.07   Posizione attuale    (Flat)   0 FLAT";
+// The spreadsheet server's lines: a position other than 1, -1 and 0 has no end word.
+const QByteArray kNumberLine = "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ";
+const QByteArray kOneLong = "03 A 14/12/2026 10.30.05 Posizione attuale (1) 1 LONG";
 
 QList<QByteArray> messages(const QList<StreamPiece>& pieces) {
   QList<QByteArray> out;
@@ -70,7 +74,122 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 "},
         SplitCase{"end_words_are_case_sensitive", {"01 Long Flat short"}, {}, "01 Long Flat short"},
-        SplitCase{"the_first_end_word_ends", {"01 FLATLONG"}, {"01 FLAT", "LONG"}, {}}),
+        SplitCase{"the_first_end_word_ends", {"01 FLATLONG"}, {"01 FLAT", "LONG"}, {}},
+        // A message also ends where the next one begins in a form of its own.
+        SplitCase{
+            "number_line_then_long_line", {kNumberLine + kOneLong}, {kNumberLine, kOneLong}, {}},
+        SplitCase{"number_line_then_head_in_pieces",
+                  {kNumberLine + kOneLong.left(7), kOneLong.mid(7, 10), kOneLong.mid(17)},
+                  {kNumberLine, kOneLong},
+                  {}},
+        SplitCase{"number_line_then_code_message",
+                  {kNumberLine + "00 SB 10.32.07"},
+                  {kNumberLine},
+                  "00 SB 10.32.07"},
+        SplitCase{
+            "code_message_then_line", {"00 SB 10.32.07" + kLong}, {"00 SB 10.32.07", kLong}, {}},
+        SplitCase{"code_messages_joined",
+                  {QByteArray("00 SB 10.32.07") + "07 DS 9.05.03" + "12 SS 10.32.08"},
+                  {"00 SB 10.32.07", "07 DS 9.05.03"},
+                  "12 SS 10.32.08"},
+        SplitCase{"engine_text_then_code_message",
+                  {QByteArray("05Long on Stop 21345 9.05.03") + "01 SB 9.05.04"},
+                  {"05Long on Stop 21345 9.05.03"},
+                  "01 SB 9.05.04"},
+        SplitCase{"cut_line_then_next_line",
+                  {kShort.left(kShort.size() - 2) + kLong},
+                  {kShort.left(kShort.size() - 2), kLong},
+                  {}},
+        SplitCase{"greeting_then_number_line",
+                  {"Connessione OK" + kNumberLine},
+                  {"Connessione OK"},
+                  kNumberLine},
+        SplitCase{
+            "no_head_inside_a_word", {"x03 A 2026/12/14x LONG"}, {"x03 A 2026/12/14x LONG"}, {}}),
+    vendolin::test::ByName());
+
+struct AwaitCase {
+  const char* name;
+  QByteArray rest;
+  bool awaits;
+};
+
+class AwaitsItsEnd : public ::testing::TestWithParam<AwaitCase> {};
+
+// A rest cut inside an end word or before a line's last piece awaits its end; a whole code
+// message, free text, the spreadsheet's number line of a position other than 1, -1 and 0 do
+// not.
+TEST_P(AwaitsItsEnd, ByItsForm) {
+  const AwaitCase& c = GetParam();
+  EXPECT_EQ(awaitsItsEnd(c.rest), c.awaits) << c.rest.toStdString();
+  SignalStream stream;
+  EXPECT_TRUE(stream.feed(c.rest).isEmpty());
+  EXPECT_EQ(stream.awaitsEnd(), c.awaits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AwaitsItsEnd,
+    ::testing::Values(
+        AwaitCase{"inside_short", kShort.left(kShort.size() - 2), true},
+        AwaitCase{"inside_long", kLong.left(kLong.size() - 1), true},
+        AwaitCase{"inside_flat", kFlat.left(kFlat.size() - 3), true},
+        AwaitCase{"before_the_end_word", kShort.left(kShort.size() - 5), true},
+        AwaitCase{"before_the_number", kShort.left(kShort.size() - 8), true},
+        AwaitCase{"inside_the_head", "03 A 2026/1", true}, AwaitCase{"two_digits", "03", true},
+        AwaitCase{"number_line_of_two", kNumberLine, false},
+        AwaitCase{"number_line_of_minus_three",
+                  "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ", false},
+        AwaitCase{"number_line_of_one_awaits_long", kOneLong.left(kOneLong.size() - 4), true},
+        AwaitCase{"number_line_of_minus_one", "04 A 14/12/2026 10.30.05 Posizione attuale (-1) -1 ",
+                  true},
+        AwaitCase{"number_line_of_zero", "04 A 14/12/2026 10.30.05 Posizione attuale (0) 0 ", true},
+        AwaitCase{"number_line_without_its_blank", kNumberLine.chopped(1), true},
+        AwaitCase{"greeting_cut", "Connessione O", true},
+        AwaitCase{"code_message", "00 SB 10.32.07", false},
+        AwaitCase{"code_message_cut", "00 SB 10.3", true},
+        AwaitCase{"engine_text", "05Long on Stop 21345 9.05.03", false},
+        AwaitCase{"free_text", "ciao a tutti 10.00.05", false},
+        AwaitCase{"lower_case_is_no_end_word", "01 Long Flat sh", false}),
+    vendolin::test::ByName());
+
+// A rest handed on at a quiet (or at the end of the connection) that would move a row is a
+// message only when it is a whole line of the kind servers send without an end word (the
+// spreadsheet server's position of more than one contract); a position line cut short is
+// incomplete. A rest that moves no row is a message as it is.
+struct RestCase {
+  const char* name;
+  QByteArray rest;
+  Kind kind;
+};
+
+class Rest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(Rest, IsAMessageOnlyWhenWhole) {
+  const RestCase& c = GetParam();
+  SignalStream stream;
+  EXPECT_TRUE(stream.feed(c.rest).isEmpty());
+  const std::optional<StreamPiece> rest = stream.quiet();
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(*rest, (StreamPiece{c.kind, c.rest}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rest,
+    ::testing::Values(
+        RestCase{"end_word_missing", kShort.chopped(5), Kind::Incomplete},
+        RestCase{"a_long_cut_after_its_number", kLong.chopped(4), Kind::Incomplete},
+        RestCase{"cut_in_the_number", kShort.chopped(7), Kind::Message},  // "...   -" is none
+        RestCase{"channel_alone", "03 A ", Kind::Incomplete},
+        RestCase{"cut_in_the_end_word", kShort.chopped(3), Kind::Message},  // "SH" moves nothing
+        RestCase{"code_message", "01 SB 10.32.07", Kind::Message},
+        RestCase{"free_text", "ciao 9.05.03", Kind::Message},
+        RestCase{"spreadsheet_two", "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ",
+                 Kind::Message},
+        RestCase{"spreadsheet_minus_twenty_five",
+                 "02 A 14/12/26 9.30.05 Posizione attuale (-25 contratti) -25 ", Kind::Message},
+        RestCase{"spreadsheet_cut_before_its_blank",
+                 "02 A 14/12/2026 10.30.05 Posizione attuale (25) 2", Kind::Message},
+        RestCase{"spreadsheet_number_after_a_pause", "5 ", Kind::Incomplete}),
     vendolin::test::ByName());
 
 // Each byte is one character of the code page, whatever it is.
@@ -107,6 +226,36 @@ TEST(SignalStream, ARunWithoutAnEndIsDroppedAtTheBound) {
   }
   EXPECT_EQ(dropped, garbage + "yy LONG");
   EXPECT_EQ(stream.held(), 0);
+}
+
+// A run being dropped also ends where the next line or code message begins: that one is a
+// message, whether its head comes after the bytes kept at the bound, begins inside them or is
+// all of them.
+TEST(SignalStream, ARunBeingDroppedEndsWhereTheNextMessageBegins) {
+  const QByteArray widestHead = "03 A 1234/1234/1234 10.30.05 Posizione attuale (1) 1 LONG";
+  const struct {
+    qsizetype garbage;
+    QByteArray line;
+  } cases[] = {{kMostHeldBytes + 100, kLong},
+               {kMostHeldBytes - 5, kLong},
+               {kMostHeldBytes - 15, kLong},
+               {kMostHeldBytes - 19, widestHead}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.garbage);
+    SignalStream stream;
+    QList<StreamPiece> pieces = stream.feed(QByteArray(c.garbage, 'x'));
+    pieces += stream.feed(c.line + "00 SB 10.32.07");
+    ASSERT_GE(pieces.size(), 2);
+    EXPECT_EQ(pieces.front().kind, Kind::Overflow);
+    EXPECT_EQ(pieces.back(), (StreamPiece{Kind::Message, c.line}));
+    QByteArray dropped;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i].kind, i == 0 ? Kind::Overflow : Kind::Dropped) << i;
+      dropped += pieces[i].bytes;
+    }
+    EXPECT_EQ(dropped, QByteArray(c.garbage, 'x'));
+    EXPECT_EQ(stream.quiet(), (StreamPiece{Kind::Message, "00 SB 10.32.07"}));
+  }
 }
 
 // A message of exactly the bound is still a message; one byte more is not.

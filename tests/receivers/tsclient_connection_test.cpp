@@ -2,9 +2,12 @@
 // they move and execute, the splitting of the stream, the order of messages that arrive during
 // a dispatch, the connect buttons, the watchdog, the silence timer and "stop".
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "common/cp1252.h"
+#include "common/textrecord.h"
 #include "drivers/drivercontext.h"
 #include "support/eventwait.h"
 #include "support/loopbacksignalserver.h"
@@ -18,6 +21,7 @@ namespace {
 using test::symbolFor;
 using test::TSClientFixture;
 using vendolin::test::LoopbackSignalServer;
+using vendolin::test::runEventsFor;
 using vendolin::test::runEventsUntil;
 using vendolin::test::StalledListener;
 
@@ -314,6 +318,72 @@ TEST_F(TSClientOnServer, LinesJoinedAndSplitAreHandledInOrder) {
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
 
+struct StreamCase {
+  const char* name;
+  QList<QByteArray> writes;  // each one written 400 ms after the one before
+  QStringList board;
+  const char* row2;
+  const char* row3;
+};
+
+class TSClientStream : public TSClientOnServer, public ::testing::WithParamInterface<StreamCase> {};
+
+// Every server line is a message of its own: a line ends where the next line or code message
+// begins, also when it has no end word (the spreadsheet server's line of a position other than
+// 1, -1 and 0); and a line whose last piece comes 400 ms later is still one line.
+TEST_P(TSClientStream, EachLineIsAMessageOfItsOwn) {
+  const StreamCase& c = GetParam();
+  TSClientConfigValues v = row3(QStringLiteral("T3"));
+  v.rows[2].pezzi = QStringLiteral("1");
+  openConnected(v);
+  clearRecords();
+  for (qsizetype i = 0; i < c.writes.size(); ++i) {
+    if (i > 0) runEventsFor(400);
+    server.send(c.writes[i]);
+  }
+  ASSERT_TRUE(runEventsUntil([&] { return handled() >= c.board.size(); }, 5000)) << handled();
+  runEventsFor(300);  // nothing more comes of it
+  EXPECT_EQ(board(), c.board);
+  EXPECT_EQ(w->rows.posprec[2]->text(), QString::fromLatin1(c.row2));
+  EXPECT_EQ(w->rows.posprec[3]->text(), QString::fromLatin1(c.row3));
+  // Row 3 is ticked: its change is executed once, and logged with its own line.
+  const bool row3Moved = QByteArray(c.row3) != "0";
+  EXPECT_EQ(fake.shell->started.size(), row3Moved ? 1 : 0);
+  ASSERT_EQ(log().size(), row3Moved ? 1 : 0);
+  if (row3Moved) {
+    EXPECT_TRUE(log()[0].endsWith(c.board.back())) << log()[0].toStdString();
+  }
+}
+
+const QByteArray kNumberLine2 = "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ";
+const QByteArray kOneLong3 = "03 A 14/12/2026 10.30.05 Posizione attuale (1) 1 LONG";
+const QByteArray kShort3 = "03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   -1 SHORT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TSClientStream,
+    ::testing::Values(
+        StreamCase{"number_line_and_long_line_in_one_arrival",
+                   {kNumberLine2 + kOneLong3},
+                   {QString::fromLatin1(kNumberLine2), QString::fromLatin1(kOneLong3)},
+                   "2",
+                   "2"},
+        StreamCase{"short_in_two_pieces_400_ms_apart",
+                   {kShort3.chopped(2), "RT"},
+                   {QString::fromLatin1(kShort3)},
+                   "0",
+                   "-2"},
+        StreamCase{"greeting_joined_to_a_line",
+                   {"Connessione OK" + kOneLong3},
+                   {QStringLiteral("10.00.00  Connessione OK"), QString::fromLatin1(kOneLong3)},
+                   "0",
+                   "2"},
+        StreamCase{"code_message_then_a_line",
+                   {"00 SB 10.32.07" + kShort3},
+                   {QStringLiteral("00 SB 10.32.07"), QString::fromLatin1(kShort3)},
+                   "0",
+                   "-2"}),
+    vendolin::test::ByName());
+
 // A run with no end of message is dropped at 4 KB and told once; the lines after it are handled.
 TEST_F(TSClientOnServer, ARunWithoutAnEndIsDroppedAndTold) {
   openConnected(row3(QStringLiteral("T3"), false));
@@ -325,6 +395,81 @@ TEST_F(TSClientOnServer, ARunWithoutAnEndIsDroppedAndTold) {
                                   line3("SHORT")}));
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
+
+// A rest cut short never moves a row or places an order: cut by the end of the connection
+// ("...   -2 " without its end word was once read as 2 contracts short) or by a pause inside a
+// line (the part before the pause was once executed and the end word that followed lost), or
+// by the next line's beginning. It is shown and logged as incomplete. A whole line with no end
+// word still executes.
+struct CutCase {
+  const char* name;
+  const char* before;          // the row's position
+  QList<QByteArray> pieces;    // sent with a pause after each but the last
+  bool connectionEnds;         // the server closes after the last piece
+  QList<QByteArray> incomplete;  // the rests told as incomplete, in board order
+  QList<QByteArray> messages;    // the messages on the board after them
+  const char* after;           // the row's position afterwards
+  int orders;                  // macro lines started
+};
+
+class TSClientCutRest : public TSClientOnServer, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(TSClientCutRest, IsShownAndLoggedAndNeverExecuted) {
+  const CutCase& c = GetParam();
+  openConnected(row3(QStringLiteral("T3")));
+  w->rows.posprec[3]->setText(QString::fromLatin1(c.before));
+  clearRecords();
+  for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+    const int before = handled();
+    server.send(c.pieces[i]);
+    if (i + 1 == c.pieces.size()) break;
+    // The pause: the quiet hands on what was held.
+    ASSERT_TRUE(runEventsUntil([&] { return handled() > before; }, 5000));
+  }
+  if (c.connectionEnds) server.dropClients();
+  const int expected = static_cast<int>(c.incomplete.size() + c.messages.size());
+  ASSERT_TRUE(runEventsUntil([&] { return handled() >= expected; }, 5000)) << handled();
+  QTest::qWait(300);  // nothing more comes of it
+
+  QStringList board;
+  QStringList logged;
+  for (const QByteArray& rest : c.incomplete) {
+    const QString line = QStringLiteral("10.00.00  Messaggio incompleto dal Signal Server, non "
+                                        "eseguito: ") +
+                         fromCp1252(rest);
+    board << line;
+    logged << line;
+  }
+  for (const QByteArray& m : c.messages) board << fromCp1252(m);
+  EXPECT_EQ(this->board(), board);
+  EXPECT_EQ(w->rows.posprec[3]->text(), QString::fromLatin1(c.after));
+  EXPECT_EQ(fake.shell->started.size(), c.orders);
+  QStringList received;
+  const QString path = fake.services->paths.toLocal(QString::fromLatin1(kReceivedSignalsLog));
+  RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));
+  while (std::optional<QStringList> record = reader.nextRecord()) received.append(record->join(u','));
+  EXPECT_EQ(received, logged);
+}
+
+const QByteArray kShortLine = "03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   -2 SHORT";
+const QByteArray kSpreadsheetLine = "03 A 14/12/26 10.30.05 Posizione attuale (2) 2 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TSClientCutRest,
+    ::testing::Values(
+        CutCase{"end_word_cut_by_the_end_of_the_connection", "2", {kShortLine.chopped(5)}, true,
+                {kShortLine.chopped(5)}, {}, "2", 0},
+        CutCase{"channel_alone_cut_by_the_end_of_the_connection", "2", {"03 A "}, true,
+                {"03 A "}, {}, "2", 0},
+        CutCase{"line_cut_by_a_pause", "2", {kShortLine.chopped(5), "SHORT"}, false,
+                {kShortLine.chopped(5)}, {"SHORT"}, "2", 0},
+        CutCase{"line_cut_where_the_next_begins", "2", {kShortLine.chopped(5) + kShortLine},
+                false, {kShortLine.chopped(5)}, {kShortLine}, "-2", 1},
+        CutCase{"a_whole_spreadsheet_line_executes", "0", {kSpreadsheetLine}, false, {},
+                {kSpreadsheetLine}, "4", 1},
+        CutCase{"a_whole_spreadsheet_line_before_the_end", "0", {kSpreadsheetLine}, true, {},
+                {kSpreadsheetLine}, "4", 1}),
+    vendolin::test::ByName());
 
 // A line that arrives while an order waits its row's delay waits for that order, then runs on
 // its own values: the buy of 2 goes first, then the sell of 4.

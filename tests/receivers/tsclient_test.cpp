@@ -26,6 +26,7 @@ namespace {
 using test::TSClientFixture;
 using vendolin::test::LocalServer;
 using vendolin::test::runEventsUntil;
+using vendolin::test::ScriptedDialogs;
 using vendolin::test::TempDir;
 
 const QString kPlatformList[] = {"FXRefco",         "GlobalFX", "Jtrader",      "Jtrainer",
@@ -573,6 +574,7 @@ TEST_F(TSClientMail, WhatCannotGoIsTold) {
   ASSERT_EQ(fake.dialogs->shown().size(), 1);
   EXPECT_EQ(fake.dialogs->shown()[0].text, u"Inserisci la tua email");
   EXPECT_EQ(fake.dialogs->shown()[0].title, u"Errore");
+  EXPECT_EQ(fake.dialogs->shown()[0].icon, BoxIcon::Critical);
   EXPECT_TRUE(fake.mailer->queued.isEmpty());
 
   w->email_notifica->setText(QStringLiteral("dest@example.com"));
@@ -590,6 +592,52 @@ TEST_F(TSClientMail, WhatCannotGoIsTold) {
   EXPECT_EQ(board(), QStringList({"10.00.00  E-mail non inviata: accesso negato: nome utente o "
                                   "password errati"}));
 }
+
+struct RefusalCase {
+  const char* name;
+  const char* text;       // `messaggio`
+  const char* recipient;  // "e-mail destinatario"
+  bool automatic;         // mailed by automatic work (a signal, a lost connection)
+  const char* refusal;
+};
+
+class TSClientMailRefusal : public TSClientFixture,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+// The two refusals are errors titled "Errore" with the stop sign: a box after the user's own
+// action; under automatic work a notice with the same sign, and a board line. Nothing goes.
+TEST_P(TSClientMailRefusal, ShowsTheStopSign) {
+  const RefusalCase& c = GetParam();
+  open(config());
+  w->email_notifica->setText(QString::fromLatin1(c.recipient));
+  w->messaggio = QString::fromLatin1(c.text);
+  {
+    std::optional<Dialogs::AutomaticWork> automatic;
+    if (c.automatic) automatic.emplace(*fake.dialogs);
+    w->spedisciemail();
+  }
+  ASSERT_EQ(fake.dialogs->shown().size(), 1);
+  const ScriptedDialogs::Shown& shown = fake.dialogs->shown()[0];
+  EXPECT_EQ(shown.kind, c.automatic ? u"notice" : u"message");
+  EXPECT_EQ(shown.text, QString::fromLatin1(c.refusal));
+  EXPECT_EQ(shown.title, u"Errore");
+  EXPECT_EQ(shown.icon, BoxIcon::Critical);
+  EXPECT_EQ(board(), c.automatic ? QStringList({"10.00.00  " + QString::fromLatin1(c.refusal)})
+                                 : QStringList());
+  EXPECT_TRUE(fake.mailer->queued.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TSClientMailRefusal,
+    ::testing::Values(RefusalCase{"no_text_after_a_press", "  ", "dest@example.com", false,
+                                  "Inserisci il tuo nome"},
+                      RefusalCase{"no_text_in_automatic_work", "", "dest@example.com", true,
+                                  "Inserisci il tuo nome"},
+                      RefusalCase{"no_recipient_after_a_press", "Prova",
+                                  "Inserisci email destinatario", false, "Inserisci la tua email"},
+                      RefusalCase{"no_recipient_in_automatic_work", "CONNESSIONE PERSA",
+                                  "Inserisci email destinatario", true, "Inserisci la tua email"}),
+    vendolin::test::ByName());
 
 // The test button, end to end to a local SMTP server: it mails while the e-mail box is
 // unticked.

@@ -13,6 +13,7 @@
 #include "receivers/manualbuttons.h"
 #include "support/captions.h"
 #include "support/eventwait.h"
+#include "support/loopbacksignalserver.h"
 #include "support/paramnames.h"
 #include "webfixture.h"
 
@@ -207,8 +208,9 @@ TEST_F(WebLoad, EveryCaptionShowsWholeAtTheWindowsFont) {
 
 class WebTick : public WebFixture {};
 
-// The first poll of a row shows, logs and asks even with "Conferma ordine" unticked; "Sì"
-// buys the row's two contracts through the JTrader driver. The second poll does nothing.
+// The first line a row reads shows, logs and, differing from the row's flat position, asks
+// even with "Conferma ordine" unticked; "Sì" buys the row's two contracts through the JTrader
+// driver. The second poll does nothing.
 TEST_F(WebTick, FirstPollAsksAndYesBuys) {
   open(jtraderRow4());
   fake.dialogs->clear();
@@ -233,8 +235,8 @@ TEST_F(WebTick, FirstPollAsksAndYesBuys) {
   EXPECT_EQ(fake.sound->played.size(), 1);
 }
 
-// "No" to the first change leaves the row at the room's position with nothing placed; the
-// changes after it go without a question while "Conferma ordine" is unticked.
+// "No" to the first read's question leaves the row at the room's position with nothing placed;
+// the changes after it go without a question while "Conferma ordine" is unticked.
 TEST_F(WebTick, NoAdoptsTheRoomsPosition) {
   open(jtraderRow4());
   fake.dialogs->clear();
@@ -256,6 +258,67 @@ TEST_F(WebTick, NoAdoptsTheRoomsPosition) {
   EXPECT_EQ(log(), QStringList({"10.00.00  Canale: 04    " + line(QStringLiteral("FLAT"))}));
   EXPECT_TRUE(fake.desktop->trace().contains(QStringLiteral("keys \"2\"")));
 }
+
+struct FirstReadCase {
+  const char* name;
+  const char* posprec;  // the row's position before the first read
+  QStringList reads;    // the room's line at each tick, by its end word
+  std::optional<int> answer;
+  int questions;
+  QStringList keyed;  // the quantities typed into the ticket, in order
+  const char* after;
+};
+
+class WebFirstRead : public WebFixture, public ::testing::WithParamInterface<FirstReadCase> {};
+
+// With "Conferma ordine" unticked, only a row's first read after the window opened is asked,
+// and only when it differs from the row's position: the room's position may be older than the
+// window. Every later change goes without a question.
+TEST_P(WebFirstRead, AsksOnlyWhenItDiffersFromTheRow) {
+  const FirstReadCase& c = GetParam();
+  open(jtraderRow4());
+  w->rows.posprec[4]->setText(QString::fromLatin1(c.posprec));
+  fake.dialogs->clear();
+  fake.desktop->clearTrace();
+  if (c.answer) fake.dialogs->answerYesNo(*c.answer);
+  for (const QString& word : c.reads) {
+    publish(QStringLiteral("01"), QStringLiteral("04"), line(word));
+    tick();
+  }
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList(c.questions, kConfirmOrderQuestion));
+  EXPECT_EQ(fake.dialogs->notices(), QStringList());
+  EXPECT_EQ(quantities(), c.keyed);
+  EXPECT_EQ(log().size(), c.keyed.size());
+  EXPECT_EQ(w->rows.posprec[4]->text(), QString::fromLatin1(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebFirstRead,
+    ::testing::Values(
+        FirstReadCase{"flat_then_long_goes_without_a_question",
+                      "0",
+                      {"FLAT", "LONG"},
+                      std::nullopt,
+                      0,
+                      {"2"},
+                      "2"},
+        FirstReadCase{
+            "long_first_is_asked_and_no_keeps_the_rooms", "0", {"LONG"}, kAnswerNo, 1, {}, "2"},
+        FirstReadCase{"first_read_as_held_then_short_goes",
+                      "2",
+                      {"LONG", "SHORT"},
+                      std::nullopt,
+                      0,
+                      {"4"},
+                      "-2"},
+        FirstReadCase{"first_read_against_the_held_is_asked",
+                      "2",
+                      {"SHORT", "FLAT"},
+                      kAnswerYes,
+                      1,
+                      {"4", "2"},
+                      "0"}),
+    vendolin::test::ByName());
 
 // Automatic execution unticked: the line is shown and logged and the row moves; no question,
 // no order.
@@ -333,6 +396,61 @@ TEST_F(WebTick, AMissingFileSkipsItsRowOnly) {
   EXPECT_EQ(w->rows.posprec[5]->text(), u"0");
 }
 
+// A copy of fewer than four characters is no line, as a failed download: nothing shown or
+// logged, the row as it was; the row's next whole line is read as its first.
+TEST_F(WebTick, AShortCopySkipsItsRow) {
+  open(jtraderRow4(false));
+  for (const QByteArray& copy : {QByteArray("A\r\n"), QByteArray("\"A\""), QByteArray("\r\n")}) {
+    site.write(QStringLiteral("VUQ/VUQ01/C_04.txt"), copy);
+    tick();
+    EXPECT_TRUE(board().isEmpty()) << copy.toStdString();
+    EXPECT_TRUE(received().isEmpty()) << copy.toStdString();
+  }
+  EXPECT_EQ(w->rows.posprec[4]->text(), u"0");
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("SHORT")));
+  tick();
+  EXPECT_EQ(board(), QStringList({"Room:01 Ch:" + line(QStringLiteral("SHORT"))}));
+  EXPECT_EQ(w->rows.posprec[4]->text(), u"-2");
+}
+
+// A file that answers after the download limit skips its row only: the rows after it are read
+// at every tick, and their changes go.
+TEST_F(WebTick, ASlowFileSkipsItsRowOnly) {
+  std::unique_ptr<LocalServer> prompt = LocalServer::promptFiles(site.path());
+  ASSERT_TRUE(prompt);
+  setting(setting::kVendorWebAddress, prompt->address());
+  setting(setting::kDownloadTimeout, QStringLiteral("1"));
+  WebConfigValues v = jtraderRow4();
+  v.rows[4].receive = false;
+  for (const int n : {5, 6}) {
+    v.rows[n].receive = true;
+    v.rows[n].room = QStringLiteral("01");
+    v.rows[n].simbolotol = QStringLiteral("F2");
+    v.rows[n].pezzi = QStringLiteral("2");
+  }
+  open(v);
+  fake.dialogs->clear();
+  publish(QStringLiteral("01"), QStringLiteral("05"), QStringLiteral("05 A 2026/12/14 LONG"));
+  site.write(QStringLiteral("VUQ/VUQ01/C_05.txt.delay"), "2");  // answered 2 s late
+  const QString row6[] = {QStringLiteral("06 A 2026/12/14 9.59.58 FLAT"),
+                          QStringLiteral("06 A 2026/12/14 9.59.59 LONG"),
+                          QStringLiteral("06 A 2026/12/14 10.00.00 SHORT")};
+  const char* positions[] = {"0", "2", "-2"};
+  QStringList shown;
+  for (int t = 0; t < 3; ++t) {
+    publish(QStringLiteral("01"), QStringLiteral("06"), row6[t]);
+    tick();
+    shown.append(QStringLiteral("Room:01 Ch:") + row6[t]);
+    EXPECT_EQ(board(), shown) << t;
+    EXPECT_EQ(w->rows.posprec[6]->text(), QString::fromLatin1(positions[t])) << t;
+  }
+  EXPECT_EQ(w->rows.posprec[5]->text(), u"0");
+  EXPECT_EQ(quantities(), QStringList({"2", "4"}));
+  EXPECT_EQ(log().size(), 2);
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty()) << fake.dialogs->texts().join(u'\n').toStdString();
+}
+
 // The room's folder and file as the boxes give them: room "3" with channel "12", room "123"
 // (no room in the address).
 TEST_F(WebTick, TheAddressFromTheBoxes) {
@@ -349,12 +467,13 @@ TEST_F(WebTick, TheAddressFromTheBoxes) {
   EXPECT_EQ(board(), QStringList({"Room:03 Ch:12 LONG", "Room: Ch:12 SHORT"}));
 }
 
-// A site that takes connections and never answers holds a tick for one download time limit,
-// not one per row.
-TEST_F(WebTick, ASilentSiteHoldsTheTickOnce) {
-  std::unique_ptr<LocalServer> silent = LocalServer::silent();
-  ASSERT_TRUE(silent);
-  setting(setting::kVendorWebAddress, silent->address());
+// A site that takes no connection holds a tick for one connection time limit, not one per
+// row.
+TEST_F(WebTick, ASiteThatTakesNoConnectionHoldsTheTickOnce) {
+  vendolin::test::StalledListener stalled;
+  ASSERT_NE(stalled.port(), 0);
+  setting(setting::kVendorWebAddress, QStringLiteral("http://127.0.0.1:%1").arg(stalled.port()));
+  setting(setting::kTransferConnectTimeout, QStringLiteral("1"));
   setting(setting::kDownloadTimeout, QStringLiteral("1"));
   WebConfigValues v = jtraderRow4(false);
   for (int n = 1; n <= kChannelRows; ++n) {
@@ -404,12 +523,9 @@ TEST_F(WebTick, AFailedOrderHoldsNoTick) {
   publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("FLAT")));
   tick();
   fake.dialogs->clear();
-  // Modal boxes stay open until answered: the row's first change asks, and is answered Yes.
+  // Modal boxes would stay open until answered: the first read was FLAT as the row, so its
+  // changes go without a question.
   fake.dialogs->holdBoxes(20000);
-  fake.dialogs->observer = [this](const QString& shown) {
-    if (shown.startsWith(u"question"))
-      QTimer::singleShot(0, [this] { fake.dialogs->answerOpenBox(kAnswerYes); });
-  };
   fake.shell->succeed = false;
   publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
   w->Timer1->start();
@@ -427,7 +543,7 @@ TEST_F(WebTick, AFailedOrderHoldsNoTick) {
       vendolin::test::runEventsUntil([&] { return fake.shell->started.size() == 2; }, 10000));
   EXPECT_EQ(startedInTick, 0);
   w->Timer1->stop();
-  EXPECT_EQ(fake.dialogs->boxes(), QStringList{kConfirmOrderQuestion});
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
   EXPECT_FALSE(fake.dialogs->heldTooLong());
   ASSERT_EQ(fake.dialogs->notices().size(), 1);
   EXPECT_TRUE(fake.dialogs->notices()[0].endsWith(

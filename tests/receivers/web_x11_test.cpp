@@ -16,8 +16,9 @@ namespace {
 
 using vendolin::test::FixtureWindow;
 
-// The first "L" starts the polling; the room's line turning LONG reaches JTrader at the next
-// tick: the question (the row's first change), then the two contracts bought in the ticket.
+// The first "L" starts the polling; the room's line, FLAT at the first read as the row is, then
+// turning LONG, reaches JTrader at the next tick without a question ("Conferma ordine"
+// unticked): the two contracts bought in the ticket.
 TEST(WebX11, ARoomLineTurningLongBuysOnJTrader) {
   QString why;
   const std::unique_ptr<vendolin::test::XServer> server =
@@ -59,7 +60,6 @@ TEST(WebX11, ARoomLineTurningLongBuysOnJTrader) {
   Web w(*fake.services);
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.Form_Load();
-  fake.dialogs->answerYesNo(kAnswerYes);
   w.rows.Command3[15]->click();  // "L" on an empty row: no order, the polling starts
   ASSERT_TRUE(w.Timer1->isActive());
   ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return w.List1->count() == 2; }, 20000));  // the press, FLAT
@@ -73,9 +73,8 @@ TEST(WebX11, ARoomLineTurningLongBuysOnJTrader) {
   EXPECT_EQ(ticket.fieldText(QStringLiteral("qty")), QStringLiteral("2"));
   EXPECT_EQ(ticket.presses(), QList<QPoint>({{170, 375}}));
   EXPECT_EQ(w.rows.posprec[1]->text(), u"2");
-  ASSERT_EQ(fake.dialogs->shown().size(), 2) << fake.dialogs->texts().join(u'\n').toStdString();
+  ASSERT_EQ(fake.dialogs->shown().size(), 1) << fake.dialogs->texts().join(u'\n').toStdString();
   EXPECT_TRUE(fake.dialogs->shown()[0].text.startsWith(QStringLiteral("Attenzione!")));
-  EXPECT_EQ(fake.dialogs->shown()[1].text, kConfirmOrderQuestion);
 }
 
 }  // namespace

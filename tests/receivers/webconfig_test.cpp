@@ -113,7 +113,7 @@ struct LineCase {
 class RoomLineReading : public ::testing::TestWithParam<LineCase> {};
 
 // The file's one record read as a text-file record: CR LF or LF alone, quoted or not; a file
-// without a line gives none.
+// without a line, or shorter than a quoted character and its line end, gives none.
 TEST_P(RoomLineReading, TakesTheRecordsFirstField) {
   const LineCase& c = GetParam();
   EXPECT_EQ(roomLine(QString::fromUtf8(c.content)), c.line);
@@ -121,17 +121,21 @@ TEST_P(RoomLineReading, TakesTheRecordsFirstField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoomLineReading,
-    ::testing::Values(
-        LineCase{"CrLf", "\"01 Posizione attuale LONG\"\r\n",
-                 QStringLiteral("01 Posizione attuale LONG")},
-        LineCase{"LfAlone", "\"01 Posizione attuale SHORT\"\n",
-                 QStringLiteral("01 Posizione attuale SHORT")},
-        LineCase{"NoLineEnd", "\"01 FLAT\"", QStringLiteral("01 FLAT")},
-        LineCase{"QuotedComma", "\"01, 2026/12/14 LONG\"\r\n",
-                 QStringLiteral("01, 2026/12/14 LONG")},
-        LineCase{"Unquoted", "01 LONG,altro\r\n", QStringLiteral("01 LONG")},
-        LineCase{"Empty", "", std::nullopt}, LineCase{"EmptyQuotes", "\"\"\r\n", std::nullopt},
-        LineCase{"LineEndOnly", "\r\n", std::nullopt}),
+    ::testing::Values(LineCase{"CrLf", "\"01 Posizione attuale LONG\"\r\n",
+                               QStringLiteral("01 Posizione attuale LONG")},
+                      LineCase{"LfAlone", "\"01 Posizione attuale SHORT\"\n",
+                               QStringLiteral("01 Posizione attuale SHORT")},
+                      LineCase{"NoLineEnd", "\"01 FLAT\"", QStringLiteral("01 FLAT")},
+                      LineCase{"QuotedComma", "\"01, 2026/12/14 LONG\"\r\n",
+                               QStringLiteral("01, 2026/12/14 LONG")},
+                      LineCase{"Unquoted", "01 LONG,altro\r\n", QStringLiteral("01 LONG")},
+                      LineCase{"Empty", "", std::nullopt},
+                      LineCase{"EmptyQuotes", "\"\"\r\n", std::nullopt},
+                      LineCase{"LineEndOnly", "\r\n", std::nullopt},
+                      // A copy of fewer than four characters is no line, as if it had not arrived.
+                      LineCase{"ThreeCharacters", "A\r\n", std::nullopt},
+                      LineCase{"ThreeCharactersQuoted", "\"A\"", std::nullopt},
+                      LineCase{"FourCharacters", "\"AB\"", QStringLiteral("AB")}),
     vendolin::test::ByName());
 
 TEST(RoomLine, BoardLine) {

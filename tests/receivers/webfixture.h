@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -66,11 +69,18 @@ class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatf
     open();
   }
 
-  // Publishes the current line of a room's channel: one record, CR LF (or `end`).
+  // Publishes the current line of a room's channel: one record, CR LF (or `end`). The file is
+  // replaced whole, as a site publishes: the server may still be reading the earlier one after
+  // its answer went out, and what a rewrite in place added would follow that answer on the
+  // kept connection.
   void publish(const QString& room2, const QString& channel2, const QString& line,
                const QByteArray& end = "\r\n") {
-    site.write(QStringLiteral("VUQ/VUQ%1/C_%2.txt").arg(room2, channel2),
-               '"' + line.toLatin1() + '"' + end);
+    const QString path = site.file(QStringLiteral("VUQ/VUQ%1/C_%2.txt").arg(room2, channel2));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write('"' + line.toLatin1() + '"' + end);
+    ASSERT_TRUE(f.commit());
   }
 
   void tick() {
@@ -87,13 +97,21 @@ class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatf
   // The lines of the received-signals log.
   QStringList received() const {
     const QString path =
-        fake.services->paths.toLocal(QString::fromLatin1(Web::kReceivedSignalsLog));
+        fake.services->paths.toLocal(QString::fromLatin1(kReceivedSignalsLog));
     QStringList lines;
     if (!QFile::exists(path)) return lines;
     RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));
     while (std::optional<QStringList> record = reader.nextRecord())
       lines.append(record->join(u','));
     return lines;
+  }
+
+  // The quantities typed into the order tickets, in order.
+  QStringList quantities() const {
+    QStringList out;
+    for (const QString& t : fake.desktop->typed())
+      if (!t.startsWith(u'{')) out.append(t);
+    return out;
   }
 
   static QString line(const QString& position) {

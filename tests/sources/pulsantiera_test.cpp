@@ -3,12 +3,19 @@
 #include "sources/pulsantiera.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/settings.h"
@@ -337,6 +344,56 @@ TEST(PulsantieraReceptionTest, UndeletableGoesOutOnceUnreadableNever) {
   EXPECT_TRUE(told[1].startsWith(
       QStringLiteral("Attenzione: impossibile leggere il file dei segnali ") + unreadable))
       << told[1].toStdString();
+}
+
+// A signal file that is a link is never followed: a link to the user's password file sends
+// none of it, and a link to a pipe never holds the window (the pipe's writer comes only seconds
+// later); each is told once. A regular file beside them still goes out.
+TEST(PulsantieraReceptionTest, ALinkIsNeverFollowed) {
+  Scene scene;
+  Pulsantiera& w = scene.load();
+  ServerClient& client = scene.connect();
+  test::TempDir elsewhere;
+  const QString pipe = elsewhere.file(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), scene.signalFile(1)));
+  ASSERT_TRUE(QFile::link(pipe, scene.signalFile(2)));
+  scene.writeSignal(3, "SB\r\n");
+  // A writer that opens the pipe after a while, so that a read that waits for one ends.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR);
+    if (fd < 0) return;
+    static_cast<void>(::write(fd, "SB\r\n", 4));
+    ::close(fd);
+  });
+
+  QElapsedTimer tick;
+  tick.start();
+  w.Timer1_Timer();
+  EXPECT_LT(tick.elapsed(), 1000);
+  writer.join();
+  w.Timer1_Timer();
+  QTest::qWait(100);
+  EXPECT_EQ(client.received, kGreeting + "03 SB 9.05.03");
+  // The board: the message sent, and each link told once as a timed line (whatever the ticks).
+  QStringList sent;
+  QStringList told;
+  for (const QString& line : scene.board())
+    (line.startsWith(QStringLiteral("9.05.03  ")) ? told : sent).append(line);
+  EXPECT_EQ(sent, QStringList{"03 SB 9.05.03"});
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("9.05.03  Attenzione: impossibile leggere il file "
+                                                "dei segnali ") +
+                                 scene.signalFile(1)))
+      << told[0].toStdString();
+  for (const QString& text : told + scene.fake.dialogs->notices()) {
+    EXPECT_TRUE(text.contains(QStringLiteral("collegamento simbolico"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("root:"))) << text.toStdString();
+  }
+  EXPECT_LE(told.size(), 2);
+  EXPECT_EQ(scene.fake.dialogs->boxes(), QStringList());
+  EXPECT_TRUE(QFile::exists(QStringLiteral("/etc/passwd")));
 }
 
 }  // namespace

@@ -74,10 +74,11 @@ TEST_F(SignalFolderTest, ReadThenDeleted) {
   EXPECT_EQ(names(folder.present()), QStringList{"ts2.txt"});
 }
 
-// A file that opens but cannot be read is not read: no text (never another file's), told once
-// with its path and the reason.
+// A file that cannot be read is not read: no text (never another file's), told once with its
+// path and the reason.
 TEST_F(SignalFolderTest, AFileThatCannotBeReadIsToldOnce) {
-  // Opening the process's own memory works for anyone; reading it at its start fails.
+  // A link is never followed (this one to the process's own memory, which opens for anyone
+  // but fails a read at its start).
   ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), dir.file(QStringLiteral("ts4.txt"))));
   const QList<SignalFile> files = folder.present();
   ASSERT_EQ(files.size(), 1);

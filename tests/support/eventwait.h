@@ -20,6 +20,11 @@ inline bool runEventsUntil(const std::function<bool()>& done, int milliseconds) 
   return true;
 }
 
+// Lets the program's events run for `milliseconds`.
+inline void runEventsFor(int milliseconds) {
+  runEventsUntil([] { return false; }, milliseconds);
+}
+
 // Counts a timer's timeouts from now on. Its count goes up once the timer's earlier handlers
 // (a window's tick) have run, so what a tick does reads the count of the ticks before it.
 class TimeoutCount {

@@ -50,8 +50,8 @@ struct ScriptedDialogs::OpenBox {
 };
 
 void ScriptedDialogs::show(const QString& kind, const QString& text, const QString& title,
-                           const QString& noticeKind) {
-  shown_.append({kind, text, title, noticeKind});
+                           const QString& noticeKind, BoxIcon icon) {
+  shown_.append({kind, text, title, noticeKind, icon});
   if (observer) observer(QStringLiteral("%1 \"%2\"").arg(kind, text));
 }
 
@@ -88,8 +88,8 @@ void ScriptedDialogs::answerOpenBox(int answer) {
   box->loop->quit();
 }
 
-void ScriptedDialogs::message(const QString& text, const QString& title) {
-  show(QStringLiteral("message"), text, title);
+void ScriptedDialogs::message(const QString& text, const QString& title, BoxIcon icon) {
+  show(QStringLiteral("message"), text, title, {}, icon);
   runBox();
 }
 
@@ -115,8 +115,9 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
   return a;
 }
 
-void ScriptedDialogs::notice(const QString& kind, const QString& text, const QString& title) {
-  show(QStringLiteral("notice"), text, title, kind);
+void ScriptedDialogs::notice(const QString& kind, const QString& text, const QString& title,
+                             BoxIcon icon) {
+  show(QStringLiteral("notice"), text, title, kind, icon);
   openNotices_.insert(kind);
 }
 

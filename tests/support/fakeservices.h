@@ -64,13 +64,16 @@ class ScriptedDialogs final : public Dialogs {
     QString text;
     QString title;
     QString noticeKind;  // a notice's kind of failure
+    BoxIcon icon = BoxIcon::Plain;  // a message's or a notice's
   };
 
-  void message(const QString& text, const QString& title = {}) override;
+  void message(const QString& text, const QString& title = {},
+               BoxIcon icon = BoxIcon::Plain) override;
   int askYesNo(const QString& text, const QString& title = {}) override;
   std::optional<QString> input(const QString& prompt, const QString& title = {},
                                const QString& defaultText = {}) override;
-  void notice(const QString& kind, const QString& text, const QString& title = {}) override;
+  void notice(const QString& kind, const QString& text, const QString& title = {},
+              BoxIcon icon = BoxIcon::Plain) override;
 
   // Answers used in order; when none is left a question answers No and an input is cancelled.
   void answerYesNo(int answer) { yesNo_.push_back(answer); }
@@ -105,7 +108,7 @@ class ScriptedDialogs final : public Dialogs {
  private:
   struct OpenBox;
   void show(const QString& kind, const QString& text, const QString& title,
-            const QString& noticeKind = {});
+            const QString& noticeKind = {}, BoxIcon icon = BoxIcon::Plain);
   // Runs the box's own event loop until it is answered; the answer given by the test, if any.
   std::optional<int> runBox();
   std::deque<int> yesNo_;

@@ -17,7 +17,7 @@ namespace vendolin::test {
 //   list -> 3 1                list -> none          (the windows listed, topmost first)
 //   raise 1    show 1    minimize 1    close 1       (a call on a missing window ends " -> failed",
 //                                                    one the manager will not do " -> refused")
-//   origin 1 -> 100,50         origin 2 -> none
+//   origin 1 -> 100,50         origin 2 -> none      screens are not traced
 //   move 112,74    click    down    up
 //   keys "{DEL}"   keys "{F5}" wait                  (a text the syntax refuses ends " -> failed")
 //   events
@@ -51,6 +51,8 @@ class RecordingDesktop final : public Desktop {
   void setOnEvents(std::function<void()> hook) { onEvents_ = std::move(hook); }
   // What problem() reports (a desktop without a display).
   void setProblem(const QString& problem) { problem_ = problem; }
+  // The screens screens() reports (not traced); one of 1920 by 1080 pixels at first.
+  void setScreens(const QList<QRect>& screens) { screens_ = screens; }
 
   void note(const QString& line) { trace_.append(line); }
   const QStringList& trace() const { return trace_; }
@@ -75,6 +77,7 @@ class RecordingDesktop final : public Desktop {
   bool minimize(WindowHandle window) override;
   bool postCloseRequest(WindowHandle window) override;
   std::optional<QPoint> clientOrigin(WindowHandle window) override;
+  QList<QRect> screens() override { return screens_; }
   bool moveCursor(QPoint screenPosition) override;
   bool leftClick() override;
   bool leftDown() override;
@@ -92,6 +95,7 @@ class RecordingDesktop final : public Desktop {
   QPoint cursor_;
   WindowHandle active_ = kNoWindow;
   QString problem_;
+  QList<QRect> screens_{QRect(0, 0, 1920, 1080)};
   std::function<void()> onEvents_;
 };
 

@@ -12,8 +12,11 @@ class ServerClient {
  public:
   static constexpr int kWaitMs = 10000;
 
-  explicit ServerClient(quint16 port) {
+  // Connects from `from` when given (Linux routes all of 127.0.0.0/8 to the loopback, so a
+  // client may come from 127.0.0.2), else from the address the system picks.
+  explicit ServerClient(quint16 port, const QHostAddress& from = {}) {
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received += socket_.readAll(); });
+    if (!from.isNull()) socket_.bind(from);
     socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
   }
   ServerClient(const ServerClient&) = delete;

@@ -193,6 +193,41 @@ TEST_F(OdbcAlertsTest, ConnectStringKeepsTheStringUsedAndReopenUsesIt) {
   EXPECT_TRUE(other->read().ok);
 }
 
+// The connection string typed into settings.ini as the README writes it, ";" and braces
+// unquoted, reaches the driver whole: the database opens and reads, and nothing is made in the
+// folder the program was started from (a string cut at its ";" once made the driver create an
+// empty database named "DRIVER={SQLite3}" there).
+TEST(OdbcAlertsSettingTest, AStringWithASemicolonOpensTheDatabaseAndMakesNothingElsewhere) {
+  TempDir dir;
+  TempDir startedIn;
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(startedIn.path()));
+  struct Back {
+    QString folder;
+    ~Back() { QDir::setCurrent(folder); }
+  } back{saved};
+
+  const QString path = dir.file(QStringLiteral("alerts11.mdb"));
+  {
+    AlertsTable table(path);
+    table.add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500.0, QStringLiteral("Long 2"));
+  }
+  const Settings settings(dir.write(QStringLiteral("settings.ini"),
+                                    "[alerts]\nodbc_connection=DRIVER={SQLite3};Database=%1\n"));
+  OdbcAlertsDatabases databases(settings);
+  auto db = databases.make(QStringLiteral("TSServer"));
+  ASSERT_TRUE(db->open(path)) << db->problem().toStdString();
+  EXPECT_EQ(db->connectString(), QStringLiteral("DRIVER={SQLite3};Database=") + path);
+  const AlertsRead read = db->read();
+  ASSERT_TRUE(read.ok) << read.problem.toStdString();
+  ASSERT_EQ(read.records.size(), 1);
+  EXPECT_EQ(read.records[0].system, QStringLiteral("Trend"));
+  db->close();
+  EXPECT_TRUE(QDir(startedIn.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .isEmpty());
+}
+
 // With no setting the analysis platform's .mdb file is read through MDBTools' driver. A file
 // that is no Access database does not open: the driver gives no reason of its own, so the
 // file's first bytes give it. A file that begins as one but holds no table of ours connects,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paramnames.h"
 #include "support/printers.h"
 
 namespace vendolin::tsservers {
@@ -54,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         AllowCase{"192.168.1.7, 203.0.113.0/24", "192.168.1.8", false},
         AllowCase{"192.168.1.7;fd00::/8 127.0.0.1", "127.0.0.1", true},
         AllowCase{"192.168.1.7;fd00::/8 127.0.0.1", "fd12::3", true},
-        AllowCase{"192.168.1.0/255.255.255.0", "192.168.1.99", true},
+        // Host bits of a network are cleared: the network of that address.
+        AllowCase{"192.168.1.20/24", "192.168.1.99", true},
+        AllowCase{"192.168.1.20/24", "192.168.2.1", false},
+        AllowCase{"FD00::/8", "fd12::3", true}, AllowCase{"0.0.0.0/0", "8.8.8.8", true},
+        AllowCase{"0.0.0.0/0", "2001:db8::1", false},
+        AllowCase{"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8", true},
+        AllowCase{"1::8", "1:0:0:0:0:0:0:8", true},
+        AllowCase{"::ffff:0:0/96", "203.0.113.9", true},
         AllowCase{"::ffff:192.0.2.1", "192.0.2.1", true},
         // A network of IPv4-mapped addresses is the IPv4 network it maps.
         AllowCase{"::ffff:10.0.0.0/104", "10.1.2.3", true},
@@ -75,6 +83,11 @@ TEST(AllowListTest, EntriesThatAreNoAddressAreRejectedAndAllowNothing) {
   EXPECT_EQ(parseAllowList(odd).rejected.size(), 2);
   EXPECT_TRUE(parseAllowList(odd).networks.isEmpty());
 
+  // Separators alone are no list, not an empty setting: nobody.
+  const AllowList separators = parseAllowList(u" , ;");
+  EXPECT_EQ(separators.rejected, QStringList{QStringLiteral(", ;")});
+  EXPECT_FALSE(separators.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
+
   // Nothing valid left: nobody, not the default networks.
   const AllowList none = parseAllowList(u"localhost");
   EXPECT_EQ(none.rejected, QStringList{QStringLiteral("localhost")});
@@ -82,6 +95,50 @@ TEST(AllowListTest, EntriesThatAreNoAddressAreRejectedAndAllowNothing) {
   EXPECT_TRUE(none.networks.isEmpty());
   EXPECT_FALSE(none.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
 }
+
+// Only plain dotted-decimal IPv4 and standard IPv6 are addresses: the legacy forms the system's
+// address reading takes ("127.000.000.010" once allowed 127.0.0.8 and refused 127.0.0.10;
+// "192.168.1" meant 192.168.0.1) are no entries, allow nobody and are told as written.
+struct RefusedCase {
+  const char* entry;
+  const char* peer;  // a peer the entry could be taken to mean
+};
+
+class AllowListRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(AllowListRefusalTest, IsNoEntryAndAllowsNobody) {
+  const RefusedCase& c = GetParam();
+  const QString entry = QString::fromUtf8(c.entry);
+  const AllowList list = parseAllowList(entry);
+  EXPECT_EQ(list.rejected, QStringList{entry});
+  EXPECT_FALSE(list.anyone);
+  EXPECT_TRUE(list.networks.isEmpty());
+  EXPECT_FALSE(list.allows(QHostAddress(QString::fromLatin1(c.peer)))) << c.peer;
+  EXPECT_FALSE(list.allows(QHostAddress::LocalHost));
+  // Beside a good entry it allows nothing more than that entry.
+  const AllowList beside = parseAllowList(entry + QStringLiteral(", 10.9.9.9"));
+  EXPECT_EQ(beside.rejected, QStringList{entry});
+  EXPECT_EQ(beside.networks.size(), 1);
+  EXPECT_FALSE(beside.allows(QHostAddress(QString::fromLatin1(c.peer)))) << c.peer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllowListRefusalTest,
+    ::testing::Values(RefusedCase{"127.000.000.010", "127.0.0.8"},
+                      RefusedCase{"127.000.000.010", "127.0.0.10"},
+                      RefusedCase{"192.168.1", "192.168.0.1"}, RefusedCase{"127.1", "127.0.0.1"},
+                      RefusedCase{"0x7f.0.0.1", "127.0.0.1"}, RefusedCase{"2130706433", "127.0.0.1"},
+                      RefusedCase{"010.0.0.1", "10.0.0.1"}, RefusedCase{"1.2.3.256", "1.2.3.0"},
+                      RefusedCase{"1.2.3.4.5", "1.2.3.4"}, RefusedCase{"1.2.3.4/08", "1.2.3.4"},
+                      RefusedCase{"1.2.3.4/", "1.2.3.4"}, RefusedCase{"1.2.3.0/255.255.255.0", "1.2.3.9"},
+                      RefusedCase{"10.0.0.1/64", "10.0.0.1"},
+                      RefusedCase{"::ffff:010.0.0.1", "10.0.0.1"},
+                      RefusedCase{"fe80::1%eth0", "fe80::1"}, RefusedCase{"1:2:3:4:5:6:7:8:9", "::9"},
+                      RefusedCase{"1::2::3", "1::2:0:3"}, RefusedCase{"12345::", "1234::"},
+                      RefusedCase{"1:2:3:4:5:6:7::8", "1:2:3:4:5:6:7:8"},
+                      RefusedCase{":1::", "1::"}, RefusedCase{"::/129", "::1"},
+                      RefusedCase{"localhost", "127.0.0.1"}),
+    test::ByPlaceAndText<&RefusedCase::entry>());
 
 TEST(AllowListTest, PlainAddressUnwrapsIPv4MappedPeersOnly) {
   EXPECT_EQ(plainAddress(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))).toString(),

@@ -94,5 +94,25 @@ TEST(ServerLinesTest, RejectedEntriesAreQuotedAndAnEmptyListIsTold) {
   EXPECT_TRUE(rejectedEntriesText(entries, true).contains(QStringLiteral("Nessun client")));
 }
 
+// What the list shows of a client's text: printable characters only, the first 200 at most.
+TEST(ServerLinesTest, ListedClientTextIsPrintableAndShort) {
+  const struct {
+    QByteArray arrival;
+    QString listed;
+  } cases[] = {
+      {"abc", QStringLiteral("abc")},
+      {"\xe8 \x80", QStringLiteral("\u00e8 \u20ac")},  // Windows-1252
+      {QByteArray("a\r\nb\tc\x01" "d\x7f"), QStringLiteral("a  b c d")},
+      {QByteArray("\x81\0\x1b[2J", 6), QStringLiteral("[2J")},
+      {"\r\n\x01", QString()},
+      {QByteArray(300, 'x'), QString(200, u'x')},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(listedClientText(c.arrival), c.listed) << c.arrival.toHex().toStdString();
+  EXPECT_EQ(clientTextHeldBackLine(2),
+            QStringLiteral(
+                "Testo dei client non mostrato: ne arriva troppo (al massimo 2 righe al secondo)"));
+}
+
 }  // namespace
 }  // namespace vendolin::tsservers

@@ -275,18 +275,48 @@ TEST_F(SignalServerTest, AClientThatReadsNothingIsDroppedPastOneMebibyteUnsent) 
 
 // --- Client text ---------------------------------------------------------------------------
 
-TEST_F(SignalServerTest, TSServerListsAtMostAThousandCharactersOfAnArrival) {
+TEST_F(SignalServerTest, TSServerListsAtMostTwoHundredPrintableCharactersOfAnArrival) {
   auto server = start(kSignalServerTSServer);
   auto client = connectClient(*server);
   listed.clear();
   QByteArray text(5000, 'a');
   text[0] = '\xe8';  // "è" as Windows writes it
+  text[4] = '\x1b';  // a control character is no text
   client->send(text);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, kWaitMs));
   QTest::qWait(100);
-  EXPECT_TRUE(listed.first().startsWith(QStringLiteral("èaaa")));
-  for (const QString& line : listed) EXPECT_LE(line.size(), 1000);
+  EXPECT_TRUE(listed.first().startsWith(QStringLiteral("èaaa aaa")));
+  for (const QString& line : listed) EXPECT_LE(line.size(), 200);
   EXPECT_EQ(server->clients(), std::vector<quint32>{1});
+}
+
+// Text comes faster than it is listed: ten lines at once, then two a second for all clients
+// together (on the program's monotonic clock); what comes beyond is read and dropped, and the
+// list says so once each time it begins.
+TEST_F(SignalServerTest, ClientTextIsListedAtABoundedRate) {
+  auto server = start(kSignalServerTSServer);
+  auto one = connectClient(*server);
+  auto two = connectClient(*server);
+  listed.clear();
+  const QString heldBack = clientTextHeldBackLine(2);
+  auto sendAndWait = [&](Client& client, const QByteArray& text) {
+    const qsizetype before = listed.size();
+    client.send(text);
+    // Each arrival is listed, or dropped without a word: a moment is time enough to read it.
+    static_cast<void>(QTest::qWaitFor([&] { return listed.size() > before; }, 300));
+    return listed.size() - before;
+  };
+  for (int i = 0; i < 10; ++i) sendAndWait(i % 2 ? *one : *two, QByteArray::number(i));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 10; }, kWaitMs)) << listed.size();
+  EXPECT_EQ(sendAndWait(*one, "more"), 1);
+  EXPECT_EQ(listed.last(), heldBack);
+  EXPECT_EQ(sendAndWait(*two, "and more"), 0);
+  fake_.clock->advanceMs(1000);  // two more lines' worth
+  EXPECT_EQ(sendAndWait(*one, "a"), 1);
+  EXPECT_EQ(sendAndWait(*two, "b"), 1);
+  EXPECT_EQ(sendAndWait(*one, "c"), 1);
+  EXPECT_EQ(listed.mid(11), QStringList({"a", "b", heldBack}));
+  EXPECT_EQ(server->clients(), (std::vector<quint32>{1, 2}));
 }
 
 // --- Disconnetti Utente --------------------------------------------------------------------
@@ -376,14 +406,44 @@ INSTANTIATE_TEST_SUITE_P(Table, AllowedPeerTest,
                            return std::string(i.param.name);
                          });
 
-TEST_F(SignalServerTest, InvalidAllowListEntriesAreToldOnceAndTheValidOnesHold) {
+TEST_F(SignalServerTest, InvalidAllowListEntriesAreListedOnceAndTheValidOnesHold) {
   setSetting(setting::kServerAllowedClients, QStringLiteral("pippo, 127.0.0.1"));
   auto server = start(kSignalServerTSServer);
-  ASSERT_EQ(fake_.dialogs->texts().size(), 1);
-  EXPECT_TRUE(fake_.dialogs->texts().first().contains(QStringLiteral("\"pippo\"")));
-  EXPECT_EQ(server->problem(), fake_.dialogs->texts().first());
+  // In the connections list, never in a box the load would wait on.
+  EXPECT_TRUE(fake_.dialogs->texts().isEmpty());
+  EXPECT_TRUE(server->problem().isEmpty());
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_TRUE(listed.first().contains(QStringLiteral("\"pippo\""))) << listed.first().toStdString();
+  EXPECT_FALSE(listed.first().contains(QStringLiteral("Nessun client")));
   auto client = connectClient(*server);
   EXPECT_TRUE(client->waitForBytes(14));
+  EXPECT_EQ(listed.size(), 2);
+}
+
+// The list as the README writes it, typed into settings.ini by hand: the peers it names are
+// accepted and a peer of the loopback's own network that it does not name is refused.
+TEST(SignalServerAllowListTest, TheListOfSettingsIniAdmitsTheNamedPeersOnly) {
+  TempDir dir;
+  dir.write(QStringLiteral("settings.ini"),
+            "[server]\nlistening_port=0\nallowed_clients=127.0.0.1, 127.0.0.5\n");
+  test::FakeServices fake(dir.path());
+  QStringList listed;
+  SignalServer server(*fake.services, kSignalServerTSServer);
+  QObject::connect(&server, &SignalServer::listLine,
+                   [&](const QString& line) { listed.append(line); });
+  ASSERT_TRUE(server.listen());
+  EXPECT_TRUE(listed.isEmpty()) << listed.join(u'\n').toStdString();
+
+  Client one(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.1")));
+  ASSERT_TRUE(one.waitForBytes(14));
+  Client five(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.5")));
+  ASSERT_TRUE(five.waitForBytes(14));
+  Client two(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+  ASSERT_TRUE(two.waitUntilClosed());
+  EXPECT_EQ(two.received, QByteArray());
+  EXPECT_EQ(server.clients(), (std::vector<quint32>{1, 2}));
+  EXPECT_EQ(listed.last(), QStringLiteral("Connessione rifiutata: 127.0.0.2 non è tra i client "
+                                          "ammessi (server/allowed_clients)"));
 }
 
 // --- Slots freed ---------------------------------------------------------------------------

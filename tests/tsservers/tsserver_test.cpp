@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "common/cp1252.h"
 #include "common/textrecord.h"
@@ -51,6 +55,15 @@ class TSServerTest : public TradeStationWindowTest<TSServer> {
   static void watch(PositionConfigValues& v, int r, const QString& system, const QString& symbol) {
     v.rows[r].sistema = system;
     v.rows[r].Text1a = symbol;
+  }
+
+  // The strategy "Trend" on "ES" watched on row 3, channel "3", a tenth of a second apart.
+  void writeTrendOnChannel3() {
+    PositionConfigValues v = config();
+    watch(v, 3, "Trend", "ES");
+    v.rows[3].canale = QStringLiteral("3");
+    v.ritardo = QStringLiteral("0.1");
+    writeConfig(v);
   }
 
   std::unique_ptr<ServerClient> connectClient() {
@@ -583,11 +596,7 @@ TEST_F(TSServerTest, AClientThatLeftIsSkipped) {
 // A change to short 2 on channel "3": the client gets the position line's bytes, nothing
 // before or after them; the strategy's record going sends the closing line.
 TEST_F(TSServerTest, TheWireCarriesThePositionLineExactly) {
-  PositionConfigValues v = config();
-  watch(v, 3, "Trend", "ES");
-  v.rows[3].canale = QStringLiteral("3");
-  v.ritardo = QStringLiteral("0.1");
-  writeConfig(v);
+  writeTrendOnChannel3();
   table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Short 2"));
   open();
   auto client = connectClient();
@@ -603,6 +612,64 @@ TEST_F(TSServerTest, TheWireCarriesThePositionLineExactly) {
   ASSERT_TRUE(client->waitForBytes(flat.size()));
   QTest::qWait(50);
   EXPECT_EQ(client->received, flat);
+}
+
+// A client that sends junk without pause, from a thread of its own, until it goes.
+class JunkClient {
+ public:
+  explicit JunkClient(quint16 port) {
+    thread_ = std::thread([this, port] {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+      if (!socket.waitForConnected(10000)) return;
+      QByteArray junk(1000, 'x');
+      for (qsizetype i = 0; i < junk.size(); ++i) junk[i] = char(i * 37 % 256);
+      while (!stop_ && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.write(junk);
+        static_cast<void>(socket.waitForBytesWritten(100));
+      }
+    });
+  }
+  ~JunkClient() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// One client flooding the server with junk never holds the others' messages back: the next
+// position change reaches another client at the next tick, and the list shows little of the
+// junk, printable only.
+TEST_F(TSServerTest, AClientSendingJunkWithoutPauseNeverDelaysTheOthers) {
+  writeTrendOnChannel3();
+  open();
+  w->show();  // its list lays out every line it gets, as on the screen
+  auto client = connectClient();
+  const JunkClient junk(w->sckServer->serverPort());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->sckServer->intMax() == 2; }, 10000));
+  QTest::qWait(3000);  // the junk pours in
+
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Short 2"));
+  QElapsedTimer sent;
+  sent.start();
+  w->Timer3->start();
+  const QByteArray shortTwo = "03 A 2026/12/14 10.30.05   Posizione attuale    (4500)   -2 SHORT";
+  ASSERT_TRUE(client->waitForBytes(kGreeting.size() + shortTwo.size()))
+      << "after " << sent.elapsed() << " ms";
+  // The tick is due 1.3 s after the timer starts; the junk may not make it much later.
+  EXPECT_LT(sent.elapsed(), 2000);
+  EXPECT_EQ(client->received, kGreeting + shortTwo);
+  w->Timer3->stop();
+
+  const QStringList lines = listed(w->List2);
+  EXPECT_LT(lines.size(), 40);
+  for (const QString& line : lines) {
+    EXPECT_LE(line.size(), 200);
+    for (const QChar c : line) EXPECT_TRUE(c.isPrint()) << line.toStdString();
+  }
 }
 
 // ---- With a real signal-server client ----

@@ -2,7 +2,8 @@
 
   http_server.py               the answers a file server cannot give (below)
   http_server.py --files DIR   serves DIR as `python3 -m http.server` does, with connections
-                               kept open
+                               kept open; a file F beside which lies "F.delay", holding a
+                               number of seconds, is answered that much later
   http_server.py --silent      accepts connections and never sends a byte
 
 Both HTTP modes speak HTTP/1.1 with Nagle's algorithm off: http.server writes an answer's
@@ -17,10 +18,15 @@ The answers:
   /query      the decoded query, one "name=value" line per parameter (UTF-8)
   /headers    the request's headers
   /peer       the client's port, which stays the same while a connection is kept open
+  /large/N    N bytes of "x", their length said ahead
+  /endless?record=FILE
+              up to 400 MB of "x" with no length said ahead (the connection's end ends it);
+              when it stops, FILE gets the number of bytes it managed to send
 
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
 import functools
+import os
 import socket
 import sys
 import time
@@ -64,6 +70,36 @@ class Cases(BaseHTTPRequestHandler):
             self.answer(200, str(self.headers).encode("utf-8"))
         elif parts.path == "/peer":
             self.answer(200, str(self.client_address[1]).encode("ascii"))
+        elif parts.path.startswith("/large/"):
+            size = int(parts.path.rsplit("/", 1)[1])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b"x" * 65536
+            try:
+                while size > 0:
+                    self.wfile.write(chunk[:size])
+                    size -= len(chunk)
+            except OSError:
+                pass
+            self.close_connection = True
+        elif parts.path == "/endless":
+            record = dict(parse_qsl(parts.query))["record"]
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"x" * 65536
+            sent = 0
+            try:
+                while sent < 400 * 1024 * 1024:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    sent += len(chunk)
+            except OSError:
+                pass
+            with open(record, "w") as f:
+                f.write(str(sent))
+            self.close_connection = True
         else:
             self.answer(404, b"not found\n")
 
@@ -74,6 +110,23 @@ class Files(SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        delay = self.translate_path(self.path) + ".delay"
+        if os.path.isfile(delay):
+            with open(delay) as f:
+                time.sleep(float(f.read()))
+        try:
+            super().do_GET()
+        except (BrokenPipeError, ConnectionResetError):
+            # The client gave up waiting.
+            self.close_connection = True
+
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
 
 
 def silent():

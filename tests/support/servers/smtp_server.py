@@ -5,7 +5,8 @@
 Appends one JSON line to RECORD for every message it accepts: the envelope ("from", "to"), the
 login used ("login", null without one), the data as it arrived ("data", its bytes as Latin-1)
 and its Subject and text as a mail program shows them ("subject", "body").
---login refuses mail until that login is given (over plain connections too); --refuse refuses
+--login refuses mail until that login is given (over plain connections too), and appends the
+user name of every login tried, right or wrong, as one line to RECORD.logins; --refuse refuses
 that recipient; --tls offers STARTTLS with that certificate and key.
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
@@ -63,6 +64,8 @@ def main():
         user, password = (s.encode() for s in args.login)
 
         def authenticator(server, session, envelope, mechanism, auth_data):
+            with open(args.record + ".logins", "a", encoding="utf-8") as f:
+                f.write(auth_data.login.decode(errors="replace") + "\n")
             ok = auth_data.login == user and auth_data.password == password
             return AuthResult(success=ok, handled=False,
                               auth_data=auth_data.login.decode() if ok else None)

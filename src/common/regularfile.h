@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace vendolin {
+
+// The first bytes of a file that another program leaves for us to read, with its size and
+// modification time as they were when it was read.
+struct RegularFileHead {
+  QByteArray bytes;
+  qint64 size = 0;
+  QDateTime modified;
+};
+
+struct RegularFileRead {
+  std::optional<RegularFileHead> head;  // none when it was not read
+  QString reason;                       // why not, for the user
+};
+
+// Reads at most `maxBytes` from the start of the file at `localPath`, only when that path is a
+// regular file itself: a symbolic link is not followed (it could name any file the user can
+// read), and a pipe, socket or device is not read (opening one could wait for ever). The file
+// is opened without following a link and without waiting, and checked once open, so a name
+// swapped for something else between a listing and the read is refused too.
+RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes);
+
+}  // namespace vendolin
