@@ -174,7 +174,8 @@ int run(const RunOptions& options) {
     for (auto& t : targets) {
       t->clear();
       if (!connectClients(*t, count)) {
-        std::fprintf(stderr, "%s: the clients were not all greeted\n", qPrintable(t->name));
+        std::fprintf(stderr, "%s: the %d clients were not all %s\n", qPrintable(t->name), count,
+                     t->clients && t->clients->failed ? "connected" : "greeted");
         return 1;
       }
     }
