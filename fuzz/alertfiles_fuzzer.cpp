@@ -1,6 +1,7 @@
 // The MetaStock alert sources' files and titles: any bytes read as the alert-title file and as
 // the previous-position file, titles saved from the boxes of the alert-title window read back
-// as saved, and alert windows looked up by title among any windows.
+// as saved, alert windows looked up by title among any windows, and a system's look for its
+// alerts, the windows listed anew for each kind.
 
 #include "common/cp1252.h"
 #include "fuzzing.h"
@@ -117,6 +118,71 @@ void titlesAreMatchedWhole(FuzzedDataProvider& in) {
                  "a title one character longer is another title", shown(title));
 }
 
+// One system's look for its alerts among any windows, some of which go when asked to close:
+// the windows are listed once for each kind with a title, and nothing for an empty one; each
+// window handed over is open, carries the kind's title and is the first such in that listing;
+// a window closed as one kind is never handed over as a later one.
+void eachAlertIsLookedForAnew(FuzzedDataProvider& in) {
+  sources::SystemTitles system;
+  const QString shared = typedText(in.ConsumeRandomLengthString(12));
+  // The four titles are the record's first four fields: empty, one title shared by several
+  // kinds, or any.
+  for (int kind = 0; kind < 4; ++kind) {
+    const int pick = in.ConsumeIntegralInRange(0, 2);
+    system.field(kind) =
+        pick == 0 ? QString() : pick == 1 ? shared : typedText(in.ConsumeRandomLengthString(12));
+  }
+  struct Window {
+    ListedWindow listed;
+    bool closes = false;
+    bool open = true;
+  };
+  QList<Window> desktop;
+  while (in.remaining_bytes() > 0 && desktop.size() < 8) {
+    const auto kind = sources::kAlertKinds[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
+    QString title = in.ConsumeBool() ? sources::alertTitle(system, kind)
+                                     : typedText(in.ConsumeRandomLengthString(12));
+    if (in.ConsumeBool()) title = title.toUpper();
+    desktop.append({{static_cast<WindowHandle>(desktop.size() + 1), title}, in.ConsumeBool()});
+  }
+
+  int listings = 0;
+  QList<ListedWindow> lastListing;
+  QList<WindowHandle> closed;
+  std::size_t kindIndex = 0;
+  const bool ended = !sources::lookForAlerts(
+      system,
+      [&] {
+        ++listings;
+        lastListing.clear();
+        for (const Window& w : desktop)
+          if (w.open) lastListing.append(w.listed);
+        return lastListing;
+      },
+      [&](sources::AlertKind kind, WindowHandle found) {
+        while (kindIndex < 4 && sources::kAlertKinds[kindIndex] != kind) ++kindIndex;
+        FUZZ_REQUIRE(kindIndex < 4, "the kinds come in their order");
+        ++kindIndex;
+        FUZZ_REQUIRE(!closed.contains(found), "a window closed as one kind is not judged again",
+                     shown(sources::alertTitle(system, kind)));
+        FUZZ_REQUIRE(found == sources::findAlertWindow(lastListing, sources::alertTitle(system, kind)),
+                     "the window handed over is the kind's first in the listing just taken");
+        Window& w = desktop[static_cast<qsizetype>(found - 1)];
+        FUZZ_REQUIRE(w.open, "only an open window is handed over");
+        if (w.closes) {
+          w.open = false;
+          closed.append(found);
+        }
+        return true;
+      });
+  FUZZ_REQUIRE(!ended, "the look ends only when asked to");
+  int titled = 0;
+  for (const sources::AlertKind kind : sources::kAlertKinds)
+    if (!sources::alertTitle(system, kind).isEmpty()) ++titled;
+  FUZZ_REQUIRE(listings == titled, "one listing for each kind with a title, none for an empty one",
+               QStringLiteral("%1 listings, %2 titles").arg(listings).arg(titled));
+}
+
 }  // namespace
 }  // namespace vendolin::fuzz
 
@@ -127,5 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   savedTitlesReadBack(in);
   FuzzedDataProvider again(data, size);
   titlesAreMatchedWhole(again);
+  FuzzedDataProvider look(data, size);
+  eachAlertIsLookedForAnew(look);
   return 0;
 }

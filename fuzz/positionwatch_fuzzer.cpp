@@ -115,10 +115,33 @@ void scanTicks(FuzzedDataProvider& in) {
     const QTime now(in.ConsumeIntegralInRange<int>(0, 23), in.ConsumeIntegralInRange<int>(0, 59),
                     in.ConsumeIntegralInRange<int>(0, 59));
 
+    // Now and then the user points the row at another strategy or symbol.
+    if (t > 0 && in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+      row.sistema = textFrom(in, {"Trend", "Tr", "Swing", ""}, 12);
+      row.Text1a = textFrom(in, {"ES", "NQ", "SIMBOLO", ""}, 8);
+    }
+
     const QString canale = row.canale;
     const PositionRow before = row;
+    const RowMemory memoryBefore = memory;
     const std::optional<PositionChange> change =
         tsservers::scanRow(row, memory, failed ? nullptr : &records, now, locale);
+    // A row whose strategy or symbol is not the one its memory set a position aside for takes,
+    // within its end time, the position of the record it finds.
+    if (!failed && tsservers::rowInUse(before) && tsservers::withinEndTime(before.ora, now) &&
+        (memoryBefore.sistema != before.sistema || memoryBefore.simbolo != before.Text1a)) {
+      for (const AlertsRecord& r : records) {
+        if (!r.system.startsWith(before.sistema) || r.symbol != before.Text1a) continue;
+        const double position =
+            textValue(before.pezzi) * tsservers::readPositionText(r.position).signedUnits();
+        if (std::isfinite(position) && std::fabs(position) < 1e15)
+          FUZZ_REQUIRE(textValue(row.posizioneprecedente) ==
+                           textValue(invariantNumberText(position)),
+                       "a row pointed at another strategy takes its position",
+                       shown(before.sistema + u' ' + before.Text1a + u' ' + r.position));
+        break;
+      }
+    }
     FUZZ_REQUIRE(row.canale == (canale.size() == 1 ? u'0' + canale : canale),
                  "a one-character channel gets its leading 0, any other stays",
                  shown(row.canale));

@@ -34,6 +34,33 @@ QString anyText(FuzzedDataProvider& in) {
   return typedText(QByteArray::fromStdString(in.ConsumeRandomLengthString(24)));
 }
 
+// A target exit closes a long only at a target above its entry, and a short only at one below
+// it; so no position closes at its target on the price that opened it. Told apart from a stop
+// exit by the same run without a target.
+void targetsLieBeyondTheEntry(const AlarmBoxes& before, const AlarmRun& run,
+                              const QLocale& locale, const QString& detail) {
+  AlarmBoxes noTarget = before;
+  noTarget.Text1005.clear();
+  const AlarmRun without = sources::runPriceAlarm(noTarget, locale);
+  if (without == run) return;  // the target played no part
+  FUZZ_REQUIRE(without.orders.isEmpty() && run.orders.size() == 1,
+               "a target closes an open position, never one opened on the same price", detail);
+  const double P = *sources::priceValue(before.Text103_1, locale);
+  const double entry = sources::priceValue(before.Text1001, locale).value_or(0.0);
+  const std::optional<double> target = sources::priceValue(before.Text1005, locale);
+  FUZZ_REQUIRE(target.has_value(), "only a number is a target", detail);
+  if (before.Text1000 == u"LONG") {
+    FUZZ_REQUIRE(run.orders[0] == QString::fromLatin1(sources::kLongAtTarget) && *target > entry &&
+                     P >= *target,
+                 "a long closes at a target above its entry", detail);
+  } else {
+    FUZZ_REQUIRE(before.Text1000 == u"SHORT" &&
+                     run.orders[0] == QString::fromLatin1(sources::kShortAtTarget) &&
+                     *target < entry && P <= *target,
+                 "a short closes at a target below its entry", detail);
+  }
+}
+
 // One run: only changed boxes are written, the target never; a stop written is a finite number;
 // the entry written is the price as it stands; at most an entry and then an exit are sent; an
 // exit leaves the position flat and disarmed, an entry alone a position of its side at the price.
@@ -46,6 +73,7 @@ void oneRun(const AlarmBoxes& before, const QLocale& locale) {
   }
   const AlarmBoxWrites& w = run.writes;
   FUZZ_REQUIRE(!w.Text1005, "the engine never writes the target", detail);
+  targetsLieBeyondTheEntry(before, run, locale, detail);
   FUZZ_REQUIRE((!w.Text104 || *w.Text104 != before.Text104) &&
                    (!w.Combo101 || *w.Combo101 != before.Combo101) &&
                    (!w.Combo102 || *w.Combo102 != before.Combo102) &&
@@ -121,9 +149,9 @@ void scalingAndDistances(FuzzedDataProvider& in, const QLocale& locale) {
   }
   const QString entry = anyText(in);
   const QString distance = anyText(in);
-  const AlarmBoxWrites target = sources::targetDistance(entry, distance, locale);
-  const AlarmBoxWrites stop =
-      sources::stopLossDistance(oneOf(in, {"LONG", "SHORT"}), entry, distance, locale);
+  const QString position = oneOf(in, {"LONG", "SHORT", "FLAT"});
+  const AlarmBoxWrites target = sources::targetDistance(position, entry, distance, locale);
+  const AlarmBoxWrites stop = sources::stopLossDistance(position, entry, distance, locale);
   FUZZ_REQUIRE(target == AlarmBoxWrites{.Text1005 = target.Text1005} &&
                    stop == AlarmBoxWrites{.Text4 = stop.Text4},
                "each distance writes its own box alone");
@@ -131,6 +159,23 @@ void scalingAndDistances(FuzzedDataProvider& in, const QLocale& locale) {
     if (box)
       FUZZ_REQUIRE(isFiniteNumberText(*box, locale), "a distance gives a finite number",
                    shown(*box));
+  // A distance of more than 0 puts the target on the side of the position's profit and the
+  // stop on the other: below a long's entry the stop, above it the target; a short the other
+  // way round.
+  // (The entry as the boxes write numbers, to 15 digits: the sums are written so too.)
+  const double d = sources::priceValue(distance, locale).value_or(0.0);
+  const std::optional<double> e = sources::priceValue(
+      numberText(sources::priceValue(entry, locale).value_or(0.0), locale), locale);
+  if (target.Text1005 && stop.Text4 && d > 0 && e) {
+    const double t = *sources::priceValue(*target.Text1005, locale);
+    const double s = *sources::priceValue(*stop.Text4, locale);
+    const bool isShort = position == u"SHORT";
+    const bool isLong = position == u"LONG";
+    FUZZ_REQUIRE(isShort ? t <= *e : t >= *e, "a target lies on the side of the profit",
+                 shown(position + u' ' + entry + u' ' + distance + u' ' + *target.Text1005));
+    FUZZ_REQUIRE(isLong ? s <= *e : s >= *e, "a stop lies on the side of the loss",
+                 shown(position + u' ' + entry + u' ' + distance + u' ' + *stop.Text4));
+  }
 }
 
 // Any instrument file: the code is its first characters, and the links name it.

@@ -1,5 +1,6 @@
-// The lenient, the locale and the shown number readings of box and cell texts, the number texts the
-// program writes, and the whole-number conversions that follow them.
+// The lenient (with or without an exponent), the locale and the shown number readings of box and
+// cell texts, the number texts the program writes, and the whole-number conversions that follow
+// them.
 
 #include <QLocale>
 
@@ -46,6 +47,11 @@ void readText(const QString& text) {
   const double lenient = textValue(text);
   FUZZ_REQUIRE(std::isfinite(lenient), "the lenient reading is a finite number", shown(text));
   wholeNumbers(lenient);
+  // Without an exponent an "e" ends the number as any other letter does.
+  QString noExponent = text;
+  noExponent.replace(u'e', u'#').replace(u'E', u'#');
+  FUZZ_REQUIRE(leadingValue(text, Exponent::EndsTheNumber) == leadingValue(noExponent),
+               "read without an exponent, an \"e\" ends the number", shown(text));
   for (const QLocale& locale : locales()) {
     for (const std::optional<double> v : {localeValue(text, locale), shownValue(text, locale)}) {
       if (!v) continue;

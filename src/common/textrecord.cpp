@@ -165,6 +165,32 @@ std::filesystem::path nativePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+// The permissions a new file gets: those of any new file of this process (read and write for
+// all, less its umask, which Linux tells in /proc/self/status), or the owner's alone.
+QFile::Permissions newFilePermissions(NewFileAccess access) {
+  unsigned mask = 077;  // the owner's alone
+  if (access == NewFileAccess::Ordinary) {
+    mask = 022;  // the usual umask, where the system does not tell it
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : status.readAll().split('\n')) {
+        bool ok = false;
+        const unsigned told = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+        if (ok) mask = told;
+      }
+    }
+  }
+  const unsigned mode = 0666u & ~mask;
+  QFile::Permissions p;
+  if (mode & 0400u) p |= QFile::ReadOwner | QFile::ReadUser;
+  if (mode & 0200u) p |= QFile::WriteOwner | QFile::WriteUser;
+  if (mode & 0040u) p |= QFile::ReadGroup;
+  if (mode & 0020u) p |= QFile::WriteGroup;
+  if (mode & 0004u) p |= QFile::ReadOther;
+  if (mode & 0002u) p |= QFile::WriteOther;
+  return p;
+}
+
 class SystemFileSync final : public FileSync {
  public:
   bool syncFile(int descriptor) override { return fsyncRetried(descriptor); }
@@ -211,7 +237,8 @@ FileSync& renameOnlyFileSync() {
   return sync;
 }
 
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, FileSync& sync) {
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, FileSync& sync,
+                         NewFileAccess access) {
   // A link is followed: the file it names is the one rewritten, as an editor would.
   QFileInfo target(localPath);
   if (target.isSymLink()) target = QFileInfo(target.symLinkTarget());
@@ -223,16 +250,17 @@ bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, File
   // On the disk before it takes the file's place: a power loss after the rename must not find
   // the new name on an empty file.
   if (!sync.syncFile(file.handle())) return false;
-  // The file keeps its permissions; a new one is the user's alone.
-  if (target.exists()) file.setPermissions(QFile::permissions(path));
+  // The file keeps its permissions; a new one gets those of its kind (the temporary file is the
+  // user's alone).
+  file.setPermissions(target.exists() ? QFile::permissions(path) : newFilePermissions(access));
   if (!sync.rename(file.fileName(), path)) return false;
   file.setAutoRemove(false);  // it is the file now
   return sync.syncFolder(target.absolutePath());
 }
 
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
-                            FileSync& sync) {
-  return writeFileAtomically(localPath, recordBytes(records), sync);
+                            FileSync& sync, NewFileAccess access) {
+  return writeFileAtomically(localPath, recordBytes(records), sync, access);
 }
 
 bool appendRecord(const Record& record, const QString& localPath) {

@@ -68,6 +68,11 @@ std::optional<bool> checkField(const std::optional<QString>& field);
 // The first field of a file; no value when the file is missing or holds no field.
 std::optional<QString> readFirstField(const QString& localPath);
 
+// Who may read a file that a rewrite makes new: whoever may read any new file of the user's
+// (read and write for all, less the umask, as the histories and every file the program
+// appends to), or the user alone (a file that holds a password, even a protected one).
+enum class NewFileAccess { Ordinary, OwnerOnly };
+
 // What a whole rewrite asks of the file system beyond writing: each step true when it went.
 // Tests put their own in place to see the steps in order or make one fail.
 class FileSync {
@@ -94,11 +99,22 @@ FileSync& renameOnlyFileSync();
 // or the new one whole. False when the file could not be written, or the new one could not be
 // made sure of (a failed sync of the folder: it is in place, but may not survive a power
 // loss). Temporary files that an earlier save of the same file left behind (killed before its
-// rename: the file's name, ".vendolin-tmp-" and six letters or digits) are removed first.
+// rename: the file's name, ".vendolin-tmp-" and six letters or digits) are removed first. A
+// file that was there keeps its permissions; a new one gets those of `access`.
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
-                         FileSync& sync = systemFileSync());
+                         FileSync& sync = systemFileSync(),
+                         NewFileAccess access = NewFileAccess::Ordinary);
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
-                            FileSync& sync = systemFileSync());
+                            FileSync& sync = systemFileSync(),
+                            NewFileAccess access = NewFileAccess::Ordinary);
+inline bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
+                                NewFileAccess access) {
+  return writeFileAtomically(localPath, bytes, systemFileSync(), access);
+}
+inline bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
+                                   NewFileAccess access) {
+  return writeRecordsAtomically(records, localPath, systemFileSync(), access);
+}
 
 // Histories: one record appended, flushed and the file closed again.
 bool appendRecord(const Record& record, const QString& localPath);

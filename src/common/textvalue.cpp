@@ -49,9 +49,11 @@ std::optional<double> wholeNumber(QStringView t, qsizetype i, QByteArray& number
 
 }  // namespace
 
-double textValue(QStringView text) { return leadingValue(text).value_or(0.0); }
+double textValue(QStringView text, Exponent exponent) {
+  return leadingValue(text, exponent).value_or(0.0);
+}
 
-std::optional<double> leadingValue(QStringView text) {
+std::optional<double> leadingValue(QStringView text, Exponent exponent) {
   QByteArray number;
   qsizetype i = 0;
   auto skip = [&] {
@@ -77,7 +79,7 @@ std::optional<double> leadingValue(QStringView text) {
     }
   }
   if (!digits) return std::nullopt;
-  takeExponent(text, i, number, true);
+  if (exponent == Exponent::Read) takeExponent(text, i, number, true);
   bool ok = false;
   const double v = number.toDouble(&ok);
   if (!ok || !std::isfinite(v)) return std::nullopt;

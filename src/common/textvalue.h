@@ -9,15 +9,20 @@
 
 namespace vendolin {
 
+// Whether the lenient reading takes an exponent after the digits ("1e3" is 1000), or the "e"
+// ends the number like any other character ("1e3" is 1), as in readings of digits with a point
+// alone.
+enum class Exponent { Read, EndsTheNumber };
+
 // The lenient number of a text, as boxes and cells are read: blanks, tabs and line feeds
 // anywhere are skipped, then an optional sign, digits with at most one point and an optional
 // exponent; the first other character ends the number (so "1,25" reads 1). A text without a
 // leading number reads 0; so does a number too large for a double.
-double textValue(QStringView text);
+double textValue(QStringView text, Exponent exponent = Exponent::Read);
 
 // The same reading, telling a text that does not begin with a number (or whose number is too
 // large for a double) from one that reads 0: no value for it.
-std::optional<double> leadingValue(QStringView text);
+std::optional<double> leadingValue(QStringView text, Exponent exponent = Exponent::Read);
 
 // The system's conversion of numeric text: the locale's decimal separator and digit grouping,
 // blanks around the number allowed. Empty or non-numeric text does not convert.

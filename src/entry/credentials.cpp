@@ -25,7 +25,9 @@ CredentialsWrite writeCredentials(const QString& localPath, const QString& email
       passwordKept = false;  // never stored in clear
     }
   }
-  if (!writeRecordsAtomically(records, localPath)) return CredentialsWrite::Failed;
+  // The remembered e-mail and protected password are the user's alone.
+  if (!writeRecordsAtomically(records, localPath, NewFileAccess::OwnerOnly))
+    return CredentialsWrite::Failed;
   return passwordKept ? CredentialsWrite::Written : CredentialsWrite::WrittenWithoutPassword;
 }
 

@@ -50,8 +50,8 @@ bool openOrTell(Services& services, const QString& documentOrAddress,
 }
 
 bool saveConfigurationOrTell(Services& services, const QList<Record>& records,
-                             const QString& windowsPath) {
-  if (writeRecordsAtomically(records, services.paths.forWriting(windowsPath))) return true;
+                             const QString& windowsPath, NewFileAccess access) {
+  if (writeRecordsAtomically(records, services.paths.forWriting(windowsPath), access)) return true;
   services.dialogs->message(QStringLiteral("Impossibile salvare la configurazione nel file ") +
                             services.paths.shownPath(windowsPath));
   return false;

@@ -71,10 +71,11 @@ enum class WhenMissing { Tell, Quiet };
 bool openOrTell(Services& services, const QString& documentOrAddress,
                 const QString& workingFolder = {}, WhenMissing missing = WhenMissing::Tell);
 
-// Rewrites a window's configuration file (a Windows path) with `records`; when it cannot be
-// written, the user is told which file. False then.
+// Rewrites a window's configuration file (a Windows path) with `records`, a new one readable as
+// `access` says; when it cannot be written, the user is told which file. False then.
 bool saveConfigurationOrTell(Services& services, const QList<Record>& records,
-                             const QString& windowsPath);
+                             const QString& windowsPath,
+                             NewFileAccess access = NewFileAccess::Ordinary);
 
 // What the user reads when a setting the window needs is empty: `what` (the thing missing,
 // "Indirizzo web del fornitore"), " non impostato: indicarlo alla voce ", the key and the

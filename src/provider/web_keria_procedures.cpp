@@ -12,10 +12,10 @@ receivers::ConditionalOrderOutcome Web_keria::ordinicondizionati(
   const QPointer<Web_keria> self(this);
   receivers::OrderWindowValues v;
   v.tol = tol;
-  v.contratti = orderInputs_.contratti.number();
+  v.contratti = orderInputs_.contratti;
   v.variazione = orderInputs_.variazione;
   v.simbolotoll = orderInputs_.simbolotoll;
-  const double contratti = v.contratti;
+  const OrderValue contratti = v.contratti;
   receivers::ConditionalOrderOutcome out = receivers::ordinicondizionati(
       services_, receivers::kConditionalWeb_keria, std::move(ordinecondizionato),
       piattaforma->currentText(), v, this);
@@ -23,7 +23,7 @@ receivers::ConditionalOrderOutcome Web_keria::ordinicondizionati(
   // A rule that fired set the platform and the quantity; otherwise both stay as they were.
   if (v.tol != tol || v.contratti != contratti) {
     tol = v.tol;
-    orderInputs_.contratti = OrderValue(v.contratti);
+    orderInputs_.contratti = v.contratti;
   }
   return out;
 }

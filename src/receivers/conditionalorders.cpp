@@ -1,6 +1,7 @@
 #include "receivers/conditionalorders.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -69,44 +70,77 @@ std::vector<ConditionalStep> applyConditionalRules(ConditionalOrder& order) {
   return steps;
 }
 
-std::vector<PlacedOrder> ordinicondizionati(Services& services,
-                                            const ConditionalOrderProfile& profile,
-                                            ConditionalOrder& order, const QString& platformBox,
-                                            OrderWindowValues& values, QObject* window) {
+namespace {
+
+// The rules on the order, each step placed on the window's values; the quantity of every step
+// is `quantityText` where the window's copy takes it from its record, else the step's number.
+std::vector<PlacedOrder> placeConditionalSteps(Services& services,
+                                               const ConditionalOrderProfile& profile,
+                                               ConditionalOrder& order,
+                                               const QString& platformBox,
+                                               OrderWindowValues& values, QObject* window,
+                                               const std::optional<QString>& quantityText) {
   const OrderPlacement& placement = *profile.placement;
   const QPointer<QObject> alive(window);
+  const std::optional<QString> quantityFault =
+      quantityText ? conditionalQuantityFault(*quantityText) : std::nullopt;
   std::vector<PlacedOrder> orders;
   applyConditionalRules(order, [&](const ConditionalStep& step) {
     if (window && !alive) return false;
-    values.contratti = step.contratti;
+    values.contratti = quantityText ? OrderValue(*quantityText) : OrderValue(step.contratti);
     values.tol = profile.platform == ConditionalOrderProfile::Platform::Box
                      ? platformBox
                      : order.piattaformaordine;
     const MacroBuild build = buildOrderLines(placement, values);
     if (!step.side) return true;
-    const Placed placed =
-        placeOrder(services, placement, values, build,
-                   *step.side == OrderSide::Buy ? OrderLine::Buy : OrderLine::Sell);
+    Placed placed = Placed::Failed;
+    if (quantityFault) {
+      services.dialogs->tell(QString::fromLatin1(kDriverNoticeKind),
+                             *quantityFault + QStringLiteral("\nL'ordine non è stato eseguito."));
+    } else {
+      placed = placeOrder(services, placement, values, build,
+                          *step.side == OrderSide::Buy ? OrderLine::Buy : OrderLine::Sell);
+    }
     orders.push_back({step, placed});
     return placed != Placed::Failed || profile.failedOrder == FailedStep::Skip;
   });
   return orders;
 }
 
+}  // namespace
+
+std::vector<PlacedOrder> ordinicondizionati(Services& services,
+                                            const ConditionalOrderProfile& profile,
+                                            ConditionalOrder& order, const QString& platformBox,
+                                            OrderWindowValues& values, QObject* window) {
+  return placeConditionalSteps(services, profile, order, platformBox, values, window,
+                               std::nullopt);
+}
+
 ConditionalOrder conditionalOrder(const ConditionalOrderRecord& r) {
+  // Digits with a point: an exponent is no part of the record's numbers.
+  const auto value = [](const QString& text) { return textValue(text, Exponent::EndsTheNumber); };
   ConditionalOrder o;
   o.condizioneordine = r.condizione;
-  o.prezzoallarme = textValue(r.prezzoallarme);
-  o.prezzoultimo = textValue(r.ultimoprezzo);
+  o.prezzoallarme = value(r.prezzoallarme);
+  o.prezzoultimo = value(r.ultimoprezzo);
   o.statoposizione = r.statoposizione;
   o.azioneordine = r.azione;
-  o.pezziordine = textValue(r.quantitaordine);
-  o.prezzocarico = textValue(r.carico);
-  o.distanzastop = textValue(r.distanzastop);
-  o.livellostop = textValue(r.livellostop);
-  o.distanzatrailing = textValue(r.distanzatrailing);
+  o.pezziordine = value(r.quantitaordine);
+  o.prezzocarico = value(r.carico);
+  o.distanzastop = value(r.distanzastop);
+  o.livellostop = value(r.livellostop);
+  o.distanzatrailing = value(r.distanzatrailing);
   o.piattaformaordine = r.piattaformaordine;
   return o;
+}
+
+std::optional<QString> conditionalQuantityFault(const QString& quantitaordine) {
+  static const QRegularExpression kLots(QStringLiteral(R"(^[0-9]+(\.[0-9]+)?$)"));
+  if (kLots.match(quantitaordine).hasMatch() && textValue(quantitaordine) > 0) return std::nullopt;
+  return QStringLiteral("La quantità dell'ordine condizionato (\"%1\") non è un numero di "
+                        "contratti maggiore di 0.")
+      .arg(quantitaordine);
 }
 
 ConditionalOrderOutcome ordinicondizionati(Services& services,
@@ -117,7 +151,8 @@ ConditionalOrderOutcome ordinicondizionati(Services& services,
   ConditionalOrder order = conditionalOrder(record);
   const double stopBefore = order.livellostop;
   ConditionalOrderOutcome out;
-  out.orders = ordinicondizionati(services, profile, order, platformBox, values, window);
+  out.orders = placeConditionalSteps(services, profile, order, platformBox, values, window,
+                                     record.quantitaordine);
   // Each entry or stop-out that asked for an order wrote the position and the entry price; an
   // entry wrote the stop too, which the trailing rules may have moved since.
   bool stopWritten = order.livellostop != stopBefore;

@@ -118,10 +118,12 @@ std::vector<PlacedOrder> ordinicondizionati(Services& services,
                                             OrderWindowValues& values, QObject* window = nullptr);
 
 // The record `ordinecondizionato` of the launcher and the provider window: the same values as
-// texts. Every number is read by its leading number (a point as decimal separator; empty or
-// non-numeric text is 0). The rules write `statoposizione`, `carico` (the text of
-// `ultimoprezzo` at an entry, "0" at a stop-out) and `livellostop` (its number with a point,
-// fractions kept, so it reads back as the same number).
+// texts. Every number is read by its leading number: digits with a point as decimal separator,
+// anything else (a comma, a letter, an "e") ends it; empty or non-numeric text is 0. The
+// quantity of every order is the text of `quantitaordine` as it stands, which an order takes
+// only when it is a number of lots (conditionalQuantityFault). The rules write
+// `statoposizione`, `carico` (the text of `ultimoprezzo` at an entry, "0" at a stop-out) and
+// `livellostop` (its number with a point, fractions kept, so it reads back as the same number).
 struct ConditionalOrderRecord {
   QString condizione;
   QString prezzoallarme;
@@ -141,6 +143,11 @@ struct ConditionalOrderRecord {
 // The record's values as the rules take them.
 ConditionalOrder conditionalOrder(const ConditionalOrderRecord& record);
 
+// Why an order of the record cannot take `quantitaordine` as its quantity: a text that is no
+// number more than 0 (digits with at most one point, nothing else) would make a line of no lots
+// or of a word. None when it can.
+std::optional<QString> conditionalQuantityFault(const QString& quantitaordine);
+
 // What one call on a record did: the record as the rules left it, and each order asked for.
 struct ConditionalOrderOutcome {
   ConditionalOrderRecord ordinecondizionato;
@@ -148,8 +155,10 @@ struct ConditionalOrderOutcome {
 };
 
 // `ordinicondizionati` on a record (the launcher's and the provider's copies): the rules on its
-// values, and the fields the rules wrote put back into it. An empty record, which is all either
-// window ever has, meets no rule: nothing changes and no order is asked for.
+// values, and the fields the rules wrote put back into it. Each step sets the window's
+// `contratti` to the text of `quantitaordine`; an order whose quantity is no number is not
+// placed, and the user is told (it fails, as a line that did not start). An empty record, which
+// is all either window ever has, meets no rule: nothing changes and no order is asked for.
 ConditionalOrderOutcome ordinicondizionati(Services& services,
                                            const ConditionalOrderProfile& profile,
                                            ConditionalOrderRecord record,

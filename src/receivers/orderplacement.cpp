@@ -9,7 +9,8 @@ namespace vendolin::receivers {
 MacroBuild buildOrderLines(const OrderPlacement& placement, OrderWindowValues& values) {
   MacroValues& lines = values.lines;
   lines.tol = values.tol;
-  lines.contratti = MacroQuantity(values.contratti);
+  lines.contratti = values.contratti.isNumber() ? MacroQuantity(values.contratti.number())
+                                                : MacroQuantity::fromText(values.contratti.text());
   lines.posizione = MacroQuantity(values.posizione);
   lines.simbolotoll = values.simbolotoll;
   lines.chiudi = values.chiudi;
@@ -29,7 +30,7 @@ Placed placeOrder(Services& services, const OrderPlacement& placement,
     OrderInputs inputs;
     inputs.tol = values.tol;
     inputs.simbolotoll = values.simbolotoll;
-    inputs.contratti = OrderValue(values.contratti);
+    inputs.contratti = values.contratti;
     inputs.variazione = values.variazione;
     // The run tells its outcome when it has run: now, or after a run it waits for.
     auto went = std::make_shared<std::optional<bool>>();

@@ -46,7 +46,7 @@ inline constexpr OrderPlacement kOrderPlacementWeb_keria{"Web_keria", std::nullo
 // and takes `tol`, `contratti` and the lines back after it.
 struct OrderWindowValues {
   QString tol;
-  double contratti = 0;
+  OrderValue contratti = 0.0;  // a number, or the text of a box or a field as it stands
   double posizione = 0;
   double variazione = 0;
   int chiudi = 0;

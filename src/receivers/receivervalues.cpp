@@ -44,7 +44,7 @@ OrderWindowValues ReceiverValues::orderValues(const MacroValues& lines) const {
 
 void ReceiverValues::takeOrderValues(const OrderWindowValues& v) {
   tol = v.tol;
-  contratti = v.contratti;
+  contratti = v.contratti.number();
 }
 
 }  // namespace vendolin::receivers

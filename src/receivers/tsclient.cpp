@@ -419,9 +419,10 @@ bool TSClient::Command4_Click() {
   std::optional<QString> sealed;
   if (!password.isEmpty()) sealed = services_.secrets->protect(password);
   const bool passwordLost = !password.isEmpty() && !sealed;
+  // The file holds the protected password and the mail account: the user's alone.
   const bool saved = saveConfigurationOrTell(
       services_, tsclientConfigRecords(currentConfig(sealed.value_or(QString()))),
-      QString::fromLatin1(kTSClientConfigPath));
+      QString::fromLatin1(kTSClientConfigPath), NewFileAccess::OwnerOnly);
   if (passwordLost)
     services_.dialogs->message(
         QStringLiteral("Impossibile proteggere la password: la password non è stata memorizzata."));

@@ -79,16 +79,15 @@ void AlertDetection::Timer3_Timer() {
 void AlertDetection::rilevasegnale1() {
   for (int i = 0; i < kSystems; ++i) {
     if (!wait(kBeforeSystemMs)) return;
-    const QList<ListedWindow> windows = services_.desktop->listWindows();
-    for (const AlertKind kind : kAlertKinds) {
-      // An empty title names no alert of this system.
-      const WindowHandle found = findAlertWindow(windows, alertTitle(titles[i], kind));
-      if (found == kNoWindow) continue;
-      // A window gone meanwhile takes no request; it is judged all the same, as closed.
-      services_.desktop->postCloseRequest(found);
-      if (!wait(kAfterCloseMs)) return;
-      if (!judge(i, kind)) return;
-    }
+    // The windows are listed anew for each kind: an alert just closed is not judged again.
+    const bool goOn = lookForAlerts(
+        titles[i], [this] { return services_.desktop->listWindows(); },
+        [this, i](AlertKind kind, WindowHandle found) {
+          // A window gone meanwhile takes no request; it is judged all the same, as closed.
+          services_.desktop->postCloseRequest(found);
+          return wait(kAfterCloseMs) && judge(i, kind);
+        });
+    if (!goOn) return;
   }
 }
 

@@ -83,8 +83,9 @@ inline const QString kAlertSound = QStringLiteral("c:\\vendolin\\sell.wav");
 //
 // MetaStock announces a trading system's signal by opening an alert window whose whole title
 // the user has recorded in the alert-title file. Every `Timer3` tick re-reads that file and,
-// for each system, lists the desktop's top-level windows once and looks in the list for the
-// system's four titles in order (whole, letter case ignored). Each alert window found is asked
+// for each system, looks for the system's four titles in order (whole, letter case ignored),
+// listing the desktop's top-level windows anew for each title, so a window closed as one kind
+// is never judged again as the next (lookForAlerts). Each alert window found is asked
 // to close and judged against the system's remembered position, read afresh from the
 // previous-position file (the other source window and the align buttons write it too). An
 // alert the rule acts on changes the word, which is written to the file at once; then the

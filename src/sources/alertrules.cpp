@@ -39,6 +39,18 @@ WindowHandle findAlertWindow(const QList<ListedWindow>& windows, const QString& 
   return kNoWindow;
 }
 
+bool lookForAlerts(const SystemTitles& system,
+                   const std::function<QList<ListedWindow>()>& listWindows,
+                   const std::function<bool(AlertKind, WindowHandle)>& found) {
+  for (const AlertKind kind : kAlertKinds) {
+    const QString& title = alertTitle(system, kind);
+    if (title.isEmpty()) continue;
+    const WindowHandle window = findAlertWindow(listWindows(), title);
+    if (window != kNoWindow && !found(kind, window)) return false;
+  }
+  return true;
+}
+
 std::optional<AlertAction> judgeAlert(AlertKind kind, const QString& word,
                                       const QString& quantityText) {
   const double quantity = textValue(quantityText);

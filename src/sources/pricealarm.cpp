@@ -193,7 +193,11 @@ AlarmRun runPriceAlarm(const AlarmBoxes& boxes, const QLocale& locale) {
     run.exit(kLongStopped);
   if (const std::optional<double> S = run.level(b.Text4); S && b.Text1000 == kShort && P >= *S)
     run.exit(kShortStopped);
-  if (const std::optional<double> TP = run.level(b.Text1005); TP && b.Text1000 == kLong && P >= *TP)
+  // A target lies beyond the entry on the position's side: one at or below a long's entry (a
+  // target typed while flat, a short's target) or at or above a short's is none, so no position
+  // closes on the price that opened it.
+  if (const std::optional<double> TP = run.level(b.Text1005);
+      TP && b.Text1000 == kLong && *TP > run.value(b.Text1001) && P >= *TP)
     run.exit(kLongAtTarget);
   if (const std::optional<double> TP = run.level(b.Text1005);
       TP && b.Text1000 == kShort && *TP < run.value(b.Text1001) && P <= *TP)
@@ -202,11 +206,12 @@ AlarmRun runPriceAlarm(const AlarmBoxes& boxes, const QLocale& locale) {
   return {run.writes(boxes), run.orders};
 }
 
-AlarmBoxWrites targetDistance(const QString& Text1001, const QString& Text1004,
-                              const QLocale& locale) {
+AlarmBoxWrites targetDistance(const QString& Text1000, const QString& Text1001,
+                              const QString& Text1004, const QLocale& locale) {
   AlarmBoxWrites w;
   const double entry = priceValue(Text1001, locale).value_or(0.0);
-  w.Text1005 = finiteText(entry + priceValue(Text1004, locale).value_or(0.0), locale);
+  const double distance = priceValue(Text1004, locale).value_or(0.0);
+  w.Text1005 = finiteText(Text1000 == kShort ? entry - distance : entry + distance, locale);
   return w;
 }
 

@@ -122,7 +122,8 @@ AlarmBoxes written(AlarmBoxes boxes, const AlarmBoxWrites& writes);
 //     "SELL" SHORT at P, stop E + SL, " SS"; the alarm stays armed;
 //  3. "<=" alarm: P <= A, the same entries;
 //  4. a LONG at or below its stop exits with " SS";  5. a SHORT at or above it with "SB ";
-//  6. a LONG at or above its target exits with "SS ";
+//  6. a LONG at or above its target exits with "SS ", the target taken only when it lies above
+//     the entry price (a target typed while flat, or a short's, is no long target);
 //  7. a SHORT at or below its target exits with "SB ", the target taken only when it lies
 //     below the entry price (the design "100000" or a long's target is no short target).
 // An exit: FLAT, entry "0", alarm disarmed (condition, action, level emptied), stop "0"; the
@@ -130,9 +131,10 @@ AlarmBoxes written(AlarmBoxes boxes, const AlarmBoxWrites& writes);
 // price. A price that is no number runs nothing; a level that is no number arms nothing.
 AlarmRun runPriceAlarm(const AlarmBoxes& boxes, const QLocale& locale = QLocale());
 
-// The target distance `Text1004`: the target `Text1005` = E + distance, whatever the position.
-AlarmBoxWrites targetDistance(const QString& Text1001, const QString& Text1004,
-                              const QLocale& locale = QLocale());
+// The target distance `Text1004`: the target `Text1005` = E - distance for a SHORT, E + distance
+// otherwise, on the side where the position takes its profit.
+AlarmBoxWrites targetDistance(const QString& Text1000, const QString& Text1001,
+                              const QString& Text1004, const QLocale& locale = QLocale());
 // The stop-loss distance `Text1002`: the stop `Text4` = E - distance for a LONG, E + distance
 // otherwise, as the entries set it.
 AlarmBoxWrites stopLossDistance(const QString& Text1000, const QString& Text1001,

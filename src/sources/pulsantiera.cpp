@@ -234,6 +234,11 @@ void Pulsantiera::connectHandlers() {
   ui::onChangeOrTypingEnd(Text103_1, [this] { Text103_1_Change(); });
   ui::onChangeOrTypingEnd(Text1002, [this] { Text1002_Change(); });
   ui::onChangeOrTypingEnd(Text1004, [this] { Text1004_Change(); });
+  // The engine and the distances read the other boxes as they stand once their typing ended:
+  // the "2" of a level "21350" typed while prices come is no level.
+  for (QLineEdit* box : {Combo101->lineEdit(), Text104, Combo102->lineEdit(), Text1000, Text1001,
+                         Text1005, Text4, Text1003})
+    ui::keepCommittedText(box);
   // Reception ticks on each change of the folder, besides its look every kLookEveryMs.
   connect(folder_, &SignalFolder::changed, this, [this] {
     if (Timer1->isActive()) Timer1_Timer();
@@ -388,10 +393,12 @@ void Pulsantiera::Text103_Change() {
 }
 
 void Pulsantiera::Text103_1_Change() {
-  const AlarmRun run =
-      runPriceAlarm({Text103_1->text(), Combo101->currentText(), Text104->text(),
-                     Combo102->currentText(), Text1000->text(), Text1001->text(), Text1005->text(),
-                     Text4->text(), Text1002->text(), Text1003->text()});
+  using ui::committedText;
+  const AlarmRun run = runPriceAlarm(
+      {committedText(Text103_1), committedText(Combo101->lineEdit()), committedText(Text104),
+       committedText(Combo102->lineEdit()), committedText(Text1000), committedText(Text1001),
+       committedText(Text1005), committedText(Text4), committedText(Text1002),
+       committedText(Text1003)});
   writeAlarmBoxes(run.writes);
   for (const QString& order : run.orders) {
     servizio = QStringLiteral("1");
@@ -401,11 +408,15 @@ void Pulsantiera::Text103_1_Change() {
 }
 
 void Pulsantiera::Text1002_Change() {
-  writeAlarmBoxes(stopLossDistance(Text1000->text(), Text1001->text(), Text1002->text()));
+  using ui::committedText;
+  writeAlarmBoxes(stopLossDistance(committedText(Text1000), committedText(Text1001),
+                                   committedText(Text1002)));
 }
 
 void Pulsantiera::Text1004_Change() {
-  writeAlarmBoxes(targetDistance(Text1001->text(), Text1004->text()));
+  using ui::committedText;
+  writeAlarmBoxes(targetDistance(committedText(Text1000), committedText(Text1001),
+                                 committedText(Text1004)));
 }
 
 void Pulsantiera::Command12_Click() { writeAlarmBoxes(azzera()); }

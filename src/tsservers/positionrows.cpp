@@ -164,6 +164,11 @@ PositionRows buildPositionRows(QWidget* parent, const PositionRowsProfile& profi
     place(rows.sendsms[r], C::Exe, top);
     if (!profile.exeTip.isEmpty()) rows.sendsms[r]->setToolTip(profile.exeTip);
     rows.delay[r] = hasDelay ? box(C::Delay, top, QString(), true) : nullptr;
+    // The strategy a row watches, its symbol, contracts, block and end time count for the scan
+    // once their typing ends: "Tr" on the way to "Trend2" is no strategy to take a position of.
+    for (QLineEdit* e : {rows.Text1a[r], rows.sistema[r], rows.pezzi[r], rows.simbolotol[r],
+                         rows.ora[r]})
+      ui::keepCommittedText(e);
 
     rows.posizioneprecedente[r] = box(C::PosPrec, top, QString(), false);
     rows.file[r] = box(C::File, top, twoDigits(r) + QStringLiteral(".txt"), false);
@@ -176,11 +181,11 @@ PositionRow PositionRows::read(int r) const {
   PositionRow row;
   row.canale = canale[r]->text();
   row.text1 = text1[r]->text();
-  row.Text1a = Text1a[r]->text();
-  row.sistema = sistema[r]->text();
-  row.pezzi = pezzi[r]->text();
-  row.simbolotol = simbolotol[r]->text();
-  row.ora = ora[r]->text();
+  row.Text1a = ui::committedText(Text1a[r]);
+  row.sistema = ui::committedText(sistema[r]);
+  row.pezzi = ui::committedText(pezzi[r]);
+  row.simbolotol = ui::committedText(simbolotol[r]);
+  row.ora = ui::committedText(ora[r]);
   row.Text2a = Text2a[r]->text();
   row.pos = pos[r]->text();
   row.prezzoin = prezzoin[r]->text();

@@ -94,7 +94,8 @@ struct PositionRows {
   int widthTwips = 0;
   int heightTwips = 0;
 
-  // Row r as the position scan reads it, and the scan's outcome shown in its boxes.
+  // Row r as the position scan reads it (the boxes the user types into as their typing last
+  // ended), and the scan's outcome shown in its boxes.
   PositionRow read(int r) const;
   void show(int r, const PositionRow& row);
 

@@ -1,5 +1,6 @@
 #include "tsservers/positiontick.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include "common/textrecord.h"
@@ -49,17 +50,27 @@ bool PositionTick::appendLine(const DrivePaths& paths, const QString& windowsPat
   return appendRecord({Field::text(ui::savedBoxText(line))}, paths.forWriting(windowsPath));
 }
 
+LastingFailure& PositionTick::unwritable(const QString& localPath) {
+  return unwritable_
+      .try_emplace(localPath, services_, QStringLiteral("registro"),
+                   [this](const QString& text) { window_.listLine(text); })
+      .first->second;
+}
+
 void PositionTick::log(const QString& windowsPath, const QString& line) {
   const QString local = services_.paths.forWriting(windowsPath);
-  LastingFailure& failure =
-      unwritable_
-          .try_emplace(local, services_, QStringLiteral("registro"),
-                       [this](const QString& text) { window_.listLine(text); })
-          .first->second;
+  LastingFailure& failure = unwritable(local);
   if (appendLine(services_.paths, windowsPath, line))
     failure.cleared();
   else
     failure.failed(logFailureText(services_.paths.shownPath(windowsPath)));
+}
+
+void PositionTick::openLog(const QString& windowsPath) {
+  const QString local = services_.paths.forWriting(windowsPath);
+  QFile file(local);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    unwritable(local).failed(logFailureText(services_.paths.shownPath(windowsPath)));
 }
 
 void PositionTick::run() {
@@ -73,6 +84,9 @@ void PositionTick::run() {
   const std::shared_ptr<bool> alive = alive_;
   const QString data = dateText(services_.clock->now().date());
   data_ = data;
+  // Both logs are there from the first tick on, the executed one empty until an order goes.
+  openLog(QString::fromLatin1(kReceivedLog));
+  openLog(QString::fromLatin1(kExecutedLog));
   window_.scanStarts();
 
   // A failed read is told by the watch, in the window's list and a notice.

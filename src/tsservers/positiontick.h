@@ -60,7 +60,7 @@ class PositionWindow {
 // rows 1 to `numerosimboli` in order and runs the window's change steps right after each row
 // whose position changed; it reads the table again after each change steps (they wait, and
 // the next row must see the table as it stands), while rows scanned back to back share one
-// read. From the first change to the tick's end `Timer3` is off; every tick ends by switching
+// read. Every tick opens the received and the executed log first, making each when missing. From the first change to the tick's end `Timer3` is off; every tick ends by switching
 // it on. A tick never runs inside another: one that comes due while the steps wait (the timer
 // switched on again meanwhile) is dropped, and the running tick goes on. A log that cannot be
 // written is told once (a line of the window's list and a notice, which holds no tick) until a
@@ -97,6 +97,10 @@ class PositionTick {
 
  private:
   void log(const QString& windowsPath, const QString& line);
+  // Opens a log for appending, which makes it when it is missing.
+  void openLog(const QString& windowsPath);
+  // The failure told when the log at `localPath` cannot be written.
+  LastingFailure& unwritable(const QString& localPath);
 
   Services& services_;
   AlertsWatch& watch_;
@@ -104,7 +108,7 @@ class PositionTick {
   QTimer& timer_;
   PositionTickProfile profile_;
   QMetaObject::Connection connection_;
-  std::vector<RowMemory> memory_;  // by row number
+  std::vector<RowMemory> memory_;  // each row's, for the strategy and symbol it watches
   bool running_ = false;
   int scannedOpen_ = -1;    // the opening of the table that the last scan read
   std::map<QString, LastingFailure> unwritable_;  // by log file

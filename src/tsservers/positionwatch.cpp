@@ -151,6 +151,9 @@ std::optional<PositionChange> scanRow(PositionRow& row, RowMemory& memory,
   // A table that could not be read says nothing about the strategy: the row stays as it was.
   if (!records) return std::nullopt;
   row.Text2a = kFlat;
+  // A position set aside for another strategy or symbol says nothing of the one watched now.
+  if (memory.sistema != row.sistema || memory.simbolo != row.Text1a)
+    memory = RowMemory{std::nullopt, row.sistema, row.Text1a};
 
   PositionChange c;
   c.channel = row.canale;

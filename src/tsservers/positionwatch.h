@@ -43,11 +43,15 @@ inline constexpr Colour kLongColour = colour::kGreen;
 inline constexpr Colour kShortColour = colour::kRed;
 inline constexpr Colour kDesktopColour = colour::kDesktop;
 
-// What a row remembers besides its boxes: the position the table showed for the row while it
-// was past its end time. The row stays flat while the table shows that same position, also
-// after midnight.
+// What a row remembers besides its boxes: the position the table showed for the row's strategy
+// while the row was past its end time. The row stays flat while the table shows that same
+// position of that strategy, also after midnight. The memory belongs to the strategy and symbol
+// the row watched: a row pointed at another strategy or symbol starts afresh, taking the new
+// strategy's position.
 struct RowMemory {
   std::optional<double> setAside;  // signed units, as the table shows them
+  QString sistema;                 // the strategy text and the symbol it was set aside for
+  QString simbolo;
 
   friend bool operator==(const RowMemory&, const RowMemory&) = default;
 };
@@ -149,7 +153,8 @@ bool rowInUse(const PositionRow& row);
 // "System" begins with the strategy text and whose "symbol" equals the symbol (letter case
 // counts). Its position, `pezzi` times the table's units, is compared with the remembered one;
 // with no record the remembered position closes. Past its end time the row is flat: a
-// remembered position closes once, and the position the table shows is set aside in `memory`.
+// remembered position closes once, and the position the table shows is set aside in `memory`
+// for the row's strategy and symbol (a row pointed elsewhere takes its new strategy's position).
 // Gives the change when the position moved, with the fields the row knows (`row`, `room`,
 // `vuq`, `data` and `firstScan` are the tick's); the row's boxes show the outcome.
 std::optional<PositionChange> scanRow(PositionRow& row, RowMemory& memory,

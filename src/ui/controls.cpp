@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kColourProperty = "vendolinBackColour";
 constexpr const char* kForeColourProperty = "vendolinForeColour";
 constexpr const char* kOwnFontProperty = "vendolinOwnFont";
+constexpr const char* kCommittedTextProperty = "vendolinCommittedText";
 
 QVariant colourValue(const Colour& c) {
   return QVariant::fromValue(QList<int>{c.red, c.green, c.blue});
@@ -40,7 +41,24 @@ void addKeepingText(QComboBox* box, int position, const QStringList& names) {
   box->setEditText(text);
 }
 
+void keepCommittedText(QLineEdit* box) {
+  if (box->property(kCommittedTextProperty).isValid()) return;
+  box->setProperty(kCommittedTextProperty, box->text());
+  // Connected before any handler of the box, so a handler reads the text it runs for.
+  QObject::connect(box, &QLineEdit::textChanged, box, [box] {
+    if (!box->isModified()) box->setProperty(kCommittedTextProperty, box->text());
+  });
+  QObject::connect(box, &QLineEdit::editingFinished, box,
+                   [box] { box->setProperty(kCommittedTextProperty, box->text()); });
+}
+
+QString committedText(const QLineEdit* box) {
+  const QVariant committed = box->property(kCommittedTextProperty);
+  return committed.isValid() ? committed.toString() : box->text();
+}
+
 void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler) {
+  keepCommittedText(box);
   // Typed and not yet handled.
   auto typed = std::make_shared<bool>(false);
   QObject::connect(box, &QLineEdit::textChanged, box, [box, typed, handler] {

@@ -47,6 +47,14 @@ QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, i
 // half-typed number never takes effect. The handler runs while `box` lives.
 void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler);
 
+// Keeps the box's committed text: what the program or a DDE link last wrote, or what the user
+// typed once the typing ended (Enter, or leaving the box). While the user types, the committed
+// text is the one before, so work that reads the box never takes a half-typed number.
+// onChangeOrTypingEnd keeps it for its box too.
+void keepCommittedText(QLineEdit* box);
+// The committed text of a box that keeps it; the text as it stands for any other box.
+QString committedText(const QLineEdit* box);
+
 // Inserts names into a box's list at `position` and leaves the box's text as it was, with no
 // entry chosen; the box's handlers do not run.
 void addKeepingText(QComboBox* box, int position, const QStringList& names);

@@ -136,7 +136,7 @@ TEST(TextRecordTest, FailedRewriteKeepsTheOldFile) {
 }
 
 // A rewrite keeps what the file was to the user: its permissions, and the file a link names
-// (the link stays a link); a new file is the user's alone.
+// (the link stays a link).
 TEST(TextRecordTest, ARewriteKeepsPermissionsAndFollowsALink) {
   TempDir dir;
   const QString path = dir.write(QStringLiteral("cfg.txt"), "\"old\"\r\n");
@@ -150,11 +150,52 @@ TEST(TextRecordTest, ARewriteKeepsPermissionsAndFollowsALink) {
   // Owner, group and others (the "user" bits of Qt's flags depend on who runs the test).
   const auto bits = [](QFile::Permissions p) { return p.toInt() & 0x7077; };
   EXPECT_EQ(bits(QFile::permissions(path)), bits(shared));
-  const QString fresh = dir.file(QStringLiteral("new.txt"));
-  ASSERT_TRUE(writeRecordsAtomically({{Field::number(1)}}, fresh));
-  EXPECT_EQ(bits(QFile::permissions(fresh)), bits(QFile::ReadOwner | QFile::WriteOwner));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 3);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
 }
+
+struct NewFileCase {
+  int umask;
+  NewFileAccess access;
+  int mode;  // of the new file; a file that was there keeps its own (0640)
+};
+
+std::string nameOf(const ::testing::TestParamInfo<NewFileCase>& p) {
+  return QStringLiteral("umask%1_%2")
+      .arg(p.param.umask, 3, 8, QChar(u'0'))
+      .arg(p.param.access == NewFileAccess::OwnerOnly ? "owner_only" : "ordinary")
+      .toStdString();
+}
+
+class NewFileModeTest : public ::testing::TestWithParam<NewFileCase> {};
+
+// A file a rewrite makes new is readable as any new file of the user's (read and write for
+// all, less the umask), as the files appended to beside it; one that holds a password is the
+// user's alone. An existing file keeps its mode whatever the umask.
+TEST_P(NewFileModeTest, ANewFileGetsTheModeOfItsKind) {
+  const NewFileCase& c = GetParam();
+  TempDir dir;
+  const test::ScopedUmask umask(c.umask);
+  const QString fresh = dir.file(QStringLiteral("C_01.txt"));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::number(1)}}, fresh, c.access));
+  EXPECT_EQ(TempDir::mode(fresh), c.mode);
+  const QString bytes = dir.file(QStringLiteral("wide.txt"));
+  ASSERT_TRUE(writeFileAtomically(bytes, "+39", c.access));
+  EXPECT_EQ(TempDir::mode(bytes), c.mode);
+
+  const QString kept = dir.write(QStringLiteral("kept.txt"), "\"old\"\r\n");
+  ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  ASSERT_TRUE(writeRecordsAtomically({{Field::number(2)}}, kept, c.access));
+  EXPECT_EQ(TempDir::mode(kept), 0640);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModeTest,
+                         ::testing::Values(NewFileCase{022, NewFileAccess::Ordinary, 0644},
+                                           NewFileCase{027, NewFileAccess::Ordinary, 0640},
+                                           NewFileCase{002, NewFileAccess::Ordinary, 0664},
+                                           NewFileCase{077, NewFileAccess::Ordinary, 0600},
+                                           NewFileCase{022, NewFileAccess::OwnerOnly, 0600},
+                                           NewFileCase{000, NewFileAccess::OwnerOnly, 0600}),
+                         nameOf);
 
 TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
   TempDir dir;

@@ -5,6 +5,7 @@
 #include "support/paramnames.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vendolin {
 namespace {
@@ -40,6 +41,18 @@ TEST(LeadingValueTest, NoneWithoutALeadingNumber) {
   EXPECT_EQ(leadingValue(u" -0.0 pts"), 0.0);
   EXPECT_EQ(leadingValue(u".5"), 0.5);
   EXPECT_EQ(leadingValue(u"21350abc"), 21350.0);
+}
+
+// Read without an exponent, digits with a point: an "e" ends the number as any letter does.
+TEST(LeadingValueTest, WithoutAnExponentTheEEndsTheNumber) {
+  for (const auto& [text, value] : {std::pair{"1e3", 1.0}, std::pair{"-3e2x", -3.0},
+                                    std::pair{" 2.5E+3", 2.5}, std::pair{"1 e 3", 1.0},
+                                    std::pair{"1e999", 1.0}, std::pair{"12,5", 12.0}}) {
+    EXPECT_EQ(leadingValue(QString::fromUtf8(text), Exponent::EndsTheNumber), value) << text;
+    EXPECT_EQ(textValue(QString::fromUtf8(text), Exponent::EndsTheNumber), value) << text;
+  }
+  EXPECT_EQ(leadingValue(u"e5", Exponent::EndsTheNumber), std::nullopt);
+  EXPECT_EQ(textValue(u"e5", Exponent::EndsTheNumber), 0.0);
 }
 
 struct LocaleCase {

@@ -11,6 +11,7 @@
 #include "platform/inet.h"
 #include "receivers/conditionalrecord.h"
 #include "support/fakeservices.h"
+#include "support/layout.h"
 #include "support/localservers.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
@@ -145,15 +146,11 @@ TEST_F(ClientProcedures, CalcolarapportoKeepsTheFraction) {
 // source box it does not have; the narrow window is 300 twips wide.
 TEST_F(ClientProcedures, LayoutsLinksAndWidth) {
   client.show();
-  const QList<QWidget*> controls = {client.Label1, client.Command8, client.Command9,
-                                    client.Command10};
-  QList<bool> hidden;
-  for (QWidget* w : controls) hidden.append(w->isHidden());
-  const int width = client.width();
+  const QStringList layout = test::layoutOf(client);
   client.vistaridotta();
+  EXPECT_EQ(test::layoutOf(client), layout);
   client.vistacompleta();
-  for (qsizetype i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]->isHidden(), hidden[i]);
-  EXPECT_EQ(client.width(), width);
+  EXPECT_EQ(test::layoutOf(client), layout);
   EXPECT_EQ(fake.sound->beeps, 0);
 
   EXPECT_EQ(client.impostalinkdde(), std::nullopt);

@@ -189,6 +189,8 @@ constexpr ButtonCase kWiredButtons[] = {
     {"Command7", "Web"},
     {"Command6", "TSClient"},
     {"Command8", "Invio"},
+    {"Command1", "Vendolin3"},
+    {"Command5", "TSServer"},
     {"Command4", "Excel"},
     {"Command12", "Pulsantiera"},
     {"Command3", "Form1"},
@@ -196,7 +198,11 @@ constexpr ButtonCase kWiredButtons[] = {
 };
 
 // Each wired button opens its window once; a second press brings the same window forward.
+// (The TradeStation windows find their database where the path file names it.)
 TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
+  const QString database = dir.write(QStringLiteral("alerts11.mdb"), QByteArray());
+  dir.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+            "\"" + database.toUtf8() + "\"\r\n");
   Client* client = openClient();
   ASSERT_NE(client, nullptr);
   for (const ButtonCase& c : kWiredButtons) {
@@ -208,10 +214,11 @@ TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
     QWidget* first = windows.window(name);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    // A caption may go on with the vendor's contacts.
-    EXPECT_TRUE(first->windowTitle().startsWith(
-        QString::fromUtf8(app::findWindowRow(name)->caption)))
-        << first->windowTitle().toStdString();
+    // A caption may go on with the vendor's contacts, or be them (the position publisher's).
+    const QString title = first->windowTitle();
+    EXPECT_TRUE(title.startsWith(QString::fromUtf8(app::findWindowRow(name)->caption)) ||
+                title == vendorContactLine(fake.services->settings))
+        << title.toStdString();
     first->showMinimized();
     button->click();
     EXPECT_EQ(windows.window(name), first);

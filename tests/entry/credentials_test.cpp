@@ -14,10 +14,13 @@ TEST(CredentialsTest, EmailAloneOrWithAProtectedPassword) {
   TempDir dir;
   SodiumSecretBox box(dir.file(QStringLiteral("k.key")));
   const QString path = dir.file(QStringLiteral("nomeutente.txt"));
+  // Made new, the file is the user's alone, whatever other new files get.
+  const test::ScopedUmask umask(022);
 
   ASSERT_EQ(
       writeCredentials(path, QStringLiteral("io@example.com"), QStringLiteral("  pw, \"x"), box),
       CredentialsWrite::Written);
+  EXPECT_EQ(TempDir::mode(path), 0600);
   const QByteArray bytes = TempDir::read(path);
   EXPECT_TRUE(bytes.startsWith("\"io@example.com\"\r\n\""));
   EXPECT_FALSE(bytes.contains("pw, "));  // a text base64 can never hold

@@ -50,7 +50,7 @@ TEST_F(WebKeriaProcedures, TheEmptyRecordPlacesNothing) {
 // With the platform list on "Jtrader" each order goes to the window's JTrader driver with the
 // window's own values: the function key the window holds (none yet) is refused by the driver,
 // which says so, and the provider's copy goes on to the stop-out, refused alike. The window
-// keeps the platform and the quantity the rules set.
+// keeps the platform and the quantity the rules set: the text of `quantitaordine`.
 TEST_F(WebKeriaProcedures, OnJtraderTheOrdersGoToTheJTraderDriver) {
   w->piattaforma->setEditText(QStringLiteral("Jtrader"));
   const ConditionalOrderOutcome out = w->ordinicondizionati(buyAndStopRecord());
@@ -68,7 +68,7 @@ TEST_F(WebKeriaProcedures, OnJtraderTheOrdersGoToTheJTraderDriver) {
   EXPECT_EQ(out.ordinecondizionato.carico, u"0");
   EXPECT_EQ(out.ordinecondizionato.livellostop, u"100");
   EXPECT_EQ(w->tol, u"Jtrader");
-  EXPECT_EQ(w->lastOrder().contratti, OrderValue(2.0));
+  EXPECT_EQ(w->lastOrder().contratti, OrderValue(QStringLiteral("2")));
   EXPECT_TRUE(calls.empty());
 }
 

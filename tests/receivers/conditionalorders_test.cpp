@@ -14,6 +14,15 @@
 #include "dispatchhost.h"
 #include "support/paramnames.h"
 
+namespace vendolin {
+
+void PrintTo(const OrderValue& v, std::ostream* os) {
+  *os << (v.isNumber() ? "number " : "text \"") << v.text(QLocale::c()).toStdString()
+      << (v.isNumber() ? "" : "\"");
+}
+
+}  // namespace vendolin
+
 namespace vendolin::receivers {
 
 void PrintTo(const ConditionalOrder& o, std::ostream* os) {
@@ -282,7 +291,8 @@ TEST(WindowCopy, PlacesNothingMoreOnceTheWindowHasGone) {
 
 // ---- The launcher's and the provider window's record ----
 
-// Every field read by its leading number: a comma, a letter or the end ends it; no number is 0.
+// Every field read by its leading number, digits with a point: a comma, a letter (an exponent's
+// "e" too) or the end ends it; no number is 0.
 TEST(Record, ReadsEachNumberByItsLeadingNumber) {
   ConditionalOrderRecord r;
   r.condizione = QStringLiteral(">=");
@@ -292,13 +302,14 @@ TEST(Record, ReadsEachNumberByItsLeadingNumber) {
   r.statoposizione = QStringLiteral("FLAT");
   r.carico = QStringLiteral("abc");
   r.distanzastop = QStringLiteral("1e1");
+  r.livellostop = QStringLiteral("2E-1");
   r.distanzatrailing = QStringLiteral("5x");
-  r.livellostop = QString();
   r.quantitaordine = QStringLiteral("2 contratti");
   r.piattaformaordine = QStringLiteral("FXRefco");
   ConditionalOrder o = risingBuy();
   o.prezzoultimo = 101.25;
-  o.distanzastop = 10;
+  o.distanzastop = 1;
+  o.livellostop = 2;
   o.piattaformaordine = QStringLiteral("FXRefco");
   EXPECT_EQ(conditionalOrder(r), o);
 }
@@ -309,7 +320,7 @@ struct RecordCase {
   // Each order asked for, as (rule, side); every one goes.
   std::vector<std::pair<ConditionalRule, OrderSide>> orders;
   ConditionalOrderRecord after;
-  double contratti;  // the window's quantity afterwards (it was 7)
+  OrderValue contratti;  // the window's quantity afterwards (it was 7): the record's text
 };
 
 // An open position with its stop at `stop`, trailing 5, the price now at `last`, 3 contracts.
@@ -327,20 +338,20 @@ ConditionalOrderRecord openRecord(const char* side, const char* stop, const char
 std::vector<RecordCase> recordCases() {
   const ConditionalOrderRecord buy = risingBuyRecord();
   return {
-      {"empty record", {}, {}, {}, 7},
+      {"empty record", {}, {}, {}, 7.0},
       // Numbers, not texts: 9 is below 10.
       {"nine below ten",
        with(buy, [](auto& r) { r.prezzoallarme = "10", r.ultimoprezzo = "9"; }),
        {},
        with(buy, [](auto& r) { r.prezzoallarme = "10", r.ultimoprezzo = "9"; }),
-       7},
+       7.0},
       // The first stop is 90; rule 5 of the same call raises it to 95.
       {"a buy at the level",
        buy,
        {{R::EntryAtOrAbove, kBuy}},
        with(buy,
             [](auto& r) { r.statoposizione = "LONG", r.carico = "100", r.livellostop = "95"; }),
-       2},
+       OrderValue(QStringLiteral("2"))},
       // The stop is the price itself: rule 3 closes the position in the same call.
       {"no stop distance buys and sells",
        buyAndStopRecord(),
@@ -349,33 +360,33 @@ std::vector<RecordCase> recordCases() {
             [](auto& r) {
               r.distanzastop = "", r.statoposizione = "FLAT", r.carico = "0", r.livellostop = "100";
             }),
-       2},
+       OrderValue(QStringLiteral("2"))},
       {"an unknown action changes no field",
        with(buy, [](auto& r) { r.azione = "HOLD"; }),
        {},
        with(buy, [](auto& r) { r.azione = "HOLD"; }),
-       2},
+       OrderValue(QStringLiteral("2"))},
       {"a long trails to 96",
        openRecord("LONG", "95", "101"),
        {},
        openRecord("LONG", "96", "101"),
-       7},
+       7.0},
       {"a long stop never falls",
        openRecord("LONG", "95", "99"),
        {},
        openRecord("LONG", "95", "99"),
-       7},
+       7.0},
       {"a short trails to 104",
        openRecord("SHORT", "105", "99"),
        {},
        openRecord("SHORT", "104", "99"),
-       7},
+       7.0},
       {"a short at its stop buys",
        openRecord("SHORT", "105", "105"),
        {{R::ShortStop, kBuy}},
        with(openRecord("SHORT", "105", "105"),
             [](auto& r) { r.statoposizione = "FLAT", r.carico = "0"; }),
-       3},
+       OrderValue(QStringLiteral("3"))},
   };
 }
 
@@ -428,7 +439,7 @@ TEST_P(RecordRules, LeaveTheRecordAndPlaceTheOrders) {
   EXPECT_EQ(w.values.contratti, c.contratti);
   // The platform moves only when a rule fired.
   EXPECT_EQ(w.values.tol,
-            c.contratti == 7 ? QStringLiteral("T3") : QString::fromLatin1(copy.platform));
+            c.contratti == OrderValue(7.0) ? QStringLiteral("T3") : QString::fromLatin1(copy.platform));
   // Each order went as the window places them: a started line, or a JTrader ticket.
   const int tickets =
       static_cast<int>(w.fake.desktop->trace().filter(QStringLiteral("keys \"{F2}\"")).size());
@@ -488,6 +499,70 @@ TEST(RecordRules, AFailedOrderEndsTheLaunchersCallAndNotTheProviders) {
   EXPECT_EQ(out.ordinecondizionato.statoposizione, u"FLAT");
   EXPECT_EQ(out.ordinecondizionato.carico, u"0");
   EXPECT_TRUE(provider.started().isEmpty());
+}
+
+struct QuantityCase {
+  const char* name;
+  const char* quantitaordine;
+};
+
+class RecordQuantity : public ::testing::TestWithParam<std::tuple<QuantityCase, RecordCopy>> {};
+
+// The quantity of an order is the text of `quantitaordine`: a text that is no number of lots
+// more than 0 places nothing (no line of 0 lots or of a word, no ticket) and tells the user; the
+// launcher's call ends there with the long opened, the provider's goes on to its stop-out,
+// which fails the same way.
+TEST_P(RecordQuantity, ATextThatIsNoNumberPlacesNoOrder) {
+  const auto& [c, copy] = GetParam();
+  RecordRun w(*copy.profile);
+  ConditionalOrderRecord r = buyAndStopRecord();
+  r.quantitaordine = QString::fromUtf8(c.quantitaordine);
+  r.piattaformaordine = QStringLiteral("FXRefco");
+  const ConditionalOrderOutcome out = w.run(r);
+  const std::size_t asked = copy.profile == &kConditionalClient ? 1 : 2;
+  ASSERT_EQ(out.orders.size(), asked);
+  for (const PlacedOrder& o : out.orders) EXPECT_EQ(o.placed, Placed::Failed);
+  EXPECT_EQ(w.values.contratti, OrderValue(QString::fromUtf8(c.quantitaordine)));
+  EXPECT_TRUE(w.started().isEmpty());
+  EXPECT_TRUE(w.fake.desktop->trace().filter(QStringLiteral("keys")).isEmpty());
+  const QString told = QStringLiteral("La quantità dell'ordine condizionato (\"%1\") non è un "
+                                      "numero di contratti maggiore di 0.\nL'ordine non è stato "
+                                      "eseguito.")
+                           .arg(QString::fromUtf8(c.quantitaordine));
+  EXPECT_EQ(w.fake.dialogs->texts(), QStringList(static_cast<qsizetype>(asked), told));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RecordQuantity,
+    ::testing::Combine(::testing::Values(QuantityCase{"empty", ""}, QuantityCase{"word", "due"},
+                                         QuantityCase{"zero", "0"},
+                                         QuantityCase{"with_a_word", "2 contratti"},
+                                         QuantityCase{"negative", "-1"},
+                                         QuantityCase{"exponent", "1e3"},
+                                         QuantityCase{"blank", " 2"}),
+                       ::testing::ValuesIn(kRecordCopies)),
+    [](const ::testing::TestParamInfo<std::tuple<QuantityCase, RecordCopy>>& p) {
+      return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+    });
+
+// A quantity of lots, whole or with a point, goes to the order as it is written: the launcher's
+// line and the provider's ticket carry its text.
+TEST(RecordQuantity, ANumberGoesAsItIsWritten) {
+  RecordRun client(kConditionalClient);
+  ConditionalOrderRecord r = risingBuyRecord();
+  r.quantitaordine = QStringLiteral("03");
+  r.piattaformaordine = QStringLiteral("FXRefco");
+  ASSERT_EQ(client.run(r).orders.size(), 1U);
+  ASSERT_EQ(client.started().size(), 1);
+  EXPECT_TRUE(client.started()[0].contains(u" /VN2:03 ")) << client.started()[0].toStdString();
+
+  RecordRun provider(kConditionalWeb_keria);
+  r.quantitaordine = QStringLiteral("1.5");
+  const ConditionalOrderOutcome out = provider.run(r);
+  ASSERT_EQ(out.orders.size(), 1U);
+  EXPECT_EQ(out.orders[0].placed, Placed::Done);
+  EXPECT_EQ(provider.fake.desktop->typed(), (QStringList{"{F2}", "1.5"}));
+  EXPECT_TRUE(provider.fake.dialogs->texts().isEmpty());
 }
 
 // The quotient keeps its fraction in the system's number form; a divisor of 0, empty or no

@@ -7,6 +7,7 @@
 
 #include "receivers/ordercode.h"
 #include "support/captions.h"
+#include "support/layout.h"
 #include "support/localservers.h"
 #include "support/paramnames.h"
 #include "tsclientfixture.h"
@@ -185,8 +186,10 @@ TEST_F(TSClientProcedures, LayoutsSwapTheColoursOfTheLists) {
   EXPECT_TRUE(w->Line12->isVisibleTo(w.get()));
   EXPECT_TRUE(w->Line1->isVisibleTo(w.get()));
   EXPECT_EQ(vendolin::test::captionFaults(*w), QStringList());
+  // `vistaridotta` has no option to act on: it leaves every control where it is.
+  const QStringList layout = vendolin::test::layoutOf(*w);
   w->vistaridotta();
-  EXPECT_TRUE(w->Command9->isVisibleTo(w.get()));
+  EXPECT_EQ(vendolin::test::layoutOf(*w), layout);
 }
 
 // `vistacompleta` beeps whatever the platform, without a warning.

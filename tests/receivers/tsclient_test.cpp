@@ -237,6 +237,18 @@ TEST_F(TSClientConfigFile, AClearPasswordIsAcceptedAndSavedProtected) {
   EXPECT_EQ(w->smtppass->text(), u"chiara");
 }
 
+// The configuration holds the protected password and the mail account: made new, it is the
+// user's alone.
+TEST_F(TSClientConfigFile, ANewConfigurationIsTheUsersAlone) {
+  const vendolin::test::ScopedUmask umask(022);
+  open(config());
+  const QString path = fake.services->paths.toLocal(QString::fromLatin1(kTSClientConfigPath));
+  ASSERT_TRUE(QFile::remove(path));
+  w->smtppass->setText(QStringLiteral("segreta"));
+  ASSERT_TRUE(w->Command4_Click());
+  EXPECT_EQ(TempDir::mode(path), 0600);
+}
+
 // A password that cannot be protected is not saved, and the user is told; the rest is saved.
 TEST_F(TSClientConfigFile, APasswordThatCannotBeProtectedIsNotStored) {
   open(config());

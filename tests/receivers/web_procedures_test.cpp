@@ -12,6 +12,7 @@
 #include "receivers/ordercode.h"
 #include "receivers/providerftp.h"
 #include "support/captions.h"
+#include "support/layout.h"
 #include "support/paramnames.h"
 #include "ui/controls.h"
 #include "webfixture.h"
@@ -254,12 +255,14 @@ TEST_F(WebProcedures, LayoutsSwapTheColoursOfBoardAndNews) {
   EXPECT_TRUE(w->Line1->isVisibleTo(w.get()));
   EXPECT_EQ(vendolin::test::captionFaults(*w), QStringList());
   // `vistamedia` shows the button again and hides the line; `vistaridotta` has no option to
-  // act on.
+  // act on: it leaves every control where it is, shown or hidden.
   w->vistamedia();
-  w->vistaridotta();
   EXPECT_TRUE(w->Command8->isVisibleTo(w.get()));
   EXPECT_FALSE(w->Line1->isVisibleTo(w.get()));
   EXPECT_EQ(vendolin::test::captionFaults(*w), QStringList());
+  const QStringList layout = vendolin::test::layoutOf(*w);
+  w->vistaridotta();
+  EXPECT_EQ(vendolin::test::layoutOf(*w), layout);
 }
 
 // `vistacompleta` beeps, and warns while the platform box shows its placeholder.

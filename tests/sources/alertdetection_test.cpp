@@ -125,10 +125,11 @@ AlertTitles esAndNq() {
           SystemTitles{"", "", "", "", "", ""}};
 }
 
-// Form1, one tick: each system after a wait of 200 ms, one listing, its titles looked up in
-// it. System 1's Buy alert (its title in other letters) is asked to close, 500 ms are given
-// it, and the reversal from Short is executed at twice the quantity through the macro player.
-// System 2's Sell Exit alert meets "Long": it is only asked to close.
+// Form1, one tick: each system after a wait of 200 ms, the desktop listed anew for each of its
+// titles. System 1's Buy alert (its title in other letters) is asked to close, 500 ms are given
+// it, and the reversal from Short is executed at twice the quantity through the macro player;
+// its Sell title is looked for in a listing without it. System 2's Sell Exit alert meets
+// "Long": it is only asked to close. System 3 has no titles: nothing is listed for it.
 TEST(AlertDetectionTest, AForm1TickAsATrace) {
   Scene scene;
   scene.writeTitles(esAndNq());
@@ -142,9 +143,10 @@ TEST(AlertDetectionTest, AForm1TickAsATrace) {
 
   const QString buy = scene.macroLine(MacroLine::Buy, 4, QStringLiteral("F2"));
   ASSERT_FALSE(buy.isEmpty());
-  EXPECT_EQ(scene.trace(), QStringList({"wait 200", "list -> 3 2 1", "close 1", "wait 500", kSound,
-                                        "start \"" + buy + '"', "wait 200", "list -> 3 2",
-                                        "close 2", "wait 700", "list -> 3"}));
+  EXPECT_EQ(scene.trace(),
+            QStringList({"wait 200", "list -> 3 2 1", "close 1", "wait 500", kSound,
+                         "start \"" + buy + '"', "list -> 3 2", "wait 200", "list -> 3 2",
+                         "close 2", "wait 700"}));
   ASSERT_EQ(scene.fake.shell->started.size(), 1);
   EXPECT_EQ(scene.fake.shell->started[0].style, WindowStyle::MinimizedFocus);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
@@ -168,10 +170,10 @@ TEST(AlertDetectionTest, AnMSServerTickAsATrace) {
 
   scene.detection->Timer3_Timer();
 
-  // System 1's Sell alert meets "Short": it is only asked to close.
+  // System 1's Buy title is not there; its Sell alert meets "Short": it is only asked to close.
   EXPECT_EQ(scene.trace(),
-            QStringList({"wait 200", "list -> 2 1", "close 1", "wait 700", "list -> 2", "close 2",
-                         "wait 500", kSound, "wait 200", "list -> none"}));
+            QStringList({"wait 200", "list -> 2 1", "list -> 2 1", "close 1", "wait 700",
+                         "list -> 2", "close 2", "wait 500", kSound, "wait 200"}));
   EXPECT_EQ(scene.detection->data, QStringLiteral("2026/12/14"));
   EXPECT_EQ(scene.controls.list1,
             QStringList({"02 A 2026/12/14 10.00.01   Posizione attuale    (10000)   Flat FLAT"}));
@@ -281,13 +283,60 @@ TEST(AlertDetectionTest, TwoAlertsOfOneSystemInOneTick) {
   scene.detection->Timer3_Timer();
 
   const QStringList trace = scene.trace();
-  EXPECT_EQ(trace.mid(0, 9), QStringList({"wait 200", "list -> 2 1", "close 2", "wait 500", kSound,
-                                          "start \"" +
-                                              scene.macroLine(MacroLine::Buy, 4, "F2") + '"',
-                                          "close 1", "wait 700", "list -> none"}));
+  EXPECT_EQ(trace.mid(0, 10),
+            QStringList({"wait 200", "list -> 2 1", "close 2", "wait 500", kSound,
+                         "start \"" + scene.macroLine(MacroLine::Buy, 4, "F2") + '"',
+                         "list -> 1", "list -> 1", "close 1", "wait 700"}));
   EXPECT_EQ(scene.fake.sound->played.size(), 1);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
 }
+
+struct ClosedAlertCase {
+  const char* name;
+  const AlertSourceProfile* profile;
+  QStringList started;  // the macro lines started (Form1 executes, MSServer never)
+  QStringList listed;   // the position lines listed (MSServer)
+};
+
+class AlertJudgedOnce : public ::testing::TestWithParam<ClosedAlertCase> {};
+
+// A system whose Buy and Buy Exit alerts share one title: the alert window closed as a Buy is
+// not in the desktop's listing when the Buy Exit is looked for, so it is judged once. Form1
+// buys and sells nothing more; MSServer's clients get Long and no Flat after it.
+TEST_P(AlertJudgedOnce, AWindowClosedAsOneKindIsNotJudgedAsTheNext) {
+  const ClosedAlertCase& c = GetParam();
+  Scene scene(*c.profile);
+  scene.writeTitles({SystemTitles{"ES Alert", "", "ES Alert", "", "F2", "1"}, SystemTitles{},
+                     SystemTitles{}});
+  scene.writeWords({"Flat", "Flat", "Flat"});
+  scene.controls.platform = QStringLiteral("QuickTrade");
+  scene.controls.eseguiTicked = !c.profile->sendsPositionLine;  // MSServer's box stays off
+  scene.alert(QStringLiteral("ES Alert"));
+
+  scene.detection->Timer3_Timer();
+
+  EXPECT_EQ(scene.trace().mid(0, 4),
+            QStringList({"wait 200", "list -> 1", "close 1", "wait 500"}));
+  EXPECT_EQ(scene.trace().count(QStringLiteral("close 1")), 1);
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+  QStringList started;
+  for (const auto& s : scene.fake.shell->started) started.append(s.commandLine);
+  QStringList want;
+  for (const QString& line : c.started)
+    want.append(line == u"buy" ? scene.macroLine(MacroLine::Buy, 1, QStringLiteral("F2")) : line);
+  EXPECT_EQ(started, want);
+  EXPECT_EQ(scene.controls.list1, c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, AlertJudgedOnce,
+    ::testing::Values(
+        ClosedAlertCase{"Form1", &kAlertSourceForm1, {"buy"}, {}},
+        ClosedAlertCase{"MSServer",
+                        &kAlertSourceMSServer,
+                        {},
+                        {"01 A 2026/12/14 10.00.00   Posizione attuale    (10000)   Long LONG"}}),
+    test::ByName());
 
 // A window that refuses to close stays and is judged again at every tick, which then finds the
 // word changed: nothing is done twice, and the window is never forced.
@@ -308,14 +357,14 @@ TEST(AlertDetectionTest, AnAlertThatStaysOpenIsNotActedOnTwice) {
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
 }
 
-// Without the alert-title file nothing is looked for (no titles), the boxes keep their texts
-// and the listing goes on; a short file gives the systems it has.
+// Without the alert-title file nothing is looked for (no titles, so no listing) and the boxes
+// keep their texts; the tick still waits before each system. A short file gives the systems it
+// has.
 TEST(AlertDetectionTest, MissingOrShortAlertTitleFile) {
   Scene scene;
   scene.alert(QStringLiteral("ES Buy Alert"));
   scene.detection->Timer3_Timer();
-  EXPECT_EQ(scene.trace(), QStringList({"wait 200", "list -> 1", "wait 200", "list -> 1",
-                                        "wait 200", "list -> 1"}));
+  EXPECT_EQ(scene.trace(), QStringList({"wait 600"}));
   EXPECT_EQ(scene.controls.pezziText, (std::array<QString, kSystems>{"1", "1", "1"}));
 
   const QString path = scene.fake.services->paths.forWriting(kAlertTitlesFile);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -150,8 +151,14 @@ TEST(ConfigurazioneTest, TheWindowAsDrawn) {
   EXPECT_EQ(second->Text1[0]->text(), QStringLiteral("ES Buy Alert"));
   EXPECT_EQ(test::captionFaults(*first), QStringList());
   EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
+  // Closed, each window goes away: nothing of it stays for a later press or test.
+  const QPointer<Configurazione> closedFirst(first);
+  const QPointer<Configurazione> closedSecond(second);
   first->close();
   second->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closedFirst.isNull());
+  EXPECT_TRUE(closedSecond.isNull());
 }
 
 }  // namespace

@@ -117,11 +117,17 @@ std::vector<EngineCase> engineCases() {
       {"ShortStopped", at(kShort, "21360"), with(at(kShort, "21360"), kExited), {"SB "}},
       {"LongAtTarget", at(longTarget, "21400"), with(at(longTarget, "21400"), kExited), {"SS "}},
       nothing("OtherPositionTextNoExit", at(with(kLong, {{&B::Text1000, "LONG "}}), "21000")),
-      // A long entered at or above a target it already has leaves on the same price.
-      {"EntryAndTargetOnOnePrice",
+      // The long target: a target at or below the entry is none, so a long entered above a
+      // target left from before stays open on the price that opened it, and a target typed
+      // while flat (5, meant as a distance) never closes it.
+      {"LongEnteredAboveAnOldTargetStays",
        at(staleTarget, "21350"),
-       with(at(staleTarget, "21350"), kExited),
-       {" SB", "SS "}},
+       with(at(staleTarget, "21350"),
+            {{&B::Text1000, "LONG"}, {&B::Text1001, "21350"}, {&B::Text4, "21340"}}),
+       {" SB"}},
+      nothing("LongTargetTypedWhileFlatIsNone", at(with(kLong, {{&B::Text1005, "5"}}), "21344")),
+      nothing("LongTargetAtTheEntryIsNone",
+              at(with(kLong, {{&B::Text1005, "21350"}, {&B::Text4, "21348"}}), "21352")),
       // The short target: a target below the entry closes the short; the design "100000" or a
       // target above the entry is none, so a short never closes on the price that opened it.
       {"ShortTargetBelowEntry",
@@ -221,34 +227,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Distances and "Azzera" ----------------------------------------------------------------
 
-TEST(AlarmDistanceTest, StopFollowsTheEntriesRuleTargetAddsTheDistance) {
-  const QLocale c = QLocale::c();
-  EXPECT_EQ(
-      stopLossDistance(QStringLiteral("LONG"), QStringLiteral("21350"), QStringLiteral("15"), c)
-          .Text4,
-      QStringLiteral("21335"));
-  EXPECT_EQ(
-      stopLossDistance(QStringLiteral("SHORT"), QStringLiteral("21350"), QStringLiteral("15"), c)
-          .Text4,
-      QStringLiteral("21365"));
-  EXPECT_EQ(
-      stopLossDistance(QStringLiteral("FLAT"), QStringLiteral("0"), QStringLiteral("10"), c).Text4,
-      QStringLiteral("10"));
-  EXPECT_EQ(targetDistance(QStringLiteral("21350"), QStringLiteral("50"), c).Text1005,
-            QStringLiteral("21400"));
-  EXPECT_EQ(targetDistance(QStringLiteral("21350,5"), QStringLiteral("5"),
-                           QLocale(QStringLiteral("it_IT")))
-                .Text1005,
-            QStringLiteral("21355,5"));
-  // Each writes its own box alone.
+struct DistanceCase {
+  const char* position;
+  const char* entry;
+  const char* distance;
+  const char* stop;    // `Text4` the stop-loss distance writes
+  const char* target;  // `Text1005` the target distance writes
+  const char* locale = "C";
+};
+
+using DistanceName = test::ByPlaceAndText<&DistanceCase::position, &DistanceCase::entry,
+                                          &DistanceCase::distance, &DistanceCase::locale>;
+
+class AlarmDistanceTest : public ::testing::TestWithParam<DistanceCase> {};
+
+// The stop lies below a long's entry and above a short's, the target the other way: each on
+// the side where the position leaves at a loss or at a profit. Flat takes the short's stop
+// and the long's target, as the distance boxes always gave. Each writes its own box alone.
+TEST_P(AlarmDistanceTest, StopAndTargetLieOnThePositionsSides) {
+  const DistanceCase& c = GetParam();
+  const QLocale locale(QString::fromLatin1(c.locale));
+  const QString position = QString::fromLatin1(c.position);
+  const QString entry = QString::fromLatin1(c.entry);
+  const QString distance = QString::fromLatin1(c.distance);
   AlarmBoxWrites stop;
-  stop.Text4 = QStringLiteral("21335");
-  EXPECT_EQ(
-      stopLossDistance(QStringLiteral("LONG"), QStringLiteral("21350"), QStringLiteral("15"), c),
-      stop);
+  stop.Text4 = QString::fromLatin1(c.stop);
+  AlarmBoxWrites target;
+  target.Text1005 = QString::fromLatin1(c.target);
+  EXPECT_EQ(stopLossDistance(position, entry, distance, locale), stop);
+  EXPECT_EQ(targetDistance(position, entry, distance, locale), target);
 }
 
-TEST(AlarmDistanceTest, AzzeraDisarmsAndFlattens) {
+INSTANTIATE_TEST_SUITE_P(Cases, AlarmDistanceTest,
+                         ::testing::Values(DistanceCase{"LONG", "21350", "15", "21335", "21365"},
+                                           DistanceCase{"SHORT", "21350", "50", "21400", "21300"},
+                                           DistanceCase{"FLAT", "0", "10", "10", "10"},
+                                           DistanceCase{"SHORT", "21350,5", "5", "21355,5",
+                                                        "21345,5", "it_IT"},
+                                           DistanceCase{"LONG", "21350,5", "5", "21345,5",
+                                                        "21355,5", "it_IT"}),
+                         DistanceName());
+
+TEST(AzzeraTest, DisarmsAndFlattens) {
   const B after = written(kLong, azzera());
   EXPECT_EQ(texts(after), texts(with(kLong, {{&B::Text1000, "FLAT"},
                                              {&B::Text4, "0"},

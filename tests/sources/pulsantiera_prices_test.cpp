@@ -146,8 +146,8 @@ TEST(PulsantieraPricesTest, TypedPriceRunsOnceWhenTypingEnds) {
   }
 }
 
-// The distance boxes set the stop by the entries' rule and the target from the entry; typed,
-// when the typing ends.
+// The distance boxes set the stop by the entries' rule and the target on the side of the
+// position's profit, both from the entry; typed, when the typing ends.
 TEST(PulsantieraPricesTest, DistancesSetStopAndTarget) {
   Scene scene;
   Pulsantiera& w = scene.load();
@@ -155,11 +155,13 @@ TEST(PulsantieraPricesTest, DistancesSetStopAndTarget) {
   w.Text1000->setText(QStringLiteral("LONG"));
   w.Text1002->setText(QStringLiteral("15"));
   EXPECT_EQ(w.Text4->text(), QStringLiteral("21335"));
+  w.Text1004->setText(QStringLiteral("60"));
+  EXPECT_EQ(w.Text1005->text(), QStringLiteral("21410"));
   w.Text1000->setText(QStringLiteral("SHORT"));
   w.Text1002->setText(QStringLiteral("20"));
   EXPECT_EQ(w.Text4->text(), QStringLiteral("21370"));
   w.Text1004->setText(QStringLiteral("50"));
-  EXPECT_EQ(w.Text1005->text(), QStringLiteral("21400"));
+  EXPECT_EQ(w.Text1005->text(), QStringLiteral("21300"));
 
   w.show();
   w.Text1002->setFocus();
@@ -170,6 +172,72 @@ TEST(PulsantieraPricesTest, DistancesSetStopAndTarget) {
   EXPECT_EQ(w.Text4->text(), QStringLiteral("21380"));
   EXPECT_EQ(w.List2->count(), 0);
 }
+
+struct TypedLevelCase {
+  const char* name;
+  void (*boxes)(Pulsantiera&);  // the position and its levels before the typing
+  QLineEdit* Pulsantiera::*box;
+  const char* typed;         // typed over the box's text, without Enter
+  const char* priceTyping;   // a price that comes meanwhile: it sends nothing
+  const char* typedMore;     // typed next, then Enter
+  const char* priceAfter;    // a price once the typing ended
+  const char* sent;          // what the clients get of it
+};
+
+class PulsantieraTypedLevelTest : public ::testing::TestWithParam<TypedLevelCase> {};
+
+// A level the engine reads counts once its typing ends: while the user types, a price meets
+// the level as it stood before. The "2" of an alarm level "21350" buys nothing, the "2" of a
+// short's stop "21358" does not close it, and a long's target keeps its old level until the
+// new one is entered.
+TEST_P(PulsantieraTypedLevelTest, CountsOnceTheTypingEnds) {
+  const TypedLevelCase& c = GetParam();
+  Scene scene;
+  Pulsantiera& w = scene.load();
+  test::ServerClient& client = scene.connect();
+  c.boxes(w);
+  const QStringList before = position(w);
+  w.show();
+  QLineEdit* box = w.*(c.box);
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, QString::fromLatin1(c.typed));
+  w.Text103_1->setText(QString::fromLatin1(c.priceTyping));
+  // The position stands, and the typing goes on where it was.
+  EXPECT_EQ(position(w).mid(0, 2), before.mid(0, 2));
+  EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
+  EXPECT_EQ(w.List2->count(), 0);
+
+  QTest::keyClicks(box, QString::fromLatin1(c.typedMore));
+  QTest::keyClick(box, Qt::Key_Return);
+  w.Text103_1->setText(QString::fromLatin1(c.priceAfter));
+  const QByteArray sent(c.sent);
+  EXPECT_EQ(scene.after(client, sent.size()), sent);
+  QTest::qWait(50);
+  EXPECT_EQ(client.received, kGreeting + sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, PulsantieraTypedLevelTest,
+    ::testing::Values(
+        TypedLevelCase{"Allarme", [](Pulsantiera& w) { arm(w, ">=", "", "BUY"); },
+                       &Pulsantiera::Text104, "2", "21301", "1350", "21350", "01 SB 9.05.03"},
+        TypedLevelCase{"Stop",
+                       [](Pulsantiera& w) {
+                         w.Text1000->setText(QStringLiteral("SHORT"));
+                         w.Text1001->setText(QStringLiteral("21350"));
+                         w.Text4->setText(QStringLiteral("21360"));
+                       },
+                       &Pulsantiera::Text4, "2", "21356", "1358", "21358", "01SB  9.05.03"},
+        TypedLevelCase{"Profit",
+                       [](Pulsantiera& w) {
+                         w.Text1000->setText(QStringLiteral("LONG"));
+                         w.Text1001->setText(QStringLiteral("21350"));
+                         w.Text4->setText(QStringLiteral("21362"));
+                         w.Text1005->setText(QStringLiteral("21400"));
+                       },
+                       &Pulsantiera::Text1005, "21360", "21365", "", "21366", "01SS  9.05.03"}),
+    test::ByName());
 
 // "Azzera" disarms and flattens; the entry stays; nothing is sent.
 TEST(PulsantieraPricesTest, AzzeraSendsNothing) {

@@ -34,6 +34,10 @@ int TempDir::mode(const QString& path) {
   return static_cast<int>(st.st_mode & 07777);
 }
 
+ScopedUmask::ScopedUmask(int mask) : before_(static_cast<int>(::umask(static_cast<mode_t>(mask)))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(before_)); }
+
 bool TempDir::waitForFile(const QString& path, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {

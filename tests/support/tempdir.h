@@ -26,4 +26,16 @@ class TempDir {
   QTemporaryDir dir_;
 };
 
+// The process's umask set for as long as it lives, then put back.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(int mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  int before_;
+};
+
 }  // namespace vendolin::test

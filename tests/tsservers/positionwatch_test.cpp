@@ -498,13 +498,61 @@ TEST(EndTime, AFailedReadChangesNothing) {
   RowMemory memory;
   ASSERT_TRUE(scanRow(row, memory, &kLong1, QTime(10, 0), kAmerican));
   const PositionRow before = row;
+  const RowMemory memoryBefore = memory;
   EXPECT_EQ(scanRow(row, memory, nullptr, QTime(10, 1), kAmerican), std::nullopt);
   EXPECT_EQ(row, before);
   // Also past the end time with a position remembered: nothing closes on a failed read.
   EXPECT_EQ(scanRow(row, memory, nullptr, QTime(22, 31), kAmerican), std::nullopt);
   EXPECT_EQ(row, before);
-  EXPECT_EQ(memory, RowMemory{});
+  EXPECT_EQ(memory, memoryBefore);
+  EXPECT_EQ(memory.setAside, std::nullopt);
 }
+
+struct RepointCase {
+  const char* name;
+  const char* sistema;  // what the row watches once the user has pointed it elsewhere
+  const char* symbol;
+  const char* segnale;  // empty: no change
+  const char* Text2a;
+};
+
+class Repointed : public ::testing::TestWithParam<RepointCase> {};
+
+// A row closed at its end time sets aside its strategy's Long 1. Pointed at another strategy or
+// symbol that is Long 1 too, it takes that position after midnight: a change, as a fresh row
+// gives; pointed at the same strategy again, the set-aside position still holds it flat.
+TEST_P(Repointed, ARowPointedElsewhereTakesItsNewStrategysPosition) {
+  const RepointCase& c = GetParam();
+  PositionRow row = rowOf(ScanCase{.name = ""});
+  RowMemory memory;
+  const QList<AlertsRecord> table{record("Trend", "ES", "4500", "Long 1"),
+                                  record("Swing", "ES", "4510", "Long 1"),
+                                  record("Trend", "NQ", "17000", "Long 1")};
+  ASSERT_TRUE(scanRow(row, memory, &table, QTime(10, 0), kAmerican));
+  const std::optional<PositionChange> closed = scanRow(row, memory, &table, QTime(22, 30), kAmerican);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->segnale, u"SELL");
+
+  row.sistema = QString::fromLatin1(c.sistema);
+  row.Text1a = QString::fromLatin1(c.symbol);
+  const std::optional<PositionChange> change = scanRow(row, memory, &table, QTime(0, 5), kAmerican);
+  EXPECT_EQ(change ? change->segnale : QString(), QString::fromLatin1(c.segnale));
+  EXPECT_EQ(row.Text2a, QString::fromLatin1(c.Text2a));
+  if (change) {
+    EXPECT_EQ(change->variazione, 1);
+    EXPECT_EQ(change->word, u"LONG");
+    EXPECT_EQ(row.posizioneprecedente, u"1");
+    // The next tick finds nothing new.
+    EXPECT_EQ(scanRow(row, memory, &table, QTime(0, 6), kAmerican), std::nullopt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Repointed,
+                         ::testing::Values(RepointCase{"OtherStrategy", "Swing", "ES", "BUY",
+                                                       "LONG"},
+                                           RepointCase{"OtherSymbol", "Trend", "NQ", "BUY", "LONG"},
+                                           RepointCase{"SameStrategy", "Trend", "ES", "", "FLAT"}),
+                         test::ByName());
 
 // ---- The four lines ----------------------------------------------------------------------
 

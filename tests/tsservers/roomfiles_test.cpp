@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/drivepaths.h"
 #include "common/textrecord.h"
 #include "receivers/positions.h"
@@ -148,6 +150,22 @@ TEST_F(RoomWriteTest, APublicationMakesTheFolderAndWritesTheThreeFiles) {
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(*line, posizione);
   EXPECT_EQ(receivers::positionDirection(*line), 1.0);
+}
+
+// The three files of a new room are made alike, as any new file of the user's: the current
+// line, rewritten whole, is no more private than the channel file and "C_T.txt" beside it.
+TEST_F(RoomWriteTest, ANewRoomsFilesAreMadeAlike) {
+  for (const auto& [umask, mode] : {std::pair{022, 0644}, std::pair{027, 0640}}) {
+    SCOPED_TRACE(umask);
+    const vendolin::test::ScopedUmask scoped(umask);
+    const QString room = umask == 022 ? QStringLiteral("05") : QStringLiteral("06");
+    const RoomWriteOutcome out = writeRoomFiles(paths, room, QStringLiteral("01"),
+                                                positionRoomLines(QStringLiteral("s"),
+                                                                  QStringLiteral("p FLAT")));
+    ASSERT_TRUE(out.ok());
+    for (const QString& file : out.paths)
+      EXPECT_EQ(TempDir::mode(paths.toLocal(file)), mode) << file.toStdString();
+  }
 }
 
 // Two changes of one room and channel, and one of another channel: the current-line file keeps

@@ -510,7 +510,10 @@ TEST_F(TSServerTest, TwoChangesOfOneTickGoOutRitardoApartEachLoggedAfterItsWait)
       (QStringList{QStringLiteral("01 A 2026/12/14 10.30.05     (4500)   BUY  1"), first,
                    QStringLiteral("05 A 2026/12/14 10.30.13     (17000)   SELL  -2"), second}));
   EXPECT_EQ(fake.sound->played, (QStringList{sound(), sound()}));
-  EXPECT_FALSE(QFile::exists(local(kExecutedLog)));
+  // Every tick opens both logs: the executed one is there, empty, as this window executes
+  // nothing.
+  EXPECT_TRUE(QFile::exists(local(kExecutedLog)));
+  EXPECT_EQ(TempDir::read(local(kExecutedLog)), QByteArray());
 }
 
 // The database goes away while the window runs and comes back. Its failure is told in the list
@@ -612,6 +615,87 @@ TEST_F(TSServerTest, TheWireCarriesThePositionLineExactly) {
   ASSERT_TRUE(client->waitForBytes(flat.size()));
   QTest::qWait(50);
   EXPECT_EQ(client->received, flat);
+}
+
+// A tick that finds nothing to send opens both logs all the same: they are there from the
+// window's first tick on, empty.
+TEST_F(TSServerTest, EveryTickOpensBothLogs) {
+  writeConfig(config());
+  open();
+  ASSERT_TRUE(loaded);
+  ASSERT_FALSE(QFile::exists(local(kReceivedLog)));
+  ASSERT_FALSE(QFile::exists(local(kExecutedLog)));
+  tick();
+  for (const char* log : {kReceivedLog, kExecutedLog}) {
+    EXPECT_TRUE(QFile::exists(local(log))) << log;
+    EXPECT_EQ(TempDir::read(local(log)), QByteArray()) << log;
+  }
+  EXPECT_EQ(w->List1->count(), 0);
+}
+
+// A row closed at its end time and then pointed at another strategy, which is Long 1, lists
+// and sends that position at the next tick, as a row filled in anew does.
+TEST_F(TSServerTest, ARowPointedAtAnotherStrategySendsItsPosition) {
+  PositionConfigValues v = config();
+  watch(v, 1, "Trend", "ES");
+  v.rows[1].ora = QStringLiteral("10.31");
+  v.ritardo = QStringLiteral("0.1");
+  writeConfig(v);
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  table->add(QStringLiteral("Swing"), QStringLiteral("NQ"), 17000, QStringLiteral("Long 1"));
+  open();
+  ASSERT_TRUE(loaded);
+  auto client = connectClient();
+  tick();
+  fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 31, 0)));
+  tick();
+  const QString opened =
+      QStringLiteral("01 A 2026/12/14 10.30.05   Posizione attuale    (4500)   1 LONG");
+  const QString closed =
+      QStringLiteral("01 A 2026/12/14 10.31.00   Posizione attuale    (Flat)   0 FLAT");
+  ASSERT_EQ(heldAfterAMoment(*client, {opened, closed}), kGreeting + toCp1252(opened + closed));
+
+  w->rows.sistema[1]->setText(QStringLiteral("Swing"));
+  w->rows.Text1a[1]->setText(QStringLiteral("NQ"));
+  w->rows.ora[1]->setText(QStringLiteral("22.30"));
+  client->received.clear();
+  fake.clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 32, 0)));
+  tick();
+  const QString taken =
+      QStringLiteral("01 A 2026/12/14 10.32.00   Posizione attuale    (17000)   1 LONG");
+  EXPECT_EQ(heldAfterAMoment(*client, {taken}), toCp1252(taken));
+  EXPECT_EQ(listed(w->List1).mid(4),
+            (QStringList{QStringLiteral("01 A 10.32.00    BUY 1   (17000)"), taken}));
+  EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("LONG"));
+}
+
+// A strategy typed into a row counts once the typing ends: "Trend" on the way to "Trend2" takes
+// no position of the strategy Trend, and the clients get Trend2's alone.
+TEST_F(TSServerTest, AStrategyTypedIntoARowCountsOnceTheTypingEnds) {
+  PositionConfigValues v = config();
+  v.rows[1].Text1a = QStringLiteral("ES");
+  v.ritardo = QStringLiteral("0.1");
+  writeConfig(v);
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  table->add(QStringLiteral("Trend2"), QStringLiteral("ES"), 4510, QStringLiteral("Short 1"));
+  open();
+  ASSERT_TRUE(loaded);
+  auto client = connectClient();
+  w->show();
+  QLineEdit* sistema = w->rows.sistema[1];
+  sistema->setFocus();
+  QTest::keyClicks(sistema, QStringLiteral("Trend"));
+  tick();
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("FLAT"));
+
+  QTest::keyClicks(sistema, QStringLiteral("2"));
+  QTest::keyClick(sistema, Qt::Key_Return);
+  tick();
+  const QString line =
+      QStringLiteral("01 A 2026/12/14 10.30.05   Posizione attuale    (4510)   -1 SHORT");
+  EXPECT_EQ(heldAfterAMoment(*client, {line}), kGreeting + toCp1252(line));
+  EXPECT_EQ(w->rows.Text2a[1]->text(), QStringLiteral("SHORT"));
 }
 
 // A client that sends junk without pause, from a thread of its own, until it goes.

@@ -473,9 +473,10 @@ TEST_F(Vendolin3Test, TheTickShowsEachWatchedRowsPosition) {
   EXPECT_EQ(rows.posizioneprecedente[1]->text(), QStringLiteral("0"));
 
   // Two lines in the list for each change, and nothing executed ("Esecuzione automatica" is
-  // unticked).
+  // unticked): the executed log, which every tick opens, stays empty.
   EXPECT_EQ(w->List1->count(), 8);
-  EXPECT_FALSE(QFile::exists(local(kExecutedLog)));
+  EXPECT_EQ(TempDir::read(local(kExecutedLog)), QByteArray());
+  EXPECT_TRUE(QFile::exists(local(kExecutedLog)));
   EXPECT_EQ(fake.dialogs->texts(), QStringList());
 }
 
@@ -676,6 +677,7 @@ TEST_F(Vendolin3PublishTest, RoomsAndChannelsThatAreNotDigitsAreRefused) {
   EXPECT_EQ(written, (QStringList{QStringLiteral("drive_c"), QStringLiteral("drive_c/vendolin"),
                                   QStringLiteral("drive_c/vendolin/vendolin_cfg3.txt"),
                                   QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
+                                  QStringLiteral("drive_c/vendolin/vendolin_segnali_eseguiti.txt"),
                                   QStringLiteral("drive_c/vendolin/vendolin_segnali_ricevuti.txt"),
                                   QStringLiteral("settings.ini")}));
   EXPECT_EQ(vendorReceived(), QList<test::FtpReceived>());

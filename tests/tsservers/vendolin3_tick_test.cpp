@@ -2,6 +2,8 @@
 // unixODBC with SQLite's driver: which changes sound, ask, execute and log, on which platform
 // and with which values, and one change end to end on a private X server.
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -11,6 +13,7 @@
 #include "common/textrecord.h"
 #include "drivers/driverqueue.h"
 #include "platform/clock.h"
+#include "platform/inet.h"
 #include "receivers/dispatchhost.h"
 #include "support/eventwait.h"
 #include "support/fixturewindow.h"
@@ -235,6 +238,7 @@ TEST_F(Vendolin3Tick, AnUnwritableLogHoldsNoOrder) {
   w->rows.sendsms[2]->setChecked(true);
   tick();
   reset();
+  ASSERT_TRUE(QFile::remove(local(kReceivedLog)));
   ASSERT_TRUE(QDir().mkpath(local(kReceivedLog)));
   fake.dialogs->holdBoxes(20000);
   w->Timer3->start();
@@ -501,17 +505,31 @@ TEST_F(Vendolin3Tick, AnOrderWaitingForAnotherDriverRunIsLoggedWhenItHasRun) {
   EXPECT_EQ(fake.desktop->typed(), (QStringList{"{F2}", "1"}));
 }
 
-// `pubblicaposizioni`, which nothing calls, never reaches its 30th call: it lists and sends
-// nothing however often it is called.
+// `pubblicaposizioni`, which nothing calls, never reaches its 30th call: with a row holding a
+// position it could publish, it lists, writes, uploads and tells nothing however often it is
+// called.
 TEST_F(Vendolin3Tick, PubblicaposizioniNeverPublishes) {
   openWith(config(QStringLiteral("QuickTrade")));
-  for (int k = 0; k < 100; ++k) {
-    w->pubblicaposizioni();
-    EXPECT_LT(w->timerr, 13);
-  }
-  EXPECT_EQ(w->timerr, 100 % 13);
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  tick();
+  reset();
+  const auto files = [this] {
+    QStringList out;
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      out.append(path + u' ' + QString::number(QFileInfo(path).size()));
+    }
+    out.sort();
+    return out;
+  };
+  const QStringList before = files();
+  for (int k = 0; k < 100; ++k) w->pubblicaposizioni();
+  EXPECT_EQ(files(), before);
   EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_FALSE(QDir(local("c:\\vendolin\\vuq01")).exists());
+  EXPECT_FALSE(w->Inet1->StillExecuting());
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  EXPECT_TRUE(fake.sound->played.isEmpty());
 }
 
 // ---- End to end ----

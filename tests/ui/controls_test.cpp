@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,42 @@ TEST(WrappedLabel, FitsOnlyWhenEveryLineShows) {
   EXPECT_EQ(test::captionFaults(window), QStringList());
   placeTwips(note, 120, 120, 2400, 255);  // room for one line only
   EXPECT_EQ(test::captionFaults(window).size(), 1);
+}
+
+// A box's committed text is what the program wrote or the user's typing once it ended: while
+// the user types, the text before stands; the handler of onChangeOrTypingEnd reads the text it
+// runs for.
+TEST(CommittedText, TypingCountsOnceItEnds) {
+  QWidget window;
+  auto* kept = new QLineEdit(QStringLiteral("21360"), &window);
+  auto* handled = new QLineEdit(QStringLiteral("10"), &window);
+  auto* other = new QLineEdit(&window);
+  keepCommittedText(kept);
+  QStringList seen;
+  onChangeOrTypingEnd(handled, [&] { seen.append(committedText(handled)); });
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  kept->setFocus();
+  kept->selectAll();
+  QTest::keyClicks(kept, QStringLiteral("2"));
+  EXPECT_EQ(kept->text(), QStringLiteral("2"));
+  EXPECT_EQ(committedText(kept), QStringLiteral("21360"));
+  QTest::keyClicks(kept, QStringLiteral("1355"));
+  QTest::keyClick(kept, Qt::Key_Return);
+  EXPECT_EQ(committedText(kept), QStringLiteral("21355"));
+  kept->setText(QStringLiteral("21340"));  // the program's write counts at once
+  EXPECT_EQ(committedText(kept), QStringLiteral("21340"));
+
+  handled->setFocus();
+  handled->selectAll();
+  QTest::keyClicks(handled, QStringLiteral("15"));
+  EXPECT_EQ(committedText(handled), QStringLiteral("10"));
+  other->setFocus();  // leaving the box ends the typing
+  EXPECT_EQ(committedText(handled), QStringLiteral("15"));
+  EXPECT_EQ(seen, QStringList{QStringLiteral("15")});
+  EXPECT_EQ(committedText(other), QString());  // a box that keeps none reads as it stands
 }
 
 }  // namespace
