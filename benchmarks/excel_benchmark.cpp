@@ -2,8 +2,8 @@
 // client. This measures, with 50 clients on 127.0.0.1 read by another thread, the time from
 // the save of the workbook (the saved file renamed into place, as a spreadsheet program
 // replaces it) until every client holds the whole line, over 20 saves that move the first
-// row's position between 1 and 0. The saves come at random moments, since the workbook is
-// looked at every 250 ms; it prints the median, the 90th percentile and the slowest.
+// row's position between 1 and 0. The saves come at random moments of the workbook links'
+// safety-net look; it prints the median, the 90th percentile and the slowest.
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -38,6 +38,7 @@ class StillClock final : public vendolin::Clock {
   QDateTime now() const override { return kNow; }
   qint64 monotonicMs() const override { return system_.monotonicMs(); }
   void sleepMs(int milliseconds) override { system_.sleepMs(milliseconds); }
+  void waitForEvents(qint64 endMs) override { system_.waitForEvents(endMs); }
   void shortSpin() override { system_.shortSpin(); }
 
  private:

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "benchstats.h"
 
 #include "platform/dialogs.h"
 #include "tsservers/signalserver.h"
@@ -51,11 +54,13 @@ class PrintedDialogs final : public Dialogs {
 };
 
 // The clients: plain sockets on one epoll set, read by their own thread. Once every client
-// holds `expected` bytes, the thread notes the time in `doneNs`, then `expected` in `doneFor`.
+// holds `expected` bytes, the thread notes the time in `doneNs`, then `expected` in `doneFor`,
+// and makes `doneFd()` readable (an event loop can sleep on it).
 class LoopbackClients {
  public:
   LoopbackClients(int count, quint16 port) : received_(count, 0), streams_(count) {
     epoll_ = epoll_create1(0);
+    done_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -81,6 +86,14 @@ class LoopbackClients {
     if (thread_.joinable()) thread_.join();
     for (const int fd : fds_) ::close(fd);
     ::close(epoll_);
+    ::close(done_);
+  }
+
+  // Readable once a `doneFor` was noted; `takeDone` reads it again.
+  int doneFd() const { return done_; }
+  void takeDone() const {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(done_, &count, sizeof count);
   }
 
   // Every client holds exactly these bytes.
@@ -111,6 +124,8 @@ class LoopbackClients {
           doneFor.load() != target) {
         doneNs = nowNs();
         doneFor = target;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(done_, &one, sizeof one);
       }
       const int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 1);
       for (int e = 0; e < n; ++e) {
@@ -126,6 +141,7 @@ class LoopbackClients {
   }
 
   int epoll_ = -1;
+  int done_ = -1;
   std::vector<int> fds_;
   std::vector<qint64> received_;
   std::vector<QByteArray> streams_;
@@ -141,12 +157,6 @@ bool processEventsUntil(Done done, int timeoutMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   }
   return true;
-}
-
-inline double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
 }
 
 // The greeting every client gets first.

@@ -1,17 +1,23 @@
-// The road of a signal-server message through the client: from the server's write of a
-// position line to the order's hand-over, for the signal-server client window on a loopback
-// server, with one row ticked on a macro platform (no delay, no question), its macro line
-// started on a shell that notes the time. A thousand lines, sent one by one, each reversing the
-// row's position; prints the median, the 99th percentile and the slowest.
+// The road of a signal-server message through the client, as the trader feels it: from the
+// server's write of a position line until the macro player has started, a real program started
+// by the program's own shell. The signal-server client window runs on the program's Linux
+// services with one row ticked on a macro platform (no delay, no question); its macro player is
+// a small stand-in that tells the time it started at. Beside it, in the same run and in turns,
+// its peer: a C client that starts the same stand-in with posix_spawn for each line it reads.
+// Prints the medians, the 90th percentiles and the ratio.
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 
-#include <algorithm>
-#include <cstdio>
-#include <vector>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "common/textrecord.h"
-#include "eventbenchmark.h"
 #include "loopbackclients.h"
+#include "peerbench.h"
 #include "platform/services.h"
 #include "receivers/tsclient.h"
 #include "support/eventwait.h"
@@ -19,40 +25,76 @@
 
 namespace {
 
-using vendolin::bench::nowNs;
-using vendolin::bench::percentile;
+using namespace vendolin::bench;
 using vendolin::receivers::TSClient;
 using vendolin::receivers::TSClientConfigValues;
 
-constexpr int kMessages = 1000;
-
-// Notes when each program is started, and starts none.
-class TimingShell final : public vendolin::Shell {
+// Where the stand-ins tell when they started: a datagram socket of the benchmark's.
+class StartedTimes {
  public:
-  bool open(const QString&, const QString&, vendolin::OpenerEnded) override { return true; }
-  bool start(const QString&, vendolin::WindowStyle) override {
-    startedNs.push_back(nowNs());
-    return true;
+  explicit StartedTimes(const QString& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::strncpy(at.sun_path, QFile::encodeName(path).constData(), sizeof at.sun_path - 1);
+    ok = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
   }
-  void quit() override {}
-  std::vector<qint64> startedNs;
+  ~StartedTimes() { ::close(fd_); }
+
+  // Lets the program's events run until a stand-in tells its start; its time, or 0 when none
+  // came in time.
+  qint64 next(int timeoutMs) {
+    QEventLoop loop;
+    QSocketNotifier told(fd_, QSocketNotifier::Read);
+    qint64 ns = 0;
+    QObject::connect(&told, &QSocketNotifier::activated, &loop, [&] {
+      if (::recv(fd_, &ns, sizeof ns, 0) == sizeof ns) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (::recv(fd_, &ns, sizeof ns, 0) != sizeof ns) {
+      ns = 0;
+      loop.exec();
+    }
+    return ns;
+  }
+
+  bool ok = false;
+
+ private:
+  int fd_ = -1;
 };
 
-void BM_PositionLineToHandOver(benchmark::State& state) {
-  QTemporaryDir root;
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root.path());
-  auto shellOwned = std::make_unique<TimingShell>();
-  TimingShell& shell = *shellOwned;
-  services->shell = std::move(shellOwned);
-  services->dialogs = std::make_unique<vendolin::bench::PrintedDialogs>();
+QString positionLine(int i) {
+  return QStringLiteral("03 A 2026/12/14 10.30.%1   Posizione attuale    (10000)   %2")
+      .arg(i % 60, 2, 10, QLatin1Char('0'))
+      .arg(i % 2 ? QStringLiteral("-1 SHORT") : QStringLiteral("1 LONG"));
+}
 
-  vendolin::test::LoopbackSignalServer server;
-  if (!server.listen()) {
-    state.SkipWithError("the server does not listen");
-    return;
+int run(const RunOptions& options) {
+  QTemporaryDir root;
+  const QString standIn = besideBenchmark(QStringLiteral("bench_started"));
+  StartedTimes started(root.filePath(QStringLiteral("started.sock")));
+  if (!started.ok || !QFileInfo(standIn).isExecutable()) {
+    std::fprintf(stderr, "the stand-in or its socket is missing\n");
+    return 1;
   }
+  qputenv("VENDOLIN_BENCH_STARTED", QFile::encodeName(root.filePath(QStringLiteral("started.sock"))));
+
+  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root.path());
+  services->dialogs = std::make_unique<PrintedDialogs>();
+  // The macro player of the line the client builds: c:\vendolin\Meproc.exe.
+  const QString player = services->paths.forWriting(QStringLiteral("c:\\vendolin\\Meproc.exe"));
+  if (!QFile::copy(standIn, player) ||
+      !QFile::setPermissions(player, QFile::ReadOwner | QFile::ExeOwner)) {
+    std::fprintf(stderr, "the macro player cannot be put in place\n");
+    return 1;
+  }
+
+  vendolin::test::LoopbackSignalServer ourServer;
+  vendolin::test::LoopbackSignalServer peerServer;
+  if (!ourServer.listen() || !peerServer.listen()) return 1;
   services->settings.setValue(QString::fromLatin1(vendolin::setting::kClientServerPort),
-                              QString::number(server.port()));
+                              QString::number(ourServer.port()));
   TSClientConfigValues v;
   v.platform = QStringLiteral("T3");
   v.esegui = true;
@@ -70,47 +112,51 @@ void BM_PositionLineToHandOver(benchmark::State& state) {
   TSClient window(*services);
   window.setAttribute(Qt::WA_DeleteOnClose, false);
   window.Form_Load();
-  if (!server.waitForAccepted(1) ||
+  if (!ourServer.waitForAccepted(1) ||
       !vendolin::test::runEventsUntil([&] { return !window.oraarrivosegnale.isEmpty(); }, 10000)) {
-    state.SkipWithError("the client did not connect");
-    return;
+    std::fprintf(stderr, "the client did not connect\n");
+    return 1;
+  }
+  QProcess peer;
+  peer.setProcessChannelMode(QProcess::ForwardedChannels);
+  peer.start(besideBenchmark(QStringLiteral("bench_spawnclient")),
+             {QString::number(peerServer.port()), standIn, QStringLiteral("/MXE"),
+              QStringLiteral("/VN2:1")});
+  if (!peer.waitForStarted() || !peerServer.waitForAccepted(1)) {
+    std::fprintf(stderr, "the C client did not connect\n");
+    return 1;
   }
 
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const int i = static_cast<int>(ms.size());
-    const QString line =
-        QStringLiteral("03 A 2026/12/14 10.30.%1   Posizione attuale    (10000)   %2")
-            .arg(i % 60, 2, 10, QLatin1Char('0'))
-            .arg(i % 2 ? QStringLiteral("-1 SHORT") : QStringLiteral("1 LONG"));
-    const size_t before = shell.startedNs.size();
-    const qint64 start = nowNs();
-    server.send(line);
-    if (!vendolin::test::runEventsUntil([&] { return shell.startedNs.size() > before; }, 10000)) {
-      state.SkipWithError("a line was not handed over");
-      return;
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  for (int round = 0; round < options.rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool ourTurn = (turn == 0) == (round % 2 == 0);
+      vendolin::test::LoopbackSignalServer& server = ourTurn ? ourServer : peerServer;
+      const qint64 start = monotonicNs();
+      server.send(positionLine(round));
+      const qint64 at = started.next(10000);
+      if (at == 0) {
+        std::fprintf(stderr, "no macro player started (%s)\n", ourTurn ? "program" : "C client");
+        return 1;
+      }
+      (ourTurn ? ours : theirs).push_back(double(at - start) / 1e6);
     }
-    const double seconds = double(shell.startedNs[before] - start) / 1e9;
-    state.SetIterationTime(seconds);
-    ms.push_back(seconds * 1000);
   }
-  if (window.List1->count() < kMessages) {
-    state.SkipWithError("a line did not reach the board");
-    return;
-  }
-  state.counters["median_ms"] = percentile(ms, 0.5);
-  state.counters["p99_ms"] = percentile(ms, 0.99);
-  state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
-  std::printf("%zu position lines, write to hand-over: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-              ms.size(), percentile(ms, 0.5), percentile(ms, 0.99),
-              *std::max_element(ms.begin(), ms.end()));
-}
+  peer.kill();
+  peer.waitForFinished();
 
-BENCHMARK(BM_PositionLineToHandOver)
-    ->Iterations(kMessages)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+  std::printf("Position line written by a server -> macro player started:\n");
+  printTimes("signal-server client (TSClient)", ours);
+  printTimes("C client with posix_spawn", theirs);
+  printRatio("TSClient / C client", median(ours), median(theirs), "<= 1.5");
+  return 0;
+}
 
 }  // namespace
 
-VENDOLIN_QT_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  return run(RunOptions::parse(argc, argv, 200, 5));
+}

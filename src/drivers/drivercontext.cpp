@@ -9,8 +9,8 @@
 
 namespace vendolin {
 namespace {
-// The wait for a window the run opens: its limit when the setting is empty, and the pause
-// between two looks (events run at each look).
+// The wait for a window the run opens: its limit when the setting is empty, and the time
+// between two looks (events run at each look and as they come meanwhile).
 constexpr int kWindowWaitMs = 3000;
 constexpr int kWindowLookMs = 20;
 
@@ -96,7 +96,7 @@ WindowHandle DriverContext::waitForWindow(const QString& title, WindowHandle sta
     if (window != kNoWindow && window != stale) return window;
     if (clock.monotonicMs() >= end) return kNoWindow;
     processEvents();
-    clock.sleepMs(kWindowLookMs);
+    clock.runEventsUntil(std::min(end, clock.monotonicMs() + kWindowLookMs));
   }
 }
 

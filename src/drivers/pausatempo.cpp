@@ -9,10 +9,6 @@
 #include "platform/services.h"
 
 namespace vendolin {
-namespace {
-// Between two rounds of events the wait yields the processor this long at most.
-constexpr qint64 kYieldMs = 5;
-}  // namespace
 
 PausaTempo::PausaTempo(Services& services, PauseSeconds seconds, std::function<void(bool)> busy)
     : services_(services), kind_(seconds), busy_(std::move(busy)) {}
@@ -30,10 +26,11 @@ bool PausaTempo::operator()(double seconds) {
     // end of the outer one.
     constexpr double kLongestMs = 1e12;  // some thirty years: beyond it the wait is endless
     const qint64 end = clock.monotonicMs() + std::llround(std::min(seconds * 1000, kLongestMs));
+    // Between two rounds of events the wait sleeps until the next event or its end, so it
+    // takes no processor time and each event runs as it comes.
     while (clock.monotonicMs() < end) {
       services_.desktop->processEvents();
-      const qint64 left = end - clock.monotonicMs();
-      if (left > 0) clock.sleepMs(static_cast<int>(std::min(left, kYieldMs)));
+      clock.waitForEvents(end);
     }
   }
   if (busy_) busy_(false);

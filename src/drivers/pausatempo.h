@@ -11,8 +11,9 @@ class Services;
 enum class PauseSeconds { Whole, Fractions };
 
 // The pause routine `PausaTempo` of one window: waits a number of seconds while the program's
-// window events go on, so timers, sockets and buttons keep being served. It measures on the
-// monotonic clock, so a wait across midnight or a clock change still ends on time.
+// window events go on, so timers, sockets and buttons keep being served as they come. The wait
+// itself takes no processor time. It measures on the monotonic clock, so a wait across midnight
+// or a clock change still ends on time.
 class PausaTempo {
  public:
   // `busy`, when given, is told true before the wait and false after it (a window that shows a

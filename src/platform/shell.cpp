@@ -1,11 +1,22 @@
 #include "platform/shell.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "common/commandline.h"
 #include "common/drivepaths.h"
@@ -19,7 +30,131 @@ bool isWindowsProgram(const QString& path) {
   return suffix == u"exe" || suffix == u"com" || suffix == u"bat";
 }
 
+// How often the children are looked at when the system cannot tell their end (no pidfd).
+constexpr int kReapLookMs = 200;
+
 }  // namespace
+
+// The started programs that have not ended yet. The system tells each one's end on a
+// descriptor of its own (a pidfd), on which the event loop sleeps like on a socket; the
+// program then collects its exit status, so no ended program stays behind as a zombie.
+// Where the system has no pidfd, they are looked at every few tenths of a second, and only
+// while one is running.
+class LinuxShell::Children {
+ public:
+  Children() {
+    look_.setInterval(kReapLookMs);
+    QObject::connect(&look_, &QTimer::timeout, &context_, [this] { lookAtAll(); });
+  }
+  // Programs still running go on; they are no longer waited for.
+  ~Children() {
+    for (const Watched& w : watched_) {
+      collect(w.pid);
+      delete w.notifier;
+      ::close(w.pidfd);
+    }
+    std::erase_if(looked_, collect);
+  }
+
+  void watch(pid_t pid) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+      looked_.push_back(pid);
+      if (!look_.isActive()) look_.start();
+      return;
+    }
+    auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, &context_);
+    QObject::connect(notifier, &QSocketNotifier::activated, &context_,
+                     [this, pid] { ended(pid); });
+    watched_.push_back({pid, pidfd, notifier});
+  }
+
+  int running() const { return int(watched_.size() + looked_.size()); }
+
+ private:
+  struct Watched {
+    pid_t pid;
+    int pidfd;
+    QSocketNotifier* notifier;
+  };
+
+  // True when the child has ended and its status was collected (or it is not ours).
+  static bool collect(pid_t pid) {
+    const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+    return got == pid || (got < 0 && errno != EINTR);
+  }
+
+  void ended(pid_t pid) {
+    for (auto it = watched_.begin(); it != watched_.end(); ++it) {
+      if (it->pid != pid) continue;
+      if (!collect(pid)) return;
+      it->notifier->setEnabled(false);
+      it->notifier->deleteLater();
+      ::close(it->pidfd);
+      watched_.erase(it);
+      return;
+    }
+  }
+
+  void lookAtAll() {
+    std::erase_if(looked_, collect);
+    if (looked_.empty()) look_.stop();
+  }
+
+  QObject context_;
+  std::vector<Watched> watched_;
+  std::vector<pid_t> looked_;
+  QTimer look_;
+};
+
+std::optional<int> spawnProgram(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder, QString* why) {
+  std::vector<QByteArray> words;
+  words.reserve(std::size_t(arguments.size()) + 1);
+  words.push_back(QFile::encodeName(program));
+  for (const QString& a : arguments) words.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (QByteArray& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const QByteArray folder = QFile::encodeName(workingFolder);
+  if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+
+  // A session of its own (the terminal's Ctrl+C does not reach it), no blocked signals, and
+  // the signals this program ignores back to their defaults.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t ignored;
+  sigemptyset(&ignored);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction current {};
+    if (sig != SIGKILL && sig != SIGSTOP && ::sigaction(sig, nullptr, &current) == 0 &&
+        current.sa_handler == SIG_IGN)
+      sigaddset(&ignored, sig);
+  }
+  posix_spawnattr_setsigdefault(&attributes, &ignored);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const bool searched = !words.front().contains('/');
+  const int error =
+      searched ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+               : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
+    return std::nullopt;
+  }
+  return int(pid);
+}
 
 bool isWebAddress(const QString& text) {
   const QUrl url(text.trimmed());
@@ -70,7 +205,7 @@ std::optional<StartCommand> startCommandFor(const QString& commandLine, const Dr
 }
 
 LinuxShell::LinuxShell(const DrivePaths& paths, const Settings& settings)
-    : paths_(paths), settings_(settings) {}
+    : paths_(paths), settings_(settings), children_(std::make_unique<Children>()) {}
 
 LinuxShell::~LinuxShell() {
   for (QProcess* opener : openers_.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
@@ -120,8 +255,14 @@ bool LinuxShell::start(const QString& commandLine, WindowStyle style) {
   // The named program must exist (also when a runner is to run it).
   if (QFileInfo(cmd->namedProgram).isAbsolute() && !QFileInfo::exists(cmd->namedProgram))
     return false;
-  return QProcess::startDetached(cmd->program, cmd->arguments, cmd->workingFolder);
+  const std::optional<int> pid =
+      spawnProgram(cmd->program, cmd->arguments, cmd->workingFolder, nullptr);
+  if (!pid) return false;
+  children_->watch(*pid);
+  return true;
 }
+
+int LinuxShell::runningPrograms() const { return children_->running(); }
 
 void LinuxShell::quit() { QCoreApplication::exit(0); }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vendolin {
@@ -68,8 +69,18 @@ struct StartCommand {
 std::optional<StartCommand> startCommandFor(const QString& commandLine, const DrivePaths& paths,
                                             const QString& runner);
 
-// Opens through xdg-open, found on $PATH, in a session of its own (the terminal's Ctrl+C does
-// not reach what it opens); its end is heard without holding the program.
+// Starts a program with its arguments as they are (no shell) in the working folder (its own
+// when empty), found on $PATH when its name has no "/", in a session of its own and with no
+// signal blocked or ignored, without waiting for it. Started with posix_spawn: the program's
+// memory is not copied for it. Its process id; none, with the system's reason in `why`, when
+// it could not be started (missing, not executable, a folder that is not there). The caller
+// collects its end (waitpid).
+std::optional<int> spawnProgram(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder, QString* why = nullptr);
+
+// Starts programs with `spawnProgram`, and collects each one's end as it comes without holding
+// the program. Opens through xdg-open, found on $PATH, in a session of its own (the terminal's
+// Ctrl+C does not reach what it opens); its end is heard without holding the program.
 class LinuxShell final : public Shell {
  public:
   LinuxShell(const DrivePaths& paths, const Settings& settings);
@@ -80,9 +91,14 @@ class LinuxShell final : public Shell {
   bool start(const QString& commandLine, WindowStyle style) override;
   void quit() override;
 
+  // The programs started that have not ended yet, as far as the shell knows.
+  int runningPrograms() const;
+
  private:
+  class Children;
   const DrivePaths& paths_;
   const Settings& settings_;
+  std::unique_ptr<Children> children_;
   // The running openers' processes are its children.
   QObject openers_;
 };

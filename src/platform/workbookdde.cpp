@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -249,17 +250,20 @@ std::optional<WorkbookCells> readWorkbook(const QString& localPath, const QLocal
   return readWorkbookWith(workbookReaderProgram(), localPath, locale, kWorkbookReadMs);
 }
 
-// The watchers of the open workbooks, by file, and the timer that polls them.
+// The watchers of the open workbooks, by file. The system tells a change of a workbook file,
+// or of its folder (a save that writes a new file and renames it into place); each change is
+// looked at in a posted call, so values keep coming while a receiver waits in a nested event
+// loop. A timer looks at every workbook too, as a safety net for changes the system does not
+// tell (a network folder): rarely while the watch holds, at the old quick pace where a watch
+// could not be set.
 class WorkbookDdeLink::Watchers {
  public:
-  explicit Watchers(int pollMs) {
-    timer_.setInterval(pollMs);
-    // A timer does not fire again while its own handler runs, so the poll runs as a posted
-    // call: values then keep coming while a receiver waits in a nested event loop.
-    QObject::connect(&timer_, &QTimer::timeout, &context_, [this] {
-      QMetaObject::invokeMethod(
-          &context_, [this] { poll(); }, Qt::QueuedConnection);
-    });
+  explicit Watchers(int lookMs) : lookMs_(lookMs) {
+    QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { lookSoon(); });
+    QObject::connect(&system_, &QFileSystemWatcher::fileChanged, &context_,
+                     [this] { lookSoon(); });
+    QObject::connect(&system_, &QFileSystemWatcher::directoryChanged, &context_,
+                     [this] { lookSoon(); });
   }
 
   // The watcher of a workbook file, made with a first good read when there is none yet; null
@@ -276,16 +280,30 @@ class WorkbookDdeLink::Watchers {
     ++reads;
     if (!watcher->read()) return nullptr;
     byPath_[key] = watcher;
-    if (!timer_.isActive()) timer_.start();
+    watchFiles();
     return watcher;
   }
+
+  int lookIntervalMs() const { return timer_.isActive() ? timer_.interval() : 0; }
 
   int reads = 0;
 
  private:
-  // Watchers live as long as links hold them; each poll keeps those it polls alive, since a
-  // receiver may end the last link of one meanwhile, or poll again from a nested event loop.
-  void poll() {
+  void lookSoon() {
+    if (lookPosted_) return;
+    lookPosted_ = true;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this] {
+          lookPosted_ = false;
+          look();
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Watchers live as long as links hold them; each look keeps those it looks at alive, since a
+  // receiver may end the last link of one meanwhile, or look again from a nested event loop.
+  void look() {
     std::vector<std::shared_ptr<Watcher>> live;
     for (auto it = byPath_.begin(); it != byPath_.end();) {
       if (std::shared_ptr<Watcher> w = it->second.lock()) {
@@ -295,26 +313,56 @@ class WorkbookDdeLink::Watchers {
         it = byPath_.erase(it);
       }
     }
-    if (live.empty()) {
-      timer_.stop();
-      return;
-    }
     for (const std::shared_ptr<Watcher>& w : live) {
       if (w->poll()) ++reads;
     }
+    watchFiles();
   }
 
+  // The system watches each workbook file and its folder (a file replaced by a save is watched
+  // anew); nothing that no link needs.
+  void watchFiles() {
+    QStringList wanted;
+    for (const auto& [path, watcher] : byPath_) {
+      if (watcher.expired()) continue;
+      wanted << path << QFileInfo(path).absolutePath();
+    }
+    wanted.removeDuplicates();
+    const QStringList watched = system_.files() + system_.directories();
+    QStringList gone;
+    for (const QString& path : watched)
+      if (!wanted.contains(path)) gone << path;
+    if (!gone.isEmpty()) system_.removePaths(gone);
+    QStringList missing;
+    for (const QString& path : wanted)
+      if (!watched.contains(path) && QFileInfo::exists(path)) missing << path;
+    bool allWatched = missing.isEmpty() || system_.addPaths(missing).isEmpty();
+    for (const QString& path : wanted)
+      if (!QFileInfo::exists(path)) allWatched = false;  // a file a save has not put back yet
+    if (wanted.isEmpty()) {
+      timer_.stop();
+      return;
+    }
+    const int interval = allWatched ? lookMs_ : std::min(lookMs_, kWorkbookUnwatchedLookMs);
+    if (!timer_.isActive() || timer_.interval() != interval) timer_.start(interval);
+  }
+
+  const int lookMs_;
   std::map<QString, std::weak_ptr<Watcher>> byPath_;
   QObject context_;
+  QFileSystemWatcher system_;
   QTimer timer_;
+  bool lookPosted_ = false;
 };
 
-WorkbookDdeLink::WorkbookDdeLink(const DrivePaths& paths, int pollMs)
-    : paths_(paths), watchers_(std::make_unique<Watchers>(pollMs)) {}
+WorkbookDdeLink::WorkbookDdeLink(const DrivePaths& paths, int lookMs)
+    : paths_(paths), watchers_(std::make_unique<Watchers>(lookMs)) {}
 
 WorkbookDdeLink::~WorkbookDdeLink() = default;
 
 int WorkbookDdeLink::workbookReads() const { return watchers_->reads; }
+
+int WorkbookDdeLink::lookIntervalMs() const { return watchers_->lookIntervalMs(); }
 
 std::optional<DdeLink::Opened> WorkbookDdeLink::open(const QString& topic, const QString& item,
                                                      const QString& installationFolder,

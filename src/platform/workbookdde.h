@@ -82,6 +82,11 @@ std::optional<WorkbookCells> readWorkbook(const QString& localPath,
 // How long a workbook reader may run before it is killed and the read fails.
 inline constexpr int kWorkbookReadMs = 5000;
 
+// How often the linked workbooks are checked besides the system's word of their changes, and
+// how often while one of them could not be watched.
+inline constexpr int kWorkbookLookMs = 5000;
+inline constexpr int kWorkbookUnwatchedLookMs = 250;
+
 // The workbook reader program: "vendolin-workbook-reader" in the program's own folder when it
 // is there, else the one the build made (so test programs find it without an install).
 QString workbookReaderProgram();
@@ -100,13 +105,16 @@ WorkbookCells workbookCellsOf(const WorkbookValues& values, const QLocale& local
 //
 // The topic's workbook is found through the drive mapping: in the topic's folder, or in the
 // linking window's installation folder when the topic names none or the named folder does not
-// hold it. One watcher per workbook serves every link to it: it checks the file's modification
-// time (with its size and identity) a few times a second, reads the workbook again when it
-// changed and delivers the cells whose text changed. A workbook that does not read (being
-// written, or gone) keeps its last values until a read succeeds.
+// hold it. One watcher per workbook serves every link to it: told by the system of each change
+// of the file or its folder (a save that renames a new file into place), it checks the file's
+// modification time (with its size and identity), reads the workbook again when it changed
+// and delivers the cells whose text changed. A workbook that does not read (being written, or
+// gone) keeps its last values until a read succeeds. Every `lookMs` each workbook is checked
+// anyway, for changes the system does not tell (a network folder); every
+// `kWorkbookUnwatchedLookMs` at most while a file or folder could not be watched.
 class WorkbookDdeLink final : public DdeLink {
  public:
-  explicit WorkbookDdeLink(const DrivePaths& paths, int pollMs = 250);
+  explicit WorkbookDdeLink(const DrivePaths& paths, int lookMs = kWorkbookLookMs);
   ~WorkbookDdeLink() override;
 
   std::optional<Opened> open(const QString& topic, const QString& item,
@@ -114,6 +122,8 @@ class WorkbookDdeLink final : public DdeLink {
 
   // How many times a workbook has been read since the server started (for diagnostics).
   int workbookReads() const;
+  // How often every workbook is checked now; 0 when none is linked.
+  int lookIntervalMs() const;
 
  private:
   class Watchers;

@@ -228,6 +228,8 @@ void TSClient::tcpClient_DataArrival() {
 }
 
 void TSClient::takeArrivals() {
+  // A socket that was never opened, or was closed, holds nothing (and would warn of a read).
+  if (!tcpClient->isOpen()) return;
   const QByteArray bytes = tcpClient->readAll();
   if (bytes.isEmpty()) return;
   for (StreamPiece& piece : stream_.feed(bytes)) {

@@ -1,8 +1,5 @@
 #include "tsservers/signalserver.h"
 
-#include <QAbstractSocket>
-#include <QTcpServer>
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -19,10 +16,9 @@ namespace vendolin::tsservers {
 namespace {
 // A client that lets more than this pile up unsent is dropped.
 constexpr qint64 kMaxUnsent = 1024 * 1024;
-// Connections the system queues until they are accepted.
+// Connections the system queues until they are accepted: clients that all connect at once
+// (they reconnect together when a server window opens) wait there rather than be refused.
 constexpr int kListenBacklog = 1024;
-// What one arrival reads at most; the rest comes as the next arrival.
-constexpr qint64 kMaxArrival = 64 * 1024;
 // Lines of client text listed: at most this many at once, and this many a second over time,
 // for all clients together. A client that sends without pause could otherwise keep the window
 // laying out its list, and the next message would wait for it.
@@ -30,50 +26,25 @@ constexpr double kListedAtOnce = 10;
 constexpr double kListedPerSecond = 2;
 }  // namespace
 
-// The listening socket. Each accepted connection becomes an unbuffered socket: a write goes
-// to the system at once, and only what the system does not take waits in the socket (and
-// makes the event loop watch for room). A buffered socket would have the event loop start
-// and stop watching it for every message, which costs more than the send itself once there
-// are a thousand clients.
-class SignalServer::Listener final : public QTcpServer {
- public:
-  explicit Listener(SignalServer& owner) : owner_(owner) {
-    // Clients that all connect at once (they reconnect together when a server window opens)
-    // wait in the system's queue rather than stay half-connected.
-    setListenBacklogSize(kListenBacklog);
-  }
-
- protected:
-  void incomingConnection(qintptr descriptor) override {
-    auto* socket = new QAbstractSocket(QAbstractSocket::TcpSocket, &owner_);
-    if (!socket->setSocketDescriptor(descriptor)) {
-      delete socket;
-      return;
-    }
-    owner_.accept(socket);
-  }
-
- private:
-  SignalServer& owner_;
-};
-
 SignalServer::SignalServer(Services& services, const SignalServerProfile& profile, QObject* parent)
-    : QObject(parent),
-      services_(services),
-      profile_(profile),
-      listener_(std::make_unique<Listener>(*this)) {}
-
-SignalServer::~SignalServer() { close(); }
-
-void SignalServer::close() {
-  listener_->close();
-  // Closing the window drops every connection.
-  while (!clients_.empty()) drop(clients_.begin()->first);
+    : QObject(parent), services_(services), profile_(profile) {
+  TcpServer::Handlers handlers;
+  handlers.accepted = [this](const QHostAddress& peer) { return accept(peer); };
+  handlers.opened = [this](TcpServer::Id id) { greet(quint32(id)); };
+  // Elsewhere what clients send is read and dropped by the server itself.
+  if (profile_.listsClientText)
+    handlers.received = [this](TcpServer::Id, QByteArrayView bytes) { listArrival(bytes); };
+  server_ = std::make_unique<TcpServer>(std::move(handlers), kMaxUnsent);
 }
 
-bool SignalServer::isListening() const { return listener_->isListening(); }
+SignalServer::~SignalServer() = default;
 
-quint16 SignalServer::serverPort() const { return listener_->serverPort(); }
+// Closing the window drops every connection.
+void SignalServer::close() { server_->close(); }
+
+bool SignalServer::isListening() const { return server_->isListening(); }
+
+quint16 SignalServer::serverPort() const { return server_->port(); }
 
 bool SignalServer::listen() {
   problem_.clear();
@@ -88,9 +59,9 @@ bool SignalServer::listen() {
   const QString portSetting = services_.settings.value(QString::fromLatin1(setting::kServerPort));
   const QString settingsFile = services_.settings.filePath();
   if (const std::optional<quint16> port = listeningPortOf(portSetting)) {
-    if (!listener_->listen(QHostAddress::Any, *port))
+    if (!server_->listen(*port, kListenBacklog))
       problems.append(
-          listenFailureText(*port, listenFailureReason(listener_->serverError()), settingsFile));
+          listenFailureText(*port, listenFailureReason(server_->error()), settingsFile));
   } else {
     problems.append(badPortText(portSetting, settingsFile));
   }
@@ -99,34 +70,32 @@ bool SignalServer::listen() {
     problem_ = problems.join(QStringLiteral("\n\n"));
     services_.dialogs->message(problem_);
   }
-  return listener_->isListening();
+  return server_->isListening();
 }
 
 std::vector<quint32> SignalServer::clients() const {
   std::vector<quint32> numbers;
-  numbers.reserve(clients_.size());
-  for (const auto& [number, socket] : clients_) numbers.push_back(number);
+  numbers.reserve(server_->size());
+  for (const TcpServer::Id id : server_->ids()) numbers.push_back(quint32(id));
   return numbers;
 }
 
-void SignalServer::accept(QAbstractSocket* socket) {
-  const QString address = plainAddress(socket->peerAddress()).toString();
-  const QString hostName = socket->peerName();
-  const bool refused = !allowed_.allows(socket->peerAddress());
+std::optional<TcpServer::Id> SignalServer::accept(const QHostAddress& peer) {
+  const QString address = plainAddress(peer).toString();
+  const bool refused = !allowed_.allows(peer);
   if (refused || intMax_ == std::numeric_limits<quint32>::max()) {
-    socket->abort();
-    socket->deleteLater();
+    // Closed at once by the server; nothing of it is kept.
     emit listLine(refused ? refusedLine(address) : numbersExhaustedLine(address));
-    return;
+    return std::nullopt;
   }
+  acceptedAddress_ = address;
+  return ++intMax_;
+}
 
-  const quint32 number = ++intMax_;
-  clients_[number] = socket;
-  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  // An unbuffered socket tells the client's leaving as an arrival that cannot be read.
-  connect(socket, &QAbstractSocket::readyRead, this, [this, number] { readArrival(number); });
-  connect(socket, &QAbstractSocket::disconnected, this, [this, number] { drop(number); });
-
+void SignalServer::greet(quint32 number) {
+  // An accepted connection has no host name of its own (none is looked up).
+  const QString address = std::exchange(acceptedAddress_, QString());
+  const QString hostName;
   emit listLine(profile_.listsFullLine ? connectionLine(address, hostName, number, timeNow())
                                        : shortConnectionLine(address, hostName, number));
   writeTo(number, toCp1252(kGreeting));
@@ -136,24 +105,9 @@ void SignalServer::accept(QAbstractSocket* socket) {
                  services_.paths.forWriting(kClientsLog));
 }
 
-void SignalServer::readArrival(quint32 number) {
-  const auto it = clients_.find(number);
-  if (it == clients_.end()) return;
-  QAbstractSocket* socket = it->second;
-  QByteArray listed;
-  char chunk[4096];
-  qint64 taken = 0;
-  while (taken < kMaxArrival) {
-    const qint64 got = socket->read(chunk, sizeof chunk);
-    if (got <= 0) break;
-    taken += got;
-    if (profile_.listsClientText && listed.size() < kMaxListedClientText)
-      listed.append(chunk, std::min(got, kMaxListedClientText - listed.size()));
-  }
-  // Done before the line is shown: the window's slot may let events run, and with them the
-  // socket may go.
-  if (socket->state() != QAbstractSocket::ConnectedState) drop(number);
-  const QString text = listedClientText(listed);
+void SignalServer::listArrival(QByteArrayView bytes) {
+  const QString text = listedClientText(
+      bytes.first(std::min<qsizetype>(bytes.size(), kMaxListedClientText)).toByteArray());
   if (text.isEmpty()) return;
   if (takeListingTurn()) {
     listingHeldBack_ = false;
@@ -196,36 +150,22 @@ std::optional<QString> SignalServer::sendToEach(const std::function<QString()>& 
 }
 
 bool SignalServer::writeTo(quint32 number, const QByteArray& bytes) {
-  const auto it = clients_.find(number);
-  if (it == clients_.end()) return false;
-  QAbstractSocket* socket = it->second;
-  if (socket->state() != QAbstractSocket::ConnectedState) return false;
-  // Only a connection that is gone fails a write (what the system cannot take yet waits in
-  // the socket): the client has left.
-  if (socket->write(bytes) != bytes.size()) {
-    drop(number);
-    return false;
+  // Only a connection that is gone fails a send (what the system cannot take yet waits in the
+  // server): the client has left, and the server has forgotten it.
+  switch (server_->send(number, bytes)) {
+    case TcpServer::Sent::Sent:
+      return true;
+    case TcpServer::Sent::Gone:
+      return false;
+    case TcpServer::Sent::Overfull:
+      emit listLine(unsentDataDroppedLine(number));
+      return false;
   }
-  if (socket->bytesToWrite() > kMaxUnsent) {
-    drop(number);
-    emit listLine(unsentDataDroppedLine(number));
-    return false;
-  }
-  return true;
-}
-
-void SignalServer::drop(quint32 number) {
-  const auto it = clients_.find(number);
-  if (it == clients_.end()) return;
-  QAbstractSocket* socket = it->second;
-  clients_.erase(it);
-  socket->disconnect(this);
-  socket->abort();
-  socket->deleteLater();
+  return false;
 }
 
 void SignalServer::disconnettiUtente(const QString& utente) {
-  if (const std::optional<quint32> number = clientNumberOf(utente)) drop(*number);
+  if (const std::optional<quint32> number = clientNumberOf(utente)) server_->drop(*number);
   services_.dialogs->message(disconnectMessage(utente));
 }
 

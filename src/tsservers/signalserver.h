@@ -4,14 +4,12 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/tcpserver.h"
 #include "tsservers/allowlist.h"
-
-class QAbstractSocket;
 
 namespace vendolin {
 
@@ -67,7 +65,9 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
 // number and is listed with its address. Each accepted client gets the next number (1, 2, ...;
 // `intMax` is the highest given, numbers are never reused), is listed, receives "Connessione
 // OK" and, where the profile says so, is logged. A client that leaves is forgotten and its
-// socket freed at once; its number stays unused.
+// socket freed at once; its number stays unused. The connections live in a `TcpServer`
+// (platform/tcpserver.h): one epoll set for all of them, so a client that sends nothing costs
+// nothing while it waits, and a refused or closed one leaves nothing behind.
 //
 // A message goes to every client as the text's Windows-1252 bytes, one write per client in
 // ascending numbers, nothing added: no delimiter, no length, no line end. Each write is handed
@@ -134,22 +134,22 @@ class SignalServer final : public QObject {
   void listLine(const QString& line);
 
  private:
-  class Listener;
-  void accept(QAbstractSocket* socket);
-  void readArrival(quint32 number);
+  std::optional<TcpServer::Id> accept(const QHostAddress& peer);
+  void greet(quint32 number);
+  void listArrival(QByteArrayView bytes);
   // Whether a line of client text may be listed now (the rate above).
   bool takeListingTurn();
   bool writeTo(quint32 number, const QByteArray& bytes);
-  void drop(quint32 number);
   QString timeNow() const;
 
   Services& services_;
   const SignalServerProfile profile_;
-  std::unique_ptr<Listener> listener_;
+  // The connections themselves: a client that leaves, or is refused, leaves nothing here.
+  std::unique_ptr<TcpServer> server_;
   AllowList allowed_;
   QString problem_;
+  QString acceptedAddress_;  // from a connection's acceptance to its greeting
   quint32 intMax_ = 0;
-  std::map<quint32, QAbstractSocket*> clients_;
   double listingTurns_ = 0;     // lines of client text that may be listed now
   qint64 listingTurnsAt_ = -1;  // when they were counted (the monotonic clock); -1: never
   bool listingHeldBack_ = false;

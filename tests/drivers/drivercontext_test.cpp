@@ -266,7 +266,7 @@ TEST_F(DriverContextTest, WaitsForAWindowItOpens) {
   for (const Case& c : {Case{"", 0, false, true, 0}, Case{"", 4, false, true, 80},
                         Case{"", 4, true, true, 80}, Case{"", -1, false, false, 3000},
                         Case{"1.5", -1, false, false, 1500}, Case{" 0,5 ", -1, false, false, 3000},
-                        Case{"-1", -1, true, false, 3000}, Case{"0.05", -1, false, false, 60}}) {
+                        Case{"-1", -1, true, false, 3000}, Case{"0.05", -1, false, false, 50}}) {
     test::TempDir root;
     test::FakeServices scene(root.path());
     scene.services->settings.setValue(QString::fromLatin1(setting::kDriverWindowWait),
@@ -293,8 +293,10 @@ TEST_F(DriverContextTest, WaitsForAWindowItOpens) {
     const std::string what =
         std::string("setting \"") + c.setting + "\" after " + std::to_string(c.appearsAfterRounds);
     EXPECT_EQ(found, c.found ? opened : kNoWindow) << what;
-    EXPECT_EQ(scene.clock->sleptMs(), c.waitedMs) << what;
-    EXPECT_EQ(rounds, c.waitedMs / 20) << what;  // events run at every look
+    // Events run at every look, and as they come between two looks: nothing sleeps.
+    EXPECT_EQ(scene.clock->waitedMs(), c.waitedMs) << what;
+    EXPECT_EQ(scene.clock->sleptMs(), 0) << what;
+    EXPECT_EQ(rounds, (c.waitedMs + 19) / 20) << what;  // the last look ends at the limit
   }
 }
 

@@ -184,7 +184,7 @@ TEST_P(JTraderRefusal, RefusesWithAMessageAndNoInputEvent) {
     ASSERT_EQ(scene.fake.dialogs->texts().size(), 1);
     EXPECT_TRUE(scene.fake.dialogs->texts().first().contains(QString::fromUtf8(c.says)))
         << scene.fake.dialogs->texts().first().toStdString();
-    EXPECT_EQ(scene.fake.clock->sleptMs(), 0);
+    EXPECT_EQ(scene.fake.clock->sleptMs() + scene.fake.clock->waitedMs(), 0);
   }
   EXPECT_EQ(scene.fake.desktop->window(scene.leftOpen)->closeRequests, 0);
 }
@@ -243,7 +243,7 @@ TEST_F(JTraderTest, ATicketThatDoesNotAppearIsNotTypedInto) {
       scene.writeCoordinates("375,355");
       scene.fake.desktop->clearTrace();
       scene.fake.dialogs->clear();
-      const qint64 sleptBefore = scene.fake.clock->sleptMs();
+      const qint64 waitedBefore = scene.fake.clock->waitedMs();
       const DriverOutcome outcome = scene.order(w, order);
       EXPECT_FALSE(outcome.done);
       // The ticket left open was closed, the key pressed, and then nothing more.
@@ -253,7 +253,7 @@ TEST_F(JTraderTest, ATicketThatDoesNotAppearIsNotTypedInto) {
       EXPECT_EQ(scene.fake.dialogs->texts(),
                 QStringList({"Attenzione Finestra Trade (1)  non trovata !!!"}));
       // It was waited for, the three seconds of an empty setting.
-      EXPECT_GE(scene.fake.clock->sleptMs() - sleptBefore, 3000);
+      EXPECT_GE(scene.fake.clock->waitedMs() - waitedBefore, 3000);
     }
   }
 }
@@ -264,7 +264,7 @@ TEST_F(JTraderTest, ALateTicketIsWaitedForAndOneSlowToCloseIsNotTypedInto) {
   struct Case {
     int ticketAfterRounds;
     int closesAfterRounds;
-    int waitedMs;  // beyond the order's own pauses
+    int waitedMs;  // while events ran, beyond the order's own pauses
   };
   for (const Case& c : {Case{1, 1, 0}, Case{12, 1, 220}, Case{6, 30, 100}}) {
     test::TempDir root;
@@ -274,7 +274,8 @@ TEST_F(JTraderTest, ALateTicketIsWaitedForAndOneSlowToCloseIsNotTypedInto) {
     const DriverOutcome outcome = late.order(Web, kSell);
     const std::string what = std::to_string(c.ticketAfterRounds) + " rounds";
     EXPECT_TRUE(outcome.done) << what;
-    EXPECT_EQ(late.fake.clock->sleptMs(), 500 + c.waitedMs) << what;
+    EXPECT_EQ(late.fake.clock->sleptMs(), 500) << what;
+    EXPECT_EQ(late.fake.clock->waitedMs(), c.waitedMs) << what;
     EXPECT_TRUE(late.fake.dialogs->shown().isEmpty()) << what;
     // The quantity and both clicks went to the ticket the key opened, none to the old one.
     const QStringList input = late.fake.desktop->inputTrace();

@@ -1,4 +1,11 @@
+#include <QThread>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/sound.h"
@@ -25,6 +32,77 @@ TEST(ClockTest, FakeClockCrossesMidnight) {
   EXPECT_EQ(clock.now().time(), QTime(0, 0, 1));
   EXPECT_EQ(clock.monotonicMs(), 2000);
   EXPECT_DOUBLE_EQ(clock.secondsSinceMidnight(), 1);
+}
+
+// The offset is asked once per span, and a change of it inside a span (summer time) shows from
+// its very second.
+TEST(ClockTest, LocalOffsetsAreKeptUntilTheyCanChange) {
+  constexpr qint64 kSummer = 1000000;  // the first second of summer time
+  int asked = 0;
+  LocalOffsets offsets(
+      [&](qint64 t) {
+        ++asked;
+        return t < kSummer ? 3600 : 7200;
+      },
+      60);
+  struct Case {
+    qint64 at;
+    int offset;
+  };
+  for (const Case& c : {Case{kSummer - 100, 3600}, Case{kSummer - 99, 3600},
+                        Case{kSummer - 60, 3600}, Case{kSummer - 1, 3600}, Case{kSummer, 7200},
+                        Case{kSummer + 30, 7200}, Case{kSummer + 5000, 7200},
+                        Case{kSummer - 2, 3600}})  // the clock set back
+    EXPECT_EQ(offsets.offsetAt(c.at), c.offset) << c.at;
+  // Four spans asked: the first (with the halving to the change), the summer one, a later one,
+  // and the one after the clock went back; far fewer than the readings' seconds.
+  EXPECT_LT(asked, 30);
+  const int before = asked;
+  for (qint64 t = kSummer + 5001; t < kSummer + 5060; ++t) offsets.offsetAt(t);
+  EXPECT_LE(asked - before, 2);
+}
+
+// The time of day is the machine's local time, and a zone set on the machine is followed.
+TEST(ClockTest, SystemClockFollowsTheMachinesZone) {
+  const QByteArray saved = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  SystemClock clock(1);
+  for (const char* tz : {"Europe/Rome", "America/New_York", "Asia/Kolkata"}) {
+    qputenv("TZ", tz);
+    // Within the recheck span the old zone may still show; after it, the new one.
+    QThread::msleep(1100);
+    const QDateTime now = clock.now();
+    const QDateTime qt = QDateTime::currentDateTime();
+    EXPECT_EQ(now.offsetFromUtc(), qt.offsetFromUtc()) << tz;
+    EXPECT_LE(std::abs(now.msecsTo(qt)), 1000) << tz;
+    EXPECT_LE(std::abs(now.time().msecsTo(qt.time())), 1000) << tz;
+    EXPECT_EQ(now.date(), qt.date()) << tz;
+  }
+  if (hadZone)
+    qputenv("TZ", saved);
+  else
+    qunsetenv("TZ");
+}
+
+// A wait lets events run as they come and otherwise sleeps until the next one: the thread
+// wakes a few times, not at every few milliseconds as a loop of events and short sleeps does.
+TEST(ClockTest, AWaitRunsEventsAsTheyComeAndSleepsOtherwise) {
+  SystemClock clock;
+  const auto wakeups = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+  };
+  qint64 ranAt = -1;
+  const qint64 start = clock.monotonicMs();
+  QTimer::singleShot(50, [&] { ranAt = clock.monotonicMs() - start; });
+  const long before = wakeups();
+  clock.runEventsUntil(start + 400);
+  const long woke = wakeups() - before;
+  EXPECT_GE(clock.monotonicMs() - start, 400);
+  EXPECT_GE(ranAt, 50);
+  EXPECT_LT(ranAt, 400);  // the event ran during the wait, not after it
+  EXPECT_LT(woke, 20);    // sleeps of 5 ms would be 80
 }
 
 TEST(SoundTest, MissingFileIsSilent) {

@@ -1,10 +1,13 @@
 #include "platform/shell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
@@ -65,6 +68,104 @@ TEST(ShellTest, StartsAProgramWithoutAShell) {
   EXPECT_FALSE(shell.start(QStringLiteral("c:\\tools\\missing.exe"), WindowStyle::NormalFocus));
   EXPECT_FALSE(shell.start(QString(), WindowStyle::NormalFocus));
   EXPECT_FALSE(shell.open(QStringLiteral("c:\\no\\such\\document.txt")));
+}
+
+// The zombies among this process's children: started programs that ended and were not
+// collected.
+int zombieChildren() {
+  int zombies = 0;
+  const QString self = QString::number(::getpid());
+  for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs)) {
+    QFile stat(entry.filePath() + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // pid (name) state ppid ...: the name may hold blanks, so read after its closing bracket.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() > 1 && rest[1] == self.toLatin1() && rest[0] == "Z") ++zombies;
+  }
+  return zombies;
+}
+
+// A started program runs in its own folder and session and outlives the shell that started
+// it; once it has ended nothing of it stays behind.
+TEST(ShellTest, AStartedProgramIsDetachedAndCollectedWhenItEnds) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  Settings settings(dir.file(QStringLiteral("settings.ini")));
+  const QString script = dir.write(
+      QStringLiteral("drive_c/tools/where.sh"),
+      "#!/bin/sh\nsleep 0.3\n"
+      "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat) $(pwd)\" > \"$(dirname \"$0\")/where.txt\"\n");
+  QFile::setPermissions(script,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const int zombiesBefore = zombieChildren();
+  {
+    LinuxShell shell(paths, settings);
+    ASSERT_TRUE(shell.start(QStringLiteral("c:\\tools\\where.sh"), WindowStyle::MinimizedFocus));
+    EXPECT_EQ(shell.runningPrograms(), 1);
+  }  // the shell goes; the program goes on
+  const QString out = dir.file(QStringLiteral("drive_c/tools/where.txt"));
+  ASSERT_TRUE(TempDir::waitForFile(out));
+  QThread::msleep(100);
+  const QList<QByteArray> where = TempDir::read(out).trimmed().split(' ');
+  ASSERT_EQ(where.size(), 3);
+  EXPECT_EQ(where[0], where[1]);  // the leader of its own session
+  EXPECT_EQ(QString::fromLocal8Bit(where[2]), dir.file(QStringLiteral("drive_c/tools")));
+
+  LinuxShell shell(paths, settings);
+  dir.write(QStringLiteral("drive_c/tools/quick.sh"), "#!/bin/sh\nexit 3\n");
+  QFile::setPermissions(dir.file(QStringLiteral("drive_c/tools/quick.sh")),
+                        QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(shell.start(QStringLiteral("c:\\tools\\quick.sh"), WindowStyle::NormalFocus));
+  EXPECT_TRUE(test::runEventsUntil([&] { return shell.runningPrograms() == 0; }, 10000));
+  EXPECT_LE(zombieChildren(), zombiesBefore + 1);  // the first shell's program, not waited for
+}
+
+// A program that cannot be started is told as not started, whatever the reason.
+TEST(ShellTest, AProgramThatCannotStartIsNotStarted) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  Settings settings(dir.file(QStringLiteral("settings.ini")));
+  LinuxShell shell(paths, settings);
+  dir.write(QStringLiteral("drive_c/tools/plain.sh"), "#!/bin/sh\nexit 0\n");  // not executable
+  dir.write(QStringLiteral("drive_c/tools/app.exe"), "MZ");
+  struct Case {
+    const char* line;
+    const char* runner;
+  };
+  for (const Case& c : {Case{"c:\\tools\\plain.sh", ""}, Case{"c:\\tools\\missing.exe", ""},
+                        Case{"c:\\tools\\app.exe", "no-such-runner-anywhere"},
+                        Case{"no-such-program-anywhere /x", ""}, Case{"", ""}}) {
+    settings.setValue(QString::fromLatin1(setting::kShellRunner), QString::fromUtf8(c.runner));
+    EXPECT_FALSE(shell.start(QString::fromUtf8(c.line), WindowStyle::NormalFocus)) << c.line;
+  }
+  QString why;
+  EXPECT_FALSE(spawnProgram(dir.file(QStringLiteral("drive_c/tools/plain.sh")), {}, {}, &why));
+  EXPECT_FALSE(why.isEmpty());
+  EXPECT_EQ(shell.runningPrograms(), 0);
+}
+
+// A Windows program goes to the runner of the setting shell/runner, its path mapped.
+TEST(ShellTest, TheRunnerStartsWindowsPrograms) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  Settings settings(dir.file(QStringLiteral("settings.ini")));
+  const QString runner =
+      dir.write(QStringLiteral("runner.sh"),
+                "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n");
+  QFile::setPermissions(runner,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  settings.setValue(QString::fromLatin1(setting::kShellRunner), runner);
+  dir.write(QStringLiteral("drive_c/Meproc.exe"), "MZ");
+  LinuxShell shell(paths, settings);
+  ASSERT_TRUE(shell.start(QStringLiteral("c:\\meproc.exe /MXEc:\\x.mxe /VN2:1"),
+                          WindowStyle::MinimizedFocus));
+  const QString out = dir.file(QStringLiteral("ran.txt"));
+  ASSERT_TRUE(TempDir::waitForFile(out));
+  QThread::msleep(100);
+  EXPECT_EQ(QString::fromLocal8Bit(TempDir::read(out)),
+            dir.file(QStringLiteral("drive_c/Meproc.exe")) + QStringLiteral("|/MXEc:\\x.mxe|/VN2:1|"));
 }
 
 // What could not be opened is told, with the reason the program can know.

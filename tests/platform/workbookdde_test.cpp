@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -417,6 +419,44 @@ TEST_F(WorkbookDdeTest, HalfWrittenWorkbookKeepsTheLastValuesUntilAGoodRead) {
   EXPECT_EQ(position->box.text(), QStringLiteral("-1"));
   EXPECT_EQ(position->changes.count(), 2);
   EXPECT_EQ(late->box.text(), QStringLiteral("9.30.05"));
+}
+
+// A save reaches the links as the system tells it, not at the next look: written in place,
+// or written as a new file renamed into place (which is then watched in its turn). While the
+// workbook is missing it is looked at quickly, as a workbook that cannot be watched.
+TEST_F(WorkbookDdeTest, ASaveIsToldByTheSystemWithoutWaitingForTheLook) {
+  constexpr int kHourMs = 3600 * 1000;
+  WorkbookDdeLink watched(paths, kHourMs);
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.00"))));
+  LinkedBox position(watched, kKeria);
+  ASSERT_TRUE(position.linkTo(kFeed, QStringLiteral("R3C17")));
+  EXPECT_EQ(watched.lookIntervalMs(), kHourMs);
+
+  const QString next = dir.file(QStringLiteral("next.xls"));
+  struct Save {
+    int position;
+    bool renamed;
+  };
+  for (const Save& save : {Save{1, false}, Save{-1, true}, Save{2, false}, Save{3, true}}) {
+    const QString written = save.renamed ? next : feedPath();
+    ASSERT_TRUE(makeWorkbook(written, feed(3, save.position, 21350, QStringLiteral("9.30.05"))));
+    if (save.renamed) {
+      ASSERT_EQ(::rename(QFile::encodeName(next).constData(),
+                         QFile::encodeName(feedPath()).constData()),
+                0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return position.box.text() == QString::number(save.position); }, 10000))
+        << save.position;
+    EXPECT_EQ(watched.lookIntervalMs(), kHourMs) << save.position;
+  }
+
+  ASSERT_TRUE(QFile::remove(feedPath()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return watched.lookIntervalMs() == kWorkbookUnwatchedLookMs; }, 10000));
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 4, 21350, QStringLiteral("9.30.10"))));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return position.box.text() == u"4"; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watched.lookIntervalMs() == kHourMs; }, 10000));
 }
 
 TEST_F(WorkbookDdeTest, ValuesArriveWhileAChangeHandlerWaits) {

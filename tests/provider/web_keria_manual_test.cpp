@@ -159,7 +159,7 @@ TEST_F(WebKeriaManualTest, EExecutesTheStoredSignalByCodePositionPriceAndAnswer)
     calls.clear();
     fake.dialogs->clear();
     forgetHistories();
-    const qint64 slept = fake.clock->sleptMs();
+    const qint64 paused = fake.clock->sleptMs() + fake.clock->waitedMs();
     w->codicesegnale[1] = QString::fromLatin1(c.code);
     w->ingressosegnale[1] = QString::fromLatin1(c.entry);
     w->profittosegnale[1] = QStringLiteral("10.500");
@@ -189,7 +189,7 @@ TEST_F(WebKeriaManualTest, EExecutesTheStoredSignalByCodePositionPriceAndAnswer)
     EXPECT_EQ(w->Text14[1]->text(), QString::fromLatin1(c.text14));
     EXPECT_EQ(w->posprec[1]->text(), QString::fromLatin1(c.posprec));
     EXPECT_EQ(ui::backColour(w->Text10[1]), c.display);
-    EXPECT_EQ(fake.clock->sleptMs() - slept, c.pausedMs);
+    EXPECT_EQ(fake.clock->sleptMs() + fake.clock->waitedMs() - paused, c.pausedMs);
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->lastOrder().jump, 0);
     EXPECT_TRUE(executedSignals().isEmpty());
@@ -290,7 +290,7 @@ TEST_F(WebKeriaManualTest, BAndSAreTestRunsWithSamplePrices) {
                         Case{w->Command5[1], Op::Sell, "8500.50", "3.5000", "2.500"}}) {
     SCOPED_TRACE(c.entry);
     calls.clear();
-    const qint64 slept = fake.clock->sleptMs();
+    const qint64 waited = fake.clock->waitedMs();
     c.button->click();
     ASSERT_EQ(ops(), QList<Op>{c.op});
     const OrderInputs& in = calls[0].inputs;
@@ -302,7 +302,7 @@ TEST_F(WebKeriaManualTest, BAndSAreTestRunsWithSamplePrices) {
     EXPECT_EQ(in.stoploss, OrderValue(QString::fromLatin1(c.stop)));
     EXPECT_EQ(in.jump, 1);
     EXPECT_EQ(w->lastOrder().jump, 0);
-    EXPECT_EQ(fake.clock->sleptMs() - slept, 1000);
+    EXPECT_EQ(fake.clock->waitedMs() - waited, 1000);
   }
   // Row 2's contracts are read as a leading number: "1,5" is 1.
   calls.clear();
@@ -357,7 +357,7 @@ TEST_F(WebKeriaManualTest, CAndTAreTestRunsOfCancelAllAndTradeOut) {
     EXPECT_EQ(w->lastOrder().jump, 0);
   }
   EXPECT_TRUE(executed().isEmpty());
-  EXPECT_EQ(fake.clock->sleptMs(), 0);  // no pause
+  EXPECT_EQ(fake.clock->sleptMs() + fake.clock->waitedMs(), 0);  // no pause
 }
 
 TEST_F(WebKeriaManualTest, CAndTNeverClickAButtonOfThePad) {

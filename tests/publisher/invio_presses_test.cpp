@@ -54,9 +54,10 @@ class InvioPressTest : public ::testing::Test {
     });
     // The time each pause waited with the busy picture shown.
     fake.clock->observer = [this](const QString& what) {
-      if (w && what.startsWith(QStringLiteral("sleep ")) && w->Image2->isVisible() &&
-          !w->Image1->isVisible())
-        busyMs += what.mid(6).toInt();
+      const QStringList words = what.split(u' ');
+      if (w && words.size() == 2 && (words[0] == u"sleep" || words[0] == u"wait") &&
+          w->Image2->isVisible() && !w->Image1->isVisible())
+        busyMs += words[1].toInt();
     };
   }
   void TearDown() override {
@@ -161,7 +162,7 @@ TEST_F(InvioUploadTest, FlatPublishesTheRoomFilesAndTheHistory) {
   EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("drive_c/C_T.txt"))));
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
   EXPECT_TRUE(started().isEmpty());
-  EXPECT_EQ(fake.clock->sleptMs(), 0);
+  EXPECT_EQ(fake.clock->sleptMs() + fake.clock->waitedMs(), 0);
   EXPECT_EQ((QStringList{w->file2, w->file3, w->file4, w->file6}),
             (QStringList{"03.txt", "c:\\vendolin\\vuq10\\03.txt", "C_03.txt", "C_T.txt"}));
   EXPECT_EQ(w->vuq, w->VUQbox[3]);

@@ -492,7 +492,7 @@ TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
   EXPECT_TRUE(log()[0].endsWith(line3("LONG", 5)));
   EXPECT_TRUE(log()[1].endsWith(line3("SHORT", 6)));
   EXPECT_EQ(quantities(), QStringList({"2", "4"}));
-  EXPECT_GE(fake.clock->sleptMs(), 6000);  // each order waited its delay
+  EXPECT_GE(fake.clock->waitedMs(), 6000);  // each order waited its delay
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
 
@@ -622,6 +622,67 @@ TEST_F(TSClientOnServer, TheWatchdog) {
   w->Timer2_Timer();
   w->Timer2_Timer();
   EXPECT_EQ(fake.mailer->queued.size(), 2);
+}
+
+// The warnings Qt writes while one lives.
+class QtWarnings {
+ public:
+  QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::note); }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& seen() {
+    static QStringList lines;
+    return lines;
+  }
+
+ private:
+  static void note(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) seen().append(text);
+  }
+  QtMessageHandler previous_;
+};
+
+// Losing the server and connecting again, every way it happens, writes no warning of Qt's: the
+// watchdog's attempts while the server is away, an attempt abandoned at the time limit, the
+// server back, "Disconnect" and "Connect", and the silence timer's reconnection.
+TEST_F(TSClientOnServer, ReconnectingWritesNoWarnings) {
+  setting(setting::kTransferConnectTimeout, QStringLiteral("0.3"));
+  openConnected(row3(QStringLiteral("T3")));
+  QtWarnings::seen().clear();
+  const QtWarnings warnings;
+
+  const quint16 port = server.port();
+  server.stop();
+  ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
+  for (int i = 0; i < 2; ++i) {
+    w->Timer2_Timer();
+    ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
+  }
+  StalledListener stalled;
+  ASSERT_NE(stalled.port(), 0);
+  w->remotePort = stalled.port();
+  w->Timer2_Timer();
+  w->Timer2_Timer();
+  ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
+  ASSERT_TRUE(server.listen(port));
+  w->remotePort = port;
+  w->Timer2_Timer();
+  ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
+  w->Timer2_Timer();
+
+  w->Command7_Click();  // "Disconnect"
+  w->Timer3_Timer();
+  w->Command7_Click();  // "Connect"
+  w->Timer2->stop();
+  w->Timer2_Timer();
+  ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
+  fake.clock->advanceMs(10 * 60 * 1000);
+  w->Timer3_Timer();  // ten minutes of silence: closed and opened again
+  ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
+  server.dropClients();
+  ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
+  w->Timer2_Timer();
+  ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
+  EXPECT_EQ(QtWarnings::seen(), QStringList());
 }
 
 // An attempt to a host that does not answer is abandoned at the transfers' connect time limit.

@@ -75,8 +75,8 @@ struct Scene {
     if (closes) fake.desktop->closeOnRequest(w);
     return w;
   }
-  // The trace with each wait (rounds of events and short sleeps) as one line "wait N" (two
-  // waits in a row read as one), and the data root as "<root>".
+  // The trace with each wait (rounds of events and steps of the clock's wait for events) as
+  // one line "wait N" (two waits in a row read as one), and the data root as "<root>".
   QStringList trace() const {
     QStringList out;
     int waited = 0;
@@ -90,9 +90,9 @@ struct Scene {
       run.clear();
     };
     for (QString line : fake.desktop->trace()) {
-      const bool shortSleep = line.startsWith(u"sleep ") && line.mid(6).toInt() <= 5;
-      if (line == u"events" || shortSleep) {
-        if (shortSleep) waited += line.mid(6).toInt();
+      const bool step = line.startsWith(u"wait ");
+      if (line == u"events" || step) {
+        if (step) waited += line.mid(5).toInt();
         run.append(line);
         continue;
       }

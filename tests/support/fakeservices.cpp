@@ -25,6 +25,15 @@ void FakeClock::sleepMs(int milliseconds) {
   if (observer) observer(QStringLiteral("sleep %1").arg(milliseconds));
 }
 
+void FakeClock::waitForEvents(qint64 endMs) {
+  const qint64 step = std::min(endMs - monotonicMs_, kWaitStepMs);
+  if (step <= 0) return;
+  waitedMs_ += step;
+  advanceMs(step);
+  if (observer) observer(QStringLiteral("wait %1").arg(step));
+  QCoreApplication::processEvents();
+}
+
 void FakeClock::shortSpin() {
   ++spins_;
   if (observer) observer(QStringLiteral("spin"));

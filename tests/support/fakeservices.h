@@ -19,27 +19,35 @@
 
 namespace vendolin::test {
 
-// A clock whose time moves only when the test (or a sleep) moves it.
+// A clock whose time moves only when the test (or a sleep or a wait) moves it. A wait for
+// events moves it by at most `kWaitStepMs` and runs the events due, so a long wait is many
+// rounds of events, each at its own time.
 class FakeClock final : public Clock {
  public:
+  static constexpr qint64 kWaitStepMs = 5;
+
   explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
   QDateTime now() const override { return now_; }
   qint64 monotonicMs() const override { return monotonicMs_; }
   void sleepMs(int milliseconds) override;
+  void waitForEvents(qint64 endMs) override;
   void shortSpin() override;
 
   void advanceMs(qint64 milliseconds);
   void setNow(const QDateTime& now) { now_ = now; }
+  // The time spent in sleeps (no events ran) and in waits for events.
   qint64 sleptMs() const { return sleptMs_; }
+  qint64 waitedMs() const { return waitedMs_; }
   int spins() const { return spins_; }
 
-  // Told of every sleep ("sleep 100") and spin ("spin").
+  // Told of every sleep ("sleep 100"), every step of a wait ("wait 5") and spin ("spin").
   std::function<void(const QString&)> observer;
 
  private:
   QDateTime now_;
   qint64 monotonicMs_ = 0;
   qint64 sleptMs_ = 0;
+  qint64 waitedMs_ = 0;
   int spins_ = 0;
 };
 

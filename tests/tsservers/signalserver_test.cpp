@@ -9,12 +9,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "common/cp1252.h"
 #include "support/fakeservices.h"
@@ -33,6 +35,34 @@ using Client = test::ServerClient;
 
 // Files this process holds open now.
 int openFiles() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
+
+// The server's own ends of its connections (sockets of this process at the server's port that
+// do not listen), and for each whether small writes leave at once (no Nagle delay).
+std::vector<bool> connectionsSendingAtOnce(quint16 port) {
+  std::vector<bool> out;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const int fd = name.toInt();
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
+    quint16 at = 0;
+    if (address.ss_family == AF_INET6)
+      at = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    else if (address.ss_family == AF_INET)
+      at = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    int listening = 1;
+    socklen_t optionSize = sizeof listening;
+    if (at != port || ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optionSize) != 0 ||
+        listening)
+      continue;
+    int noDelay = 0;
+    optionSize = sizeof noDelay;
+    ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &optionSize);
+    out.push_back(noDelay != 0);
+  }
+  return out;
+}
 
 class SignalServerTest : public ::testing::Test {
  protected:
@@ -94,9 +124,7 @@ TEST_P(SignalServerProfileTest, AcceptsGreetsListsLogsAndNumbersAnew) {
   EXPECT_EQ(first->received, QByteArray("Connessione OK"));
   EXPECT_EQ(listed, QStringList{c.firstLine});
   // Each message leaves at once, not held back to be joined with the next.
-  const QList<QAbstractSocket*> held = server->findChildren<QAbstractSocket*>();
-  ASSERT_EQ(held.size(), 1);
-  EXPECT_EQ(held.first()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+  EXPECT_EQ(connectionsSendingAtOnce(server->serverPort()), (std::vector<bool>{true}));
 
   first->send("abc");
   if (c.listsText) {
@@ -433,7 +461,7 @@ TEST_F(SignalServerTest, TwoHundredClientsComeAndGoLeavingNoSocketAndNumbersRunO
     ASSERT_TRUE(waitForClients(*server, {}));
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(server->findChildren<QAbstractSocket*>().isEmpty());
+  EXPECT_TRUE(connectionsSendingAtOnce(server->serverPort()).empty());
   EXPECT_EQ(openFiles(), filesBefore);
 
   auto next = connectClient(*server);

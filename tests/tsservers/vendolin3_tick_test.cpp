@@ -143,7 +143,8 @@ class Vendolin3Tick : public TradeStationWindowTest<Vendolin3> {
     qint64 slept = 0;
     for (const QString& line : fake.desktop->trace()) {
       if (line.startsWith(u"find ")) break;
-      if (line.startsWith(u"sleep ")) slept += line.mid(6).toLongLong();
+      if (line.startsWith(u"sleep ") || line.startsWith(u"wait "))
+        slept += line.section(u' ', 1, 1).toLongLong();
     }
     return slept;
   }
@@ -542,6 +543,7 @@ class MorningClock final : public Clock {
   }
   qint64 monotonicMs() const override { return system_.monotonicMs(); }
   void sleepMs(int milliseconds) override { system_.sleepMs(milliseconds); }
+  void waitForEvents(qint64 endMs) override { system_.waitForEvents(endMs); }
   void shortSpin() override { system_.shortSpin(); }
 
  private:

@@ -1,0 +1,188 @@
+// The many-client TCP server between real sockets on the loopback addresses.
+#include "platform/tcpserver.h"
+
+#include <QDir>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "support/serverclient.h"
+
+namespace vendolin {
+namespace {
+
+constexpr int kWaitMs = 10000;
+using Client = test::ServerClient;
+using Id = TcpServer::Id;
+
+// Files this process holds open now.
+int openFiles() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
+
+// A server that numbers its connections 1, 2, ... and refuses the numbers in `refused`; it
+// greets each with "hi" and keeps what its handlers were told.
+struct Scene {
+  explicit Scene(bool receives = true, qint64 maxUnsent = 1024 * 1024) {
+    TcpServer::Handlers h;
+    h.accepted = [this](const QHostAddress& peer) -> std::optional<Id> {
+      peers.push_back(peer);
+      const Id number = ++offered;
+      if (refused.contains(number)) return std::nullopt;
+      return number;
+    };
+    h.opened = [this](Id id) { server->send(id, "hi"); };
+    if (receives)
+      h.received = [this](Id id, QByteArrayView bytes) {
+        arrivals.push_back({id, bytes.toByteArray()});
+      };
+    h.closed = [this](Id id) {
+      closed.push_back(id);
+      if (onClosed) onClosed(id);
+    };
+    server = std::make_unique<TcpServer>(std::move(h), maxUnsent);
+    EXPECT_TRUE(server->listen(0, 64));
+  }
+
+  std::unique_ptr<TcpServer> server;
+  Id offered = 0;
+  QList<Id> refused;
+  std::vector<QHostAddress> peers;
+  std::vector<std::pair<Id, QByteArray>> arrivals;
+  std::vector<Id> closed;
+  std::function<void(Id)> onClosed;
+};
+
+// Connections get their numbers, a refused one is closed at once, every open one gets what is
+// sent to it, and one that goes is told and leaves nothing open.
+TEST(TcpServerTest, NumberedConnectionsGetWhatIsSentAndGoWithoutATrace) {
+  const int filesBefore = openFiles();
+  {
+    Scene s;
+    s.refused = {2};
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+      clients.push_back(std::make_unique<Client>(s.server->port()));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return s.offered == Id(i + 1); }, kWaitMs));
+    }
+    EXPECT_TRUE(clients[1]->waitUntilClosed());
+    EXPECT_EQ(s.server->ids(), (std::vector<Id>{1, 3}));
+    for (const Id id : s.server->ids()) EXPECT_EQ(s.server->send(id, "abc"), TcpServer::Sent::Sent);
+    EXPECT_EQ(s.server->send(2, "abc"), TcpServer::Sent::Gone);
+    for (const int i : {0, 2}) {
+      ASSERT_TRUE(clients[i]->waitForBytes(5));
+      EXPECT_EQ(clients[i]->received, QByteArray("hiabc"));
+    }
+    EXPECT_TRUE(clients[1]->received.isEmpty());
+
+    clients[2]->send("text");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.arrivals.empty(); }, kWaitMs));
+    EXPECT_EQ(s.arrivals.front(), (std::pair<Id, QByteArray>{3, "text"}));
+
+    clients[0]->leave();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.closed.empty(); }, kWaitMs));
+    EXPECT_EQ(s.closed, std::vector<Id>{1});
+    EXPECT_EQ(s.server->send(1, "x"), TcpServer::Sent::Gone);
+    s.server->drop(3);  // not told: the caller knows
+    EXPECT_TRUE(clients[2]->waitUntilClosed());
+    EXPECT_EQ(s.server->size(), 0u);
+    EXPECT_EQ(s.closed, std::vector<Id>{1});
+    clients.clear();
+    s.server->close();
+    EXPECT_FALSE(s.server->isListening());
+  }
+  EXPECT_EQ(openFiles(), filesBefore);
+}
+
+// What a client does not read waits and reaches it whole and in order once it reads; a client
+// that lets more than the limit wait is closed.
+TEST(TcpServerTest, UnreadBytesWaitUpToTheLimit) {
+  constexpr qint64 kLimit = 256 * 1024;
+  Scene s(true, kLimit);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(s.server->port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.server->size() == 1; }, kWaitMs));
+
+  QByteArray sent = "hi";
+  QByteArray chunk(1000, 'x');
+  for (int i = 0; i < 100; ++i) {  // 100 kB: more than the system takes, less than the limit
+    chunk[0] = char('A' + i % 26);
+    ASSERT_EQ(s.server->send(1, chunk), TcpServer::Sent::Sent);
+    sent += chunk;
+  }
+  QByteArray got;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        char buffer[8192];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) got.append(buffer, n);
+        return got.size() >= sent.size();
+      },
+      kWaitMs));
+  EXPECT_EQ(got, sent);
+
+  // The system's own send buffer grows to some megabytes on the loopback before anything
+  // waits in the connection.
+  TcpServer::Sent last = TcpServer::Sent::Sent;
+  for (int i = 0; i < 20000 && last == TcpServer::Sent::Sent; ++i) last = s.server->send(1, chunk);
+  EXPECT_EQ(last, TcpServer::Sent::Overfull);
+  EXPECT_EQ(s.server->size(), 0u);
+  EXPECT_TRUE(s.closed.empty());  // the caller was told by the send
+  ::close(fd);
+}
+
+// Clients come over IPv4 and IPv6 alike; a port another server holds cannot be listened on.
+TEST(TcpServerTest, ListensOnEveryAddressAndTellsAPortInUse) {
+  Scene s;
+  QTcpSocket v4;
+  QTcpSocket v6;
+  v4.connectToHost(QHostAddress(QHostAddress::LocalHost), s.server->port());
+  v6.connectToHost(QHostAddress(QHostAddress::LocalHostIPv6), s.server->port());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.server->size() == 2; }, kWaitMs));
+  ASSERT_EQ(s.peers.size(), 2u);
+  QStringList peers;
+  for (const QHostAddress& p : s.peers) {
+    bool isV4 = false;
+    const quint32 v4Address = p.toIPv4Address(&isV4);
+    peers << (isV4 ? QHostAddress(v4Address).toString() : p.toString());
+  }
+  peers.sort();
+  EXPECT_EQ(peers, QStringList({"127.0.0.1", "::1"}));
+
+  TcpServer second({}, 1024);
+  EXPECT_FALSE(second.listen(s.server->port(), 8));
+  EXPECT_EQ(second.error(), QAbstractSocket::AddressInUseError);
+  EXPECT_FALSE(second.isListening());
+}
+
+// A server that reads nothing still sees its clients go; one ended by its own handler is not
+// touched again.
+TEST(TcpServerTest, ClientsGoFromAServerThatReadsNothingOrEndsItself) {
+  Scene s(false);
+  Client talker(s.server->port());
+  ASSERT_TRUE(talker.waitForBytes(2));
+  talker.send(QByteArray(200000, 'z'));
+  Client other(s.server->port());
+  ASSERT_TRUE(other.waitForBytes(2));
+  s.onClosed = [&](Id) { s.server.reset(); };
+  talker.leave();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s.server; }, kWaitMs));
+  EXPECT_TRUE(s.arrivals.empty());
+  EXPECT_TRUE(other.waitUntilClosed());
+}
+
+}  // namespace
+}  // namespace vendolin
