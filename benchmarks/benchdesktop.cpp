@@ -2,14 +2,10 @@
 
 #include <QString>
 
-// Qt before Xlib, whose macros clash with Qt names.
 #include "common/textrecord.h"
 #include "platform/services.h"
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
-#include <string>
 
 #include "support/xserver.h"
 
@@ -24,27 +20,15 @@ std::unique_ptr<BenchDesktop> BenchDesktop::start() {
     std::fprintf(stderr, "no private X server: %s\n", qPrintable(why));
     return nullptr;
   }
-  Display* display = XOpenDisplay(server->display().toLocal8Bit().constData());
-  if (!display) return nullptr;
-  const Window root = DefaultRootWindow(display);
-  for (int i = 0; i < kWindows; ++i) {
-    const Window w = XCreateSimpleWindow(display, root, 10 + i, 10 + i, 300, 200, 1, 0, 0);
-    XStoreName(display, w, ("Grafico " + std::to_string(i)).c_str());
-    if (i % 4 != 3) XMapWindow(display, w);
-  }
-  XSync(display, False);
+  if (!server->addWindows(kWindows, QStringLiteral("Grafico "), 300, 200)) return nullptr;
   std::unique_ptr<BenchDesktop> desktop(new BenchDesktop);
-  desktop->display_ = display;
   desktop->saved_ = qgetenv("DISPLAY");
   qputenv("DISPLAY", server->display().toLocal8Bit());
   desktop->server_ = std::move(server);
   return desktop;
 }
 
-BenchDesktop::~BenchDesktop() {
-  if (display_) XCloseDisplay(static_cast<Display*>(display_));
-  qputenv("DISPLAY", saved_);
-}
+BenchDesktop::~BenchDesktop() { qputenv("DISPLAY", saved_); }
 
 void writeAlertTitles(Services& services) {
   QList<QList<Field>> titles;

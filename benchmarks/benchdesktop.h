@@ -30,7 +30,6 @@ class BenchDesktop {
  private:
   BenchDesktop();
   std::unique_ptr<test::XServer> server_;
-  void* display_ = nullptr;
   QByteArray saved_;
 };
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,29 +77,17 @@ class ManyWindows {
   explicit ManyWindows(bool windowManager) {
     QString why;
     server_ = vendolin::test::XServer::start(windowManager, &why);
-    if (!server_) return;
-    display_ = XOpenDisplay(server_->display().toLocal8Bit().constData());
-    if (!display_) return;
-    const Window root = DefaultRootWindow(display_);
-    for (int i = 0; i < kWindows; ++i) {
-      const Window w = XCreateSimpleWindow(display_, root, 10 + i, 10 + i, 200, 100, 1, 0, 0);
-      XStoreName(display_, w, ("Alert " + std::to_string(i)).c_str());
-      if (i % 4 != 3) XMapWindow(display_, w);
-    }
-    XSync(display_, False);
-  }
-  ~ManyWindows() {
-    if (display_) XCloseDisplay(display_);
+    ready_ = server_ && server_->addWindows(kWindows, QStringLiteral("Alert "), 200, 100);
   }
   ManyWindows(const ManyWindows&) = delete;
   ManyWindows& operator=(const ManyWindows&) = delete;
 
-  bool ready() const { return display_ != nullptr; }
+  bool ready() const { return ready_; }
   QString display() const { return server_->display(); }
 
  private:
   std::unique_ptr<vendolin::test::XServer> server_;
-  Display* display_ = nullptr;
+  bool ready_ = false;
 };
 
 // Every window listed with its title, as the alert detection lists them three times a tick.

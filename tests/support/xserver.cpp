@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -141,7 +143,23 @@ std::unique_ptr<XServer> XServer::launch(const QByteArray& display, bool withWin
   return fail(QStringLiteral("openbox did not take the display"));
 }
 
+bool XServer::addWindows(int count, const QString& titlePrefix, int width, int height) {
+  if (!windowsConnection_) windowsConnection_ = XOpenDisplay(display_.toLocal8Bit().constData());
+  Display* display = static_cast<Display*>(windowsConnection_);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  for (int i = 0; i < count; ++i) {
+    const Window w = XCreateSimpleWindow(display, root, 10 + i, 10 + i, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 1, 0, 0);
+    XStoreName(display, w, (titlePrefix + QString::number(i)).toUtf8().constData());
+    if (i % 4 != 3) XMapWindow(display, w);
+  }
+  XSync(display, False);
+  return true;
+}
+
 XServer::~XServer() {
+  if (windowsConnection_) XCloseDisplay(static_cast<Display*>(windowsConnection_));
   stop(manager_);
   stop(server_);
 }

@@ -30,6 +30,12 @@ class XServer {
   // Runs a program on this display (xdotool, say) and waits for it; true when it ended well.
   bool run(const QList<QByteArray>& args) const;
 
+  // Fills the desktop with `count` top-level windows of other programs, titled `titlePrefix`
+  // and their number, each `width` x `height`: three of four shown, every fourth never shown
+  // (a program's hidden window). They live as long as the server. False when the display
+  // could not be opened.
+  bool addWindows(int count, const QString& titlePrefix, int width, int height);
+
  private:
   XServer() = default;
   // `display` empty: the first free number.
@@ -38,6 +44,7 @@ class XServer {
   QString display_;
   pid_t server_ = 0;
   pid_t manager_ = 0;
+  void* windowsConnection_ = nullptr;  // the Display* that holds the windows of addWindows
 };
 
 }  // namespace vendolin::test
