@@ -147,13 +147,18 @@ void cutLines(FuzzedDataProvider& in) {
       in.ConsumeBool() ? QLocale(QLocale::Italian, QLocale::Italy) : QLocale::c());
   const QByteArray bytes = toCp1252(excel.text);
   // A cell whose text holds the beginning of another message splits the line there.
-  if (!excel.sendable || std::abs(excel.position) <= 1 || fromCp1252(bytes) != excel.text ||
-      !noEndWordBefore(bytes, bytes.size() + 1) || !noFormInside(bytes))
+  if (!excel.sendable || fromCp1252(bytes) != excel.text ||
+      !noEndWordBefore(bytes, bytes.size()) || !noFormInside(bytes))
     return;
-  const std::optional<StreamPiece> whole = restOf(bytes);
-  FUZZ_REQUIRE(whole && whole->kind == Kind::Message &&
-                   receivers::positionDirection(whole->text()) == excel.position,
-               "a whole spreadsheet line is a message of its position", detail(bytes));
+  // 1, -1 and 0 end with their end word; any other position is whole without one.
+  if (std::abs(excel.position) > 1) {
+    FUZZ_REQUIRE(noEndWordBefore(bytes, bytes.size() + 1), "only 1, -1 and 0 end with an end word",
+                 detail(bytes));
+    const std::optional<StreamPiece> whole = restOf(bytes);
+    FUZZ_REQUIRE(whole && whole->kind == Kind::Message &&
+                     receivers::positionDirection(whole->text()) == excel.position,
+                 "a whole spreadsheet line is a message of its position", detail(bytes));
+  }
   const qsizetype spreadsheetCut = in.ConsumeIntegralInRange<qsizetype>(1, bytes.size() - 1);
   if (const std::optional<StreamPiece> rest = restOf(bytes.first(spreadsheetCut)))
     FUZZ_REQUIRE(!movesARow(*rest), "a spreadsheet line cut short moves no row",

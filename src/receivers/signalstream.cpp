@@ -156,9 +156,13 @@ bool awaitsItsEnd(QByteArrayView rest) {
 bool isWholeNumberLine(QStringView text) {
   static const QRegularExpression line(
       QStringLiteral("^[0-9]{2} A .+ [0-9]{1,2}\\.[0-9]{2}\\.[0-9]{2} Posizione attuale \\(.*\\) "
-                     "-?[0-9]{1,15} $"),
+                     "(-?[0-9]{1,15}) $"),
       QRegularExpression::DotMatchesEverythingOption);
-  return line.match(text.toString()).hasMatch();
+  const QRegularExpressionMatch match = line.match(text.toString());
+  if (!match.hasMatch()) return false;
+  // 1, -1 and 0 come with their end word: such a line without it was cut short.
+  const qlonglong position = match.capturedView(1).toLongLong();
+  return position != 1 && position != -1 && position != 0;
 }
 
 StreamPiece::Kind restKind(const QByteArray& rest) {

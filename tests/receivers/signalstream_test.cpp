@@ -189,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "02 A 14/12/26 9.30.05 Posizione attuale (-25 contratti) -25 ", Kind::Message},
         RestCase{"spreadsheet_cut_before_its_blank",
                  "02 A 14/12/2026 10.30.05 Posizione attuale (25) 2", Kind::Message},
-        RestCase{"spreadsheet_number_after_a_pause", "5 ", Kind::Incomplete}),
+        RestCase{"spreadsheet_number_after_a_pause", "5 ", Kind::Incomplete},
+        // 1, -1 and 0 come with their end word: without it the line was cut.
+        RestCase{"spreadsheet_one_cut_before_long", kOneLong.chopped(4), Kind::Incomplete},
+        RestCase{"spreadsheet_zero_cut_before_flat",
+                 "04 A 14/12/2026 10.30.05 Posizione attuale (0) 0 ", Kind::Incomplete}),
     vendolin::test::ByName());
 
 // Each byte is one character of the code page, whatever it is.
