@@ -1,6 +1,7 @@
 #include "platform/tcpserver.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace vendolin {
 namespace {
@@ -20,6 +22,9 @@ constexpr TcpServer::Id kListening = ~TcpServer::Id(0);
 constexpr int kEventsAtOnce = 64;
 // Connections accepted at a time, for the same reason.
 constexpr int kAcceptsAtOnce = 64;
+// Out of descriptors, accepting rests this long (or until a connection goes) before it tries
+// again.
+constexpr int kAcceptRestMs = 250;
 
 QAbstractSocket::SocketError socketError(int error) {
   switch (error) {
@@ -140,6 +145,7 @@ class TcpServer::Loop {
       ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listening_, nullptr);
       ::close(listening_);
       listening_ = -1;
+      acceptResting_ = false;
     }
     while (!connections_.empty()) remove(connections_.begin()->first);
   }
@@ -164,8 +170,12 @@ class TcpServer::Loop {
       return Sent::Overfull;
     }
     if (!c.watchingWrites) {
+      // Unsent bytes that would never be flushed: the connection goes.
+      if (!watch(c.fd, id, EPOLLIN | EPOLLRDHUP | EPOLLOUT, EPOLL_CTL_MOD)) {
+        remove(id);
+        return Sent::Gone;
+      }
       c.watchingWrites = true;
-      watch(c.fd, id, EPOLLIN | EPOLLRDHUP | EPOLLOUT, EPOLL_CTL_MOD);
     }
     return Sent::Sent;
   }
@@ -176,6 +186,7 @@ class TcpServer::Loop {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
     ::close(it->second.fd);
     connections_.erase(it);
+    resumeAccepting();
   }
 
   bool has(Id id) const { return connections_.count(id) != 0; }
@@ -234,7 +245,9 @@ class TcpServer::Loop {
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;  // none waiting, or the system is out of descriptors: the next pass tries
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          restAccepting();
+        return;  // none waiting
       }
       const std::optional<Id> id =
           handlers_.accepted
@@ -260,6 +273,23 @@ class TcpServer::Loop {
     }
   }
 
+  // The listening socket stays ready while the system is out of descriptors: it leaves the
+  // set until a connection goes or a moment has passed, so the loop does not spin on it.
+  void restAccepting() {
+    if (acceptResting_ || listening_ < 0 || !watch(listening_, kListening, 0, EPOLL_CTL_MOD))
+      return;
+    acceptResting_ = true;
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(kAcceptRestMs, [this, alive] {
+      if (!alive.expired()) resumeAccepting();
+    });
+  }
+
+  void resumeAccepting() {
+    if (!acceptResting_ || listening_ < 0) return;
+    acceptResting_ = !watch(listening_, kListening, EPOLLIN, EPOLL_CTL_MOD);
+  }
+
   void flush(Id id) {
     const auto it = connections_.find(id);
     if (it == connections_.end()) return;
@@ -273,7 +303,8 @@ class TcpServer::Loop {
     if (c.unsent.isEmpty()) {
       c.unsent = QByteArray();  // its memory goes too
       c.watchingWrites = false;
-      watch(c.fd, id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_MOD);
+      // A write watch left armed would wake the loop for ever: the connection goes.
+      if (!watch(c.fd, id, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_MOD)) closedByPeer(id);
     }
   }
 
@@ -291,7 +322,12 @@ class TcpServer::Loop {
       if (n > 0) {
         taken += n;
         if (handlers_.received) {
+          // The handler may run events, and another arrival be read meanwhile: it reads from
+          // a buffer of its own, given back once it is done.
+          QByteArray buffer = std::exchange(arrival_, QByteArray());
+          const std::weak_ptr<int> alive = alive_;
           handlers_.received(id, QByteArrayView(into, n));
+          if (!alive.expired() && arrival_.isEmpty()) arrival_ = std::move(buffer);
           return;  // the rest, if any, is the next arrival
         }
         continue;
@@ -317,6 +353,7 @@ class TcpServer::Loop {
   QByteArray arrival_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   int dispatching_ = 0;
+  bool acceptResting_ = false;
 };
 
 TcpServer::TcpServer(Handlers handlers, qint64 maxUnsent)

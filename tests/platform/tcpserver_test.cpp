@@ -6,12 +6,16 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -182,6 +186,52 @@ TEST(TcpServerTest, ClientsGoFromAServerThatReadsNothingOrEndsItself) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !s.server; }, kWaitMs));
   EXPECT_TRUE(s.arrivals.empty());
   EXPECT_TRUE(other.waitUntilClosed());
+}
+
+// The processor time this process has used, in milliseconds.
+double processorMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+// Out of descriptors, a connection waiting to be accepted does not keep the server busy:
+// accepting rests, and the connection is taken once descriptors are free again.
+TEST(TcpServerTest, OutOfDescriptorsAcceptingRestsAndThenGoesOn) {
+  Scene s;
+  // The client's socket first: connecting it later needs no descriptor.
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+       fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+    fillers.push_back(fd);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(s.server->port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int connected = ::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  EXPECT_TRUE(connected == 0 || errno == EINPROGRESS);
+
+  const double before = processorMs();
+  QTest::qWait(600);
+  const double used = processorMs() - before;
+  EXPECT_EQ(s.offered, Id(0));
+  EXPECT_LT(used, 300) << "the event loop spun on the waiting connection";
+
+  for (const int fd : fillers) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s.offered == Id(1); }, kWaitMs));
+  char greeting[2] = {};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::recv(client, greeting, 2, MSG_DONTWAIT) == 2; },
+                              kWaitMs));
+  EXPECT_EQ(QByteArray(greeting, 2), "hi");
+  ::close(client);
 }
 
 }  // namespace
