@@ -160,8 +160,9 @@ void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> poi
   Desktop& desktop = *services_.desktop;
   // A point outside every screen: the server would move the cursor to another place, and the
   // click would land there.
-  const bool offScreen = point && desktop.exists(window) && !onAScreen(desktop.screens(), *point);
-  const bool placed = point && !offScreen && desktop.exists(window) && desktop.moveCursor(*point);
+  const bool exists = point && desktop.exists(window);
+  const bool offScreen = exists && !onAScreen(desktop.screens(), *point);
+  const bool placed = exists && !offScreen && desktop.moveCursor(*point);
   cursorWindow_ = placed ? window : kNoWindow;
   cursorAim_ = window;
   if (placed) target_ = window;

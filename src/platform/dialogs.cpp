@@ -17,6 +17,12 @@ void makeSystemModal(QWidget& box) {
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+void addOkButton(QMessageBox& box) {
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+}
+
 // The texts a notice keeps: the newest, at most this many.
 constexpr int kNoticeTexts = 10;
 
@@ -45,9 +51,7 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
   if (!n.box) {
     n.texts.clear();
     auto* box = new QMessageBox(QMessageBox::Warning, title, QString());
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
+    addOkButton(*box);
     box->setWindowModality(Qt::NonModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setAttribute(Qt::WA_DeleteOnClose, true);
@@ -66,9 +70,7 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
 void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon) {
   QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                   text);
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
+  addOkButton(box);
   makeSystemModal(box);
   box.exec();
 }
