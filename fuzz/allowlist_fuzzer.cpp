@@ -3,6 +3,8 @@
 // entry (as a network or as a rejected entry the user is told of), takes an entry exactly when
 // the C library's strict reading does and as the same network, which its canonical text gives
 // back, and never widens what an empty list allows: a list of refused entries allows nobody.
+// And whatever bytes a client sends, the connections list shows at most 200 printable
+// characters of them, with no blank at either end.
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -158,11 +161,27 @@ void clientNumber(const QString& text) {
 }  // namespace
 }  // namespace vendolin::fuzz
 
+namespace vendolin::fuzz {
+namespace {
+
+void clientText(const QByteArray& arrival) {
+  const QString listed = tsservers::listedClientText(arrival);
+  FUZZ_REQUIRE(listed.size() <= tsservers::kMaxListedClientText, "at most 200 characters listed",
+               shown(listed));
+  FUZZ_REQUIRE(std::all_of(listed.cbegin(), listed.cend(), [](QChar c) { return c.isPrint(); }),
+               "only printable characters listed", shown(listed));
+  FUZZ_REQUIRE(listed == listed.trimmed(), "no blank at either end", shown(listed));
+}
+
+}  // namespace
+}  // namespace vendolin::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vendolin::fuzz;
   const QString text = typedText(inputBytes(data, size));
   allowList(text);
   listeningPort(text);
   clientNumber(text);
+  clientText(inputBytes(data, size));
   return 0;
 }

@@ -88,8 +88,9 @@ QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed) {
   return text;
 }
 
-QString listedClientText(const QByteArray& arrival) {
-  QString text = fromCp1252(arrival.first(std::min(arrival.size(), kMaxListedClientText)));
+QString listedClientText(QByteArrayView arrival) {
+  QString text =
+      fromCp1252(arrival.first(std::min(arrival.size(), kMaxListedClientText)).toByteArray());
   for (QChar& c : text) {
     if (!c.isPrint()) c = u' ';
   }

@@ -56,7 +56,7 @@ inline constexpr qsizetype kMaxListedClientText = 200;
 // What the connections list shows of an arrival of client text (Windows-1252): its first
 // kMaxListedClientText characters, each one that is not printable (a control character, a line
 // break) shown as a blank, blanks at either end left out; empty when nothing printable is left.
-QString listedClientText(const QByteArray& arrival);
+QString listedClientText(QByteArrayView arrival);
 // The line listed once when client text comes faster than `perSecond` lines a second.
 QString clientTextHeldBackLine(double perSecond);
 

@@ -106,8 +106,7 @@ void SignalServer::greet(quint32 number) {
 }
 
 void SignalServer::listArrival(QByteArrayView bytes) {
-  const QString text = listedClientText(
-      bytes.first(std::min<qsizetype>(bytes.size(), kMaxListedClientText)).toByteArray());
+  const QString text = listedClientText(bytes);
   if (text.isEmpty()) return;
   if (takeListingTurn()) {
     listingHeldBack_ = false;
