@@ -12,18 +12,26 @@ QString failureLine(const QString& time, const QString& text) {
   return time + QStringLiteral("  ") + oneLine;
 }
 
+namespace {
+
+void addTimedLine(Services& services, const QString& text,
+                  const std::function<void(const QString&)>& addLine) {
+  if (addLine) addLine(failureLine(timeText(services.clock->now().time()), text));
+}
+
+}  // namespace
+
 void tellAutomaticFailure(Services& services, const QString& kind, const QString& text,
                           const std::function<void(const QString&)>& addLine) {
-  if (addLine) addLine(failureLine(timeText(services.clock->now().time()), text));
+  addTimedLine(services, text, addLine);
   services.dialogs->notice(kind, text);
 }
 
 void tellFailure(Services& services, const QString& kind, const QString& text,
                  const std::function<void(const QString&)>& addLine, const QString& title,
                  BoxIcon icon) {
-  if (!services.dialogs->inAutomaticWork()) return services.dialogs->message(text, title, icon);
-  if (addLine) addLine(failureLine(timeText(services.clock->now().time()), text));
-  services.dialogs->notice(kind, text, title, icon);
+  if (services.dialogs->inAutomaticWork()) addTimedLine(services, text, addLine);
+  services.dialogs->tell(kind, text, title, icon);
 }
 
 bool LastingFailure::failed(const QString& text) {

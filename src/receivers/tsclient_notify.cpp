@@ -90,7 +90,7 @@ void TSClient::feedValue(int k, const QString& value) {
   const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<TSClient> self(this);
   box.received = value;
-  Text2[k]->setText(value);  // a new text runs Text2_Change, whose mail may open a box
+  Text2[k]->setText(value);  // a new text runs Text2_Change, whose mail may tell a refusal
   if (self) feedBoxes_[k].shown = Text2[k]->text();
 }
 
