@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/commandline.h"
+#include "common/systemerror.h"
 
 namespace vendolin {
 namespace {
@@ -30,23 +30,17 @@ QString matchEntry(const QString& dir, const QString& name) {
 }
 
 // Why the system refused a folder or a file, in Italian where the cause is a common one.
+// Why a folder could not be made or written in: what a folder's path adds to the system's
+// reasons.
 QString systemReason(int error) {
   switch (error) {
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("permesso negato");
-    case EROFS:
-      return QStringLiteral("file system in sola lettura");
-    case ENOSPC:
-    case EDQUOT:
-      return QStringLiteral("spazio esaurito");
     case ENOTDIR:
     case EEXIST:
       return QStringLiteral("nel percorso c'è un file al posto di una cartella");
     case ENOENT:
       return QStringLiteral("il sistema non permette cartelle in quel percorso");
     default:
-      return QString::fromLocal8Bit(std::strerror(error));
+      return systemErrorText(error);
   }
 }
 

@@ -7,15 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "common/systemerror.h"
 
 namespace vendolin {
-
-namespace {
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-}  // namespace
 
 RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes) {
   const int fd = ::open(QFile::encodeName(localPath).constData(),
@@ -24,7 +19,7 @@ RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes) {
     const int error = errno;
     if (error == ELOOP)
       return {std::nullopt, QStringLiteral("è un collegamento simbolico, che non viene seguito")};
-    return {std::nullopt, systemReason(error)};
+    return {std::nullopt, systemErrorText(error)};
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -43,7 +38,7 @@ RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes) {
     if (n < 0) {
       const int error = errno;
       ::close(fd);
-      return {std::nullopt, systemReason(error)};
+      return {std::nullopt, systemErrorText(error)};
     }
     if (n == 0) break;
     got += n;

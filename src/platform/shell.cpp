@@ -15,12 +15,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "common/commandline.h"
 #include "common/drivepaths.h"
 #include "common/settings.h"
+#include "common/systemerror.h"
 
 namespace vendolin {
 namespace {
@@ -150,7 +150,7 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
-    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
+    if (why) *why = systemErrorText(error);
     return std::nullopt;
   }
   return int(pid);

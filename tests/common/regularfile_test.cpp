@@ -8,8 +8,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
+#include "common/systemerror.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -63,6 +66,16 @@ TEST(RegularFileTest, LinksPipesFoldersAndDevicesAreNotRead) {
     EXPECT_TRUE(read.reason.contains(QString::fromUtf8(c.reason)))
         << c.path.toStdString() << ": " << read.reason.toStdString();
   }
+}
+
+// The causes a user can act on are told in Italian; any other in the system's own words.
+TEST(SystemErrorTextTest, TellsWhatAUserCanActOnInItalian) {
+  const std::pair<int, const char*> cases[] = {
+      {EACCES, "permesso negato"},          {EPERM, "permesso negato"},
+      {EROFS, "file system in sola lettura"}, {ENOSPC, "spazio esaurito"},
+      {EDQUOT, "spazio esaurito"},          {ENOENT, "non esiste"}};
+  for (const auto& [error, text] : cases) EXPECT_EQ(systemErrorText(error), QString::fromUtf8(text));
+  EXPECT_FALSE(systemErrorText(EIO).isEmpty());
 }
 
 }  // namespace
