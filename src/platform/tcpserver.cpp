@@ -74,6 +74,8 @@ class TcpServer::Loop {
         maxUnsent_(maxUnsent),
         epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
     if (epoll_ < 0) return;
+    restTimer_.setSingleShot(true);
+    QObject::connect(&restTimer_, &QTimer::timeout, &restTimer_, [this] { resumeAccepting(); });
     notifier_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { ready(); });
@@ -279,10 +281,7 @@ class TcpServer::Loop {
     if (acceptResting_ || listening_ < 0 || !watch(listening_, kListening, 0, EPOLL_CTL_MOD))
       return;
     acceptResting_ = true;
-    const std::weak_ptr<int> alive = alive_;
-    QTimer::singleShot(kAcceptRestMs, [this, alive] {
-      if (!alive.expired()) resumeAccepting();
-    });
+    restTimer_.start(kAcceptRestMs);
   }
 
   void resumeAccepting() {
@@ -354,6 +353,7 @@ class TcpServer::Loop {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   int dispatching_ = 0;
   bool acceptResting_ = false;
+  QTimer restTimer_;  // ends a rest of accepting; goes with the loop
 };
 
 TcpServer::TcpServer(Handlers handlers, qint64 maxUnsent)
