@@ -195,9 +195,22 @@ double processorMs() {
   return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
+// The sanitizers' type checks each need a pipe of their own: with every descriptor in use they
+// report every object they look at. The sanitized build leaves the test below out.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Out of descriptors, a connection waiting to be accepted does not keep the server busy:
 // accepting rests, and the connection is taken once descriptors are free again.
 TEST(TcpServerTest, OutOfDescriptorsAcceptingRestsAndThenGoesOn) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Scene s;
   // The client's socket first: connecting it later needs no descriptor.
   const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
