@@ -70,13 +70,14 @@ void DriverContext::adopt(const DriverContext& inner) {
   reasons_ += inner.reasons_;
   failedInputs_ += inner.failedInputs_;
   untold_ += inner.untold_;
+  messages_ += inner.messages_;
   for (auto it = inner.titles_.cbegin(); it != inner.titles_.cend(); ++it)
     titles_.insert(it.key(), it.value());
 }
 
-void DriverContext::tellFailedSteps(bool stopped) {
+void DriverContext::closeFailedSteps(bool stopped) {
   if (untold_.isEmpty()) return;
-  services_.dialogs->tell(kDriverNoticeKind, failedStepsMessage(untold_, stopped));
+  messages_.append(failedStepsMessage(untold_, stopped));
   untold_.clear();
 }
 
@@ -232,14 +233,14 @@ void DriverContext::windowNotFound(const QString& title, const QString& tail) {
   // The run ends here: what failed before it is told in the same box.
   if (!untold_.isEmpty()) text += QStringLiteral("\n\n") + failedStepsMessage(untold_, true);
   untold_.clear();
-  services_.dialogs->tell(kDriverNoticeKind, text);
+  messages_.append(text);
   refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));
 }
 
 std::optional<CoordinateSet> DriverContext::readCoordinates(const QString& windowsPath, int count) {
   CoordinateRead read = readCoordinateSet(services_.paths.toLocal(windowsPath), count);
   if (read.set) return std::move(read.set);
-  services_.dialogs->tell(kDriverNoticeKind, read.problem);
+  messages_.append(read.problem);
   refuse(read.problem);
   return std::nullopt;
 }

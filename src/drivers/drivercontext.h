@@ -46,8 +46,10 @@ inline constexpr auto kDriverNoticeKind = "ordini";
 // found: a click needs the cursor placed on a found window that is still open, keys need the
 // window last raised, shown or clicked at to be still open. The user learns of the failed steps
 // in one message per run: with the window-not-found message when the run ends on one, else
-// when the run is over (DriverQueue calls tellFailedSteps). A run that automatic work asked
-// for tells them in a notice, which holds nothing (Dialogs::tell).
+// when the run is over (closeFailedSteps). A run tells nothing while it runs: its messages are
+// kept (`messages`) and DriverQueue shows them once the run has given the desktop back, so no
+// box of a run holds another run; a run that automatic work asked for tells them in a notice,
+// which holds nothing (Dialogs::tell).
 class DriverContext {
  public:
   DriverContext(Services& services, OrderInputs& inputs, FailedStep onFailure);
@@ -99,11 +101,11 @@ class DriverContext {
   void pause(int milliseconds);
   void shortSpin();
 
-  // "Attenzione Finestra " + title + tail, in a message box, with the steps that failed so
-  // far in the run; the run did not do its work and ends.
+  // "Attenzione Finestra " + title + tail, as a message of the run, with the steps that
+  // failed so far in the run; the run did not do its work and ends.
   void windowNotFound(const QString& title, const QString& tail);
-  // The coordinate file (a Windows path) read afresh; when it cannot give `count` numbers the
-  // user is told which file and why, and the run did not do its work.
+  // The coordinate file (a Windows path) read afresh; when it cannot give `count` numbers a
+  // message of the run says which file and why, and the run did not do its work.
   std::optional<CoordinateSet> readCoordinates(const QString& windowsPath, int count);
 
   // Notes that the run did not do its work (a refusal the driver has already shown).
@@ -112,9 +114,12 @@ class DriverContext {
   void refuse(const QString& what, const QString& reason);
   // Takes in what a run of its own inside this one (a procedure the driver calls) noted.
   void adopt(const DriverContext& inner);
-  // Shows the one message about the steps that failed and have not been told yet, if any;
-  // `stopped` when the run ended before its last step.
-  void tellFailedSteps(bool stopped);
+  // Adds the one message about the steps that failed and have not been told yet, if any, to
+  // the run's messages; `stopped` when the run ended before its last step.
+  void closeFailedSteps(bool stopped);
+  // What the run has to tell the user, in order: the window-not-found messages, the refused
+  // coordinate files, the failed steps.
+  const QStringList& messages() const { return messages_; }
 
   bool succeeded() const { return failures_.isEmpty(); }
   const QStringList& failures() const { return failures_; }
@@ -144,6 +149,7 @@ class DriverContext {
   QStringList reasons_;
   int failedInputs_ = 0;
   QList<FailedStepNote> untold_;
+  QStringList messages_;
   QMap<WindowHandle, QString> titles_;
   WindowHandle cursorWindow_ = kNoWindow;
   WindowHandle cursorAim_ = kNoWindow;  // the window the cursor was last placed for

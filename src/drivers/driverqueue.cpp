@@ -9,48 +9,96 @@ DriverQueue& DriverQueue::of(Services& services) {
   return *static_cast<DriverQueue*>(services.driverQueue.get());
 }
 
-DriverOutcome DriverQueue::execute(Request& request) {
+DriverQueue::~DriverQueue() {
+  if (waitingForTurn_) services_.turns->cancelWait(Shared::Desktop);
+}
+
+DriverOutcome DriverQueue::execute(Request& request, std::vector<Ended>& ended) {
   DriverOutcome outcome;
   outcome.inputs = request.inputs;
   DriverContext context(services_, outcome.inputs, request.onFailure);
-  // A run that automatic work asked for tells its failures without holding anything, even
-  // when it runs after the work that asked has gone on.
-  std::optional<Dialogs::AutomaticWork> automatic;
-  if (request.automatic) automatic.emplace(*services_.dialogs);
   bool finished = false;
-  try {
-    finished = request.operation(context);
-  } catch (const DriverContext::RunEnded&) {
-    finished = false;
+  {
+    // A run that automatic work asked for counts as automatic work, even when it runs after the
+    // work that asked has gone on.
+    std::optional<Dialogs::AutomaticWork> automatic;
+    if (request.automatic) automatic.emplace(*services_.dialogs);
+    try {
+      finished = request.operation(context);
+    } catch (const DriverContext::RunEnded&) {
+      finished = false;
+    }
   }
-  // One message for the steps that failed, before the caller hears the outcome.
-  context.tellFailedSteps(!finished);
+  services_.turns->give(Shared::Desktop);
+  context.closeFailedSteps(!finished);
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
   outcome.reasons = context.reasons();
-  if (request.done) request.done(outcome);
+  ended.push_back({std::move(request.done), outcome, context.messages(), request.automatic});
   return outcome;
+}
+
+void DriverQueue::drain(std::vector<Ended>& ended) {
+  while (!waiting_.empty()) {
+    if (!services_.turns->tryTake(Shared::Desktop)) {
+      waitForTurn();
+      return;
+    }
+    Request next = std::move(waiting_.front());
+    waiting_.pop_front();
+    execute(next, ended);
+  }
+}
+
+void DriverQueue::waitForTurn() {
+  waitingForTurn_ = true;
+  services_.turns->wait(Shared::Desktop, [this] {
+    // The turn is this process's: the runs that waited for it go, and then tell.
+    waitingForTurn_ = false;
+    if (waiting_.empty()) {
+      services_.turns->give(Shared::Desktop);
+      return;
+    }
+    std::vector<Ended> ended;
+    running_ = true;
+    Request next = std::move(waiting_.front());
+    waiting_.pop_front();
+    execute(next, ended);
+    drain(ended);
+    running_ = false;
+    tell(ended);
+  });
+}
+
+void DriverQueue::tell(std::vector<Ended>& ended) {
+  for (Ended& e : ended) {
+    std::optional<Dialogs::AutomaticWork> automatic;
+    if (e.automatic) automatic.emplace(*services_.dialogs);
+    if (e.done) e.done(e.outcome);
+    for (const QString& message : e.messages)
+      services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
+  }
 }
 
 std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
                                               DriverOperation operation, DriverDone done) {
   Request request{inputs, onFailure, std::move(operation), std::move(done),
                   services_.dialogs->inAutomaticWork()};
-  if (running_) {
+  if (running_ || waitingForTurn_ || !waiting_.empty()) {
     waiting_.push_back(std::move(request));
     return std::nullopt;
   }
-  running_ = true;
-  struct Idle {
-    bool& running;
-    ~Idle() { running = false; }
-  } idle{running_};
-  DriverOutcome outcome = execute(request);
-  while (!waiting_.empty()) {
-    Request next = std::move(waiting_.front());
-    waiting_.pop_front();
-    execute(next);
+  if (!services_.turns->tryTake(Shared::Desktop)) {
+    waiting_.push_back(std::move(request));
+    waitForTurn();
+    return std::nullopt;
   }
+  std::vector<Ended> ended;
+  running_ = true;
+  DriverOutcome outcome = execute(request, ended);
+  drain(ended);
+  running_ = false;
+  tell(ended);
   return outcome;
 }
 

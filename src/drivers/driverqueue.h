@@ -28,24 +28,30 @@ struct DriverOutcome {
 using DriverOperation = std::function<bool(DriverContext&)>;
 using DriverDone = std::function<void(const DriverOutcome&)>;
 
-// Runs driver operations one at a time; after each the user is told in one message of the
-// steps that failed in it (DriverContext::tellFailedSteps), a notice when automatic work asked
-// for the run (Dialogs::tell). Drivers process window events while
-// they run, so a handler can ask for a second run in the middle of one: that run waits until the
-// first has ended and then runs (none is dropped, none interleaves its clicks and keys with
-// another), each on the copy of the order inputs it was given. The mouse and keyboard are the whole
-// desktop's, so the program keeps one queue for all its windows.
+// Runs driver operations (and macro starts) one at a time, each in the desktop's turn: the
+// mouse and keyboard are the whole desktop's, and every window's process runs its own queue,
+// so a run takes the turn (Turns, Shared::Desktop) before its first step and gives it back
+// after its last. Drivers process window events while they run, so a handler can ask for a
+// second run in the middle of one; and while another process holds the turn, the window goes
+// on with its work and may ask for more. Such a run waits until the runs before it have ended
+// (none is dropped, none interleaves its clicks and keys with another), each on the copy of the
+// order inputs it was given. After a run the user is told in one message of what failed in it
+// (the run's messages, DriverContext::messages): once the turn has been given back and the
+// queue is free, so a box left open holds no other run of this window or of another; a notice
+// when automatic work asked for the run (Dialogs::tell).
 class DriverQueue {
  public:
   explicit DriverQueue(Services& services) : services_(services) {}
-  // The program's queue, shared by every window of these services.
+  ~DriverQueue();
+  // This process's queue, shared by every window of these services.
   static DriverQueue& of(Services& services);
   DriverQueue(const DriverQueue&) = delete;
   DriverQueue& operator=(const DriverQueue&) = delete;
 
-  // Runs the operation now when no run is going on, and any run asked for meanwhile after it,
-  // and returns its outcome. Asked for during a run, it is queued: nothing is returned, and
-  // `done` tells the outcome once it has run. `done` is called for every run.
+  // Runs the operation now when no run is going on or waiting and the desktop's turn is free,
+  // and any run asked for meanwhile after it, and returns its outcome. Otherwise it is queued:
+  // nothing is returned, and `done` tells the outcome once it has run. `done` is called for
+  // every run, once the queue is free, before the run's messages are shown.
   std::optional<DriverOutcome> run(const OrderInputs& inputs, FailedStep onFailure,
                                    DriverOperation operation, DriverDone done = {});
 
@@ -60,6 +66,8 @@ class DriverQueue {
 
   bool running() const { return running_; }
   int waiting() const { return static_cast<int>(waiting_.size()); }
+  // Whether the queue waits for another process to give the desktop back.
+  bool waitingForTurn() const { return waitingForTurn_; }
 
  private:
   struct Request {
@@ -69,10 +77,23 @@ class DriverQueue {
     DriverDone done;
     bool automatic = false;  // asked for by automatic work
   };
-  DriverOutcome execute(Request& request);
+  // A run that has ended: what its asker hears and the user is told once the queue is free.
+  struct Ended {
+    DriverDone done;
+    DriverOutcome outcome;
+    QStringList messages;
+    bool automatic = false;
+  };
+  DriverOutcome execute(Request& request, std::vector<Ended>& ended);
+  // Runs the waiting requests while the desktop's turn can be had; waits for it otherwise.
+  void drain(std::vector<Ended>& ended);
+  void waitForTurn();
+  // The runs' askers hear how they went, and the user what failed, in order.
+  void tell(std::vector<Ended>& ended);
 
   Services& services_;
   bool running_ = false;
+  bool waitingForTurn_ = false;
   std::deque<Request> waiting_;
 };
 

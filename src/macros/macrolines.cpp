@@ -6,6 +6,8 @@
 #include <span>
 
 #include "common/textvalue.h"
+#include "drivers/driverqueue.h"
+#include "platform/services.h"
 #include "platform/shell.h"
 
 namespace vendolin {
@@ -435,6 +437,28 @@ MacroStart startMacroLine(Shell& shell, const MacroBuild& build, MacroLine line)
   if (!shell.start(built.text, WindowStyle::MinimizedFocus))
     return {false, QStringLiteral("Impossibile avviare la macro: %1").arg(built.text)};
   return {true, {}};
+}
+
+std::optional<MacroStart> startMacroInTurn(Services& services, const MacroBuild& build,
+                                           MacroLine line, MacroStarted later) {
+  struct Start {
+    MacroStart outcome;
+    bool queued = false;
+  };
+  const auto start = std::make_shared<Start>();
+  const std::optional<DriverOutcome> ran = DriverQueue::of(services).run(
+      OrderInputs(), FailedStep::Skip,
+      [&shell = *services.shell, build, line, start](DriverContext& c) {
+        start->outcome = startMacroLine(shell, build, line);
+        if (!start->outcome.started) c.refuse(start->outcome.problem);
+        return start->outcome.started;
+      },
+      [start, later = std::move(later)](const DriverOutcome&) {
+        if (start->queued && later) later(start->outcome);
+      });
+  if (ran) return start->outcome;
+  start->queued = true;
+  return std::nullopt;
 }
 
 }  // namespace vendolin

@@ -3,9 +3,12 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace vendolin {
+
+class Services;
 
 class Shell;
 
@@ -134,5 +137,15 @@ struct MacroStart {
 // Starts one line of a build through the shell, minimized with the focus and without waiting,
 // when the build made it ready; otherwise starts nothing and says why.
 MacroStart startMacroLine(Shell& shell, const MacroBuild& build, MacroLine line);
+
+// What a start that had to wait for its turn tells when it has gone (or not).
+using MacroStarted = std::function<void(const MacroStart&)>;
+
+// The same in the desktop's turn, as one run of the process's driver queue, so that no macro
+// player starts in the middle of a driver run of this window or of another: the start's
+// outcome when it could go at once; nothing when it waits for the runs before it, and `later`
+// tells its outcome once it has gone.
+std::optional<MacroStart> startMacroInTurn(Services& services, const MacroBuild& build,
+                                           MacroLine line, MacroStarted later = {});
 
 }  // namespace vendolin

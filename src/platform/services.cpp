@@ -17,7 +17,9 @@ const QString kOpenFailures = QStringLiteral("documenti");
 }  // namespace
 
 Services::Services(const QString& dataRoot)
-    : paths(dataRoot), settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))) {}
+    : paths(dataRoot),
+      settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))),
+      turns(std::make_unique<FileTurns>(FileTurns::folderOf(dataRoot))) {}
 
 Services::~Services() = default;
 

@@ -17,6 +17,7 @@
 #include "platform/shell.h"
 #include "platform/sound.h"
 #include "platform/transfer.h"
+#include "platform/turns.h"
 
 namespace vendolin {
 
@@ -40,14 +41,20 @@ class Services {
   std::unique_ptr<Transfer> transfer;
   std::unique_ptr<Mailer> mailer;
 
+  // Turns on what the program's processes share (the desktop, the SMS gateway's files); made
+  // with the services, on the data root. Declared before the queue and the gateway that use it.
+  std::unique_ptr<Turns> turns;
+
   // The user's e-mail, the one value the windows share in memory: the login window sets it,
   // the provider window's alarm request sends it.
   QString nomeutente;
-  // The program's one queue of driver runs (the mouse and keyboard are the whole desktop's);
-  // made by the drivers' `DriverQueue::of`, kept here so it lives as long as the services.
+  // This process's one queue of driver runs and macro starts, which takes the desktop's turn
+  // for each; made by the drivers' `DriverQueue::of`, kept here so it lives as long as the
+  // services.
   std::shared_ptr<void> driverQueue;
-  // The program's one SMS gateway (the receivers' `SmsGateway::of`): every window's sends go
-  // through it one at a time, since they all write the same two files.
+  // This process's one SMS gateway (the receivers' `SmsGateway::of`): every window's sends go
+  // through it one at a time, each in the gateway's turn, since they all write the same two
+  // files.
   std::shared_ptr<void> smsGateway;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<AlertsDatabases> alerts;

@@ -135,10 +135,13 @@ bool Invio::executeOrder(const Click& c) {
     }
   } else {
     const MacroBuild build = simbolo.isEmpty() ? macrosenzasimbolo() : macro();
-    const MacroStart start =
-        startMacroLine(*services_.shell, build,
-                       c.press.order == PressOrder::MacroBuy ? MacroLine::Buy : MacroLine::Sell);
-    if (!start.started) notPlaced(start.problem);
+    // A start that waits for the desktop's turn tells when it has gone.
+    const std::optional<MacroStart> start = startMacroInTurn(
+        services_, build, c.press.order == PressOrder::MacroBuy ? MacroLine::Buy : MacroLine::Sell,
+        [self, notPlaced](const MacroStart& later) {
+          if (self && !later.started) notPlaced(later.problem);
+        });
+    if (start && !start->started) notPlaced(start->problem);
   }
   if (!self) return false;
   // The pause follows whatever became of the order.

@@ -217,10 +217,21 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
     runQuickTrade(services_, quickTradeProfile(QuickTradeWindow::TSClient),
                   buy ? QuickTradeOrder::Buy : QuickTradeOrder::Sell, inputs, done);
   } else {
-    const MacroStart start =
-        startMacroLine(*services_.shell, build, buy ? MacroLine::Buy : MacroLine::Sell);
-    if (!start.started) {
-      tellNotHandedOver(start.problem + QStringLiteral("\nL'ordine non è stato eseguito."));
+    const auto notStarted = [](const MacroStart& start) {
+      return start.problem + QStringLiteral("\nL'ordine non è stato eseguito.");
+    };
+    // A start that waits for the desktop's turn logs, or tells, when it has gone.
+    const std::optional<MacroStart> start = startMacroInTurn(
+        services_, build, buy ? MacroLine::Buy : MacroLine::Sell,
+        [went, logLine, notStarted, self = QPointer<OrderDispatcher>(this)](
+            const MacroStart& later) {
+          *went = later.started;
+          if (later.started) return logLine();
+          if (self) self->tellNotHandedOver(notStarted(later));
+        });
+    if (!start) return runEnd(went);
+    if (!start->started) {
+      tellNotHandedOver(notStarted(*start));
       return DispatchEnd::NotHandedOver;
     }
     logLine();

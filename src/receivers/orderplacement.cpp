@@ -42,9 +42,20 @@ Placed placeOrder(Services& services, const OrderPlacement& placement,
   }
   static constexpr MacroLine kLines[] = {MacroLine::Buy, MacroLine::Sell, MacroLine::DBuy,
                                          MacroLine::DSell};
-  const MacroStart start = startMacroLine(*services.shell, build, kLines[static_cast<int>(line)]);
-  if (start.started) return Placed::Done;
-  services.dialogs->message(start.problem + QStringLiteral("\nL'ordine non è stato eseguito."));
+  const auto notStarted = [](const MacroStart& start) {
+    return start.problem + QStringLiteral("\nL'ordine non è stato eseguito.");
+  };
+  // A start that waits for its turn tells its failure when it comes, without holding anything
+  // under automatic work.
+  const std::optional<MacroStart> start = startMacroInTurn(
+      services, build, kLines[static_cast<int>(line)],
+      [&services, notStarted](const MacroStart& later) {
+        if (!later.started)
+          services.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), notStarted(later));
+      });
+  if (!start) return Placed::Queued;
+  if (start->started) return Placed::Done;
+  services.dialogs->message(notStarted(*start));
   return Placed::Failed;
 }
 

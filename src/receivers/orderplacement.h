@@ -63,7 +63,7 @@ MacroBuild buildOrderLines(const OrderPlacement& placement, OrderWindowValues& v
 // How handing one order over went.
 enum class Placed {
   Done,    // the driver went through, or the macro line started
-  Queued,  // the driver run waits for another run of the program; it runs when that ends
+  Queued,  // the driver run or the start waits for the desktop's turn; it goes when that comes
   Failed,  // nothing was placed; the user has been told why
 };
 

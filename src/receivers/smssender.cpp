@@ -60,8 +60,24 @@ void SmsGateway::send(Send send, Done done) {
   if (!current_) startNext();
 }
 
+SmsGateway::~SmsGateway() {
+  if (waitingForTurn_) services_.turns->cancelWait(Shared::SmsGateway);
+  if (services_.turns->held(Shared::SmsGateway)) services_.turns->give(Shared::SmsGateway);
+}
+
 void SmsGateway::startNext() {
-  while (!current_ && !waiting_.empty()) {
+  while (!current_ && !waiting_.empty() && !waitingForTurn_) {
+    // The files are every window's: a send of another process goes first.
+    if (!services_.turns->held(Shared::SmsGateway) &&
+        !services_.turns->tryTake(Shared::SmsGateway)) {
+      waitingForTurn_ = true;
+      services_.turns->wait(Shared::SmsGateway, [this] {
+        waitingForTurn_ = false;
+        startNext();
+        if (!current_) services_.turns->give(Shared::SmsGateway);
+      });
+      return;
+    }
     current_ = std::move(waiting_.front());
     waiting_.pop_front();
     ++started_;
@@ -147,6 +163,7 @@ void SmsGateway::finish(bool sent, const QString& error) {
   if (!current_) return;
   Request request = std::move(*current_);
   current_.reset();
+  services_.turns->give(Shared::SmsGateway);
   disconnect(componentEnded_);
   disconnect(componentGone_);
   SmsOutcome outcome;

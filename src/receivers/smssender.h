@@ -85,9 +85,10 @@ struct SmsOutcome {
 QString smsSentLine(const QTime& time, const QString& number);
 QString smsFailedLine(const QTime& time, const QStringList& numbers, const QString& reason);
 
-// The program's one SMS gateway: sends run one at a time, since every window writes the same
-// two files and a send started between another's two uploads would replace what the gateway
-// gets. A send asked for while one runs waits for it; none is dropped.
+// The process's one SMS gateway: sends run one at a time, here and across the windows'
+// processes (each send in the gateway's turn), since every window writes the same two files and
+// a send started between another's two uploads would replace what the gateway gets. A send
+// asked for while one runs waits for it; none is dropped.
 //
 // A send writes both files anew (Windows-1252, the record alone, LF), then, where its copy
 // uploads, puts the data file with the window's gateway component ("PUT  c:\wide.txt
@@ -105,10 +106,13 @@ class SmsGateway : public QObject {
   using Done = std::function<void(const SmsOutcome&)>;
 
   explicit SmsGateway(Services& services) : services_(services) {}
-  // The program's gateway, shared by every window of these services.
+  ~SmsGateway() override;
+  // The process's gateway, shared by every window of these services.
   static SmsGateway& of(Services& services);
 
-  // Runs the send now or, while another runs, after it; `done` hears how it ended.
+  // Runs the send now or, while another runs (here, or in another window's process: each send
+  // takes the gateway's turn, Turns and Shared::SmsGateway), after it; `done` hears how it
+  // ended.
   void send(Send send, Done done);
   bool busy() const { return current_.has_value(); }
   int waiting() const { return static_cast<int>(waiting_.size()); }
@@ -126,6 +130,7 @@ class SmsGateway : public QObject {
   Services& services_;
   std::deque<Request> waiting_;
   std::optional<Request> current_;
+  bool waitingForTurn_ = false;  // another process's send holds the gateway's files
   quint64 started_ = 0;  // sends started so far
   QMetaObject::Connection componentEnded_;
   QMetaObject::Connection componentGone_;

@@ -149,14 +149,17 @@ bool AlertDetection::execute(int system, const AlertAction& action, const MacroB
                side == OrderSide::Buy ? JTraderOrder::Buy : JTraderOrder::Sell, inputs);
     return !self.isNull();
   }
-  const MacroStart start = startMacroLine(*services_.shell, build,
-                                          side == OrderSide::Buy ? MacroLine::Buy : MacroLine::Sell);
-  if (!start.started) {
-    tellFailure(QString::fromLatin1(kDriverNoticeKind),
-                QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
-                    .arg(system + 1)
-                    .arg(start.problem));
-  }
+  const auto notStarted = [self, system](const MacroStart& start) {
+    if (!self || start.started) return;
+    self->tellFailure(QString::fromLatin1(kDriverNoticeKind),
+                      QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
+                          .arg(system + 1)
+                          .arg(start.problem));
+  };
+  // A start that waits for the desktop's turn tells when it has gone.
+  const std::optional<MacroStart> start = startMacroInTurn(
+      services_, build, side == OrderSide::Buy ? MacroLine::Buy : MacroLine::Sell, notStarted);
+  if (start) notStarted(*start);
   return !self.isNull();
 }
 

@@ -63,9 +63,13 @@ bool handOverPositionOrder(Services& services, const PositionOrderProfile& profi
                      driverDone);
     return *told;
   }
-  const MacroStart start =
-      startMacroLine(*services.shell, build, order.buy ? MacroLine::Buy : MacroLine::Sell);
-  if (done) done({start.started, start.problem});
+  const std::optional<MacroStart> start =
+      startMacroInTurn(services, build, order.buy ? MacroLine::Buy : MacroLine::Sell,
+                       [done](const MacroStart& later) {
+                         if (done) done({later.started, later.problem});
+                       });
+  if (!start) return false;
+  if (done) done({start->started, start->problem});
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,69 @@ TEST_F(DriverQueueTest, AnOperationThatStopsShortIsNotDone) {
   EXPECT_TRUE(reachedEnd);
   EXPECT_FALSE(o.done);
   EXPECT_EQ(o.failures, QStringList({"minimize"}));
+}
+
+// A run from a press that fails shows its box once it has given the desktop back and the queue
+// is free: left open, it holds no order asked for meanwhile, which runs at once.
+TEST_F(DriverQueueTest, AFailureBoxLeftOpenHoldsNoOtherRun) {
+  fake.desktop->addWindow(QStringLiteral("NQ(1)"), {0, 0});
+  fake.dialogs->holdBoxes(5000);
+  bool signalRan = false;
+  std::optional<qint64> ranWhileBoxOpen;
+  QTimer::singleShot(0, [&] {
+    // The box of the press is open now; a signal asks for its order.
+    EXPECT_EQ(fake.dialogs->openBoxes(), 1);
+    EXPECT_FALSE(queue.running());
+    EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+    Dialogs::AutomaticWork signal(*fake.dialogs);
+    const std::optional<DriverOutcome> o =
+        queue.run(order("NQ(1)", 4), FailedStep::Skip, typeQuantity);
+    signalRan = o && o->done;
+    ranWhileBoxOpen = fake.dialogs->openBoxes();
+    fake.dialogs->answerOpenBox();
+  });
+  const std::optional<DriverOutcome> press =
+      queue.run(order("ES(1)", 2), FailedStep::Skip, typeQuantity);
+  ASSERT_TRUE(press);
+  EXPECT_FALSE(press->done);
+  EXPECT_TRUE(signalRan);
+  EXPECT_EQ(ranWhileBoxOpen, 1);
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1", "keys \"4\""}));
+  EXPECT_EQ(fake.dialogs->texts(), QStringList({"Attenzione Finestra ES(1)  non trovata !!!"}));
+}
+
+// While another process holds the desktop, runs wait for it, the window's own events going on
+// meanwhile; once it is given back they run in the order asked, and each asker hears of its own.
+TEST_F(DriverQueueTest, RunsWaitForTheDesktopThatAnotherProcessHolds) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  fake.desktop->addWindow(QStringLiteral("NQ(1)"), {0, 0});
+  FileTurns other(FileTurns::folderOf(dir.path()));
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  QStringList finished;
+  auto note = [&](const DriverOutcome& o) {
+    finished << o.inputs.simbolotoll + (o.done ? QStringLiteral(" done") : QStringLiteral(" not"));
+  };
+  EXPECT_FALSE(queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity, note));
+  EXPECT_FALSE(queue.run(order("NQ(1)", 2), FailedStep::Skip, typeQuantity, note));
+  EXPECT_TRUE(queue.waitingForTurn());
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  QTest::qWait(300);
+  EXPECT_GT(ticks, 5);
+  EXPECT_TRUE(finished.isEmpty());
+  EXPECT_TRUE(fake.desktop->inputTrace().isEmpty());
+  other.give(Shared::Desktop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 5000));
+  EXPECT_EQ(finished, QStringList({"ES(1) done", "NQ(1) done"}));
+  EXPECT_EQ(fake.desktop->inputTrace(),
+            QStringList({"raise 1", "keys \"1\"", "raise 2", "keys \"2\""}));
+  EXPECT_FALSE(queue.waitingForTurn());
+  // The desktop is free again for the other process.
+  EXPECT_TRUE(other.tryTake(Shared::Desktop));
+  other.give(Shared::Desktop);
 }
 
 }  // namespace

@@ -52,6 +52,21 @@ class WebSms : public WebFixture {
         recordsms(number, text, {QStringLiteral("VENDOLINSMS"), QStringLiteral("0123456789")}));
   }
 
+  // The window's "first" to 3330000001 and then the other's "second" to 3330000002 reached the
+  // gateway each as a whole pair, and each board tells of its own.
+  void expectTwoWholePairs(const Web& other) {
+    const QByteArray first = recordOf(QStringLiteral("3330000001"), QStringLiteral("first"));
+    const QByteArray second = recordOf(QStringLiteral("3330000002"), QStringLiteral("second"));
+    EXPECT_EQ(gatewayReceived(),
+              QList<Received>({{QStringLiteral("incoming/wide.txt"), first},
+                               {QStringLiteral("incoming/wide.txt.do_send"), first},
+                               {QStringLiteral("incoming/wide.txt"), second},
+                               {QStringLiteral("incoming/wide.txt.do_send"), second}}));
+    EXPECT_EQ(board(), QStringList({QStringLiteral("10.00.00  SMS Inviato a +393330000001")}));
+    EXPECT_EQ(other.List1->item(0)->text(),
+              QStringLiteral("10.00.00  SMS Inviato a +393330000002"));
+  }
+
  public:
   TempDir gatewaySite;
   TempDir logDir;
@@ -155,15 +170,41 @@ TEST_F(WebSms, TwoWindowsSendingAtOnceKeepTheirPairs) {
   ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return other.List1->count() == 1; }, 10'000));
 
   EXPECT_TRUE(askedWhileBusy);
-  const QByteArray first = recordOf(QStringLiteral("3330000001"), QStringLiteral("first"));
-  const QByteArray second = recordOf(QStringLiteral("3330000002"), QStringLiteral("second"));
-  EXPECT_EQ(gatewayReceived(),
-            QList<Received>({{QStringLiteral("incoming/wide.txt"), first},
-                             {QStringLiteral("incoming/wide.txt.do_send"), first},
-                             {QStringLiteral("incoming/wide.txt"), second},
-                             {QStringLiteral("incoming/wide.txt.do_send"), second}}));
-  EXPECT_EQ(board(), QStringList({QStringLiteral("10.00.00  SMS Inviato a +393330000001")}));
-  EXPECT_EQ(other.List1->item(0)->text(), QStringLiteral("10.00.00  SMS Inviato a +393330000002"));
+  expectTwoWholePairs(other);
+}
+
+// Two windows in processes of their own (each with its own services on the one data root)
+// sending at once: the gateway's files are taken by turns, so the gateway gets each pair whole;
+// the window that waits for its turn goes on with its own events meanwhile.
+TEST_F(WebSms, WindowsOfTwoProcessesTakeTheGatewayByTurns) {
+  open(jtraderRow4());
+  vendolin::test::FakeServices otherProcess(dir.path());
+  Web other(*otherProcess.services);
+  other.setAttribute(Qt::WA_DeleteOnClose, false);
+  w->Mex = QStringLiteral("first");
+  w->numero->setText(QStringLiteral("3330000001"));
+  other.Mex = QStringLiteral("second");
+  other.numero->setText(QStringLiteral("3330000002"));
+  bool otherWaited = false;
+  int eventsWhileWaiting = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (otherWaited && other.List1->count() == 0) ++eventsWhileWaiting;
+  });
+  tick.start(5);
+  QTimer::singleShot(0, &other, [&] {
+    otherWaited = otherProcess.services->turns->held(Shared::SmsGateway) == false &&
+                  fake.services->turns->held(Shared::SmsGateway);
+    other.SMS();
+  });
+  w->SMS();
+  ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return other.List1->count() == 1; }, 10'000));
+
+  EXPECT_TRUE(otherWaited);
+  EXPECT_GT(eventsWhileWaiting, 0);
+  expectTwoWholePairs(other);
+  EXPECT_FALSE(fake.services->turns->held(Shared::SmsGateway));
+  EXPECT_FALSE(otherProcess.services->turns->held(Shared::SmsGateway));
 }
 
 struct CopyCase {

@@ -1,0 +1,142 @@
+#include "platform/turns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vendolin {
+namespace {
+
+constexpr int kPollMs = 200;
+
+}  // namespace
+
+QString FileTurns::folderOf(const QString& dataRoot) {
+  return QDir(dataRoot).filePath(QStringLiteral(".turns"));
+}
+
+FileTurns::FileTurns(QString folder) : folder_(std::move(folder)) {
+  lock(Shared::Desktop).path = QDir(folder_).filePath(QStringLiteral("desktop.lock"));
+  lock(Shared::SmsGateway).path = QDir(folder_).filePath(QStringLiteral("sms.lock"));
+}
+
+FileTurns::~FileTurns() {
+  notifier_.reset();
+  for (Lock& l : locks_)
+    if (l.fd >= 0) ::close(l.fd);
+  if (inotify_ >= 0) ::close(inotify_);
+}
+
+bool FileTurns::tryTake(Shared what) {
+  Lock& l = lock(what);
+  if (l.held) return false;
+  if (l.fd < 0) {
+    const QByteArray folder = QFile::encodeName(folder_);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+      l.held = l.alone = true;
+      return true;
+    }
+    l.fd = ::open(QFile::encodeName(l.path).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (l.fd < 0) {
+      l.held = l.alone = true;
+      return true;
+    }
+  }
+  int r;
+  do {
+    r = ::flock(l.fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) {
+    l.held = true;
+    return true;
+  }
+  if (errno == EWOULDBLOCK) return false;
+  // A file that takes no lock (a file system without them): work as if alone.
+  l.held = l.alone = true;
+  return true;
+}
+
+void FileTurns::startWatching() {
+  if (!poll_) {
+    poll_ = std::make_unique<QTimer>();
+    poll_->setInterval(kPollMs);
+    QObject::connect(poll_.get(), &QTimer::timeout, [this] { retryWaiters(); });
+  }
+  poll_->start();
+  if (inotify_ < 0) {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ >= 0) {
+      // The folder, not the files: a lock file made anew is watched as well.
+      if (::inotify_add_watch(inotify_, QFile::encodeName(folder_).constData(),
+                              IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+        ::close(inotify_);
+        inotify_ = -1;
+      } else {
+        notifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+          alignas(inotify_event) char events[4096];
+          while (::read(inotify_, events, sizeof events) > 0) {
+          }
+          retryWaiters();
+        });
+      }
+    }
+  }
+  // A holder that gave the lock back before the watch was there is seen at once.
+  QTimer::singleShot(0, poll_.get(), [this] { retryWaiters(); });
+}
+
+void FileTurns::wait(Shared what, std::function<void()> granted) {
+  Lock& l = lock(what);
+  l.waiter = std::move(granted);
+  startWatching();
+}
+
+void FileTurns::cancelWait(Shared what) {
+  lock(what).waiter = nullptr;
+  stopPollingWhenNobodyWaits();
+}
+
+void FileTurns::stopPollingWhenNobodyWaits() {
+  for (const Lock& l : locks_)
+    if (l.waiter) return;
+  if (poll_) poll_->stop();
+}
+
+void FileTurns::retryWaiters() {
+  for (int i = 0; i < static_cast<int>(locks_.size()); ++i) {
+    Lock& l = locks_[i];
+    if (!l.waiter || !tryTake(static_cast<Shared>(i))) continue;
+    std::function<void()> granted = std::move(l.waiter);
+    l.waiter = nullptr;
+    granted();
+  }
+  stopPollingWhenNobodyWaits();
+}
+
+void FileTurns::give(Shared what) {
+  Lock& l = lock(what);
+  if (!l.held) return;
+  l.held = false;
+  if (l.alone) {
+    l.alone = false;
+    return;
+  }
+  // Closing the file gives the lock back and tells the waiters' watches.
+  ::close(l.fd);
+  l.fd = -1;
+}
+
+bool FileTurns::held(Shared what) const { return lock(what).held; }
+
+}  // namespace vendolin
