@@ -1,4 +1,5 @@
-// The program starts at the login window, or at the windows named on its command line.
+// The program starts at the login window, or at the windows named on its command line, each
+// kind of window in a process of its own under the process the user started.
 #include <QApplication>
 #include <QWidget>
 #include <QLibraryInfo>
@@ -18,6 +19,7 @@
 #include "platform/endsignals.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
+#include "platform/windowprocesses.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ struct HeldMessage {
   QString text;
 };
 QList<HeldMessage>* heldMessages = nullptr;
+// The window process's link to its supervisor, which tells a failed start once for all.
+int startLink = -1;
 
 QString displayName() {
   const QString x = qEnvironmentVariable("DISPLAY");
@@ -52,8 +56,12 @@ void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const 
                   "vendolin: impossibile aprire il display grafico \"%1\": avviare il "
                   "programma da una sessione grafica.")
                   .arg(display);
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
+    if (startLink >= 0) {
+      vendolin::SupervisorLink::tellStartFailure(startLink, line);
+    } else {
+      std::fputs(line.toLocal8Bit().constData(), stderr);
+      std::fputc('\n', stderr);
+    }
     std::_Exit(1);
   }
   heldMessages->append(
@@ -65,6 +73,58 @@ bool anyWindowShown() {
   for (const QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) return true;
   return false;
+}
+
+// A window process: the application object, the end signals, Italian Qt texts, the services and
+// the table of windows, then its windows; the status it ends with.
+int runWindows(int argc, char** argv, const QString& root, const vendolin::WindowProcess& process,
+               int link) {
+  startLink = link;
+  QList<HeldMessage> held;
+  heldMessages = &held;
+  const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
+  QApplication app(argc, argv);
+  qInstallMessageHandler(qtHandler);
+  for (const HeldMessage& m : held)
+    qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+  heldMessages = nullptr;
+
+  QApplication::setApplicationName(QStringLiteral("Vendolin"));
+  vendolin::closeWindowsOnEndSignals();
+  QTranslator qtItalian;
+  if (qtItalian.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtItalian);
+
+  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
+
+  // The process's windows opened by name, one of each kind; each goes with the table at the
+  // end. Other kinds are opened by the supervisor in processes of their own, and it asks this
+  // process for its own kinds (a launcher's button, another window's opener).
+  vendolin::SupervisorLink supervisor(link);
+  vendolin::app::WindowTable windows(*services);
+  windows.openElsewhere(process.kinds,
+                        [&supervisor](const QString& name) { supervisor.askToOpen(name); });
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::openAsked, &supervisor,
+                   [&windows](const QString& name) { windows.open(name); });
+  if (!process.login) {
+    int shown = 0;
+    for (const QString& name : process.kinds) {
+      if (windows.open(name)) ++shown;
+      if (vendolin::endSignalReceived()) return 0;
+    }
+    // A window that closed itself in its load may have left another open (the database-path
+    // dialog of a TradeStation window): the program goes on until that one closes.
+    if (shown == 0 && !anyWindowShown()) return 0;
+    return QApplication::exec();
+  }
+
+  vendolin::entry::Login login(*services, windows);
+  login.Form_Load();
+  // Asked to end while the load waited (the disclaimer, the news): no window is shown.
+  if (vendolin::endSignalReceived()) return 0;
+  login.show();
+  return QApplication::exec();
 }
 
 }  // namespace
@@ -105,44 +165,17 @@ int main(int argc, char** argv) {
   vendolin::raiseOpenFilesLimit();
   // No file of the program goes under the folder it was started from.
   vendolin::DrivePaths::dropRelativeFolderVariables();
-  QList<HeldMessage> held;
-  heldMessages = &held;
-  const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
-  QApplication app(argc, argv);
-  qInstallMessageHandler(qtHandler);
-  for (const HeldMessage& m : held)
-    qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
-  heldMessages = nullptr;
 
-  QApplication::setApplicationName(QStringLiteral("Vendolin"));
-  vendolin::closeWindowsOnEndSignals();
-  QTranslator qtItalian;
-  if (qtItalian.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtItalian);
-
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
-
-  // The program's windows opened by name, one of each kind; each goes with the table at the
-  // end.
-  vendolin::app::WindowTable windows(*services);
-  if (!options.windows.isEmpty()) {
-    // The windows named, instead of the login window.
-    int shown = 0;
-    for (const QString& name : options.windows) {
-      if (windows.open(name)) ++shown;
-      if (vendolin::endSignalReceived()) return 0;
-    }
-    // A window that closed itself in its load may have left another open (the database-path
-    // dialog of a TradeStation window): the program goes on until that one closes.
-    if (shown == 0 && !anyWindowShown()) return 0;
-    return QApplication::exec();
+  // The login window (which opens the provider window in its own process), or each window
+  // named in a process of its own.
+  std::vector<vendolin::WindowProcess> first;
+  if (options.windows.isEmpty()) {
+    first.push_back({{QStringLiteral("Web_keria")}, true});
+  } else {
+    for (const QString& name : options.windows) first.push_back({{name}, false});
   }
-
-  vendolin::entry::Login login(*services, windows);
-  login.Form_Load();
-  // Asked to end while the load waited (the disclaimer, the news): no window is shown.
-  if (vendolin::endSignalReceived()) return 0;
-  login.show();
-  return QApplication::exec();
+  return vendolin::superviseWindows(
+      first, [&](const vendolin::WindowProcess& process, int link) {
+        return runWindows(argc, argv, root, process, link);
+      });
 }

@@ -106,9 +106,21 @@ QWidget* WindowTable::window(QStringView name) const {
   return it == open_.end() ? nullptr : it->second.data();
 }
 
+void WindowTable::openElsewhere(const QStringList& own,
+                                std::function<void(const QString&)> elsewhere) {
+  own_.clear();
+  for (const QString& name : own)
+    if (const WindowRow* row = findWindowRow(name)) own_.insert(row);
+  elsewhere_ = std::move(elsewhere);
+}
+
 QWidget* WindowTable::open(QStringView name) {
   const WindowRow* row = findWindowRow(name);
   if (!row) return nullptr;
+  if (elsewhere_ && !own_.contains(row)) {
+    elsewhere_(QString::fromLatin1(row->name));
+    return nullptr;
+  }
   if (QWidget* w = window(name)) {
     w->showNormal();
     w->raise();

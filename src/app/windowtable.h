@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -44,10 +45,12 @@ QList<NamedWindow> namedWindows();
 // The row whose name matches, letter case ignored; null for none.
 const WindowRow* findWindowRow(QStringView name);
 
-// The windows of one program opened by name. One window per kind: opening a kind that is
+// The windows of one process opened by name. One window per kind: opening a kind that is
 // open brings that window forward (a second receiver would execute every signal twice), and
 // opening a kind whose window is still loading (a load lets the program's events run) opens
-// nothing more.
+// nothing more. In the program each kind runs in a process of its own (platform/
+// windowprocesses.h): the table of a window process opens its own kinds and asks the supervisor
+// for any other (`openElsewhere`), which brings forward the one open in another process.
 // Windows still open when the table goes are closed with it, so each cleans up after itself.
 class WindowTable final : public ui::WindowOpener {
  public:
@@ -62,8 +65,14 @@ class WindowTable final : public ui::WindowOpener {
   // The open window of the kind named; null when none is open.
   QWidget* window(QStringView name) const override;
 
+  // Opens here only the kinds named in `own`; every other kind is asked of `elsewhere` (with
+  // the table's spelling of its name), and open() returns null for it.
+  void openElsewhere(const QStringList& own, std::function<void(const QString&)> elsewhere);
+
  private:
   Services& services_;
+  std::set<const WindowRow*> own_;
+  std::function<void(const QString&)> elsewhere_;
   std::map<const WindowRow*, QPointer<QWidget>> open_;
   std::set<const WindowRow*> loading_;
 };

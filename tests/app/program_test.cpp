@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include "tsservers/alertstable.h"
+#include "common/textrecord.h"
+#include "receivers/tsclientconfig.h"
 #include "common/settings.h"
 #include "platform/desktop.h"
 #include "support/paramnames.h"
@@ -333,7 +337,12 @@ TEST(WindowOptionTest, ThePositionPublisherOpensOnItsDatabaseOrLeavesThePathDial
 // a client connects once it listens. Nobody answers anything on the display.
 class SignalServerRun {
  public:
-  bool start(const QByteArray& rows, QString* why) {
+  // `first`: the server's first configuration record (platform, `ritardo`); `windows`: the
+  // program's windows; `prepare` lays out more of the data root once the port is known.
+  bool start(const QByteArray& rows, QString* why,
+             const QByteArray& first = "\"Jtrader\",\"1\"",
+             const QStringList& windows = {QStringLiteral("TSServer")},
+             const std::function<void(quint16 port)>& prepare = {}) {
     server_ = test::XServer::start(true, why);
     if (!server_) return false;
     if (!QDir().mkpath(home_.path() + QStringLiteral("/tmp"))) return false;
@@ -353,12 +362,13 @@ class SignalServerRun {
     root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg4.txt"),
                "\"" + table->path().toUtf8() + "\"\r\n");
     root.write(QStringLiteral("drive_c/vendolin/vendolin_cfg_server.txt"),
-               "\"Jtrader\",\"1\"\r\n" + rows);
+               first + "\r\n" + rows);
+    if (prepare) prepare(port);
     program_.setProcessEnvironment(displayEnvironment(*server_, home_));
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.start(QStringLiteral(VENDOLIN_PROGRAM),
-                   {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
-                    QStringLiteral("TSServer")});
+    QStringList arguments = {QStringLiteral("--root"), root.path()};
+    for (const QString& w : windows) arguments << QStringLiteral("--window") << w;
+    program_.start(QStringLiteral(VENDOLIN_PROGRAM), arguments);
     if (!program_.waitForStarted()) return false;
 
     // A client connects once the window listens.
@@ -381,6 +391,7 @@ class SignalServerRun {
   }
 
   QString database() const { return table->path(); }
+  const test::XServer& display() const { return *server_; }
   test::TempDir root;
   std::unique_ptr<test::AlertsTable> table;
   QByteArray received;
@@ -454,6 +465,80 @@ TEST(WindowOptionTest, NobodyAtTheDeskHoldsNoSignal) {
         << run.received.toStdString();
     EXPECT_TRUE(run.end());
   }
+}
+
+// The vendor serves its clients and executes its own signals: the signal server and the
+// signal-server client in one program, the client asking "Eseguo l'ordine ?" before each order,
+// with nobody at the desk. Each window runs in a process of its own, so the client's question
+// holds only the client: the server's second change of one commit reaches an outside client
+// its `ritardo` (2 s) after the first, while the question stays open.
+TEST(WindowProcessesTest, AClientsQuestionHoldsNoSignalOfTheServer) {
+  SignalServerRun run;
+  QString why;
+  const QByteArray rows =
+      "\"04\",\"ES\",\"Trend\",\"\",\"1\",\"24.00\",\"01\"\r\n"
+      "\"04\",\"NQ\",\"Swing\",\"\",\"1\",\"24.00\",\"02\"\r\n";
+  const auto client = [&run](quint16 port) {
+    Settings(run.root.path() + QStringLiteral("/settings.ini"))
+        .setValue(QString::fromLatin1(setting::kClientServerPort), QString::number(port));
+    receivers::TSClientConfigValues v;
+    v.listaservers = QStringLiteral("127.0.0.1");
+    v.platform = QStringLiteral("Jtrader");
+    v.esegui = true;
+    v.conferma = true;
+    for (int n = 1; n <= 2; ++n) {
+      v.rows[n].execute = true;
+      v.rows[n].canale = QStringLiteral("0%1").arg(n);
+      v.rows[n].simbolotol = QStringLiteral("F%1").arg(n + 1);
+      v.rows[n].pezzi = QStringLiteral("1");
+    }
+    ASSERT_TRUE(writeRecordsAtomically(
+        receivers::tsclientConfigRecords(v),
+        run.root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt"))));
+  };
+  ASSERT_TRUE(run.start(rows, &why, "\"Jtrader\",\"2\"",
+                        {QStringLiteral("TSServer"), QStringLiteral("TSClient")}, client))
+      << why.toStdString() << run.received.toStdString();
+  XlibDesktop desktop(run.display().display());
+  ASSERT_NE(waitForWindow(desktop, QStringLiteral("Client - Ricezione ed esecuzione segnali.")),
+            kNoWindow);
+  // The client connects to the server (its watchdog looks every few seconds).
+  QTest::qWait(5000);
+  const auto boxes = [&] {
+    int n = 0;
+    for (const ListedWindow& w : desktop.listWindows()) n += w.title == u"Vendolin" ? 1 : 0;
+    return n;
+  };
+  const int boxesBefore = boxes();
+
+  run.table->inOneCommit([&] {
+    run.table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+    run.table->add(QStringLiteral("Swing"), QStringLiteral("NQ"), 17000,
+                   QStringLiteral("Short 1"));
+  });
+  const QByteArray first = positionTail("4500", "1 LONG");
+  const QByteArray second = positionTail("17000", "-1 SHORT");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run.received.endsWith(first); }, 30000))
+      << run.received.toStdString();
+  QElapsedTimer sinceFirst;
+  sinceFirst.start();
+  // The client asks about the first: its question opens, and nobody answers it.
+  bool asked = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        asked = asked || boxes() > boxesBefore;
+        return run.received.endsWith(second);
+      },
+      10000))
+      << run.received.toStdString();
+  EXPECT_LT(sinceFirst.elapsed(), 5000);
+  EXPECT_TRUE(asked || boxes() > boxesBefore);
+  EXPECT_GT(boxes(), boxesBefore);  // still asking
+  // Nothing was executed: the order waits for the answer.
+  EXPECT_FALSE(test::TempDir::read(run.root.file(
+                   QStringLiteral("drive_c/vendolin/vendolin_segnali_eseguiti.txt")))
+                   .contains("LONG"));
+  EXPECT_TRUE(run.end());
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's

@@ -133,5 +133,20 @@ TEST_F(WindowTableTest, OpenWindowsGoWithTheTable) {
   EXPECT_TRUE(w.isNull());
 }
 
+// In a window process the table opens its own kinds; every other kind is asked of the
+// supervisor, by the table's spelling of its name, and opens nothing here.
+TEST_F(WindowTableTest, AWindowProcessAsksForTheKindsOfOtherProcesses) {
+  WindowTable table(*fake.services);
+  QStringList asked;
+  table.openElsewhere({QStringLiteral("Web")}, [&](const QString& name) { asked.append(name); });
+  EXPECT_EQ(table.open(u"tsclient"), nullptr);
+  EXPECT_EQ(table.open(u"Bogus"), nullptr);
+  QWidget* web = table.open(u"WEB");
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(table.open(u"Web"), web);
+  EXPECT_EQ(asked, QStringList({"TSClient"}));
+  EXPECT_EQ(table.window(u"TSClient"), nullptr);
+}
+
 }  // namespace
 }  // namespace vendolin::app

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "drivers/drivercontext.h"
@@ -550,6 +552,61 @@ TEST_F(WebTick, AFailedOrderHoldsNoTick) {
       QStringLiteral("\nL'ordine non è stato eseguito.")));
   EXPECT_EQ(board().filter(QStringLiteral("L'ordine non è stato eseguito.")).size(), 1);
   EXPECT_EQ(w->rows.posprec[4]->text(), u"-2");
+}
+
+// A press whose order fails shows its box once its driver run has given the desktop back: left
+// open by nobody at the desk, it holds no order that a signal asks for meanwhile in another
+// window (a process of its own, with its own services on the one data root), which is typed in
+// the first tick after its line is published.
+TEST_F(WebTick, APressesFailureBoxHoldsNoOtherWindowsOrder) {
+  WebConfigValues v = jtraderRow4();
+  v.rows[5] = v.rows[4];
+  v.rows[5].canale = QStringLiteral("05");
+  v.rows[5].pezzi = QStringLiteral("3");
+  open(v);
+  // The other window's process, its platform windows on its own recording desktop.
+  vendolin::test::FakeServices otherProcess(dir.path());
+  RecordedPlatforms otherPlatforms(otherProcess);
+  Web other(*otherProcess.services);
+  other.setAttribute(Qt::WA_DeleteOnClose, false);
+  other.Form_Load();
+  other.Timer2->stop();
+  // Its rows' first reads, as flat as the rows: no question.
+  publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("FLAT")));
+  other.Timer1_Timer();
+  ASSERT_EQ(other.List1->count(), 1);
+
+  // This window's press finds no JTrader: its box stays open.
+  fake.desktop->removeWindow(fake.desktop->findWindow(QStringLiteral("Window 1")));
+  fake.dialogs->holdBoxes(20000);
+  std::optional<QStringList> typedWhileOpen;
+  vendolin::test::TimeoutCount ticks(other.Timer1);
+  int typedInTick = -1;
+  fake.dialogs->observer = [&](const QString& shown) {
+    if (!shown.startsWith(QStringLiteral("message \"Attenzione Finestra"))) return;
+    // Once the box runs its own events.
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(fake.dialogs->openBoxes(), 1);
+      EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+      publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("LONG")));
+      other.Timer1->start();
+      if (vendolin::test::runEventsUntil(
+              [&] { return !otherProcess.desktop->typed().isEmpty(); }, 10000))
+        typedInTick = ticks.count();
+      other.Timer1->stop();
+      typedWhileOpen = otherProcess.desktop->typed();
+      fake.dialogs->answerOpenBox();
+    });
+  };
+  w->rows.Command5[4]->click();  // "S" on row 4
+  fake.dialogs->observer = nullptr;
+  ASSERT_TRUE(typedWhileOpen);
+  EXPECT_TRUE(typedWhileOpen->contains(QStringLiteral("3")))
+      << typedWhileOpen->join(u' ').toStdString();
+  EXPECT_EQ(typedInTick, 1);
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  EXPECT_EQ(other.rows.posprec[5]->text(), u"3");
+  EXPECT_TRUE(fake.desktop->typed().isEmpty());
 }
 
 // An "L" pressed inside the tick's events switches polling on; the tick that comes due then
