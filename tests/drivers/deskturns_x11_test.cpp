@@ -26,19 +26,11 @@ TEST(DeskTurnsX11, TwoProcessesOrdersReachTheWindowWholeOneAfterTheOther) {
   test::TempDir root;
   test::TempDir home;
 
-  FixtureWindow::Layout layout;
-  layout.title = QStringLiteral("SR ES 03-27");
-  layout.size = QSize(320, 160);
-  layout.fields = {QStringLiteral("qty:20,20,120,24")};
-  layout.buttons = {QStringLiteral("buy:20,60,80,30"), QStringLiteral("sell:120,60,80,30"),
-                    QStringLiteral("tradeout:20,110,80,30"),
-                    QStringLiteral("reverse:120,110,80,30"),
-                    QStringLiteral("cancelall:220,110,80,30")};
+  const FixtureWindow::Layout layout = test::srunnerOrderWindowLayout();
   FixtureWindow window(server->display(), layout);
   ASSERT_TRUE(window.waitReady());
-  // The centres of the field and the buttons, in the file's order.
   root.write(QStringLiteral("drive_c/vendolin/srunner/coordinate.txt"),
-             "80,32,60,75,160,75,60,125,160,125,260,125\r\n");
+             test::kSRunnerWindowCentres);
 
   const QString go = home.file(QStringLiteral("go"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

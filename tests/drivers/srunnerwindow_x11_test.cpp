@@ -31,21 +31,13 @@ TEST(SRunnerWindowX11, BuyTypesTheQuantityAndClicksBuyAfterCancelAll) {
   // The driver's own pauses pace it, as on the user's desktop.
   fake.services->clock = std::make_unique<SystemClock>();
 
-  FixtureWindow::Layout layout;
-  layout.title = QStringLiteral("SR ES 03-27");
-  layout.size = QSize(320, 160);
-  layout.fields = {QStringLiteral("qty:20,20,120,24")};
-  layout.buttons = {QStringLiteral("buy:20,60,80,30"), QStringLiteral("sell:120,60,80,30"),
-                    QStringLiteral("tradeout:20,110,80,30"),
-                    QStringLiteral("reverse:120,110,80,30"),
-                    QStringLiteral("cancelall:220,110,80,30")};
+  const FixtureWindow::Layout layout = test::srunnerOrderWindowLayout();
   FixtureWindow window(server->display(), layout);
   ASSERT_TRUE(window.waitReady());
-  // The centres of the field and the buttons, in the file's order.
   {
     QFile f(fake.services->paths.forWriting(kSRunnerWindowCoordinateFile));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("80,32,60,75,160,75,60,125,160,125,260,125\r\n");
+    f.write(test::kSRunnerWindowCentres);
   }
   WindowHandle w = kNoWindow;
   QElapsedTimer t;

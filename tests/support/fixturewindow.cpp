@@ -158,6 +158,18 @@ bool FixtureWindow::running() const {
   return process_->state() != QProcess::NotRunning;
 }
 
+FixtureWindow::Layout srunnerOrderWindowLayout() {
+  FixtureWindow::Layout layout;
+  layout.title = QStringLiteral("SR ES 03-27");
+  layout.size = QSize(320, 160);
+  layout.fields = {QStringLiteral("qty:20,20,120,24")};
+  layout.buttons = {QStringLiteral("buy:20,60,80,30"), QStringLiteral("sell:120,60,80,30"),
+                    QStringLiteral("tradeout:20,110,80,30"),
+                    QStringLiteral("reverse:120,110,80,30"),
+                    QStringLiteral("cancelall:220,110,80,30")};
+  return layout;
+}
+
 FixtureWindow::Layout jtraderLayout(std::optional<int> ticketDelayMs) {
   FixtureWindow::Layout layout;
   layout.title = QStringLiteral("Window 1");

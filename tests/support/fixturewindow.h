@@ -109,6 +109,12 @@ class FixtureWindow : private FixtureFolder, public EventLog {
   std::unique_ptr<QProcess> process_;
 };
 
+// A window laid out as Strategy Runner's order window titled "SR ES 03-27": the quantity field
+// "qty" and the buttons buy, sell, tradeout, reverse and cancelall; `kSRunnerWindowCentres` is
+// its coordinate file's content (the field's and the buttons' centres, in the file's order).
+FixtureWindow::Layout srunnerOrderWindowLayout();
+inline constexpr char kSRunnerWindowCentres[] = "80,32,60,75,160,75,60,125,160,125,260,125\r\n";
+
 // JTrader's "Window 1" (Tk), whose key F2 opens the ticket "Trade (1)" after a delay, or
 // never: the ticket's quantity field and its sell and buy buttons where JTrader has them.
 FixtureWindow::Layout jtraderLayout(std::optional<int> ticketDelayMs);
