@@ -19,6 +19,7 @@
 
 #include "common/drivepaths.h"
 #include "common/textvalue.h"
+#include "platform/openfiles.h"
 
 namespace vendolin {
 namespace {
@@ -58,8 +59,10 @@ QString cellText(const WorkbookValue& value, const QLocale& locale) {
   return QString::fromUtf8(value.text);
 }
 
-// Sets the limits of a reader process, between fork and exec (only async-signal-safe calls).
+// Sets the limits of a reader process, between fork and exec (only async-signal-safe calls):
+// it inherits nothing but its standard input, output and error.
 void limitReader() {
+  closeAboveStandardOnExec();
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   if constexpr (!kAddressSanitizer) {
