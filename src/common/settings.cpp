@@ -156,6 +156,14 @@ QStringList groupsOf(const QStringList& keys) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The text of `size` bytes from `from`, a byte order mark at their start kept as a character
+// (QString::fromUtf8 would drop it: a value may begin with one).
+QString utf8Text(const QByteArray& bytes, qsizetype from, qsizetype size) {
+  QStringDecoder utf8(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return utf8.decode(QByteArrayView(bytes).sliced(from, size));
+}
+
 }  // namespace
 
 QString settingValueAsWritten(QStringView written) {
@@ -203,7 +211,7 @@ std::optional<SettingsText> SettingsText::parse(const QByteArray& bytes, QString
     pos = end;
 
     const QString written =
-        QString::fromUtf8(bytes.constData() + textBegin, line.textEnd - textBegin);
+        utf8Text(bytes, textBegin, line.textEnd - textBegin);
     const QStringView trimmed = QStringView(written).trimmed();
     if (trimmed.isEmpty()) {
       line.kind = Line::Kind::Blank;
@@ -216,17 +224,17 @@ std::optional<SettingsText> SettingsText::parse(const QByteArray& bytes, QString
       if (isNoGroup(group)) group.clear();
     } else if (const qsizetype equals = bytes.indexOf('=', textBegin);
                equals >= 0 && equals < line.textEnd && !trimmed.startsWith(u'[') &&
-               !QString::fromUtf8(bytes.constData() + textBegin, equals - textBegin)
+               !utf8Text(bytes, textBegin, equals - textBegin)
                     .trimmed()
                     .isEmpty()) {
       line.kind = Line::Kind::Pair;
       line.name =
-          QString::fromUtf8(bytes.constData() + textBegin, equals - textBegin).trimmed();
+          utf8Text(bytes, textBegin, equals - textBegin).trimmed();
       qsizetype valueBegin = equals + 1;
       while (valueBegin < line.textEnd && isBlank(bytes[valueBegin])) ++valueBegin;
       line.valueBegin = valueBegin;
       line.value = settingValueAsWritten(
-          QString::fromUtf8(bytes.constData() + equals + 1, line.textEnd - equals - 1));
+          utf8Text(bytes, equals + 1, line.textEnd - equals - 1));
       text.keys_.insert(keyOf(group, line.name).toCaseFolded(), text.lines_.size());
     } else {
       line.kind = Line::Kind::Other;

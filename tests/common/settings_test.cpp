@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -203,13 +204,15 @@ TEST_P(SettingsEditTest, OnlyTheLineOfTheKeyChanges) {
   const EditCase& c = GetParam();
   const std::optional<SettingsText> text = SettingsText::parse(QByteArray(c.file));
   ASSERT_TRUE(text);
-  const std::optional<QByteArray> after =
-      text->withValue(QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+  // The value as its bytes say (QString::fromUtf8 would drop a byte order mark at its start).
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  const QString value = utf8.decode(QByteArray(c.value));
+  const std::optional<QByteArray> after = text->withValue(QString::fromUtf8(c.key), value);
   ASSERT_TRUE(after);
   EXPECT_EQ(*after, QByteArray(c.after));
   const std::optional<SettingsText> again = SettingsText::parse(*after);
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->value(QString::fromUtf8(c.key)), QString::fromUtf8(c.value));
+  EXPECT_EQ(again->value(QString::fromUtf8(c.key)), value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"NewGroupAtTheEnd", "[vendor]\r\nftp_host=f\r\n", "shell/runner", "wine",
                  "[vendor]\r\nftp_host=f\r\n\r\n[shell]\r\nrunner=wine\r\n"},
         EditCase{"NewGroupInAnEmptyFile", "", "shell/runner", "wine", "[shell]\nrunner=wine\n"},
+        EditCase{"AValueBeginningWithAByteOrderMark", "[shell]\nrunner=x\n", "shell/runner",
+                 "\xEF\xBB\xBFwine", "[shell]\nrunner=\xEF\xBB\xBFwine\n"},
         EditCase{"AGroupHoldingABracketIsKept", "[my]notes]\nx=1\n[vendor]\nftp_host=f\n",
                  "vendor/ftp_host", "g", "[my]notes]\nx=1\n[vendor]\nftp_host=g\n"}),
     test::ByName());
