@@ -48,4 +48,17 @@ RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes) {
   return {head, {}};
 }
 
+FileStamp fileStampOf(const QString& localPath, bool followLink) {
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(localPath);
+  if ((followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0) return {};
+  return {true,
+          unsigned(st.st_mode & S_IFMT),
+          quint64(st.st_dev),
+          quint64(st.st_ino),
+          qint64(st.st_size),
+          qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+          qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
 }  // namespace vendolin

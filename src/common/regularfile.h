@@ -28,4 +28,19 @@ struct RegularFileRead {
 // swapped for something else between a listing and the read is refused too.
 RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes);
 
+// What tells that a file changed: its kind, identity, size, and modification and change times
+// (to the nanosecond the file system keeps). All empty when nothing is there.
+struct FileStamp {
+  bool exists = false;
+  unsigned type = 0;  // the kind of file (S_IFMT bits)
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  qint64 changedNs = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at `localPath`; of a link itself when `followLink` is false.
+FileStamp fileStampOf(const QString& localPath, bool followLink);
+
 }  // namespace vendolin

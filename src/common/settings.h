@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
-class QSettings;
+#include "common/textrecord.h"
 
 namespace vendolin {
 
@@ -87,40 +90,134 @@ bool isSecret(const QString& key);
 // value is the text after the first "=", blanks around it dropped and then one pair of double
 // quotes enclosing it. Nothing else is taken out: commas, semicolons, braces, backslashes and
 // quotes inside a value stay, and a value is never a list or read with escapes. A key given
-// twice takes its last value. The file is UTF-8.
+// twice takes its last value. Groups and names are read without regard to letter case, as
+// Windows reads an INI file ("[Server]" and "Allowed_Clients" are server/allowed_clients). The
+// file is UTF-8.
 
 // The value that the text after a line's "=" gives.
 QString settingValueAsWritten(QStringView written);
 // What is written after "=" so that the line reads back as `value`: the value itself, in
 // double quotes when it begins or ends with a blank or is itself enclosed in double quotes. No
-// text for a value that cannot stand on one line (a line break, or broken UTF-16).
+// text for a value that cannot stand on one line (a line break, a NUL, or broken UTF-16).
 std::optional<QString> writtenSettingValue(const QString& value);
-// The keys ("group/name") and values of a settings file's text.
-QMap<QString, QString> readSettingsText(QStringView text);
-// A settings file holding exactly these keys and values, a group after the other; no file when
-// a key or a value cannot be written so that it reads back as itself.
-std::optional<QByteArray> settingsFileBytes(const QMap<QString, QString>& values);
+
+// A line of settings.ini that the reading does not take as a known setting.
+struct SettingsLineFault {
+  enum class Kind {
+    UnknownKey,    // a "name=value" line whose key the program does not know
+    UnknownGroup,  // a "[group]" line naming a group the program does not know
+    NotAPair,      // neither a comment, a group nor "name=value"
+  };
+  Kind kind = Kind::UnknownKey;
+  int line = 0;  // from 1
+  // The key ("group/name") or the group as written; for a line that is no pair, the name it
+  // seems to begin with (the text before its first ":" or blank), with its group.
+  QString written;
+  // The known key (or group) nearest to what is written; empty when nothing comes near.
+  QString nearest;
+  // The known key that the line seems meant to set: `nearest` for a key, the nearest key of
+  // the name for a line that is no pair or a key of an unknown group; empty for a group line.
+  QString meantKey;
+};
+
+// settings.ini's text line by line, each line kept as its bytes, so that a change rewrites
+// the one line it concerns and leaves every other byte as it was.
+class SettingsText {
+ public:
+  SettingsText() = default;
+  // The reading of a file's bytes; none when they are no text (not UTF-8, or holding a NUL),
+  // with the reason in `why`.
+  static std::optional<SettingsText> parse(const QByteArray& bytes, QString* why = nullptr);
+
+  const QByteArray& bytes() const { return bytes_; }
+  // The value of `key` ("group/name", letter case ignored) as its last line gives it; none
+  // when no line gives it.
+  std::optional<QString> value(const QString& key) const;
+  // Every key the text gives (in lower case, "group/name" or the name alone) and its value.
+  QMap<QString, QString> values() const;
+  // The file's bytes with `key` set to `value`: the value after the "=" of the key's last line
+  // rewritten, else a new line after the last key of its group, else a new group at the end of
+  // the file; every other line as it was. None when the key has no group, or when the key or
+  // the value cannot be written so that it reads back as itself.
+  std::optional<QByteArray> withValue(const QString& key, const QString& value) const;
+  // The lines that do not set a known key, in file order; keys of an unknown group are told
+  // with their group, not one by one.
+  QList<SettingsLineFault> faults(const QStringList& knownKeys) const;
+
+ private:
+  struct Line {
+    enum class Kind { Blank, Comment, Group, Pair, Other };
+    Kind kind = Kind::Blank;
+    qsizetype begin = 0;       // its first byte
+    qsizetype textEnd = 0;     // where its line end begins (its end when it has none)
+    qsizetype end = 0;         // past its line end
+    qsizetype valueBegin = 0;  // a pair's value: past the "=" and the blanks after it
+    QString group;             // the group it lies in (a group line: its own), as written
+    QString name;              // a pair's name; for other text, the name it begins with
+    QString value;             // a pair's value
+  };
+  QByteArray bytes_;
+  QList<Line> lines_;
+  // The line of each key (in lower case) that gives its value: its last.
+  QHash<QString, qsizetype> keys_;
+};
+
+// What the user reads of a line that is not read: "settings.ini: chiave sconosciuta ...",
+// naming the file, the line and the known key nearest to it.
+QString settingsFaultText(const SettingsLineFault& fault, const QString& filePath);
 
 // <data root>/settings.ini: readable and writable by the user alone (mode 0600). A new file
-// lists every known key, empty, so the user sees what can be set.
+// lists every known key, empty, so the user sees what can be set. The file is read again when
+// it has changed, so an edit made while the program runs counts from the next value read; a
+// file that does not read (not a regular file, not text) leaves the values of the last good
+// reading, or none. It is read as the files of other programs are (`readRegularFileHead`): a
+// symbolic link is not followed and a pipe is not waited on. A write replaces the file in its
+// folder through a temporary file (never writing through a link) and forces it to the disk.
+//
+// What goes wrong is told once through the teller, until it clears: a line or a group the
+// program does not know, a file that does not read, a write that failed.
 class Settings {
  public:
-  explicit Settings(const QString& filePath);
+  explicit Settings(const QString& filePath, FileSync& sync = systemFileSync());
   ~Settings();
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
   QString value(const QString& key) const;
-  // False when the file could not be written, or the value cannot stand on a line of it.
+  // True when the value was written. False when the file could not be written, does not read
+  // as it stands (it is then left as it is), or the value cannot stand on a line of it.
   bool setValue(const QString& key, const QString& value);
   const QString& filePath() const { return path_; }
 
- private:
-  bool sync();
-  QString path_;
-  std::unique_ptr<QSettings> ini_;
-};
+  // Whether the user may have set `key` in a form that was not read: the file does not read,
+  // or a line that is not read seems meant to set it while no line sets it. A security setting
+  // that reads empty then must not be taken as unset (an empty allow-list allows the whole
+  // local network).
+  bool mayBeMisread(const QString& key) const;
 
+  // Where problems are told: `tell` returns whether it could tell (the program's windows may
+  // not be up yet); a problem not told is offered again at the next reading.
+  using Teller = std::function<bool(const QString& text)>;
+  void setTeller(Teller tell);
+  // The problems told that still stand, in the order they were found.
+  QStringList toldProblems() const;
+  // Reads the file again if it has changed, and tells the problems not told yet.
+  void refresh() const;
+
+  // The file system steps of a write (tests put their own in place).
+  void setFileSync(FileSync& sync) { sync_ = &sync; }
+
+ private:
+  struct State;
+  // Tells the problems that stand and were not told yet.
+  void tellProblems() const;
+  // Puts `bytes` in the file's place and takes them as its reading; `key` is what was set
+  // (none for a new file), for the user should it fail.
+  bool write(const QByteArray& bytes, const QString& key = {});
+  QString path_;
+  FileSync* sync_;
+  std::unique_ptr<State> state_;
+};
 // A time limit set in seconds (fractions allowed), in milliseconds: `defaultMs` when the
 // setting is empty, not a number, not above 0 or beyond a day (taken as a typing mistake).
 int secondsSettingMs(const Settings& settings, const char* key, int defaultMs);

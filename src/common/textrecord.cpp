@@ -237,11 +237,13 @@ FileSync& renameOnlyFileSync() {
   return sync;
 }
 
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, FileSync& sync,
-                         NewFileAccess access) {
-  // A link is followed: the file it names is the one rewritten, as an editor would.
-  QFileInfo target(localPath);
-  if (target.isSymLink()) target = QFileInfo(target.symLinkTarget());
+namespace {
+
+// Writes `bytes` in the place of the file at `path` (a path that is no link, or none
+// followed): through a temporary file beside it, forced to the disk, renamed over it, and the
+// folder forced after it. The file gets `permissions`.
+bool replaceAtomically(const QFileInfo& target, const QByteArray& bytes, FileSync& sync,
+                       QFile::Permissions permissions) {
   const QString path = target.absoluteFilePath();
   removeLeftoverTemporaries(target);
   QTemporaryFile file(path + QLatin1String(kTemporaryMark) + QStringLiteral("XXXXXX"));
@@ -250,12 +252,31 @@ bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, File
   // On the disk before it takes the file's place: a power loss after the rename must not find
   // the new name on an empty file.
   if (!sync.syncFile(file.handle())) return false;
-  // The file keeps its permissions; a new one gets those of its kind (the temporary file is the
-  // user's alone).
-  file.setPermissions(target.exists() ? QFile::permissions(path) : newFilePermissions(access));
+  file.setPermissions(permissions);
   if (!sync.rename(file.fileName(), path)) return false;
   file.setAutoRemove(false);  // it is the file now
   return sync.syncFolder(target.absolutePath());
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes, FileSync& sync,
+                         NewFileAccess access) {
+  // A link is followed: the file it names is the one rewritten, as an editor would.
+  QFileInfo target(localPath);
+  if (target.isSymLink()) target = QFileInfo(target.symLinkTarget());
+  // The file keeps its permissions; a new one gets those of its kind (the temporary file is the
+  // user's alone).
+  const QFile::Permissions permissions = target.exists()
+                                             ? QFile::permissions(target.absoluteFilePath())
+                                             : newFilePermissions(access);
+  return replaceAtomically(target, bytes, sync, permissions);
+}
+
+bool replaceOwnFileAtomically(const QString& localPath, const QByteArray& bytes,
+                              FileSync& sync) {
+  return replaceAtomically(QFileInfo(localPath), bytes, sync,
+                           newFilePermissions(NewFileAccess::OwnerOnly));
 }
 
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,

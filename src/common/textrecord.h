@@ -104,6 +104,11 @@ FileSync& renameOnlyFileSync();
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
                          FileSync& sync = systemFileSync(),
                          NewFileAccess access = NewFileAccess::Ordinary);
+// The same rewrite for a file of the program's own, readable by the user alone whatever it
+// was: the name itself is replaced, so a link in its place is replaced and never written
+// through, and the file is made there when it is missing.
+bool replaceOwnFileAtomically(const QString& localPath, const QByteArray& bytes,
+                              FileSync& sync = systemFileSync());
 bool writeRecordsAtomically(const QList<Record>& records, const QString& localPath,
                             FileSync& sync = systemFileSync(),
                             NewFileAccess access = NewFileAccess::Ordinary);

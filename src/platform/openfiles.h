@@ -9,4 +9,11 @@ namespace vendolin {
 // in force afterwards (unchanged when it could not be raised), 0 when it cannot be read.
 quint64 raiseOpenFilesLimit();
 
+// Marks every descriptor above standard error to be closed when the process runs another
+// program (exec), so a program started inherits only its standard input, output and error:
+// never a network connection, a listening socket or a file of ours. Safe between fork and exec
+// (async-signal-safe calls only): a descriptor the child still writes to before the exec (the
+// pipe on which QProcess hears of a failed exec) stays open until then.
+void closeAboveStandardOnExec();
+
 }  // namespace vendolin

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/timetext.h"
 #include "platform/workbookdde.h"
 #include "platform/curlmailer.h"
+#include "platform/failurenotice.h"
 #include "platform/curltransfer.h"
 #include "platform/odbcalerts.h"
 
@@ -13,13 +15,17 @@ namespace {
 
 // The kind of the notices that tell what could not be opened.
 const QString kOpenFailures = QStringLiteral("documenti");
+// The kind of the notices that tell what is wrong with settings.ini.
+const QString kSettingsFailures = QStringLiteral("impostazioni");
 
 }  // namespace
 
 Services::Services(const QString& dataRoot)
     : paths(dataRoot),
       settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))),
-      turns(std::make_unique<FileTurns>(FileTurns::folderOf(dataRoot))) {}
+      turns(std::make_unique<FileTurns>(FileTurns::folderOf(dataRoot))) {
+  settings.setTeller([this](const QString& text) { return tellSettingsProblem(text); });
+}
 
 Services::~Services() = default;
 
@@ -31,6 +37,28 @@ QString Services::secretSetting(const QString& key) {
   if (const std::optional<QString> sealed = secrets->protect(stored))
     settings.setValue(key, *sealed);
   return stored;
+}
+
+bool Services::tellSettingsProblem(const QString& text) {
+  if (!dialogs || !clock) return false;
+  std::erase_if(settingsBoards_, [](const Board& b) { return b.window.isNull(); });
+  // Each board gets its line; the boards' lines are added on a copy, as a line may open more.
+  const std::vector<Board> boards = settingsBoards_;
+  tellAutomaticFailure(*this, kSettingsFailures, text, [&boards](const QString& line) {
+    for (const Board& b : boards)
+      if (b.window) b.addLine(line);
+  });
+  return true;
+}
+
+void Services::addSettingsBoard(QObject* window, std::function<void(const QString&)> addLine) {
+  std::erase_if(settingsBoards_, [](const Board& b) { return b.window.isNull(); });
+  // What stands and was told before the window came.
+  if (clock)
+    for (const QString& text : settings.toldProblems())
+      addLine(failureLine(timeText(clock->now().time()), text));
+  settingsBoards_.push_back({window, std::move(addLine)});
+  settings.refresh();
 }
 
 bool openOrTell(Services& services, const QString& documentOrAddress,

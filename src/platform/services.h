@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
@@ -65,6 +68,20 @@ class Services {
   // A setting that holds a secret (a password). A value the user typed into the file in clear
   // is used and written back protected, so it stays in clear only until its first use.
   QString secretSetting(const QString& key);
+
+  // The board (list) of `window`, on which what goes wrong with settings.ini is told while the
+  // window lives: a line for each problem as it is found, and at once for those that stand.
+  // Each problem is also told once in a notice (Dialogs::notice).
+  void addSettingsBoard(QObject* window, std::function<void(const QString&)> addLine);
+
+ private:
+  // Tells a problem of settings.ini; false while there are no dialogs to tell it with.
+  bool tellSettingsProblem(const QString& text);
+  struct Board {
+    QPointer<QObject> window;
+    std::function<void(const QString&)> addLine;
+  };
+  std::vector<Board> settingsBoards_;
 };
 
 // Whether a document that is not there is told (a window's own document at its load may be

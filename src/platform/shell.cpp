@@ -21,6 +21,7 @@
 #include "common/drivepaths.h"
 #include "common/settings.h"
 #include "common/systemerror.h"
+#include "platform/openfiles.h"
 
 namespace vendolin {
 namespace {
@@ -118,37 +119,56 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
   for (QByteArray& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  // Every step of the set-up is checked: a start that could not be set up as asked (in its
+  // folder, with nothing of ours inherited) does not start at all.
+  int error = 0;
+  const auto step = [&error](int result) {
+    if (error == 0) error = result;
+  };
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  const bool actionsMade = ::posix_spawn_file_actions_init(&actions) == 0;
+  if (!actionsMade) error = ENOMEM;
   const QByteArray folder = QFile::encodeName(workingFolder);
-  if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+  if (actionsMade && !folder.isEmpty())
+    step(::posix_spawn_file_actions_addchdir_np(&actions, folder.constData()));
+  // Only standard input, output and error go to the program.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  if (actionsMade) step(::posix_spawn_file_actions_addclosefrom_np(&actions, 3));
+#else
+  closeAboveStandardOnExec();
+#endif
 
   // A session of its own (the terminal's Ctrl+C does not reach it), no blocked signals, and
   // the signals this program ignores back to their defaults.
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t ignored;
-  sigemptyset(&ignored);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction current {};
-    if (sig != SIGKILL && sig != SIGSTOP && ::sigaction(sig, nullptr, &current) == 0 &&
-        current.sa_handler == SIG_IGN)
-      sigaddset(&ignored, sig);
+  const bool attributesMade = ::posix_spawnattr_init(&attributes) == 0;
+  if (!attributesMade) step(ENOMEM);
+  if (attributesMade) {
+    sigset_t none;
+    sigemptyset(&none);
+    step(::posix_spawnattr_setsigmask(&attributes, &none));
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction current {};
+      if (sig != SIGKILL && sig != SIGSTOP && ::sigaction(sig, nullptr, &current) == 0 &&
+          current.sa_handler == SIG_IGN)
+        sigaddset(&ignored, sig);
+    }
+    step(::posix_spawnattr_setsigdefault(&attributes, &ignored));
+    step(::posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
   }
-  posix_spawnattr_setsigdefault(&attributes, &ignored);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  const bool searched = !words.front().contains('/');
-  const int error =
-      searched ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-               : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  if (error == 0) {
+    const bool searched = !words.front().contains('/');
+    error = searched
+                ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  }
+  if (attributesMade) posix_spawnattr_destroy(&attributes);
+  if (actionsMade) posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     if (why) *why = systemErrorText(error);
     return std::nullopt;
@@ -232,7 +252,10 @@ bool LinuxShell::open(const QString& documentOrAddress, const QString& workingFo
   opener->setArguments({argument});
   opener->setStandardInputFile(QProcess::nullDevice());
   opener->setProcessChannelMode(QProcess::ForwardedChannels);
-  opener->setChildProcessModifier([] { ::setsid(); });
+  opener->setChildProcessModifier([] {
+    ::setsid();
+    closeAboveStandardOnExec();
+  });
   QObject::connect(opener, &QProcess::finished, opener,
                    [opener, ended](int code, QProcess::ExitStatus how) {
                      opener->deleteLater();

@@ -71,16 +71,18 @@ std::optional<StartCommand> startCommandFor(const QString& commandLine, const Dr
 
 // Starts a program with its arguments as they are (no shell) in the working folder (its own
 // when empty), found on $PATH when its name has no "/", in a session of its own and with no
-// signal blocked or ignored, without waiting for it. Started with posix_spawn: the program's
-// memory is not copied for it. Its process id; none, with the system's reason in `why`, when
-// it could not be started (missing, not executable, a folder that is not there). The caller
-// collects its end (waitpid).
+// signal blocked or ignored, inheriting no descriptor but standard input, output and error,
+// without waiting for it. Started with posix_spawn: the program's memory is not copied for it.
+// Its process id; none, with the system's reason in `why`, when it could not be started as
+// asked (missing, not executable, a folder that is not there, a set-up step that failed). The
+// caller collects its end (waitpid).
 std::optional<int> spawnProgram(const QString& program, const QStringList& arguments,
                                 const QString& workingFolder, QString* why = nullptr);
 
 // Starts programs with `spawnProgram`, and collects each one's end as it comes without holding
 // the program. Opens through xdg-open, found on $PATH, in a session of its own (the terminal's
-// Ctrl+C does not reach what it opens); its end is heard without holding the program.
+// Ctrl+C does not reach what it opens) and inheriting only standard input, output and error;
+// its end is heard without holding the program.
 class LinuxShell final : public Shell {
  public:
   LinuxShell(const DrivePaths& paths, const Settings& settings);

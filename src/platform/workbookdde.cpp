@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "common/drivepaths.h"
+#include "common/regularfile.h"
 #include "common/textvalue.h"
+#include "platform/openfiles.h"
 
 namespace vendolin {
 namespace {
@@ -58,8 +60,10 @@ QString cellText(const WorkbookValue& value, const QLocale& locale) {
   return QString::fromUtf8(value.text);
 }
 
-// Sets the limits of a reader process, between fork and exec (only async-signal-safe calls).
+// Sets the limits of a reader process, between fork and exec (only async-signal-safe calls):
+// it inherits nothing but its standard input, output and error.
 void limitReader() {
+  closeAboveStandardOnExec();
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   if constexpr (!kAddressSanitizer) {
@@ -68,27 +72,8 @@ void limitReader() {
   }
 }
 
-// What tells that a file changed: its modification and change times, size and identity.
-struct FileStamp {
-  bool exists = false;
-  qint64 modifiedNs = 0;
-  qint64 changedNs = 0;
-  qint64 size = 0;
-  quint64 inode = 0;
-  quint64 device = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-FileStamp stampOf(const QString& localPath) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(localPath).constData(), &st) != 0) return {};
-  return {true,
-          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
-          qint64(st.st_size),
-          quint64(st.st_ino),
-          quint64(st.st_dev)};
-}
+// What tells that a workbook changed (a link is followed to the file it names).
+FileStamp stampOf(const QString& localPath) { return fileStampOf(localPath, true); }
 
 // One cell of one sheet, as a link names it.
 struct CellOfSheet {

@@ -338,6 +338,8 @@ void Web_keria::buildControls() {
   Command1 = button(QStringLiteral("Cancella Board Segnali"), 60, 3500, 2250, 375);
   Command1->setToolTip(QStringLiteral("Cancella la board dei segnali"));
   List1 = new QListWidget(this);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, 2400, 3060, 6900, 1000);
   List1->setSortingEnabled(true);
   List1->setToolTip(QStringLiteral("Lista dei segnali ricevuti dalla Trading Room di Vendolin."));

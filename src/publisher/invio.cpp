@@ -173,6 +173,8 @@ void Invio::buildControls() {
                                QStringLiteral("Storico Segnali"));
   List1 = placedTwips<QListWidget>(this, kPanelLeft, kHeadTop + 1395, kPanelWidth,
                                    kRowsBottom - (kHeadTop + 1395));
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
 
   // ---- Hidden controls ----
   piattaforma = placedTwips<QComboBox>(this, kPanelLeft, kButtonsTop, 1500, 315);

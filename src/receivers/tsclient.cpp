@@ -210,6 +210,8 @@ void TSClient::buildControls() {
 
   Label2 = ui::labelTwips(this, QStringLiteral("Segnali Ricevuti"), kBoardLeft, kTableTop, 2000);
   List1 = new QListWidget(this);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kBoardLeft, kTableTop + 300, kRight - kBoardLeft, 3060);
   List1->setToolTip(QStringLiteral("Lista dei segnali ricevuti dalla Trading Room di Vendolin."));
   List2 = new QListWidget(this);

@@ -102,6 +102,8 @@ void Web::buildControls() {
   Label2 = new QLabel(QStringLiteral("Segnali Ricevuti"), this);
   placeTwips(Label2, kBoardLeft, kTableTop, 2000, 255);
   List1 = new QListWidget(this);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kBoardLeft, kTableTop + 300, kRight - kBoardLeft,
              kTableTop + rows.heightTwips - (kTableTop + 300));
   List1->setToolTip(QStringLiteral("Lista dei segnali ricevuti dalla Trading Room di Vendolin."));

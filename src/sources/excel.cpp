@@ -160,6 +160,8 @@ void Excel::buildControls() {
   List1Label =
       placedTwips<QLabel>(this, kListsLeft, 540, 2000, 255, QStringLiteral("Segnali Inviati"));
   List1 = new QListWidget(this);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kListsLeft, 800, kWidth - 120 - kListsLeft, 2600);
   Command2 = placedTwips<QPushButton>(this, kListsLeft, 3480, 1900, 375,
                                       QStringLiteral("Cancella segnali"));

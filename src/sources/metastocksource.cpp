@@ -265,6 +265,8 @@ void MetaStockSource::buildServer(int top) {
 
   LabelSegnali = label(this, QStringLiteral("Segnali Inviati"), kLeft, top + 1920, 2400);
   List1 = placedTwips<QListWidget>(this, kLeft, top + 2220, kRight - kLeft, 1275);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   Command1 = button(this, QStringLiteral("Cancella"), kLeft, top + 3600, 1200);
 }
 

@@ -127,6 +127,8 @@ void Pulsantiera::buildControls() {
   Command9 = button(QStringLiteral("Cancella Board"), 4920, 2460, 1680);
   Command9->setToolTip(QStringLiteral("Elimina i segnali dalla Board sottostante"));
   List2 = new QListWidget(this);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List2->addItem(line); });
   placeTwips(List2, kMiddleColumn, 2940, kMiddleWidth, 4860);
 
   buildAlarmColumn();

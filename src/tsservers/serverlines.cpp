@@ -88,6 +88,14 @@ QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed) {
   return text;
 }
 
+QString unreadAllowListText(const QString& settingsFile) {
+  return QStringLiteral("Server dei segnali: l'impostazione %1 non è stata letta dal file %2 "
+                        "(si veda l'avviso su settings.ini). Nessun client potrà connettersi "
+                        "finché non è scritta come \"allowed_clients=\" nel gruppo "
+                        "\"[server]\".")
+      .arg(QString::fromLatin1(setting::kServerAllowedClients), settingsFile);
+}
+
 QString listedClientText(QByteArrayView arrival) {
   QString text =
       fromCp1252(arrival.first(std::min(arrival.size(), kMaxListedClientText)).toByteArray());

@@ -51,6 +51,11 @@ QString badPortText(const QString& setting, const QString& settingsFile);
 // `nobodyAllowed` when no entry is left, so no client can connect.
 QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed);
 
+// The line listed when the allow-list setting is empty but settings.ini may set it in a form
+// that was not read (a mistyped name, a file that does not read): no client is accepted, since
+// the empty setting's default would admit the whole local network.
+QString unreadAllowListText(const QString& settingsFile);
+
 // The characters of an arrival of client text that are listed, at most.
 inline constexpr qsizetype kMaxListedClientText = 200;
 // What the connections list shows of an arrival of client text (Windows-1252): its first

@@ -49,15 +49,23 @@ quint16 SignalServer::serverPort() const { return server_->port(); }
 bool SignalServer::listen() {
   problem_.clear();
   QStringList problems;
-  allowed_ =
-      parseAllowList(services_.settings.value(QString::fromLatin1(setting::kServerAllowedClients)));
+  const QString allowKey = QString::fromLatin1(setting::kServerAllowedClients);
+  const QString allowSetting = services_.settings.value(allowKey);
+  const QString settingsFile = services_.settings.filePath();
   // Told in the connections list, where the refused peers show too: the load never waits.
-  if (!allowed_.rejected.isEmpty())
-    emit listLine(
-        rejectedEntriesText(allowed_.rejected, !allowed_.anyone && allowed_.networks.isEmpty()));
+  if (allowSetting.trimmed().isEmpty() && services_.settings.mayBeMisread(allowKey)) {
+    // An allow-list the user may have written in a form that was not read allows nobody,
+    // never the whole local network of an empty one.
+    allowed_ = AllowList{};
+    emit listLine(unreadAllowListText(settingsFile));
+  } else {
+    allowed_ = parseAllowList(allowSetting);
+    if (!allowed_.rejected.isEmpty())
+      emit listLine(rejectedEntriesText(allowed_.rejected,
+                                        !allowed_.anyone && allowed_.networks.isEmpty()));
+  }
 
   const QString portSetting = services_.settings.value(QString::fromLatin1(setting::kServerPort));
-  const QString settingsFile = services_.settings.filePath();
   if (const std::optional<quint16> port = listeningPortOf(portSetting)) {
     if (!server_->listen(*port, kListenBacklog))
       problems.append(

@@ -114,6 +114,8 @@ void TSServer::buildControls() {
                                       1800, 345, QStringLiteral("Cancella segnali"));
   Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));
   List1 = new QListWidget(this);
+  // What goes wrong with settings.ini is told on the board too.
+  services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kHistoryLeft, kTableTop + 375, kHistoryWidth, rows.heightTwips - 375);
 
   // ---- The connections ----

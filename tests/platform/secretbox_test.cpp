@@ -69,5 +69,75 @@ TEST(SecretBoxTest, SecretSettingIsSealedAfterItsFirstUse) {
   EXPECT_EQ(s.settings.value(key), QStringLiteral("vsb1:AAAA"));
 }
 
+// A password typed in clear is sealed in its own line: the comments, blank lines, a
+// commented-out key and the groups in the user's order stay byte for byte (a group holding "]"
+// too, which once kept every rewrite from being made).
+TEST(SecretBoxTest, SealingRewritesThePasswordsLineOnly) {
+  TempDir dir;
+  const QByteArray before =
+      "; settings of the desk PC\r\n"
+      "\r\n"
+      "[Server]\r\n"
+      "listening_port = 1001\r\n"
+      "\r\n"
+      "[my]notes]\r\n"
+      "; ask Marco\r\n"
+      "[vendor]\r\n"
+      "; ftp_password=the old one\r\n"
+      "ftp_user = me\r\n"
+      "FTP_Password = typed in clear\r\n"
+      "\r\n"
+      "[provider]\r\n"
+      "host=http://h\r\n";
+  const QString path = dir.write(QStringLiteral("settings.ini"), before);
+  test::FakeServices fake(dir.path());
+  Services& s = *fake.services;
+  const QString key = QString::fromLatin1(setting::kVendorFtpPassword);
+  EXPECT_EQ(s.secretSetting(key), QStringLiteral("typed in clear"));
+  const QString sealed = s.settings.value(key);
+  ASSERT_TRUE(SecretBox::hasProtectedForm(sealed)) << sealed.toStdString();
+  QByteArray expected = before;
+  expected.replace("FTP_Password = typed in clear", "FTP_Password = " + sealed.toUtf8());
+  EXPECT_EQ(TempDir::read(path), expected);
+  EXPECT_EQ(TempDir::mode(path), 0600);
+  EXPECT_EQ(s.secretSetting(key), QStringLiteral("typed in clear"));
+}
+
+// A seal that cannot be written is told once, on every window's board and in a notice; a
+// window that opens later is shown it too; the next write that goes clears it.
+TEST(SecretBoxTest, ASealThatCannotBeWrittenIsToldOnceOnTheBoards) {
+  TempDir dir;
+  test::FakeServices fake(dir.path());
+  Services& s = *fake.services;
+  const QString key = QString::fromLatin1(setting::kVendorFtpPassword);
+  ASSERT_TRUE(s.settings.setValue(key, QStringLiteral("typed in clear")));
+  QStringList board;
+  QObject window;
+  s.addSettingsBoard(&window, [&board](const QString& line) { board.append(line); });
+  test::FailingRename sync;
+  sync.fail = true;
+  s.settings.setFileSync(sync);
+
+  EXPECT_EQ(s.secretSetting(key), QStringLiteral("typed in clear"));
+  EXPECT_EQ(s.secretSetting(key), QStringLiteral("typed in clear"));
+  const QString text = QStringLiteral("settings.ini: impossibile scrivere vendor/ftp_password nel "
+                                      "file %1: il valore non è salvato.")
+                           .arg(s.settings.filePath());
+  EXPECT_EQ(board, QStringList{QStringLiteral("10.00.00  ") + text});
+  EXPECT_EQ(fake.dialogs->notices(), QStringList{text});
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
+  QStringList later;
+  QObject other;
+  s.addSettingsBoard(&other, [&later](const QString& line) { later.append(line); });
+  EXPECT_EQ(later, board);
+
+  sync.fail = false;
+  EXPECT_EQ(s.secretSetting(key), QStringLiteral("typed in clear"));
+  EXPECT_TRUE(SecretBox::hasProtectedForm(s.settings.value(key)));
+  EXPECT_TRUE(s.settings.toldProblems().isEmpty());
+  EXPECT_EQ(later.size(), 1);
+  s.settings.setFileSync(systemFileSync());
+}
+
 }  // namespace
 }  // namespace vendolin

@@ -3,17 +3,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
+#include "platform/curltransfer.h"
 #include "platform/services.h"
+#include "platform/tcpserver.h"
+#include "platform/workbookdde.h"
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
+#include "support/localservers.h"
 #include "support/paramnames.h"
 #include "support/standinopener.h"
 #include "support/tempdir.h"
@@ -120,6 +126,59 @@ TEST(ShellTest, AStartedProgramIsDetachedAndCollectedWhenItEnds) {
     ASSERT_TRUE(shell.start(QStringLiteral("c:\\tools\\quick.sh"), WindowStyle::NormalFocus));
   EXPECT_TRUE(test::runEventsUntil([&] { return shell.runningPrograms() == 0; }, 10000));
   EXPECT_LE(zombieChildren(), zombiesBefore + 1);  // the first shell's program, not waited for
+}
+
+// Whatever starts a program (a command line, an opener, the workbook reader), the program gets
+// standard input, output and error and nothing else: not the download's connection to the
+// provider, not a signal server's sockets, not a file of ours (a descriptor without
+// close-on-exec stands for those a library leaves open).
+TEST(ShellTest, AStartedProgramInheritsOnlyStandardInputOutputAndError) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  Settings settings(dir.file(QStringLiteral("settings.ini")));
+  const QString lister = QStringLiteral(VENDOLIN_LIST_DESCRIPTORS);
+
+  // A download whose connection stays open for the next one.
+  TempDir site;
+  site.write(QStringLiteral("C_01.txt"), "line\r\n");
+  const std::unique_ptr<test::LocalServer> web = test::LocalServer::files(site.path());
+  ASSERT_TRUE(web);
+  CurlTransfer transfer(settings);
+  ASSERT_TRUE(
+      transfer.download(web->address() + QStringLiteral("/C_01.txt"), dir.file("C_01.txt")).ok);
+  // A signal server's listening socket and a client's connection to it.
+  TcpServer server({[](const QHostAddress&) { return std::optional<TcpServer::Id>(1); }, {}, {},
+                    {}},
+                   1 << 20);
+  ASSERT_TRUE(server.listen(0, 8));
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, server.port());
+  ASSERT_TRUE(test::runEventsUntil([&] { return server.size() == 1; }, 10000));
+  const int plain = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(plain, 3);
+
+  // The system's opener, first on $PATH, is the lister too.
+  TempDir bin;
+  ASSERT_TRUE(QFile::link(lister, bin.file(QStringLiteral("xdg-open"))));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+  const QString document = dir.write(QStringLiteral("drive_c/doc.txt"), "x");
+  const QString workbook = dir.write(QStringLiteral("drive_c/feed.xls"), "not a workbook");
+  const QString started = dir.file(QStringLiteral("started"));
+
+  LinuxShell shell(paths, settings);
+  ASSERT_TRUE(shell.start(u'"' + lister + QStringLiteral("\" ") + started, WindowStyle::Hidden));
+  ASSERT_TRUE(shell.open(QStringLiteral("c:\\doc.txt")));
+  EXPECT_EQ(readWorkbookWith(lister, workbook, QLocale::c(), 10000), std::nullopt);
+  qputenv("PATH", path);
+  ::close(plain);
+
+  for (const QString& listing : {started, document, workbook}) {
+    const QString fds = listing + QStringLiteral(".fds");
+    ASSERT_TRUE(TempDir::waitForFile(fds)) << fds.toStdString();
+    ASSERT_TRUE(test::runEventsUntil([&] { return TempDir::read(fds).endsWith('\n'); }, 10000));
+    EXPECT_EQ(TempDir::read(fds), QByteArray("0\n1\n2\n")) << fds.toStdString();
+  }
 }
 
 // A program that cannot be started is told as not started, whatever the reason.

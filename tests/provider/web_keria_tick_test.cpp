@@ -394,6 +394,32 @@ TEST_F(WebKeriaTickTest, AMissingProviderAddressIsSaidOnceWithoutABox) {
       "  Indirizzo del provider dei segnali non impostato: indicarlo alla voce provider/host")));
 }
 
+// The address the notice asks for, written into settings.ini with an editor while the window
+// runs, counts from the next tick: the channel is polled without a restart.
+TEST_F(WebKeriaTickTest, TheProviderAddressWrittenIntoTheFileCountsAtTheNextTick) {
+  fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), QString());
+  publish(kBuy);
+  tick();
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  ASSERT_EQ(w->List1->count(), 1);
+  EXPECT_TRUE(received().isEmpty());
+
+  const QString path = fake.services->settings.filePath();
+  QByteArray file = TempDir::read(path);
+  ASSERT_TRUE(file.contains("\nhost=\n"));
+  file.replace("\nhost=\n", "\nhost=" + web->address().toUtf8() + "\n");
+  QFile edited(path);
+  ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  edited.write(file);
+  edited.close();
+
+  tick();
+  ASSERT_EQ(w->List1->count(), 2);
+  EXPECT_EQ(w->List1->item(1)->text(), QStringLiteral("Room:01 Ch:") + kBuy);
+  EXPECT_EQ(received(), QByteArray("\"10.00.00  Canale: 01    ") + kBuy.toLatin1() + "\"\r\n");
+  EXPECT_EQ(fake.dialogs->notices().size(), 1);
+}
+
 TEST_F(WebKeriaTickTest, ErrorPagesAreNeverRecords) {
   w->Check2[1]->setChecked(true);
   startWith(kOld);

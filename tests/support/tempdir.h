@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "common/textrecord.h"
 #include "support/printers.h"
 
 namespace vendolin::test {
@@ -36,6 +37,18 @@ class ScopedUmask {
 
  private:
   int before_;
+};
+
+// The system's file steps, but a rename fails while `fail` is set, as on a full disk or a
+// read-only folder (which the tests, run as root, cannot make).
+class FailingRename final : public FileSync {
+ public:
+  bool syncFile(int descriptor) override { return systemFileSync().syncFile(descriptor); }
+  bool rename(const QString& from, const QString& to) override {
+    return !fail && systemFileSync().rename(from, to);
+  }
+  bool syncFolder(const QString& folder) override { return systemFileSync().syncFolder(folder); }
+  bool fail = false;
 };
 
 }  // namespace vendolin::test

@@ -20,6 +20,7 @@
 
 #include "common/cp1252.h"
 #include "support/fakeservices.h"
+#include "support/paramnames.h"
 #include "support/serverclient.h"
 #include "support/tempdir.h"
 #include "tsservers/serverlines.h"
@@ -420,17 +421,27 @@ TEST_F(SignalServerTest, InvalidAllowListEntriesAreListedOnceAndTheValidOnesHold
   EXPECT_EQ(listed.size(), 2);
 }
 
+// A TSServer's signal server over a data root whose settings.ini holds `file`, the lines it
+// lists kept in `listed`.
+struct ServerOfFile {
+  explicit ServerOfFile(const char* file)
+      : fake((dir.write(QStringLiteral("settings.ini"), file), dir.path())),
+        server(*fake.services, kSignalServerTSServer) {
+    QObject::connect(&server, &SignalServer::listLine,
+                     [this](const QString& line) { listed.append(line); });
+  }
+  TempDir dir;
+  test::FakeServices fake;
+  SignalServer server;
+  QStringList listed;
+};
+
 // The list as the README writes it, typed into settings.ini by hand: the peers it names are
 // accepted and a peer of the loopback's own network that it does not name is refused.
 TEST(SignalServerAllowListTest, TheListOfSettingsIniAdmitsTheNamedPeersOnly) {
-  TempDir dir;
-  dir.write(QStringLiteral("settings.ini"),
-            "[server]\nlistening_port=0\nallowed_clients=127.0.0.1, 127.0.0.5\n");
-  test::FakeServices fake(dir.path());
-  QStringList listed;
-  SignalServer server(*fake.services, kSignalServerTSServer);
-  QObject::connect(&server, &SignalServer::listLine,
-                   [&](const QString& line) { listed.append(line); });
+  ServerOfFile run("[server]\nlistening_port=0\nallowed_clients=127.0.0.1, 127.0.0.5\n");
+  SignalServer& server = run.server;
+  const QStringList& listed = run.listed;
   ASSERT_TRUE(server.listen());
   EXPECT_TRUE(listed.isEmpty()) << listed.join(u'\n').toStdString();
 
@@ -445,6 +456,58 @@ TEST(SignalServerAllowListTest, TheListOfSettingsIniAdmitsTheNamedPeersOnly) {
   EXPECT_EQ(listed.last(), QStringLiteral("Connessione rifiutata: 127.0.0.2 non è tra i client "
                                           "ammessi (server/allowed_clients)"));
 }
+
+// The allow-list as users of Windows type INI files.
+struct AllowFormCase {
+  const char* name;
+  const char* file;
+  bool read;  // a form Windows reads: the list holds; else told, and nobody is admitted
+};
+
+class SignalServerAllowFormTest : public ::testing::TestWithParam<AllowFormCase> {};
+
+// A form Windows reads is read; any other is told (naming the setting it seems meant for) and
+// widens nothing: nobody is admitted, never the whole local network of an empty setting.
+TEST_P(SignalServerAllowFormTest, AKnownFormIsReadAndAnUnknownOneWidensNothing) {
+  ServerOfFile run(GetParam().file);
+  SignalServer& server = run.server;
+  test::FakeServices& fake = run.fake;
+  ASSERT_TRUE(server.listen());
+
+  Client named(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.1")));
+  Client other(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+  ASSERT_TRUE(other.waitUntilClosed());
+  EXPECT_EQ(other.received, QByteArray());
+  if (GetParam().read) {
+    EXPECT_TRUE(named.waitForBytes(14));
+    EXPECT_EQ(fake.dialogs->notices(), QStringList());
+    return;
+  }
+  ASSERT_TRUE(named.waitUntilClosed());
+  EXPECT_EQ(named.received, QByteArray());
+  EXPECT_EQ(server.clients(), std::vector<quint32>{});
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(fake.dialogs->notices()[0].startsWith(QStringLiteral("settings.ini: ")));
+  EXPECT_TRUE(fake.dialogs->notices()[0].endsWith(QStringLiteral("\"server/allowed_clients\"?")))
+      << fake.dialogs->notices()[0].toStdString();
+  EXPECT_TRUE(run.listed.contains(unreadAllowListText(fake.services->settings.filePath())))
+      << run.listed.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SignalServerAllowFormTest,
+    ::testing::Values(
+        AllowFormCase{"GroupInCapitals", "[Server]\nlistening_port=0\nallowed_clients=127.0.0.1\n",
+                      true},
+        AllowFormCase{"NameInCapitals", "[server]\nlistening_port=0\nAllowed_Clients=127.0.0.1\n",
+                      true},
+        AllowFormCase{"AHyphenForAnUnderscore",
+                      "[server]\nlistening_port=0\nallowed-clients=127.0.0.1\n", false},
+        AllowFormCase{"AColonForAnEqualsSign",
+                      "[server]\nlistening_port=0\nallowed_clients: 127.0.0.1\n", false},
+        AllowFormCase{"OutsideItsGroup", "allowed_clients=127.0.0.1\n[server]\nlistening_port=0\n",
+                      false}),
+    test::ByName());
 
 // --- Slots freed ---------------------------------------------------------------------------
 
