@@ -256,4 +256,11 @@ std::optional<StreamPiece> SignalStream::quiet() {
   return piece(std::exchange(held_, QByteArray()), End::Quiet);
 }
 
+std::optional<StreamPiece> SignalStream::end() {
+  std::optional<StreamPiece> rest = quiet();
+  afterCut_ = false;
+  cutInForm_ = false;
+  return rest;
+}
+
 }  // namespace vendolin::receivers

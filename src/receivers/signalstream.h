@@ -108,6 +108,9 @@ class SignalStream {
   // The stream has been quiet (or has ended): what is held is a message (or an incomplete one),
   // or, in a run being dropped, the run's last bytes. Nothing when nothing is held.
   std::optional<StreamPiece> quiet();
+  // The stream has ended (its connection closed): what is held is handed on as at a quiet, and
+  // the bytes of the next connection begin anew, no tail of this one's last piece.
+  std::optional<StreamPiece> end();
   // Bytes held for the next message.
   qsizetype held() const { return held_.size(); }
   // What is held is a rest that awaits its end (awaitsItsEnd): a short quiet does not end it.

@@ -325,6 +325,21 @@ INSTANTIATE_TEST_SUITE_P(
                   I("2 SHORT")}}),
     vendolin::test::ByName());
 
+// The end of a connection hands on what is held, as a quiet does, and the next connection
+// begins anew: its greeting is a message, no tail of the last connection's cut line.
+TEST(SignalStream, TheEndOfAConnectionEndsACut) {
+  SignalStream stream;
+  EXPECT_TRUE(stream.feed("03 A 2026/12/1").isEmpty());
+  EXPECT_EQ(stream.end(), I("03 A 2026/12/1"));
+  EXPECT_EQ(stream.feed("Connessione OK"), QList<StreamPiece>{M("Connessione OK")});
+
+  // A quiet alone leaves the cut open: what comes next goes on the cut form.
+  EXPECT_TRUE(stream.feed("03 A 2026/12/1").isEmpty());
+  EXPECT_EQ(stream.quiet(), I("03 A 2026/12/1"));
+  EXPECT_EQ(stream.feed("Connessione OK"), QList<StreamPiece>{I("Connessione OK")});
+  EXPECT_EQ(stream.end(), std::nullopt);
+}
+
 // Each byte is one character of the code page, whatever it is.
 TEST(SignalStream, BytesAreWindows1252Characters) {
   SignalStream stream;

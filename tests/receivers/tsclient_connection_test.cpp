@@ -495,6 +495,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {kSpreadsheetLine}, "4", 1}),
     vendolin::test::ByName());
 
+// A line cut short by the end of its connection leaves nothing open: the next connection's
+// greeting is the greeting, not the rest of that line.
+TEST_F(TSClientOnServer, TheNextConnectionBeginsAnew) {
+  openConnected(row3(QStringLiteral("T3")));
+  clearRecords();
+  QSignalSpy arrivals(w->tcpClient, &QTcpSocket::readyRead);
+  server.send(QByteArray("03 A 2026/12/1"));
+  ASSERT_TRUE(runEventsUntil([&] { return arrivals.count() > 0; }, 5000));
+  server.dropClients();
+  ASSERT_TRUE(runEventsUntil([&] { return handled() == 1; }, 5000));
+  w->Timer2_Timer();  // the loss, and a new connection
+  ASSERT_TRUE(server.waitForAccepted(2));
+  ASSERT_TRUE(runEventsUntil([&] { return handled() == 3; }, 5000));
+  EXPECT_EQ(board(), QStringList({QStringLiteral("10.00.00  Messaggio incompleto dal Signal "
+                                                 "Server, non eseguito: 03 A 2026/12/1"),
+                                  QStringLiteral("10.00.00  CONNESSIONE PERSA"),
+                                  QStringLiteral("10.00.00  Connessione OK")}));
+  EXPECT_EQ(fake.sound->played.back(), sound(TSClient::kConnectSound));
+}
+
 // A line that arrives while an order waits its row's delay waits for that order, then runs on
 // its own values: the buy of 2 goes first, then the sell of 4.
 TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
