@@ -1,6 +1,7 @@
 // The button panel's price column: the price-alarm engine over any box texts, price after
-// price; the scaling of any raw price by any factor; the distance boxes; and the instrument
-// code any file gives, with the links it makes.
+// price, with signal files and "Azzera" setting the position between them; the scaling of any raw
+// price by any factor; the distance boxes; and the instrument code any file gives, with the links
+// it makes.
 
 #include <cmath>
 
@@ -34,11 +35,12 @@ QString anyText(FuzzedDataProvider& in) {
   return typedText(QByteArray::fromStdString(in.ConsumeRandomLengthString(24)));
 }
 
-// A target exit closes a long only at a target above its entry, and a short only at one below
-// it; so no position closes at its target on the price that opened it. Told apart from a stop
-// exit by the same run without a target.
-void targetsLieBeyondTheEntry(const AlarmBoxes& before, const AlarmRun& run,
-                              const QLocale& locale, const QString& detail) {
+// A target exit closes a long the engine entered only at a target above its entry, and such a
+// short only at one below it; so no position closes at its target on the price that opened it.
+// A position whose entry the engine does not know (set by a signal file, or after "Azzera")
+// closes at its target as typed. Told apart from a stop exit by the same run without a target.
+void targetsLieBeyondTheEntry(const AlarmBoxes& before, const AlarmRun& run, const QLocale& locale,
+                              const QString& detail) {
   AlarmBoxes noTarget = before;
   noTarget.Text1005.clear();
   const AlarmRun without = sources::runPriceAlarm(noTarget, locale);
@@ -46,18 +48,20 @@ void targetsLieBeyondTheEntry(const AlarmBoxes& before, const AlarmRun& run,
   FUZZ_REQUIRE(without.orders.isEmpty() && run.orders.size() == 1,
                "a target closes an open position, never one opened on the same price", detail);
   const double P = *sources::priceValue(before.Text103_1, locale);
-  const double entry = sources::priceValue(before.Text1001, locale).value_or(0.0);
+  const std::optional<double> entry = before.heldEntry;
   const std::optional<double> target = sources::priceValue(before.Text1005, locale);
   FUZZ_REQUIRE(target.has_value(), "only a number is a target", detail);
   if (before.Text1000 == u"LONG") {
-    FUZZ_REQUIRE(run.orders[0] == QString::fromLatin1(sources::kLongAtTarget) && *target > entry &&
-                     P >= *target,
-                 "a long closes at a target above its entry", detail);
+    FUZZ_REQUIRE(run.orders[0] == QString::fromLatin1(sources::kLongAtTarget) &&
+                     (!entry || *target > *entry) && P >= *target,
+                 "a long closes at a target above the entry it was entered at, or as typed",
+                 detail);
   } else {
     FUZZ_REQUIRE(before.Text1000 == u"SHORT" &&
                      run.orders[0] == QString::fromLatin1(sources::kShortAtTarget) &&
-                     *target < entry && P <= *target,
-                 "a short closes at a target below its entry", detail);
+                     (!entry || *target < *entry) && P <= *target,
+                 "a short closes at a target below the entry it was entered at, or as typed",
+                 detail);
   }
 }
 
@@ -68,7 +72,8 @@ void oneRun(const AlarmBoxes& before, const QLocale& locale) {
   const AlarmRun run = sources::runPriceAlarm(before, locale);
   const QString detail = shown(before.Text103_1 + u'|' + before.Text1000 + u'|' + before.Text4);
   if (!sources::priceValue(before.Text103_1, locale)) {
-    FUZZ_REQUIRE(run == AlarmRun{}, "a price that is no number runs nothing", detail);
+    FUZZ_REQUIRE((run == AlarmRun{{}, {}, before.heldEntry}),
+                 "a price that is no number runs nothing", detail);
     return;
   }
   const AlarmBoxWrites& w = run.writes;
@@ -98,6 +103,12 @@ void oneRun(const AlarmBoxes& before, const QLocale& locale) {
   if (run.orders.size() == 2)
     FUZZ_REQUIRE(entries.contains(run.orders[0]) && exits.contains(run.orders[1]),
                  "an entry, then an exit", detail);
+  // The engine knows the entry of the position it entered until an exit, and only that.
+  const std::optional<double> held = run.orders.isEmpty() ? before.heldEntry
+                                     : after.Text1000 == u"FLAT"
+                                         ? std::nullopt
+                                         : sources::priceValue(before.Text103_1, locale);
+  FUZZ_REQUIRE(run.heldEntry == held, "the entry held is the engine's own entry", detail);
   if (run.orders.isEmpty()) {
     FUZZ_REQUIRE(after.Text1000 == before.Text1000 && after.Text1001 == before.Text1001 &&
                      after.Combo101 == before.Combo101 && after.Text104 == before.Text104,
@@ -129,11 +140,32 @@ void engine(FuzzedDataProvider& in, const QLocale& locale) {
   b.Text4 = anyText(in);
   b.Text1002 = anyText(in);
   b.Text1003 = anyText(in);
-  // Price after price, each run on the boxes as the last one left them.
-  for (int price = 0; price < 8 && in.remaining_bytes() > 0; ++price) {
-    b.Text103_1 = anyText(in);
-    oneRun(b, locale);
-    b = written(b, sources::runPriceAlarm(b, locale).writes);
+  b.heldEntry = in.ConsumeBool() ? std::optional<double>(in.ConsumeFloatingPointInRange(-1e6, 1e6))
+                                 : std::nullopt;
+  // Price after price, each run on the boxes as the last one left them; between them a signal
+  // file may set the position or the target, or "Azzera" set the boxes back: the engine no
+  // longer knows the position's entry.
+  for (int step = 0; step < 8 && in.remaining_bytes() > 0; ++step) {
+    switch (in.ConsumeIntegralInRange(0, 5)) {
+      case 0:
+        b.Text1000 = oneOf(in, {"LONG", "SHORT", "FLAT"});
+        b.heldEntry.reset();
+        break;
+      case 1:
+        b.Text1005 = anyText(in);
+        break;
+      case 2:
+        b = written(b, sources::azzera());
+        b.heldEntry.reset();
+        break;
+      default: {
+        b.Text103_1 = anyText(in);
+        oneRun(b, locale);
+        const AlarmRun run = sources::runPriceAlarm(b, locale);
+        b = written(b, run.writes);
+        b.heldEntry = run.heldEntry;
+      }
+    }
   }
 }
 

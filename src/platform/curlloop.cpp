@@ -116,16 +116,22 @@ void CurlMultiLoop::act(curl_socket_t socket, int events) {
     progress();
     if (!self) return;
   }
+  takeEndedTransfers(multi_, [&](CURL* easy, CURLcode code) {
+    if (!onDone) return true;
+    const std::function<void(CURL*, CURLcode)> done = onDone;
+    done(easy, code);
+    return self && multi_;
+  });
+}
+
+void takeEndedTransfers(CURLM* multi, const std::function<bool(CURL* easy, CURLcode code)>& done) {
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     CURL* easy = msg->easy_handle;
     const CURLcode code = msg->data.result;
-    curl_multi_remove_handle(multi_, easy);
-    if (!onDone) continue;
-    const std::function<void(CURL*, CURLcode)> done = onDone;
-    done(easy, code);
-    if (!self || !multi_) return;
+    curl_multi_remove_handle(multi, easy);
+    if (!done(easy, code)) return;
   }
 }
 

@@ -61,4 +61,8 @@ class CurlMultiLoop final : public QObject {
 // Once per program, before the first curl handle.
 void initCurlOnce();
 
+// Hands each transfer of `multi` that has ended to `done`, once removed from `multi`, until
+// none is left or `done` returns false (its caller has gone, or the handle with it).
+void takeEndedTransfers(CURLM* multi, const std::function<bool(CURL* easy, CURLcode code)>& done);
+
 }  // namespace vendolin

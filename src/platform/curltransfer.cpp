@@ -9,7 +9,9 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <vector>
 
 #include "common/settings.h"
 #include "platform/curlloop.h"
@@ -494,9 +496,75 @@ QString transferFailureText(int curlCode, long httpStatus, const QString& curlWo
   return curlReason(curlCode) + QStringLiteral(" (") + words + u')';
 }
 
+// The blocking downloads of line files: one curl multi handle, whose connections stay open
+// between calls, and a job per file of the largest call so far.
+class LineDownloads {
+ public:
+  LineDownloads() : multi_(curl_multi_init()) {}
+  // Every handle has left the multi handle by the end of each call.
+  ~LineDownloads() {
+    if (multi_) curl_multi_cleanup(multi_);
+  }
+  LineDownloads(const LineDownloads&) = delete;
+  LineDownloads& operator=(const LineDownloads&) = delete;
+
+  QList<TransferResult> run(const QList<LineFile>& files, const TransferLimits& limits);
+
+ private:
+  CURLM* multi_;
+  std::vector<std::unique_ptr<CurlJob>> jobs_;
+};
+
+QList<TransferResult> LineDownloads::run(const QList<LineFile>& files,
+                                         const TransferLimits& limits) {
+  QList<TransferResult> results(files.size());
+  while (jobs_.size() < static_cast<std::size_t>(files.size()))
+    jobs_.push_back(std::make_unique<CurlJob>());
+  std::map<CURL*, qsizetype> running;
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    TransferRequest request;
+    request.kind = TransferKind::Get;
+    request.url = files[i].url;
+    request.localPath = files[i].localPath;
+    request.noCache = true;
+    request.allowLocalFiles = true;
+    request.maxBytes = kMaxLineFileBytes;
+    CurlJob& job = *jobs_[static_cast<std::size_t>(i)];
+    QString refusal;
+    if (!job.prepare(request, limits.connectMs, limits.downloadMs, &refusal)) {
+      results[i] = refused(refusal);
+    } else if (!multi_ || curl_multi_add_handle(multi_, job.handle()) != CURLM_OK) {
+      job.discard();
+      results[i] = refused(QStringLiteral("impossibile avviare il trasferimento"));
+    } else {
+      running[job.handle()] = i;
+    }
+  }
+  // All at once: each ends by its own time limit, counted from now.
+  while (!running.empty()) {
+    int active = 0;
+    if (curl_multi_perform(multi_, &active) != CURLM_OK) break;
+    takeEndedTransfers(multi_, [&](CURL* easy, CURLcode code) {
+      if (const auto it = running.find(easy); it != running.end()) {
+        results[it->second] = jobs_[static_cast<std::size_t>(it->second)]->finish(code);
+        running.erase(it);
+      }
+      return true;
+    });
+    if (running.empty() || curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+  }
+  // Left only when curl itself failed: those downloads did not end.
+  for (const auto& [easy, i] : running) {
+    curl_multi_remove_handle(multi_, easy);
+    jobs_[static_cast<std::size_t>(i)]->discard();
+    results[i] = refused(QStringLiteral("trasferimento non riuscito"));
+  }
+  return results;
+}
+
 CurlTransfer::CurlTransfer(const Settings& settings) : settings_(settings) {
   initCurlOnce();
-  downloadJob_ = std::make_unique<CurlJob>();
+  downloads_ = std::make_unique<LineDownloads>();
 }
 
 CurlTransfer::~CurlTransfer() = default;
@@ -505,19 +573,8 @@ std::unique_ptr<TransferSession> CurlTransfer::openSession() {
   return std::make_unique<CurlSession>(settings_);
 }
 
-TransferResult CurlTransfer::download(const QString& url, const QString& localPath) {
-  const TransferLimits limits = transferLimits(settings_);
-  TransferRequest request;
-  request.kind = TransferKind::Get;
-  request.url = url;
-  request.localPath = localPath;
-  request.noCache = true;
-  request.allowLocalFiles = true;
-  request.maxBytes = kMaxLineFileBytes;
-  QString refusal;
-  if (!downloadJob_->prepare(request, limits.connectMs, limits.downloadMs, &refusal))
-    return refused(refusal);
-  return downloadJob_->finish(curl_easy_perform(downloadJob_->handle()));
+QList<TransferResult> CurlTransfer::downloadTogether(const QList<LineFile>& files) {
+  return downloads_->run(files, transferLimits(settings_));
 }
 
 }  // namespace vendolin

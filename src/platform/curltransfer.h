@@ -9,7 +9,7 @@
 namespace vendolin {
 
 class Settings;
-class CurlJob;
+class LineDownloads;
 
 // Why a transfer failed, as the user reads it: the Italian reason for libcurl's result code
 // `curlCode` or, when the server answered with an error status (`httpStatus` 300 and above on
@@ -20,7 +20,8 @@ QString transferFailureText(int curlCode, long httpStatus, const QString& curlWo
 // Transfers through libcurl. Each session drives its own curl multi handle from the Qt event
 // loop (socket notifiers and a timer), so transfers run on the user-interface thread while
 // events go on, and the connections of a session stay open for its next requests. The
-// blocking download keeps one handle of its own, whose connections stay open likewise.
+// blocking downloads of line files run together on a multi handle of their own, whose
+// connections stay open likewise.
 class CurlTransfer final : public Transfer {
  public:
   // The settings give the time limits; they are read at every request.
@@ -30,11 +31,11 @@ class CurlTransfer final : public Transfer {
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
   std::unique_ptr<TransferSession> openSession() override;
-  TransferResult download(const QString& url, const QString& localPath) override;
+  QList<TransferResult> downloadTogether(const QList<LineFile>& files) override;
 
  private:
   const Settings& settings_;
-  std::unique_ptr<CurlJob> downloadJob_;
+  std::unique_ptr<LineDownloads> downloads_;
 };
 
 }  // namespace vendolin

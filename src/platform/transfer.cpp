@@ -14,4 +14,9 @@ TransferLimits transferLimits(const Settings& settings) {
   return limits;
 }
 
+TransferResult Transfer::download(const QString& url, const QString& localPath) {
+  const QList<TransferResult> results = downloadTogether({LineFile{url, localPath}});
+  return results.value(0);
+}
+
 }  // namespace vendolin

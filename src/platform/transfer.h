@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -105,18 +106,28 @@ class TransferSession : public QObject {
   void finished(const vendolin::TransferResult& result);
 };
 
+// A line file to download: its address and the local file it goes into.
+struct LineFile {
+  QString url;
+  QString localPath;
+};
+
 // HTTP and FTP transfers.
 class Transfer {
  public:
   virtual ~Transfer() = default;
   virtual std::unique_ptr<TransferSession> openSession() = 0;
-  // Downloads a line file from an address into a local file and returns when it has ended; no
-  // events run meanwhile. Caches are asked not to answer, the download time limit applies, and
-  // success means a complete 2xx answer (HTTP) of at most kMaxLineFileBytes: a larger one is a
-  // failed download, stopped as soon as it is known to be larger. The local file is replaced
-  // only on success. A "file://" address reads a file of this computer, for a host kept in a
-  // local folder.
-  virtual TransferResult download(const QString& url, const QString& localPath) = 0;
+  // Downloads line files, each from its address into its own local file, all at once, and
+  // returns when every one has ended; no events run meanwhile. Each download has the download
+  // time limit, counted from the same start, so the call lasts one limit at the most however
+  // many files it fetches: a site that takes connections and never answers holds it once.
+  // Caches are asked not to answer, and success means a complete 2xx answer (HTTP) of at most
+  // kMaxLineFileBytes: a larger one is a failed download, stopped as soon as it is known to be
+  // larger. A local file is replaced only on success. A "file://" address reads a file of this
+  // computer, for a host kept in a local folder. One result per file, in their order.
+  virtual QList<TransferResult> downloadTogether(const QList<LineFile>& files) = 0;
+  // One line file, as `downloadTogether` downloads it.
+  TransferResult download(const QString& url, const QString& localPath);
 };
 
 }  // namespace vendolin

@@ -20,6 +20,7 @@
 #include "drivers/orderinputs.h"
 #include "drivers/srunnerminipad.h"
 #include "platform/failurenotice.h"
+#include "platform/transfer.h"
 #include "provider/providerconfig.h"
 #include "provider/providerrecord.h"
 #include "receivers/conditionalorders.h"
@@ -249,7 +250,19 @@ class Web_keria : public QWidget {
   static constexpr auto kFeedWorkbook = "AAA_SR.xls";
 
  private:
-  void channelStep(int n, const QDateTime& now);
+  // What the tick fetched for a receiving channel: the address its boxes gave, its own copy,
+  // and how the download went.
+  struct ChannelFetch {
+    QString address;
+    QString localPath;
+    TransferResult result;
+  };
+  using ChannelFetches = std::array<std::optional<ChannelFetch>, kChannels + 1>;
+  // The address of channel n's file as its boxes give it; none without the provider's address.
+  std::optional<QString> channelAddress(int n) const;
+  // The receiving channels' files, downloaded together.
+  ChannelFetches fetchChannels();
+  void channelStep(int n, const QDateTime& now, const std::optional<ChannelFetch>& fetch);
   void closingStep(int n);
   // False when the window went away while events ran.
   bool newRecord(int n, const ProviderRecord& record);

@@ -163,8 +163,9 @@ void Web_keria::Timer1_Timer() {
   speed2->setVisible(strategyRunner);
   if (strategyRunner) speed1 = value(speed2);
   tol = piattaforma->currentText();
+  const ChannelFetches fetched = fetchChannels();
   for (simb = 1; simb <= numerosimboli && simb <= kChannels; ++simb) {
-    channelStep(simb, services_.clock->now());
+    channelStep(simb, services_.clock->now(), fetched[simb]);
     if (!self) return;
   }
   tickRunning_ = false;
@@ -175,7 +176,37 @@ void Web_keria::Timer1_Timer() {
   resumePolling();
 }
 
-void Web_keria::channelStep(int n, const QDateTime& now) {
+std::optional<QString> Web_keria::channelAddress(int n) const {
+  const QString host = services_.settings.value(QString::fromLatin1(setting::kProviderHost));
+  if (host.trimmed().isEmpty()) return std::nullopt;
+  // The boxes' characters are names in the address and the file, never a "?", "#" or "/" that
+  // would change which file is asked for or where it lands.
+  return host + QStringLiteral("/VUQ/vuq") + encodeQueryValue(twoDigits(room[n]->text())) +
+         QStringLiteral("/C_") + encodeQueryValue(twoDigits(Canale[n]->text())) +
+         QStringLiteral(".txt");
+}
+
+Web_keria::ChannelFetches Web_keria::fetchChannels() {
+  ChannelFetches fetched;
+  QList<LineFile> files;
+  QList<int> channels;
+  for (int n = 1; n <= numerosimboli && n <= kChannels; ++n) {
+    if (!Check1[n]->isChecked()) continue;
+    const std::optional<QString> address = channelAddress(n);
+    if (!address) continue;
+    // Each channel its own copy: two channels may have the same number in two rooms.
+    files.append({*address, channelFiles_.filePath(QStringLiteral("%1.txt").arg(n))});
+    channels.append(n);
+  }
+  // All the channels' files at once: a provider that answers none holds the tick one download
+  // limit, not one per channel.
+  const QList<TransferResult> results = services_.transfer->downloadTogether(files);
+  for (qsizetype i = 0; i < channels.size(); ++i)
+    fetched[channels[i]] = ChannelFetch{files[i].url, files[i].localPath, results.value(i)};
+  return fetched;
+}
+
+void Web_keria::channelStep(int n, const QDateTime& now, const std::optional<ChannelFetch>& fetch) {
   QPointer<Web_keria> self(this);
   channel.clear();
   QString roomDigits;
@@ -200,17 +231,13 @@ void Web_keria::channelStep(int n, const QDateTime& now) {
     return closingStep(n);
   }
   providerHostMissing_.cleared();
-  // The boxes' characters are names in the address and the file, never a "?", "#" or "/" that
-  // would change which file is asked for or where it lands.
-  const QString fileName =
-      QStringLiteral("C_") + encodeQueryValue(channel) + QStringLiteral(".txt");
-  const QString address =
-      host + QStringLiteral("/VUQ/vuq") + encodeQueryValue(roomDigits) + u'/' + fileName;
-  const QString local = channelFiles_.filePath(fileName);
   if (!pumpEvents()) return;
-  // Only a complete answer is a record: an error page never becomes a signal.
-  if (!services_.transfer->download(address, local).ok) return closingStep(n);
-  QFile file(local);
+  // The file was fetched with the other channels' at the tick's start: a channel ticked, or
+  // whose boxes changed, since then (in an earlier channel's question or order) is read at the
+  // next tick. Only a complete answer is a record: an error page never becomes a signal.
+  if (!fetch || !Check1[n]->isChecked() || channelAddress(n) != fetch->address || !fetch->result.ok)
+    return closingStep(n);
+  QFile file(fetch->localPath);
   if (!file.open(QIODevice::ReadOnly)) return closingStep(n);
   const ProviderRecord record = ProviderRecord::fromFile(fromCp1252(file.readAll()));
   file.close();

@@ -12,20 +12,29 @@ namespace vendolin::receivers {
 
 // A signal server sends its texts raw: the greeting "Connessione OK", then one text per
 // message, with no delimiter, length or line end, so two texts can arrive joined and one in
-// pieces. The client splits the byte stream itself, one byte a character (Windows-1252):
-// - the greeting and each text up to and including its first end word are one message each;
-// - a message also ends where the next one begins in a form of its own: a position line's
-//   head (two digits, " A ", a date and a blank) or a code message of the button panel (two
-//   digits, a blank, "SB", "SS", "DB" or "DS", a blank and the time of day);
-// - a rest with no end word (a code message ending in a time, a spreadsheet line ending in a
-//   number) is one message once the stream has been quiet for kStreamQuietMs, or has ended;
-//   a rest that awaits its end (`awaitsItsEnd`: cut inside an end word, a position line
-//   before its last piece, a form cut short) waits until the stream has been quiet for
-//   kStreamCutMs, since a line's pieces can come that far apart (a piece sent again);
-//   a rest without an end word that would carry a position and is no whole line of the one
-//   kind that servers send without one (`isWholeNumberLine`), handed on at a quiet, at the end
-//   of the connection or where the next message begins, was cut short: it is handed on as
-//   incomplete and never executed;
+// pieces. Every message begins in a form of its own (a position line's head, a code message of
+// the button panel, the greeting) or follows a quiet. The client splits the byte stream itself,
+// one byte a character (Windows-1252):
+// - a message that begins in a form of its own ends at its end word ("LONG", "SHORT", "FLAT"
+//   or the greeting's "Connessione OK") when the end word ends its arrival or what follows it
+//   in the arrival begins a message; an end word followed in its arrival by more text that
+//   begins no message ends nothing; a text that begins in no form (the button panel's free
+//   text "10 contratti LONG da chiudere 9.30.00", the tail of a cut line) ends only where the
+//   next message begins or at a quiet;
+// - a message also ends where the next one begins in a form of its own: a position line's head
+//   (a channel of one or two digits, " A ", a date and a blank) or a code message of the
+//   button panel (two digits, a blank, "SB", "SS", "DB" or "DS", a blank and the time of day);
+// - a rest with no end word is one message once the stream has been quiet for kStreamQuietMs,
+//   or has ended; a rest that awaits its end (`awaitsItsEnd`: cut inside an end word, a
+//   position line before its last piece, a form cut short) waits until the stream has been
+//   quiet for kStreamCutMs, since a line's pieces can come that far apart (a piece sent again);
+// - a rest handed on without an end word is whole only as one of the messages servers send
+//   without one (the button panel's texts, which end with a blank and the time of day, and the
+//   spreadsheet's line of a whole position other than 1, -1 and 0) that awaits nothing more;
+//   any other was cut short and is incomplete: shown, never executed (`restKind`);
+// - after a rest cut short, or bytes dropped, the next piece that begins in none of the forms
+//   is the tail of that message, also incomplete, however it ends; after a form cut short
+//   ("4" of "41 A 2026/12/14 ..."), the next piece is its tail whatever it begins with;
 // - nothing is held beyond kMostHeldBytes: a run that reaches it without an end word is
 //   dropped, up to and including its next end word (or up to where the next form begins, or
 //   the next quiet).
@@ -42,7 +51,7 @@ struct StreamPiece {
     Message,
     Overflow,    // the first bytes of a run dropped for want of an end word
     Dropped,     // more bytes of that run
-    Incomplete,  // a rest cut short that would carry a position: shown, never executed
+    Incomplete,  // a rest cut short, or the tail of one: shown, never executed
   };
   Kind kind = Kind::Message;
   QByteArray bytes;
@@ -58,12 +67,17 @@ enum class FormMatch {
   Begun,  // the text is the form's beginning, cut short
   Whole,  // the text begins with the whole form
 };
-// Against a position line's head: two digits, " A ", a date (three groups of one to four
-// digits separated by "/", "." or "-") and a blank ("03 A 2026/12/14 ", "02 A 14/12/2026 ").
+// Against a position line's head: a channel of one or two digits, " A ", a date (three groups
+// of one to four digits separated by "/", "." or "-") and a blank ("03 A 2026/12/14 ",
+// "02 A 14/12/2026 ", "1 A 2026/12/14 ", the MetaStock server's channel as typed).
 FormMatch matchPositionHead(QByteArrayView text);
 // Against a code message of the button panel: two digits, a blank, "SB", "SS", "DB" or "DS",
 // a blank and the time of day ("00 SB 10.32.07", "07 DS 9.05.03").
 FormMatch matchCodeMessage(QByteArrayView text);
+
+// A rest that is the beginning of a form cut short: a position line's head, a code message or
+// the greeting.
+bool formCutShort(QByteArrayView rest);
 
 // A rest that awaits its end: the greeting cut short; a blank and the first letters of an end
 // word; a form cut short; a position line before its last piece, which is its end word except
@@ -76,26 +90,47 @@ bool awaitsItsEnd(QByteArrayView rest);
 // (", the cell's text, ") ", the position and one blank. A position line cut short ("...   -2 "
 // of "...   -2 SHORT") is no such line.
 bool isWholeNumberLine(QStringView text);
+// The text begins a message in a form of its own, whole or cut short where the text ends: a
+// position line's head (at a message's beginning its channel may have three digits), a code
+// message or the greeting.
+bool beginsMessage(QByteArrayView text);
 // How a rest without an end word is handed on, at a quiet or where the next message begins: as
-// a message, or as incomplete when it would carry a position and is no whole line.
+// a message when it is whole (it ends with a blank and the time of day and awaits nothing more,
+// as the button panel's texts do, or it is a whole spreadsheet number line), else as
+// incomplete.
 StreamPiece::Kind restKind(const QByteArray& rest);
 
 class SignalStream {
  public:
-  // Takes the bytes that arrived; gives the messages they complete and the bytes dropped, in
+  // Takes the bytes of one arrival; gives the messages they complete and the bytes dropped, in
   // stream order.
   QList<StreamPiece> feed(QByteArrayView bytes);
   // The stream has been quiet (or has ended): what is held is a message (or an incomplete one),
   // or, in a run being dropped, the run's last bytes. Nothing when nothing is held.
   std::optional<StreamPiece> quiet();
+  // The stream has ended (its connection closed): what is held is handed on as at a quiet, and
+  // the bytes of the next connection begin anew, no tail of this one's last piece.
+  std::optional<StreamPiece> end();
   // Bytes held for the next message.
   qsizetype held() const { return held_.size(); }
   // What is held is a rest that awaits its end (awaitsItsEnd): a short quiet does not end it.
   bool awaitsEnd() const { return !dropping_ && awaitsItsEnd(held_); }
 
  private:
+  enum class End { EndWord, NextForm, Quiet };
+  // The end word that ends what is held ends a message, `following` coming after it in its
+  // arrival.
+  bool endWordEnds(QByteArrayView following) const;
+  // Hands on a piece that ended as `end` says, of the kind the stream's state gives it.
+  StreamPiece piece(QByteArray bytes, End end);
+
   QByteArray held_;
   bool dropping_ = false;
+  // The last piece handed on was a rest cut short or dropped bytes: the next piece that begins
+  // in none of the forms is its tail; after a form cut short (`formCutShort`), the next piece
+  // is its tail whatever it begins with.
+  bool afterCut_ = false;
+  bool cutInForm_ = false;
 };
 
 }  // namespace vendolin::receivers

@@ -285,7 +285,7 @@ class TSClient : public QWidget {
   void streamQuiet();
   void handleWaitingMessages();
   void handleMessage(const QString& message);
-  // A rest cut short: listed and logged, never executed.
+  // A rest cut short, or the tail of one: listed and logged, never executed.
   void tellIncomplete(const QString& rest);
   QString hiddenServer() const;
   QString chosenServer() const;

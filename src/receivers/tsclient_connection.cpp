@@ -136,9 +136,13 @@ void TSClient::closeConnection() {
 
 void TSClient::endStream() {
   takeArrivals();
-  // What the stream held is handled, after what came before it, once the handler that closed
-  // the connection has gone on.
-  if (stream_.held() > 0 || !waiting_.empty()) {
+  // What the stream held is the connection's last piece; the next connection begins anew. It
+  // is handled, after what came before it, once the handler that closed the connection has
+  // gone on.
+  if (std::optional<StreamPiece> rest = stream_.end();
+      rest && rest->kind != StreamPiece::Kind::Dropped)
+    waiting_.push_back(std::move(*rest));
+  if (!waiting_.empty()) {
     restHandedOnAtQuiet_ = true;
     streamQuiet_->start(0);
   }

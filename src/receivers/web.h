@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/failurenotice.h"
+#include "platform/transfer.h"
 #include "receivers/channelrows.h"
 #include "receivers/conditionalorders.h"
 #include "receivers/layouts.h"
@@ -121,13 +122,13 @@ class Web : public QWidget {
   QLabel* Label2 = nullptr;            // "Segnali Ricevuti"
   QListWidget* List1 = nullptr;        // the board of received lines
   QFrame* Line1 = nullptr;
-  QLineEdit* Text1 = nullptr;          // the news line
-  QPushButton* Command1 = nullptr;     // "Cancella Segnali"
-  QPushButton* Command2 = nullptr;     // "Reset", hidden
-  QPushButton* Command4 = nullptr;     // "Salva Configurazione"
-  QPushButton* Command8 = nullptr;     // "Command8"
-  QTimer* Timer1 = nullptr;            // polling, 1000 ms, off until the first "L"
-  QTimer* Timer2 = nullptr;            // news, 2000 ms
+  QLineEdit* Text1 = nullptr;       // the news line
+  QPushButton* Command1 = nullptr;  // "Cancella Segnali"
+  QPushButton* Command2 = nullptr;  // "Reset", hidden
+  QPushButton* Command4 = nullptr;  // "Salva Configurazione"
+  QPushButton* Command8 = nullptr;  // "Command8"
+  QTimer* Timer1 = nullptr;         // polling, 1000 ms, off until the first "L"
+  QTimer* Timer2 = nullptr;         // news, 2000 ms
 
   // ---- Window values ----
   ReceiverValues values;
@@ -137,8 +138,18 @@ class Web : public QWidget {
   ConditionalOrder ordinecondizionato;
 
  private:
-  enum class RowPoll { Skipped, Read, SiteUnreachable, Closed };
-  RowPoll pollRow(int n);
+  enum class RowPoll { Skipped, Read, Closed };
+  // What the tick fetched for a ticked row: the address its boxes gave, its own copy, and how
+  // the download went.
+  struct RowFetch {
+    QString address;
+    QString localPath;
+    TransferResult result;
+  };
+  using RowFetches = std::array<std::optional<RowFetch>, kChannelRows + 1>;
+  // Every row's channel padded, and the ticked rows' current lines downloaded together.
+  RowFetches fetchRows();
+  RowPoll pollRow(int n, const std::optional<RowFetch>& fetch);
   // The change of row n goes to the dispatch `eseguo`; false when the window went away.
   bool eseguo(int n, bool alwaysAsk);
   std::optional<DispatchEnd> pressButton(ManualButton button, int row);
@@ -163,8 +174,8 @@ class Web : public QWidget {
   // The vendor's address is missing: told once, in the board and a notice, until it is set.
   LastingFailure webAddressMissing_{services_, QStringLiteral("impostazioni"),
                                     [this](const QString& line) { List1->addItem(line); }};
-  // Rows that have read a line since the window opened.
-  std::array<bool, kChannelRows + 1> lineRead_{};
+  // No tick has ended yet: the one running follows the "L" that started polling.
+  bool firstTick_ = true;
 };
 
 }  // namespace vendolin::receivers

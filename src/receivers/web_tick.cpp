@@ -20,55 +20,85 @@ void Web::Timer1_Timer() {
   tickRunning_ = true;
   piattaforma_Change();
   values.tol = piattaforma->currentText();
+  const RowFetches fetched = fetchRows();
   for (values.simb = 1; values.simb <= values.numerosimboli && values.simb <= kChannelRows;
        ++values.simb) {
-    const RowPoll poll = pollRow(values.simb);
+    const RowPoll poll = pollRow(values.simb, fetched[values.simb]);
     if (poll == RowPoll::Closed || !self) return;
-    // A site that cannot be reached holds the window once per tick, not once per row.
-    if (poll == RowPoll::SiteUnreachable) break;
   }
+  // The first tick follows the "L" that started polling: the user is at the desk.
+  firstTick_ = false;
   tickRunning_ = false;
   Timer1->start();
 }
 
-Web::RowPoll Web::pollRow(int n) {
-  values.channel.clear();
-  values.inverti = 0;
-  values.chiudi = 0;
-  values.apri = 0;
-  if (rows.Canale[n]->text().size() == 1) rows.Canale[n]->setText(u'0' + rows.Canale[n]->text());
-  if (!rows.Check1[n]->isChecked()) return RowPoll::Skipped;
-
-  values.channel = twoDigits(rows.Canale[n]->text());
-  const QString room = twoDigits(rows.room[n]->text());
+Web::RowFetches Web::fetchRows() {
+  RowFetches fetched;
+  QList<LineFile> files;
+  QList<int> rowsFetched;
+  bool anyTicked = false;
+  for (int n = 1; n <= values.numerosimboli && n <= kChannelRows; ++n) {
+    // Every row's one-character channel gets its "0", ticked or not.
+    if (rows.Canale[n]->text().size() == 1) rows.Canale[n]->setText(u'0' + rows.Canale[n]->text());
+    if (rows.Check1[n]->isChecked()) anyTicked = true;
+  }
+  if (!anyTicked) return fetched;
   const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
   if (web.trimmed().isEmpty()) {
     // Nothing can be received without the vendor's address: said once, not at every tick.
     webAddressMissing_.failed(missingSettingText(
         services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
-    return RowPoll::SiteUnreachable;
+    return fetched;
   }
   webAddressMissing_.cleared();
-  const RoomLineFile file = roomLineFile(web, rows.room[n]->text(), rows.Canale[n]->text());
-  const QString local = channelFiles_.filePath(file.fileName);
+  for (int n = 1; n <= values.numerosimboli && n <= kChannelRows; ++n) {
+    if (!rows.Check1[n]->isChecked()) continue;
+    const RoomLineFile file = roomLineFile(web, rows.room[n]->text(), rows.Canale[n]->text());
+    // Each row its own copy: two rows may follow the same channel of two rooms.
+    const QString local =
+        channelFiles_.filePath(QStringLiteral("%1_").arg(n, 2, 10, QChar(u'0')) + file.fileName);
+    files.append({file.address, local});
+    rowsFetched.append(n);
+  }
+  // All the rows' files at once: a site that answers no row holds the tick one download limit,
+  // not one per row.
+  const QList<TransferResult> results = services_.transfer->downloadTogether(files);
+  for (qsizetype i = 0; i < rowsFetched.size(); ++i)
+    fetched[rowsFetched[i]] = RowFetch{files[i].url, files[i].localPath, results.value(i)};
+  return fetched;
+}
+
+Web::RowPoll Web::pollRow(int n, const std::optional<RowFetch>& fetch) {
+  values.channel.clear();
+  values.inverti = 0;
+  values.chiudi = 0;
+  values.apri = 0;
+  if (!rows.Check1[n]->isChecked()) return RowPoll::Skipped;
+
+  values.channel = twoDigits(rows.Canale[n]->text());
+  const QString room = twoDigits(rows.room[n]->text());
   if (!pumpEvents()) return RowPoll::Closed;
+  // A row ticked, or its room or channel changed, since the tick fetched the rows' files (in
+  // an earlier row's question or order) is read at the next tick.
+  const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
+  if (!fetch || !rows.Check1[n]->isChecked() ||
+      roomLineFile(web, rows.room[n]->text(), rows.Canale[n]->text()).address != fetch->address)
+    return RowPoll::Skipped;
   // Only a complete answer is a line: an error page never becomes a position.
-  const TransferResult fetched = services_.transfer->download(file.address, local);
-  if (!fetched.ok)
-    return fetched.siteUnreachable ? RowPoll::SiteUnreachable : RowPoll::Skipped;
-  QFile f(local);
+  if (!fetch->result.ok) return RowPoll::Skipped;
+  QFile f(fetch->localPath);
   if (!f.open(QIODevice::ReadOnly)) return RowPoll::Skipped;
   const std::optional<QString> line = roomLine(fromCp1252(f.readAll()));
   f.close();
   if (!line) return RowPoll::Skipped;
 
   values.segnaleinterotrim = *line;
-  // The rows start flat whatever the user holds: the first line a row reads after the window
-  // opened (its polling starts with the first "L") may carry the position the room held
-  // before, which is asked, even with "Conferma ordine" unticked, when it differs from the
-  // row's. Every later change follows "Conferma ordine".
-  const bool firstRead = !lineRead_[n];
-  lineRead_[n] = true;
+  // The rows start flat whatever the user holds: a line read at the tick that follows the "L"
+  // which started polling may carry the position the room held before, which is asked, even
+  // with "Conferma ordine" unticked, when it differs from the row's. A row read first at a
+  // later tick (its file missing or slow then) follows "Conferma ordine", as every later
+  // change: the user may have left the desk, and a question would hold every row.
+  const bool firstRead = firstTick_;
   if (rows.segnaleprecedente[n]->text() != *line) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kNewLineSound)));
     rows.segnaleprecedente[n]->setText(*line);
@@ -79,9 +109,8 @@ Web::RowPoll Web::pollRow(int n) {
   // A line that carries no position moves no row.
   const std::optional<double> direction = positionDirection(*line);
   if (!direction) return RowPoll::Read;
-  const RowMove move =
-      moveRow(PositionRoad::TradingRoomPoll, rows.pezzi[n]->text(), rows.posprec[n]->text(),
-              *direction);
+  const RowMove move = moveRow(PositionRoad::TradingRoomPoll, rows.pezzi[n]->text(),
+                               rows.posprec[n]->text(), *direction);
   values.take(move);
   if (values.variazione == 0 || !move.posprec) return RowPoll::Read;
 

@@ -99,6 +99,7 @@ class EngineRun {
   void enter(const QString& position, double stopSide, const char* order) {
     b.Text1000 = position;
     b.Text1001 = b.Text103_1;
+    b.heldEntry = value(b.Text1001);
     if (const std::optional<QString> stop = text(value(b.Text1001) + stopSide * value(b.Text1002)))
       b.Text4 = *stop;
     orders.append(QString::fromLatin1(order));
@@ -107,6 +108,7 @@ class EngineRun {
   void exit(const char* order) {
     b.Text1000 = kFlat;
     b.Text1001 = QStringLiteral("0");
+    b.heldEntry.reset();
     b.Combo101.clear();
     b.Combo102.clear();
     b.Text104.clear();
@@ -151,7 +153,7 @@ AlarmBoxes written(AlarmBoxes b, const AlarmBoxWrites& w) {
 
 AlarmRun runPriceAlarm(const AlarmBoxes& boxes, const QLocale& locale) {
   const std::optional<double> price = priceValue(boxes.Text103_1, locale);
-  if (!price) return {};
+  if (!price) return {{}, {}, boxes.heldEntry};
   const double P = *price;
   EngineRun run(boxes, locale);
   AlarmBoxes& b = run.b;
@@ -193,17 +195,22 @@ AlarmRun runPriceAlarm(const AlarmBoxes& boxes, const QLocale& locale) {
     run.exit(kLongStopped);
   if (const std::optional<double> S = run.level(b.Text4); S && b.Text1000 == kShort && P >= *S)
     run.exit(kShortStopped);
-  // A target lies beyond the entry on the position's side: one at or below a long's entry (a
-  // target typed while flat, a short's target) or at or above a short's is none, so no position
-  // closes on the price that opened it.
+  // A target lies beyond the entry of the position the engine entered, on the position's side:
+  // one at or below its long's entry (a target typed while flat, a short's target) or at or
+  // above its short's is none, so no position closes on the price that opened it. A position
+  // whose entry the engine does not know (set by a signal file, or after "Azzera", while the
+  // entry box keeps an earlier price) takes its target as typed.
+  auto beyondEntry = [&](double target, double side) {
+    return !b.heldEntry || (target - *b.heldEntry) * side > 0;
+  };
   if (const std::optional<double> TP = run.level(b.Text1005);
-      TP && b.Text1000 == kLong && *TP > run.value(b.Text1001) && P >= *TP)
+      TP && b.Text1000 == kLong && beyondEntry(*TP, +1) && P >= *TP)
     run.exit(kLongAtTarget);
   if (const std::optional<double> TP = run.level(b.Text1005);
-      TP && b.Text1000 == kShort && *TP < run.value(b.Text1001) && P <= *TP)
+      TP && b.Text1000 == kShort && beyondEntry(*TP, -1) && P <= *TP)
     run.exit(kShortAtTarget);
 
-  return {run.writes(boxes), run.orders};
+  return {run.writes(boxes), run.orders, b.heldEntry};
 }
 
 AlarmBoxWrites targetDistance(const QString& Text1000, const QString& Text1001,

@@ -92,6 +92,11 @@ struct AlarmBoxes {
   QString Text4;      // stop price S
   QString Text1002;   // stop-loss distance SL
   QString Text1003;   // trailing value T
+  // The entry price of the position the engine holds now, when the engine entered it; none
+  // when the position came another way (a signal file's "Posizione attuale ...", the user's
+  // typing) or the boxes were set back ("Azzera"): the entry box may then hold an earlier
+  // position's price.
+  std::optional<double> heldEntry;
 };
 
 // The order texts the engine hands to `invia` (with `servizio` "1").
@@ -102,10 +107,13 @@ inline constexpr auto kShortStopped = "SB ";
 inline constexpr auto kLongAtTarget = "SS ";
 inline constexpr auto kShortAtTarget = "SB ";
 
-// One run of the engine: the boxes whose text changes, and the order texts to send, in order.
+// One run of the engine: the boxes whose text changes, the order texts to send, in order, and
+// the entry of the position the engine holds afterwards (the price of its entry, none after an
+// exit, else as it was).
 struct AlarmRun {
   AlarmBoxWrites writes;
   QStringList orders;
+  std::optional<double> heldEntry;
 
   friend bool operator==(const AlarmRun&, const AlarmRun&) = default;
 };
@@ -123,9 +131,12 @@ AlarmBoxes written(AlarmBoxes boxes, const AlarmBoxWrites& writes);
 //  3. "<=" alarm: P <= A, the same entries;
 //  4. a LONG at or below its stop exits with " SS";  5. a SHORT at or above it with "SB ";
 //  6. a LONG at or above its target exits with "SS ", the target taken only when it lies above
-//     the entry price (a target typed while flat, or a short's, is no long target);
+//     the entry of the long the engine entered (a target typed while flat, or a short's, is no
+//     target of that long); a long whose entry is not known (`heldEntry` none) takes the
+//     target as typed;
 //  7. a SHORT at or below its target exits with "SB ", the target taken only when it lies
-//     below the entry price (the design "100000" or a long's target is no short target).
+//     below the entry of the short the engine entered (the design "100000" or a long's target
+//     is no target of that short); a short whose entry is not known takes it as typed.
 // An exit: FLAT, entry "0", alarm disarmed (condition, action, level emptied), stop "0"; the
 // target is kept. So at most one exit per price, and an entry and an exit can both come of one
 // price. A price that is no number runs nothing; a level that is no number arms nothing.

@@ -6,8 +6,8 @@
 #include "common/settings.h"
 #include "common/timetext.h"
 #include "platform/ddelink.h"
-#include "platform/pricelinks.h"
 #include "platform/failurenotice.h"
+#include "platform/pricelinks.h"
 #include "platform/services.h"
 #include "sources/pricealarm.h"
 #include "sources/signalfiles.h"
@@ -241,6 +241,9 @@ void Pulsantiera::connectHandlers() {
   for (QLineEdit* box : {Combo101->lineEdit(), Text104, Combo102->lineEdit(), Text1000, Text1001,
                          Text1005, Text4, Text1003})
     ui::keepCommittedText(box);
+  // A position the user types is not the one the engine entered.
+  connect(Text1000, &QLineEdit::textEdited, this, [this] { heldEntry_.reset(); });
+  connect(Text1005, &QLineEdit::textEdited, this, [this] { targetSet_ = true; });
   // Reception ticks on each change of the folder, besides its look every kLookEveryMs.
   connect(folder_, &SignalFolder::changed, this, [this] {
     if (Timer1->isActive()) Timer1_Timer();
@@ -313,7 +316,12 @@ void Pulsantiera::Command8_Click() {
   Command8->setVisible(false);
 }
 
-void Pulsantiera::applyTextRules() { writeAlarmBoxes(textRules(segnalealtro)); }
+void Pulsantiera::applyTextRules() {
+  const AlarmBoxWrites writes = textRules(segnalealtro);
+  // A position a signal file sets is not the one the engine entered: its entry is not known.
+  if (writes.Text1000) heldEntry_.reset();
+  writeAlarmBoxes(writes);
+}
 
 void Pulsantiera::writeAlarmBoxes(const AlarmBoxWrites& w) {
   if (w.Text104) Text104->setText(*w.Text104);
@@ -321,7 +329,10 @@ void Pulsantiera::writeAlarmBoxes(const AlarmBoxWrites& w) {
   if (w.Combo102) Combo102->setEditText(*w.Combo102);
   if (w.Text1000) Text1000->setText(*w.Text1000);
   if (w.Text1001) Text1001->setText(*w.Text1001);
-  if (w.Text1005) Text1005->setText(*w.Text1005);
+  if (w.Text1005) {
+    Text1005->setText(*w.Text1005);
+    targetSet_ = true;
+  }
   if (w.Text4) Text4->setText(*w.Text4);
 }
 
@@ -399,8 +410,9 @@ void Pulsantiera::Text103_1_Change() {
   const AlarmRun run = runPriceAlarm(
       {committedText(Text103_1), committedText(Combo101->lineEdit()), committedText(Text104),
        committedText(Combo102->lineEdit()), committedText(Text1000), committedText(Text1001),
-       committedText(Text1005), committedText(Text4), committedText(Text1002),
-       committedText(Text1003)});
+       targetSet_ ? committedText(Text1005) : QString(), committedText(Text4),
+       committedText(Text1002), committedText(Text1003), heldEntry_});
+  heldEntry_ = run.heldEntry;
   writeAlarmBoxes(run.writes);
   for (const QString& order : run.orders) {
     servizio = QStringLiteral("1");
@@ -411,16 +423,19 @@ void Pulsantiera::Text103_1_Change() {
 
 void Pulsantiera::Text1002_Change() {
   using ui::committedText;
-  writeAlarmBoxes(stopLossDistance(committedText(Text1000), committedText(Text1001),
-                                   committedText(Text1002)));
+  writeAlarmBoxes(
+      stopLossDistance(committedText(Text1000), committedText(Text1001), committedText(Text1002)));
 }
 
 void Pulsantiera::Text1004_Change() {
   using ui::committedText;
-  writeAlarmBoxes(targetDistance(committedText(Text1000), committedText(Text1001),
-                                 committedText(Text1004)));
+  writeAlarmBoxes(
+      targetDistance(committedText(Text1000), committedText(Text1001), committedText(Text1004)));
 }
 
-void Pulsantiera::Command12_Click() { writeAlarmBoxes(azzera()); }
+void Pulsantiera::Command12_Click() {
+  heldEntry_.reset();
+  writeAlarmBoxes(azzera());
+}
 
 }  // namespace vendolin::sources

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "sources/alarmboxes.h"
 #include "sources/codemessage.h"
@@ -188,6 +189,12 @@ class Pulsantiera : public QWidget {
   SignalFolder* folder_ = nullptr;
   bool tickRunning_ = false;
   std::array<std::unique_ptr<DdeTextLink>, 3> links_;
+  // The entry price of the position the engine entered and still holds; none once the
+  // position was set another way (a signal file's rule, the user's typing) or by "Azzera".
+  std::optional<double> heldEntry_;
+  // A target was set (a "TARGET" rule, the target distance, the user's typing): until then the
+  // target box's design "100000" is no target, not even of a position whose entry is not known.
+  bool targetSet_ = false;
 };
 
 }  // namespace vendolin::sources

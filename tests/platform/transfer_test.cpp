@@ -552,6 +552,51 @@ TEST_F(TransferTest, DownloadReplacesTheFileAndAsksForNoCachedCopy) {
   EXPECT_TRUE(headers.contains("Pragma: no-cache")) << headers.constData();
 }
 
+// Line files downloaded together end together: files a site answers after the download limit
+// hold the call that one limit, not one each, and each file has its own result in order, its
+// local file replaced only when it came whole.
+TEST_F(TransferTest, LineFilesDownloadedTogetherTakeOneLimit) {
+  setLimits(QStringLiteral("5"), QStringLiteral("1"));
+  webRoot.write(QStringLiteral("VUQ/VUQ01/C_01.txt"), "\"01 LONG\"\r\n");
+  QList<LineFile> files;
+  QStringList locals;
+  for (int n = 1; n <= 12; ++n) {
+    const QString name = QStringLiteral("C_%1.txt").arg(n, 2, 10, QChar(u'0'));
+    if (n > 1) {
+      webRoot.write(QStringLiteral("VUQ/VUQ01/") + name, "late");
+      webRoot.write(QStringLiteral("VUQ/VUQ01/") + name + QStringLiteral(".delay"), "3");
+    }
+    locals.append(dir.write(QStringLiteral("work/") + name, "previous record"));
+  }
+  auto site = LocalServer::promptFiles(webRoot.path());
+  ASSERT_TRUE(site);
+  for (int n = 1; n <= 12; ++n)
+    files.append(
+        {site->address() + QStringLiteral("/VUQ/VUQ01/C_%1.txt").arg(n, 2, 10, QChar(u'0')),
+         locals[n - 1]});
+  files.append({site->address() + QStringLiteral("/VUQ/VUQ01/C_99.txt"),
+                dir.file(QStringLiteral("work/C_99.txt"))});
+  QElapsedTimer clock;
+  clock.start();
+  const QList<TransferResult> results = services().transfer->downloadTogether(files);
+  EXPECT_LT(clock.elapsed(), 2500);  // one after another: twelve seconds
+  ASSERT_EQ(results.size(), files.size());
+  EXPECT_TRUE(results[0].ok) << results[0].error.toStdString();
+  EXPECT_EQ(TempDir::read(locals[0]), QByteArray("\"01 LONG\"\r\n"));
+  for (int n = 2; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(results[n - 1].ok);
+    EXPECT_FALSE(results[n - 1].siteUnreachable);  // connected: the file's own slowness
+    EXPECT_TRUE(results[n - 1].error.startsWith(QStringLiteral("tempo scaduto")))
+        << results[n - 1].error.toStdString();
+    EXPECT_EQ(TempDir::read(locals[n - 1]), QByteArray("previous record"));
+  }
+  EXPECT_FALSE(results.back().ok);
+  EXPECT_EQ(results.back().responseCode, 404);
+  EXPECT_FALSE(QFileInfo::exists(files.back().localPath));
+  EXPECT_TRUE(services().transfer->downloadTogether({}).isEmpty());
+}
+
 TEST_F(TransferTest, ConnectionsStayOpenBetweenRequests) {
   auto cases = LocalServer::cases();
   ASSERT_TRUE(cases);

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,30 @@ TEST_F(WebKeriaTickTest, FirstTickShowsAndLogsButNeverExecutes) {
   EXPECT_TRUE(fake.sound->played.isEmpty());
   EXPECT_EQ(w->flag, 1);
   EXPECT_TRUE(w->Timer1->interval() == 3000);
+}
+
+// The channels' files come together: seven channels whose files come only after the download
+// limit hold a tick one limit, not seven, and the channel that answers is read in that tick.
+TEST_F(WebKeriaTickTest, ChannelsThatAnswerLateHoldATickOneLimit) {
+  std::unique_ptr<LocalServer> prompt = LocalServer::promptFiles(site.path());
+  ASSERT_TRUE(prompt);
+  fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), prompt->address());
+  fake.services->settings.setValue(QString::fromLatin1(setting::kDownloadTimeout),
+                                   QStringLiteral("1"));
+  for (int n = 2; n <= kChannels; ++n) {
+    w->Check1[n]->setChecked(true);
+    w->room[n]->setText(QStringLiteral("01"));
+    const QString file = QStringLiteral("VUQ/vuq01/C_0%1.txt").arg(n);
+    publish(kOld, file);
+    site.write(file + QStringLiteral(".delay"), "3");
+  }
+  publish(kBuy);
+  QElapsedTimer clock;
+  clock.start();
+  tick();
+  EXPECT_LT(clock.elapsed(), 2500);  // one channel after another: seven seconds
+  ASSERT_EQ(w->List1->count(), 1);
+  EXPECT_EQ(w->List1->item(0)->text(), QStringLiteral("Room:01 Ch:") + kBuy);
 }
 
 // A channel or room box holding "?", "#" or "/" names a file; it never turns the rest of the

@@ -267,13 +267,15 @@ TEST_F(TSClientOnServer, TheTestChannel) {
 }
 
 // Messages that name no row or carry no position are shown and kept, and move nothing: a code
-// message ending in a time (a rest, once the stream is quiet), a channel beyond 15, letters.
+// message and a free text ending in a time (rests, once the stream is quiet), a channel beyond
+// 15, channel 0.
 TEST_F(TSClientOnServer, MessagesThatMoveNothing) {
   openConnected(row3(QStringLiteral("Jtrader")));
   clearRecords();
   const QStringList messages = {QStringLiteral("01 SB 10.32.07"),
+                                QStringLiteral("ciao a tutti 10.32.08"),
                                 QStringLiteral("16 A 2026/12/14 10.30.05 LONG"),
-                                QStringLiteral("xx A 2026/12/14 10.30.05 SHORT")};
+                                QStringLiteral("00 A 2026/12/14 10.30.05 SHORT")};
   for (const QString& m : messages) receive(m);
   EXPECT_EQ(board(), messages);
   EXPECT_EQ(w->messprec, messages.back());
@@ -381,7 +383,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"00 SB 10.32.07" + kShort3},
                    {QStringLiteral("00 SB 10.32.07"), QString::fromLatin1(kShort3)},
                    "0",
-                   "-2"}),
+                   "-2"},
+        // The button panel's free text, its time after it: the end word inside ends nothing,
+        // and the whole text moves no row (row 3 once bought on "03 contratti LONG").
+        StreamCase{"a_free_text_holding_an_end_word",
+                   {"03 contratti LONG da chiudere 9.30.00"},
+                   {QStringLiteral("03 contratti LONG da chiudere 9.30.00")},
+                   "0",
+                   "0"}),
     vendolin::test::ByName());
 
 // A run with no end of message is dropped at 4 KB and told once; the lines after it are handled.
@@ -399,8 +408,9 @@ TEST_F(TSClientOnServer, ARunWithoutAnEndIsDroppedAndTold) {
 // A rest cut short never moves a row or places an order: cut by the end of the connection
 // ("...   -2 " without its end word was once read as 2 contracts short) or by a pause inside a
 // line (the part before the pause was once executed and the end word that followed lost), or
-// by the next line's beginning. It is shown and logged as incomplete. A whole line with no end
-// word still executes.
+// by the next line's beginning. It is shown and logged as incomplete, and so is the tail that
+// comes after it: "2 SHORT", the rest of row 3's line, once sold on row 2. A whole line with no
+// end word still executes.
 struct CutCase {
   const char* name;
   const char* before;          // the row's position
@@ -416,7 +426,11 @@ class TSClientCutRest : public TSClientOnServer, public ::testing::WithParamInte
 
 TEST_P(TSClientCutRest, IsShownAndLoggedAndNeverExecuted) {
   const CutCase& c = GetParam();
-  openConnected(row3(QStringLiteral("T3")));
+  // Row 2 ticked as well: a tail that begins with "2 " must not reach it.
+  TSClientConfigValues v = row3(QStringLiteral("T3"));
+  v.rows[2].execute = true;
+  v.rows[2].pezzi = QStringLiteral("1");
+  openConnected(v);
   w->rows.posprec[3]->setText(QString::fromLatin1(c.before));
   clearRecords();
   for (qsizetype i = 0; i < c.pieces.size(); ++i) {
@@ -443,6 +457,11 @@ TEST_P(TSClientCutRest, IsShownAndLoggedAndNeverExecuted) {
   for (const QByteArray& m : c.messages) board << fromCp1252(m);
   EXPECT_EQ(this->board(), board);
   EXPECT_EQ(w->rows.posprec[3]->text(), QString::fromLatin1(c.after));
+  for (int k = 1; k <= kChannelRows; ++k) {
+    if (k != 3) {
+      EXPECT_EQ(w->rows.posprec[k]->text(), u"0") << k;
+    }
+  }
   EXPECT_EQ(fake.shell->started.size(), c.orders);
   QStringList received;
   const QString path = fake.services->paths.toLocal(QString::fromLatin1(kReceivedSignalsLog));
@@ -462,7 +481,12 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"channel_alone_cut_by_the_end_of_the_connection", "2", {"03 A "}, true,
                 {"03 A "}, {}, "2", 0},
         CutCase{"line_cut_by_a_pause", "2", {kShortLine.chopped(5), "SHORT"}, false,
-                {kShortLine.chopped(5)}, {"SHORT"}, "2", 0},
+                {kShortLine.chopped(5), "SHORT"}, {}, "2", 0},
+        CutCase{"a_late_tail_moves_no_row", "2", {kShortLine.chopped(7), "2 SHORT"}, false,
+                {kShortLine.chopped(7), "2 SHORT"}, {}, "2", 0},
+        CutCase{"a_late_tail_then_a_whole_line", "2",
+                {kShortLine.chopped(7), "2 SHORT" + kShortLine}, false,
+                {kShortLine.chopped(7), "2 SHORT"}, {kShortLine}, "-2", 1},
         CutCase{"line_cut_where_the_next_begins", "2", {kShortLine.chopped(5) + kShortLine},
                 false, {kShortLine.chopped(5)}, {kShortLine}, "-2", 1},
         CutCase{"a_whole_spreadsheet_line_executes", "0", {kSpreadsheetLine}, false, {},
@@ -470,6 +494,26 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"a_whole_spreadsheet_line_before_the_end", "0", {kSpreadsheetLine}, true, {},
                 {kSpreadsheetLine}, "4", 1}),
     vendolin::test::ByName());
+
+// A line cut short by the end of its connection leaves nothing open: the next connection's
+// greeting is the greeting, not the rest of that line.
+TEST_F(TSClientOnServer, TheNextConnectionBeginsAnew) {
+  openConnected(row3(QStringLiteral("T3")));
+  clearRecords();
+  QSignalSpy arrivals(w->tcpClient, &QTcpSocket::readyRead);
+  server.send(QByteArray("03 A 2026/12/1"));
+  ASSERT_TRUE(runEventsUntil([&] { return arrivals.count() > 0; }, 5000));
+  server.dropClients();
+  ASSERT_TRUE(runEventsUntil([&] { return handled() == 1; }, 5000));
+  w->Timer2_Timer();  // the loss, and a new connection
+  ASSERT_TRUE(server.waitForAccepted(2));
+  ASSERT_TRUE(runEventsUntil([&] { return handled() == 3; }, 5000));
+  EXPECT_EQ(board(), QStringList({QStringLiteral("10.00.00  Messaggio incompleto dal Signal "
+                                                 "Server, non eseguito: 03 A 2026/12/1"),
+                                  QStringLiteral("10.00.00  CONNESSIONE PERSA"),
+                                  QStringLiteral("10.00.00  Connessione OK")}));
+  EXPECT_EQ(fake.sound->played.back(), sound(TSClient::kConnectSound));
+}
 
 // A line that arrives while an order waits its row's delay waits for that order, then runs on
 // its own values: the buy of 2 goes first, then the sell of 4.

@@ -419,18 +419,10 @@ TEST_F(WebTick, AShortCopySkipsItsRow) {
 // A file that answers after the download limit skips its row only: the rows after it are read
 // at every tick, and their changes go.
 TEST_F(WebTick, ASlowFileSkipsItsRowOnly) {
-  std::unique_ptr<LocalServer> prompt = LocalServer::promptFiles(site.path());
-  ASSERT_TRUE(prompt);
-  setting(setting::kVendorWebAddress, prompt->address());
-  setting(setting::kDownloadTimeout, QStringLiteral("1"));
+  servePromptly();
   WebConfigValues v = jtraderRow4();
   v.rows[4].receive = false;
-  for (const int n : {5, 6}) {
-    v.rows[n].receive = true;
-    v.rows[n].room = QStringLiteral("01");
-    v.rows[n].simbolotol = QStringLiteral("F2");
-    v.rows[n].pezzi = QStringLiteral("2");
-  }
+  for (const int n : {5, 6}) receiveRoom01(v, n);
   open(v);
   fake.dialogs->clear();
   publish(QStringLiteral("01"), QStringLiteral("05"), QStringLiteral("05 A 2026/12/14 LONG"));
@@ -451,6 +443,65 @@ TEST_F(WebTick, ASlowFileSkipsItsRowOnly) {
   EXPECT_EQ(quantities(), QStringList({"2", "4"}));
   EXPECT_EQ(log().size(), 2);
   EXPECT_TRUE(fake.dialogs->shown().isEmpty()) << fake.dialogs->texts().join(u'\n').toStdString();
+}
+
+// The rows' files come together: fifteen rows, fourteen of them answered only after the
+// download limit, hold a tick one limit, not fourteen; row 15's LONG, published while polling
+// runs, is ordered within one limit and one tick's interval.
+TEST_F(WebTick, RowsThatAnswerLateHoldATickOneLimit) {
+  servePromptly();
+  WebConfigValues v = jtraderRow4();
+  for (int n = 1; n <= kChannelRows; ++n) receiveRoom01(v, n);
+  open(v);
+  fake.dialogs->clear();
+  for (int n = 1; n < kChannelRows; ++n) {
+    const QString channel = QStringLiteral("%1").arg(n, 2, 10, QChar(u'0'));
+    publish(QStringLiteral("01"), channel, channel + QStringLiteral(" A 2026/12/14 FLAT"));
+    site.write(QStringLiteral("VUQ/VUQ01/C_%1.txt.delay").arg(channel), "3");
+  }
+  publish(QStringLiteral("01"), QStringLiteral("15"), QStringLiteral("15 A 2026/12/14 FLAT"));
+  QElapsedTimer clock;
+  clock.start();
+  tick();
+  EXPECT_LT(clock.elapsed(), 2500);  // one row after another: fourteen seconds
+  EXPECT_EQ(board(), QStringList({QStringLiteral("Room:01 Ch:15 A 2026/12/14 FLAT")}));
+
+  publish(QStringLiteral("01"), QStringLiteral("15"), QStringLiteral("15 A 2026/12/14 LONG"));
+  clock.restart();
+  w->Timer1->start();
+  ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return !quantities().isEmpty(); }, 10000));
+  EXPECT_LT(clock.elapsed(), 1000 + 1000 + 800);  // the limit, the interval and a margin
+  w->Timer1->stop();
+  EXPECT_EQ(quantities(), QStringList({"2"}));
+  EXPECT_EQ(w->rows.posprec[15]->text(), u"2");
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty()) << fake.dialogs->texts().join(u'\n').toStdString();
+}
+
+// The first-read question belongs to the tick that follows the "L" which started polling: a row
+// whose file was missing then and reads LONG later, beside a row that turns LONG meanwhile,
+// follows "Conferma ordine" (unticked): both go, with no question.
+TEST_F(WebTick, ARowReadFirstLaterAsksNothing) {
+  WebConfigValues v = jtraderRow4();
+  v.rows[5].receive = true;
+  v.rows[5].room = QStringLiteral("01");
+  v.rows[5].simbolotol = QStringLiteral("F3");
+  v.rows[5].pezzi = QStringLiteral("1");
+  open(v);
+  fake.dialogs->clear();
+  fake.dialogs->holdBoxes(20000);
+  publish(QStringLiteral("01"), QStringLiteral("05"),
+          QStringLiteral("05 A 2026/12/14 9.59.58 Posizione attuale FLAT"));
+  tick();  // row 4's file is missing
+  EXPECT_EQ(board().size(), 1);
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+  publish(QStringLiteral("01"), QStringLiteral("05"),
+          QStringLiteral("05 A 2026/12/14 10.00.00 Posizione attuale LONG"));
+  tick();
+  EXPECT_EQ(fake.dialogs->boxes(), QStringList());
+  EXPECT_EQ(quantities(), QStringList({"2", "1"}));
+  EXPECT_EQ(w->rows.posprec[4]->text(), u"2");
+  EXPECT_EQ(w->rows.posprec[5]->text(), u"1");
+  EXPECT_EQ(log().size(), 2);
 }
 
 // The room's folder and file as the boxes give them: room "3" with channel "12", room "123"

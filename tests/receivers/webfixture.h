@@ -51,6 +51,23 @@ class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatf
     return v;
   }
 
+  // Row n receiving room 01 on its own channel, two contracts of the instrument of key F2.
+  static void receiveRoom01(WebConfigValues& v, int n) {
+    v.rows[n].receive = true;
+    v.rows[n].room = QStringLiteral("01");
+    v.rows[n].simbolotol = QStringLiteral("F2");
+    v.rows[n].pezzi = QStringLiteral("2");
+  }
+
+  // The room served by a server whose files each answer at once, or after the seconds its
+  // ".delay" file beside it holds; a download limit of one second.
+  void servePromptly() {
+    prompt = vendolin::test::LocalServer::promptFiles(site.path());
+    ASSERT_TRUE(prompt);
+    setting(setting::kVendorWebAddress, prompt->address());
+    setting(setting::kDownloadTimeout, QStringLiteral("1"));
+  }
+
   void writeConfig(const WebConfigValues& v) {
     ASSERT_TRUE(writeRecordsAtomically(
         webConfigRecords(v),
@@ -120,6 +137,7 @@ class WebFixture : public ::testing::Test, public FakeRoot, public RecordedPlatf
 
   vendolin::test::TempDir site;
   std::unique_ptr<vendolin::test::LocalServer> room;
+  std::unique_ptr<vendolin::test::LocalServer> prompt;
   std::unique_ptr<Web> w;
 };
 

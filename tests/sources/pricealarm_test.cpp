@@ -29,7 +29,8 @@ B boxes(Set set) {
       QStringLiteral("100000"),
       QStringLiteral("0"),
       QStringLiteral("10"),
-      QStringLiteral("5")};
+      QStringLiteral("5"),
+      std::nullopt};
   for (const auto& [box, text] : set) b.*box = QString::fromUtf8(text);
   return b;
 }
@@ -57,9 +58,16 @@ class PriceAlarmTest : public ::testing::TestWithParam<EngineCase> {};
 
 TEST_P(PriceAlarmTest, WritesItsBoxesAndOrders) {
   const EngineCase& c = GetParam();
-  const AlarmRun run = runPriceAlarm(c.before, QLocale(QString::fromLatin1(c.locale)));
+  const QLocale locale(QString::fromLatin1(c.locale));
+  const AlarmRun run = runPriceAlarm(c.before, locale);
   EXPECT_EQ(texts(written(c.before, run.writes)), texts(c.after));
   EXPECT_EQ(run.orders, c.orders);
+  // The engine knows the entry of the position it entered, until an exit.
+  const bool exited = !c.orders.isEmpty() && c.after.Text1000 == u"FLAT";
+  const std::optional<double> held = exited               ? std::nullopt
+                                     : c.orders.isEmpty() ? c.before.heldEntry
+                                                          : priceValue(c.after.Text1001, locale);
+  EXPECT_EQ(run.heldEntry, held);
   // Only the boxes whose text changes are written; the target never is.
   EXPECT_EQ(run.writes.Text1005, std::nullopt);
   EXPECT_EQ(run.writes.Text1000.has_value(), c.before.Text1000 != c.after.Text1000);
@@ -67,13 +75,21 @@ TEST_P(PriceAlarmTest, WritesItsBoxesAndOrders) {
   EXPECT_EQ(run.writes.Text104.has_value(), c.before.Text104 != c.after.Text104);
 }
 
+// The boxes of a position the engine entered at `entry`.
+B entered(B b, double entry) {
+  b.heldEntry = entry;
+  return b;
+}
+
 // An alarm armed to buy at 21350 with a stop-loss of 10.
 const B kArmedBuy = boxes({{&B::Combo101, ">="}, {&B::Text104, "21350"}, {&B::Combo102, "BUY"}});
 // The long it enters, its alarm still armed.
-const B kLong =
-    with(kArmedBuy, {{&B::Text1000, "LONG"}, {&B::Text1001, "21350"}, {&B::Text4, "21340"}});
+const B kLong = entered(
+    with(kArmedBuy, {{&B::Text1000, "LONG"}, {&B::Text1001, "21350"}, {&B::Text4, "21340"}}),
+    21350);
 // A short entered at 21350 with its stop at 21360, no alarm.
-const B kShort = boxes({{&B::Text1000, "SHORT"}, {&B::Text1001, "21350"}, {&B::Text4, "21360"}});
+const B kShort =
+    entered(boxes({{&B::Text1000, "SHORT"}, {&B::Text1001, "21350"}, {&B::Text4, "21360"}}), 21350);
 // What an exit leaves: flat, no entry, no stop, the alarm disarmed; the target kept.
 const Set kExited = {{&B::Text1000, "FLAT"}, {&B::Text1001, "0"}, {&B::Text4, "0"},
                      {&B::Combo101, ""},     {&B::Text104, ""},   {&B::Combo102, ""}};
@@ -84,6 +100,19 @@ B at(const B& b, const char* price) { return with(b, {{&B::Text103_1, price}}); 
 EngineCase nothing(const char* name, const B& before, const char* locale = "C") {
   return {name, before, before, {}, locale};
 }
+
+// A long and a short a signal file set, the entry box keeping an earlier price; stops that
+// stay where they are.
+const B kSignalFileLong = boxes({{&B::Text1000, "LONG"},
+                                 {&B::Text1001, "21500"},
+                                 {&B::Text1005, "21450"},
+                                 {&B::Text4, "21400"},
+                                 {&B::Text1003, "100"}});
+const B kSignalFileShort = boxes({{&B::Text1000, "SHORT"},
+                                  {&B::Text1001, "21200"},
+                                  {&B::Text1005, "21250"},
+                                  {&B::Text4, "21300"},
+                                  {&B::Text1003, "100"}});
 
 std::vector<EngineCase> engineCases() {
   const B armedSell = boxes({{&B::Combo101, "<="}, {&B::Text104, "21300"}, {&B::Combo102, "SELL"}});
@@ -143,6 +172,21 @@ std::vector<EngineCase> engineCases() {
        at(with(kShort, {{&B::Text1005, "21355"}, {&B::Text4, "21400"}}), "21340"),
        at(with(kShort, {{&B::Text1005, "21355"}, {&B::Text4, "21345"}}), "21340"),
        {}},
+      // A position the engine did not enter (a signal file's "Posizione attuale LONG", or the
+      // boxes after "Azzera") takes its target as typed: the entry box may keep the price of
+      // an earlier position (21500 here, above the target a "TARGET" rule set).
+      {"LongFromASignalFileTakesItsTargetAsTyped",
+       at(kSignalFileLong, "21450"),
+       with(at(kSignalFileLong, "21450"), kExited),
+       {"SS "}},
+      nothing("LongFromASignalFileBelowItsTarget", at(kSignalFileLong, "21449")),
+      {"ShortFromASignalFileTakesItsTargetAsTyped",
+       at(kSignalFileShort, "21250"),
+       with(at(kSignalFileShort, "21250"), kExited),
+       {"SB "}},
+      // The same boxes as a short the engine entered at 21200: 21250 is no target of it.
+      nothing("ShortEnteredKeepsTheRuleOnItsOwnEntry",
+              at(entered(kSignalFileShort, 21200), "21250")),
       // A trailing stop never moves away from the price: with a stop-loss of 20 and a trailing
       // value of 5, 6 above the stop would take the stop from 80 to 71.
       nothing("TrailingNeverLoosens", at(boxes({{&B::Text1000, "LONG"},
@@ -186,6 +230,7 @@ TEST(PriceAlarmTest, ARunOfPrices) {
     b.Text103_1 = QString::fromLatin1(price);
     const AlarmRun run = runPriceAlarm(b, QLocale::c());
     b = written(b, run.writes);
+    b.heldEntry = run.heldEntry;
     for (const QString& order : run.orders) sent.append(QString::fromLatin1(price) + order);
   }
   EXPECT_EQ(sent, (QStringList{"21350 SB", "21355 SS"}));
@@ -258,15 +303,14 @@ TEST_P(AlarmDistanceTest, StopAndTargetLieOnThePositionsSides) {
   EXPECT_EQ(targetDistance(position, entry, distance, locale), target);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AlarmDistanceTest,
-                         ::testing::Values(DistanceCase{"LONG", "21350", "15", "21335", "21365"},
-                                           DistanceCase{"SHORT", "21350", "50", "21400", "21300"},
-                                           DistanceCase{"FLAT", "0", "10", "10", "10"},
-                                           DistanceCase{"SHORT", "21350,5", "5", "21355,5",
-                                                        "21345,5", "it_IT"},
-                                           DistanceCase{"LONG", "21350,5", "5", "21345,5",
-                                                        "21355,5", "it_IT"}),
-                         DistanceName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlarmDistanceTest,
+    ::testing::Values(DistanceCase{"LONG", "21350", "15", "21335", "21365"},
+                      DistanceCase{"SHORT", "21350", "50", "21400", "21300"},
+                      DistanceCase{"FLAT", "0", "10", "10", "10"},
+                      DistanceCase{"SHORT", "21350,5", "5", "21355,5", "21345,5", "it_IT"},
+                      DistanceCase{"LONG", "21350,5", "5", "21345,5", "21355,5", "it_IT"}),
+    DistanceName());
 
 TEST(AzzeraTest, DisarmsAndFlattens) {
   const B after = written(kLong, azzera());

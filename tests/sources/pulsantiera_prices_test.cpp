@@ -254,6 +254,50 @@ TEST(PulsantieraPricesTest, AzzeraSendsNothing) {
   EXPECT_EQ(w.List2->count(), 1);
 }
 
+// A long a signal file set after "Azzera" (the entry box keeping the 21500 of the engine's
+// earlier long) takes the target a "TARGET" rule set, 21450, as typed: at 21450 it closes.
+TEST(PulsantieraPricesTest, ASignalFilesLongTakesItsTargetAsTyped) {
+  Scene scene;
+  Pulsantiera& w = scene.load();
+  test::ServerClient& client = scene.connect();
+  arm(w, ">=", "21500", "BUY");
+  w.Text103->setText(QStringLiteral("21500"));
+  w.Command12->click();  // "Azzera"
+  EXPECT_EQ(position(w), (QStringList{"FLAT", "21500", "0", "", "", ""}));
+  scene.writeSignal(1, "XXPosizione attuale LONG\r\n");
+  scene.writeSignal(2, "XXLong TARGET 21450\r\n");
+  w.Timer1_Timer();
+  EXPECT_EQ(w.Text1000->text(), QStringLiteral("LONG"));
+  EXPECT_EQ(w.Text1005->text(), QStringLiteral("21450"));
+  w.Text103->setText(QStringLiteral("21449"));
+  EXPECT_EQ(w.Text1000->text(), QStringLiteral("LONG"));
+  w.Text103->setText(QStringLiteral("21450"));
+  EXPECT_EQ(position(w), (QStringList{"FLAT", "0", "0", "", "", ""}));
+  const QByteArray sent(
+      "01 SB 9.05.03"
+      "01Posizione attuale LONG 9.05.03"
+      "02Long TARGET 21450 9.05.03"
+      "01SS  9.05.03");
+  EXPECT_EQ(scene.after(client, sent.size()), sent);
+}
+
+// A short a signal file set while no target was ever set: the target box's design "100000" is
+// no target, and the short stays open.
+TEST(PulsantieraPricesTest, ASignalFilesShortWithoutATargetStaysOpen) {
+  Scene scene;
+  Pulsantiera& w = scene.load();
+  test::ServerClient& client = scene.connect();
+  scene.writeSignal(1, "XXPosizione attuale SHORT\r\n");
+  w.Timer1_Timer();
+  w.Text4->setText(QStringLiteral("21400"));
+  w.Text103->setText(QStringLiteral("21300"));
+  EXPECT_EQ(w.Text1000->text(), QStringLiteral("SHORT"));
+  const QByteArray sent("01Posizione attuale SHORT 9.05.03");
+  EXPECT_EQ(scene.after(client, sent.size()), sent);
+  QTest::qWait(50);
+  EXPECT_EQ(client.received, kGreeting + sent);
+}
+
 TEST(PulsantieraPricesTest, HelpNamesTheInstrumentFiles) {
   Scene scene;
   Pulsantiera& w = scene.load();

@@ -148,6 +148,9 @@ def main():
     if "--files" in sys.argv:
         handler = functools.partial(Files, directory=sys.argv[sys.argv.index("--files") + 1])
     ThreadingHTTPServer.daemon_threads = True
+    # A client that fetches its files together opens a connection for each at once: a listen
+    # queue of five, socketserver's own, would leave the rest waiting a second for a retry.
+    ThreadingHTTPServer.request_queue_size = 128
     server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
     print(f"port {server.server_address[1]}", flush=True)
     server.serve_forever()
