@@ -9,4 +9,12 @@ namespace vendolin {
 // in force afterwards (unchanged when it could not be raised), 0 when it cannot be read.
 quint64 raiseOpenFilesLimit();
 
+// The soft limit of open files in force now; the largest number when there is none.
+quint64 openFilesLimit();
+
+// The descriptors this process holds open now, every thread's, read from /proc/self/fd (which
+// takes time in proportion to them); -1 when it cannot be read, as when no descriptor is free
+// to read it with.
+qint64 openDescriptors();
+
 }  // namespace vendolin
