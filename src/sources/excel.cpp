@@ -183,8 +183,7 @@ void Excel::buildControls() {
 }
 
 void Excel::connectHandlers() {
-  connect(sckServer, &tsservers::SignalServer::listLine, List2,
-          [this](const QString& line) { List2->addItem(line); });
+  tsservers::showConnectionsList(*sckServer, List2);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command18, &QPushButton::clicked, this, [this] { Command18_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
