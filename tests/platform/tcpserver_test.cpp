@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/openfiles.h"
+#include "support/nodescriptors.h"
 #include "support/serverclient.h"
 
 namespace vendolin {
@@ -219,40 +219,16 @@ double processorMs() {
   return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
-// The sanitizers' type checks each need a pipe of their own: with every descriptor in use they
-// report every object they look at. The sanitized build leaves the test below out.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Out of descriptors, a connection waiting to be accepted does not keep the server busy:
 // accepting rests, and the connection is taken once descriptors are free again.
 TEST(TcpServerTest, OutOfDescriptorsAcceptingRestsAndThenGoesOn) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  if (test::kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Scene s;
   // The client's socket first: connecting it later needs no descriptor.
-  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int client = clientSocket();
   ASSERT_GE(client, 0);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fillers;
-  for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
-       fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
-    fillers.push_back(fd);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(s.server->port());
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int connected = ::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  test::DescriptorsUsedUp usedUp;
+  const int connected = connectTo(client, s.server->port());
   EXPECT_TRUE(connected == 0 || errno == EINPROGRESS);
 
   const double before = processorMs();
@@ -261,8 +237,7 @@ TEST(TcpServerTest, OutOfDescriptorsAcceptingRestsAndThenGoesOn) {
   EXPECT_EQ(s.offered, Id(0));
   EXPECT_LT(used, 300) << "the event loop spun on the waiting connection";
 
-  for (const int fd : fillers) ::close(fd);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  usedUp.release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return s.offered == Id(1); }, kWaitMs));
   char greeting[2] = {};
   EXPECT_TRUE(QTest::qWaitFor([&] { return ::recv(client, greeting, 2, MSG_DONTWAIT) == 2; },
