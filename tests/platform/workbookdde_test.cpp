@@ -430,28 +430,32 @@ TEST_F(WorkbookDdeTest, HalfWrittenWorkbookKeepsTheLastValuesUntilAGoodRead) {
 }
 
 // A save whose read fails (here its reader cannot start: the program is out of descriptors) is
-// read again at the next look, with no other save, and a read that fails once is not told.
+// read again at the next look, whatever prompts it (here a folder made beside the workbook),
+// with no other save; a read that fails once is not told.
 TEST_F(WorkbookDdeTest, ASaveWhoseReadFailedIsReadAtTheNextLook) {
   if (test::kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
-  constexpr int kLookMs = 1000;
-  WorkbookDdeLink slow(paths, kLookMs);
+  constexpr int kHourMs = 3600 * 1000;
+  WorkbookDdeLink watched(paths, kHourMs);
   ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.00"))));
-  LinkedBox position(slow, kKeria);
+  LinkedBox position(watched, kKeria);
   ASSERT_TRUE(position.linkTo(kFeed, QStringLiteral("R3C17")));
   const QString next = dir.file(QStringLiteral("next.xls"));
   ASSERT_TRUE(makeWorkbook(next, feed(3, 1, 21350, QStringLiteral("9.30.05"))));
-  const int reads = slow.workbookReads();
+  const int reads = watched.workbookReads();
   {
     test::DescriptorsUsedUp usedUp;
     ASSERT_EQ(::rename(QFile::encodeName(next).constData(),
                        QFile::encodeName(feedPath()).constData()),
               0);
     // The system tells of the save at once; its read fails.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.workbookReads() == reads + 1; }, kLookMs / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.workbookReads() == reads + 1; }, 10000));
   }
+  QTest::qWait(100);
+  EXPECT_EQ(watched.workbookReads(), reads + 1);  // nothing looks again by itself here
   EXPECT_EQ(position.box.text(), QStringLiteral("0"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return position.box.text() == u"1"; }, 3 * kLookMs));
-  EXPECT_EQ(slow.workbookReads(), reads + 2);
+  ASSERT_TRUE(QDir(QFileInfo(feedPath()).absolutePath()).mkdir(QStringLiteral("beside")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return position.box.text() == u"1"; }, 10000));
+  EXPECT_EQ(watched.workbookReads(), reads + 2);
   EXPECT_TRUE(position.troubles.isEmpty());
 }
 

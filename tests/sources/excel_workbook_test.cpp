@@ -1,5 +1,7 @@
 // The Excel position server end to end: a workbook written with xlwt, read through the DDE
 // stand-in, and two clients on 127.0.0.1.
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,15 +76,16 @@ TEST(ExcelWorkbookTest, ASavedPositionReachesEveryClientOnce) {
 }
 
 // A save whose read fails (the program out of descriptors, so the reader cannot start) is sent
-// at the next look without another save; one that keeps failing is told once, in "Segnali
-// Inviati" and a notice, and sent once it reads.
+// at the next look without another save (here each look is prompted by a folder made beside
+// the workbook); one that keeps failing is told once, in "Segnali Inviati" and a notice, and
+// sent once it reads.
 TEST(ExcelWorkbookTest, ASaveThatFailsToReadIsSentAtTheNextLook) {
   if (test::kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   ItalianLocale italian;
   test::TempDir dir;
   test::FakeServices fake(dir.path());
-  constexpr int kLookMs = 1000;
-  auto owned = std::make_unique<WorkbookDdeLink>(fake.services->paths, kLookMs);
+  constexpr int kHourMs = 3600 * 1000;  // no look but those the test prompts
+  auto owned = std::make_unique<WorkbookDdeLink>(fake.services->paths, kHourMs);
   WorkbookDdeLink& dde = *owned;
   fake.services->dde = std::move(owned);
   fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort), QStringLiteral("0"));
@@ -95,16 +98,25 @@ TEST(ExcelWorkbookTest, ASaveThatFailsToReadIsSentAtTheNextLook) {
   const QByteArray greeting("Connessione OK");
   ASSERT_TRUE(client.waitForBytes(greeting.size()));
 
+  // A look at the workbook, prompted by a change beside it (which needs no descriptor).
+  int looks = 0;
+  const auto look = [&] {
+    const int reads = dde.workbookReads();
+    return QDir(QFileInfo(book).absolutePath()).mkdir(QStringLiteral("look%1").arg(++looks)) &&
+           QTest::qWaitFor([&] { return dde.workbookReads() == reads + 1; }, 10000);
+  };
   // Saves `position` while no descriptor is free, for `failedReads` reads.
   const auto saveUnread = [&](int position, int failedReads) {
     const QString next = book + QStringLiteral(".next");
     if (!test::makeWorkbook(next, sheetWith(position))) return false;
     const int reads = dde.workbookReads();
     test::DescriptorsUsedUp usedUp;
-    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(book).constData()))
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(book).constData()) ||
+        !QTest::qWaitFor([&] { return dde.workbookReads() == reads + 1; }, 10000))
       return false;
-    return QTest::qWaitFor([&] { return dde.workbookReads() == reads + failedReads; },
-                           failedReads * kLookMs + kLookMs / 2);
+    for (int read = 1; read < failedReads; ++read)
+      if (!look()) return false;
+    return true;
   };
   const QString notTold = QStringLiteral("non si riesce a leggerla");
   const auto failureLines = [&] {
@@ -114,6 +126,7 @@ TEST(ExcelWorkbookTest, ASaveThatFailsToReadIsSentAtTheNextLook) {
   };
 
   ASSERT_TRUE(saveUnread(1, 1));
+  ASSERT_TRUE(look());
   const QString long1 = QStringLiteral("01 A 14/12/2026 10.00.00 Posizione attuale (1) 1 LONG");
   EXPECT_TRUE(client.waitForBytes(greeting.size() + long1.size()));
   EXPECT_EQ(client.received, greeting + toCp1252(long1));
@@ -121,6 +134,7 @@ TEST(ExcelWorkbookTest, ASaveThatFailsToReadIsSentAtTheNextLook) {
   EXPECT_TRUE(fake.dialogs->notices().isEmpty());
 
   ASSERT_TRUE(saveUnread(-1, kWorkbookFailuresTold + 1));
+  ASSERT_TRUE(look());
   const QString short1 =
       QStringLiteral("01 A 14/12/2026 10.00.00 Posizione attuale (-1) -1 SHORT");
   const QByteArray both = greeting + toCp1252(long1) + toCp1252(short1);
