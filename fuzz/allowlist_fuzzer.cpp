@@ -1,6 +1,7 @@
 // The signal server's settings: the allowed-clients list, the listening port and the client
 // number typed into "Disconnetti Utente". Whatever they hold, the reading ends, keeps every
-// entry (as a network or as a rejected entry the user is told of), takes an entry exactly when
+// entry of the first thousand (as a network or as a rejected entry the user is told of) and
+// counts the others as unread, the line telling them stays short, takes an entry exactly when
 // the C library's strict reading does and as the same network, which its canonical text gives
 // back, and never widens what an empty list allows: a list of refused entries allows nobody.
 // And whatever bytes a client sends, the connections list shows at most 200 printable
@@ -69,7 +70,12 @@ void allowList(const QString& text) {
     return;
   }
   static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-  const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
+  const QStringList all = text.split(separators, Qt::SkipEmptyParts);
+  const QStringList entries = all.first(std::min(all.size(), tsservers::kMaxAllowListEntries));
+  FUZZ_REQUIRE(list.unread == all.size() - entries.size(),
+               "the entries past the first thousand are unread", shown(text));
+  FUZZ_REQUIRE(tsservers::rejectedEntriesText(list.rejected, list.unread, true).size() < 1500,
+               "the line of rejected entries stays short", shown(text));
   const qsizetype stars = entries.count(QStringLiteral("*"));
   FUZZ_REQUIRE(list.anyone == (stars > 0), "\"*\" and only \"*\" allows anyone", shown(text));
   // A setting that is not empty never falls back to the default networks.

@@ -115,6 +115,10 @@ void readAnyFile(const QByteArray& bytes, int number) {
   // The same bytes behind a link ("/proc/self/fd/N") are never read, and that is told.
   const sources::SignalFolder::Reading linked = folder.read({number, fileWith(bytes)});
   FUZZ_REQUIRE(!linked.text && !linked.problem.isEmpty(), "a link is never read, and is told");
+  // One its writer deleted since the listing is gone: nothing read, nothing told.
+  const sources::SignalFolder::Reading gone =
+      folder.read({number, file.localPath + QStringLiteral(".gone")});
+  FUZZ_REQUIRE(!gone.text && gone.problem.isEmpty(), "a file gone is neither read nor told");
   if (!read) return;
   FUZZ_REQUIRE(!folder.removeDispatched(file, reading).isEmpty(), "a failed delete is told");
   FUZZ_REQUIRE(!folder.read(file).text, "an undeleted file is not read again while unchanged");

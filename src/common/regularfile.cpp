@@ -19,7 +19,7 @@ RegularFileRead readRegularFileHead(const QString& localPath, qint64 maxBytes) {
     const int error = errno;
     if (error == ELOOP)
       return {std::nullopt, QStringLiteral("è un collegamento simbolico, che non viene seguito")};
-    return {std::nullopt, systemErrorText(error)};
+    return {std::nullopt, systemErrorText(error), error == ENOENT};
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -19,6 +19,7 @@ struct RegularFileHead {
 struct RegularFileRead {
   std::optional<RegularFileHead> head;  // none when it was not read
   QString reason;                       // why not, for the user
+  bool missing = false;                 // not read because there is no such file
 };
 
 // Reads at most `maxBytes` from the start of the file at `localPath`, only when that path is a

@@ -23,7 +23,8 @@ bool DdeTextLink::setMode(LinkMode mode) {
   end();
   if (mode == LinkMode::None) return true;
   std::optional<DdeLink::Opened> opened =
-      server_.open(topic_, item_, folder_, [this](const QString& value) { deliver(value); });
+      server_.open(topic_, item_, folder_, [this](const QString& value) { deliver(value); },
+                   [this](bool failing) { tellTrouble(failing); });
   if (!opened) return false;
   conversation_ = std::move(opened->conversation);
   mode_ = LinkMode::Automatic;
@@ -43,6 +44,12 @@ void DdeTextLink::deliver(const QString& value) {
   // link is touched after it.
   const Receiver receiver = receiver_;
   receiver(value);
+}
+
+void DdeTextLink::tellTrouble(bool failing) {
+  if (mode_ != LinkMode::Automatic || !trouble_) return;
+  const DdeLink::Trouble trouble = trouble_;  // as for a value
+  trouble(failing);
 }
 
 }  // namespace vendolin

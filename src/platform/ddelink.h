@@ -32,6 +32,9 @@ class DdeConversation {
 class DdeLink {
  public:
   using Deliver = std::function<void(const QString& value)>;
+  // Told true when the item's source has changed but keeps failing to read (the link keeps
+  // its last value meanwhile), and false once it reads again.
+  using Trouble = std::function<void(bool failing)>;
   struct Opened {
     std::unique_ptr<DdeConversation> conversation;
     QString value;  // the item's current value
@@ -42,10 +45,12 @@ class DdeLink {
   // Makes a link to `item` of `topic` ("Application|Topic") for a window whose installation
   // folder is `installationFolder` (a Windows path such as "c:\vendolin\"). On success, gives
   // the item's current value and, until the conversation ends, calls `deliver` with each new
-  // value that differs from the last one given, from the event loop. No value when the link
-  // cannot be made: no such server, topic or item.
+  // value that differs from the last one given, from the event loop, and `trouble` (when
+  // given) as its source fails to read and reads again. No value when the link cannot be
+  // made: no such server, topic or item.
   virtual std::optional<Opened> open(const QString& topic, const QString& item,
-                                     const QString& installationFolder, Deliver deliver) = 0;
+                                     const QString& installationFolder, Deliver deliver,
+                                     Trouble trouble) = 0;
 };
 
 // The DDE link of one text box: topic, item and mode, set in that order as a box's link
@@ -67,6 +72,9 @@ class DdeTextLink {
   DdeTextLink& operator=(const DdeTextLink&) = delete;
 
   void setReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
+  // Told while the link is live that its source keeps failing to read (true), and that it
+  // reads again (false).
+  void setTroubleReceiver(DdeLink::Trouble trouble) { trouble_ = std::move(trouble); }
 
   // A new topic or item ends a live link; it takes effect when the mode is next set to
   // Automatic.
@@ -83,10 +91,12 @@ class DdeTextLink {
  private:
   void end();
   void deliver(const QString& value);
+  void tellTrouble(bool failing);
 
   DdeLink& server_;
   QString folder_;
   Receiver receiver_;
+  DdeLink::Trouble trouble_;
   QString topic_;
   QString item_;
   LinkMode mode_ = LinkMode::None;
@@ -110,9 +120,10 @@ class DdeSubscribers {
  public:
   using Id = quint64;
 
-  Id add(Key key, QString value, DdeLink::Deliver deliver) {
+  Id add(Key key, QString value, DdeLink::Deliver deliver, DdeLink::Trouble trouble = {}) {
     const Id id = next_++;
-    entries_.emplace(id, Entry{std::move(key), std::move(value), std::move(deliver)});
+    entries_.emplace(
+        id, Entry{std::move(key), std::move(value), std::move(deliver), std::move(trouble)});
     return id;
   }
   void remove(Id id) { entries_.erase(id); }
@@ -125,18 +136,23 @@ class DdeSubscribers {
   // so nothing is delivered twice or after a newer one.
   template <typename Current>
   void deliverChanges(const Current& current) {
-    std::vector<Id> ids;
-    ids.reserve(entries_.size());
-    for (const auto& e : entries_) ids.push_back(e.first);
-    for (const Id id : ids) {
-      auto it = entries_.find(id);
-      if (it == entries_.end()) continue;
-      const std::optional<QString> now = current(it->second.key);
-      if (!now || *now == it->second.last) continue;
-      it->second.last = *now;
-      const DdeLink::Deliver deliver = it->second.deliver;  // the entry may go meanwhile
+    forEachLink([&](Entry& entry) {
+      const std::optional<QString> now = current(entry.key);
+      if (!now || *now == entry.last) return;
+      entry.last = *now;
+      const DdeLink::Deliver deliver = entry.deliver;  // the entry may go meanwhile
       deliver(*now);
-    }
+    });
+  }
+
+  // Tells every link that its server's source keeps failing to read, or reads again.
+  // Receivers may add and remove links.
+  void tellTrouble(bool failing) {
+    forEachLink([&](Entry& entry) {
+      if (!entry.trouble) return;
+      const DdeLink::Trouble trouble = entry.trouble;  // the entry may go meanwhile
+      trouble(failing);
+    });
   }
 
  private:
@@ -144,7 +160,20 @@ class DdeSubscribers {
     Key key;
     QString last;
     DdeLink::Deliver deliver;
+    DdeLink::Trouble trouble;
   };
+  // Visits the links there now, each only if it is still there when its turn comes.
+  template <typename Visit>
+  void forEachLink(const Visit& visit) {
+    std::vector<Id> ids;
+    ids.reserve(entries_.size());
+    for (const auto& e : entries_) ids.push_back(e.first);
+    for (const Id id : ids) {
+      const auto it = entries_.find(id);
+      if (it != entries_.end()) visit(it->second);
+    }
+  }
+
   std::map<Id, Entry> entries_;
   Id next_ = 1;
 };

@@ -1,10 +1,13 @@
 #include "platform/openfiles.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
+
+#include <limits>
 
 namespace vendolin {
 
@@ -32,6 +35,24 @@ void closeAboveStandardOnExec() {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   }
+}
+
+quint64 openFilesLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<quint64>::max();
+  return static_cast<quint64>(limit.rlim_cur);
+}
+
+qint64 openDescriptors() {
+  DIR* listing = ::opendir("/proc/self/fd");
+  if (!listing) return -1;
+  qint64 open = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] != '.') ++open;
+  }
+  ::closedir(listing);
+  return open - 1;  // the listing's own
 }
 
 }  // namespace vendolin

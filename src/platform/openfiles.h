@@ -16,4 +16,12 @@ quint64 raiseOpenFilesLimit();
 // pipe on which QProcess hears of a failed exec) stays open until then.
 void closeAboveStandardOnExec();
 
+// The soft limit of open files in force now; the largest number when there is none.
+quint64 openFilesLimit();
+
+// The descriptors this process holds open now, every thread's, read from /proc/self/fd (which
+// takes time in proportion to them); -1 when it cannot be read, as when no descriptor is free
+// to read it with.
+qint64 openDescriptors();
+
 }  // namespace vendolin

@@ -24,7 +24,20 @@ namespace vendolin {
 // `opened` then tells that the connection is there to be sent to.
 // Writes go to the system at once; what it cannot take yet waits in the connection and goes
 // as the client reads, and a connection with more than `maxUnsent` bytes waiting is closed.
-// Handlers run from the event loop; they may send, drop and close.
+//
+// The server never takes the last descriptors of the process: while accepting a connection
+// would leave fewer than `kReservedDescriptors` free (for the windows, the display, the files
+// and programs the rest of the process opens), accepting waits and the connections wait in
+// the system's queue, each taken once descriptors are free again.
+//
+// What a client sends is read at `kReadPerSecond` at most, each connection on its own: a
+// client that sends without pause costs the program little, and the others are read as
+// before. Past its share the connection rests, unread, and the system holds the client back.
+//
+// Handlers run from the event loop; they may send, drop and close, run a nested event loop,
+// and end the server (the handler that does goes on with what it holds). While a connection's
+// `received` runs, that connection is not read again: its bytes come in order, one arrival
+// after the other, and it is not told closed meanwhile.
 class TcpServer {
  public:
   using Id = quint64;
@@ -38,8 +51,15 @@ class TcpServer {
     std::function<void(Id id, QByteArrayView bytes)> received;
     // The client closed the connection, or it failed: it is gone.
     std::function<void(Id id)> closed;
+    // Accepting waits for descriptors (see above); told once each time it begins, until
+    // descriptors are plentiful again.
+    std::function<void()> waitingForDescriptors;
   };
   static constexpr qint64 kMaxArrival = 64 * 1024;
+  // Descriptors left free for the rest of the process.
+  static constexpr int kReservedDescriptors = 32;
+  // Bytes read of one connection a second, at most; `kMaxArrival` at once.
+  static constexpr qint64 kReadPerSecond = 64 * 1024;
 
   enum class Sent {
     Sent,      // handed to the system, or waiting for the client to read

@@ -86,25 +86,32 @@ class Watcher {
  public:
   explicit Watcher(QString localPath) : path_(std::move(localPath)) {}
 
-  // Reads the workbook; false (keeping the last values) when it does not read.
+  // Reads the workbook; false (keeping the last values) when it does not read. The stamp is
+  // taken before the read, so a write that ends after it shows as a change; it is kept only
+  // for a good read, so a read that failed (a file caught half-written, a reader that could
+  // not start) is tried again at the next look.
   bool read() {
-    stamp_ = stampOf(path_);
+    const FileStamp before = stampOf(path_);
     std::optional<WorkbookCells> cells = readWorkbook(path_);
     if (!cells) return false;
+    stamp_ = before;
     cells_ = std::move(*cells);
     return true;
   }
 
-  // Reads the workbook again when the file changed, and delivers the cells whose text changed.
-  // True when it read. A workbook that did not read is not read again until it changes: the
-  // stamp is taken before each read, so a write that ends after it shows as a change, and each
-  // read starts a reader process.
+  // Reads the workbook again when the file changed since its last good read, and delivers the
+  // cells whose text changed. True when it tried. Failures in a row are told to the links
+  // once, at the kWorkbookFailuresTold-th; a good read after that tells them it reads again.
   bool poll() {
     const FileStamp now = stampOf(path_);
     if (!now.exists || now == stamp_) return false;
-    if (read())
+    if (read()) {
       subscribers.deliverChanges(
           [this](const CellOfSheet& c) { return cells_.text(c.sheet, c.cell); });
+      if (std::exchange(failures_, 0) >= kWorkbookFailuresTold) subscribers.tellTrouble(false);
+    } else if (++failures_ == kWorkbookFailuresTold) {
+      subscribers.tellTrouble(true);
+    }
     return true;
   }
 
@@ -114,8 +121,9 @@ class Watcher {
 
  private:
   QString path_;
-  FileStamp stamp_;
+  FileStamp stamp_;  // of the last good read
   WorkbookCells cells_;
+  int failures_ = 0;  // reads failed in a row
 };
 
 }  // namespace
@@ -351,7 +359,7 @@ int WorkbookDdeLink::lookIntervalMs() const { return watchers_->lookIntervalMs()
 
 std::optional<DdeLink::Opened> WorkbookDdeLink::open(const QString& topic, const QString& item,
                                                      const QString& installationFolder,
-                                                     Deliver deliver) {
+                                                     Deliver deliver, Trouble trouble) {
   const std::optional<DdeTopicName> name = splitDdeTopic(topic);
   if (!name || name->application.compare(u"Excel", Qt::CaseInsensitive) != 0) return std::nullopt;
   const std::optional<WorkbookTopic> book = parseWorkbookTopic(name->topic);
@@ -371,7 +379,8 @@ std::optional<DdeLink::Opened> WorkbookDdeLink::open(const QString& topic, const
   const std::optional<QString> value = watcher->cells().text(book->sheet, *cell);
   if (!value) return std::nullopt;
 
-  const auto id = watcher->subscribers.add({book->sheet, *cell}, *value, std::move(deliver));
+  const auto id = watcher->subscribers.add({book->sheet, *cell}, *value, std::move(deliver),
+                                          std::move(trouble));
   return Opened{
       std::make_unique<DdeConversation>([watcher, id] { watcher->subscribers.remove(id); }),
       *value};

@@ -86,6 +86,8 @@ inline constexpr int kWorkbookReadMs = 5000;
 // how often while one of them could not be watched.
 inline constexpr int kWorkbookLookMs = 5000;
 inline constexpr int kWorkbookUnwatchedLookMs = 250;
+// Failed reads of a changed workbook in a row that its links are told of.
+inline constexpr int kWorkbookFailuresTold = 2;
 
 // The workbook reader program: "vendolin-workbook-reader" in the program's own folder when it
 // is there, else the one the build made (so test programs find it without an install).
@@ -109,8 +111,10 @@ WorkbookCells workbookCellsOf(const WorkbookValues& values, const QLocale& local
 // of the file or its folder (a save that renames a new file into place), it checks the file's
 // modification time (with its size and identity), reads the workbook again when it changed
 // and delivers the cells whose text changed. A workbook that does not read (being written, or
-// gone) keeps its last values until a read succeeds. Every `lookMs` each workbook is checked
-// anyway, for changes the system does not tell (a network folder); every
+// gone, or its reader could not start) keeps its last values and is read again at the next
+// look until a read succeeds; when it fails at kWorkbookFailuresTold looks in a row its links
+// are told (`DdeLink::Trouble`), and told again once it reads. Every `lookMs` each workbook is
+// checked anyway, for changes the system does not tell (a network folder); every
 // `kWorkbookUnwatchedLookMs` at most while a file or folder could not be watched.
 class WorkbookDdeLink final : public DdeLink {
  public:
@@ -118,7 +122,8 @@ class WorkbookDdeLink final : public DdeLink {
   ~WorkbookDdeLink() override;
 
   std::optional<Opened> open(const QString& topic, const QString& item,
-                             const QString& installationFolder, Deliver deliver) override;
+                             const QString& installationFolder, Deliver deliver,
+                             Trouble trouble) override;
 
   // How many times a workbook has been read since the server started (for diagnostics).
   int workbookReads() const;

@@ -73,7 +73,11 @@ constexpr LinkedBox kLinkOrder[] = {
 
 }  // namespace
 
-Excel::Excel(Services& services, QWidget* parent) : QWidget(parent), services_(services) {
+Excel::Excel(Services& services, QWidget* parent)
+    : QWidget(parent),
+      services_(services),
+      unreadable_(services, QStringLiteral("cartella di lavoro"),
+                  [this](const QString& line) { List1->addItem(line); }) {
   setWindowTitle(QString::fromUtf8(kCaption));
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -185,8 +189,7 @@ void Excel::buildControls() {
 }
 
 void Excel::connectHandlers() {
-  connect(sckServer, &tsservers::SignalServer::listLine, List2,
-          [this](const QString& line) { List2->addItem(line); });
+  tsservers::showConnectionsList(*sckServer, List2);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command18, &QPushButton::clicked, this, [this] { Command18_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -194,9 +197,23 @@ void Excel::connectHandlers() {
   ui::useAsSavedBox(piattaforma->lineEdit());
   ui::useAsSavedBox(ritardo);
 
+  // Every link of the sheet hears of a save that cannot be read; it is told once.
+  const auto trouble = [this](bool failing) {
+    if (!failing) {
+      unreadable_.cleared();
+      return;
+    }
+    unreadable_.failed(
+        QStringLiteral("Attenzione: la cartella di lavoro %1 è cambiata ma non si riesce a "
+                       "leggerla: le nuove posizioni non vengono inviate ai client. Verrà letta "
+                       "di nuovo a ogni controllo.")
+            .arg(services_.paths.shownPath(QString::fromLatin1(kWorkbook))));
+  };
   for (int r = 0; r < kExcelRows; ++r) {
-    for (std::size_t k = 0; k < std::size(kLinkOrder); ++k)
+    for (std::size_t k = 0; k < std::size(kLinkOrder); ++k) {
       bindToText(*links_[r][k], (this->*kLinkOrder[k].boxes)[r]);
+      links_[r][k]->setTroubleReceiver(trouble);
+    }
     // A value from the sheet, or set by the program, goes at once; typing waits for its end,
     // so a half-typed position never reaches the clients.
     ui::onChangeOrTypingEnd(Text104[r], [this, r] { Text104_Change(r); });

@@ -13,6 +13,7 @@
 
 #include "drivers/orderinputs.h"
 #include "macros/macrolines.h"
+#include "platform/failurenotice.h"
 #include "sources/excelconfig.h"
 #include "sources/excelline.h"
 
@@ -31,7 +32,9 @@ namespace vendolin::sources {
 // goes as one Excel position line to every client of the window's signal server and into the
 // list "Segnali Inviati".
 //
-// A position that arrives from the sheet goes out at once. One typed into the box goes out
+// A position that arrives from the sheet goes out at once; a save that cannot be read is read
+// again at the next look, and one that keeps failing is told once (in "Segnali Inviati" and a
+// notice) until it reads. One typed into the box goes out
 // once, when the typing ends (Enter, or leaving the box), never a line per keystroke (the "-"
 // of "-1" would reach every client as FLAT). With "Conferma ordine" ticked each change is asked
 // first ("Eseguo l'ordine ?"): No sends nothing and plays nothing. A change that a newer change
@@ -150,6 +153,8 @@ class Excel : public QWidget {
   // Changes of each row handled so far: a change whose question was overtaken by a newer one
   // of its row sends nothing.
   std::array<quint64, kExcelRows> changes_{};
+  // The workbook changed but keeps failing to read: told once until it reads.
+  LastingFailure unreadable_;
 };
 
 }  // namespace vendolin::sources

@@ -286,8 +286,7 @@ void MetaStockSource::connectHandlers() {
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   if (Command9) connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
   if (!sckServer) return;
-  connect(sckServer, &tsservers::SignalServer::listLine, List2,
-          [this](const QString& line) { List2->addItem(line); });
+  tsservers::showConnectionsList(*sckServer, List2);
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });

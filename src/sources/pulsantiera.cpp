@@ -218,8 +218,7 @@ void Pulsantiera::connectHandlers() {
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  connect(sckServer, &tsservers::SignalServer::listLine, List1,
-          qOverload<const QString&>(&QListWidget::addItem));
+  tsservers::showConnectionsList(*sckServer, List1);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
   // The price column. Linked boxes take each value as it comes; a typed price, factor-scaled

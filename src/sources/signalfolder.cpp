@@ -59,20 +59,34 @@ SignalFolder::Opened SignalFolder::open(const QString& localPath) const {
   // Only a regular file of that name: a link could name any file the user can read (and send
   // its first line to every client), a pipe would hold the window for ever.
   RegularFileRead read = readRegularFileHead(localPath, kSignalFileBytes);
-  if (!read.head) return {std::nullopt, read.reason};
+  if (!read.head) return {std::nullopt, read.reason, read.missing};
   return {Stamp{std::move(read.head->bytes), read.head->size, read.head->modified}, {}};
 }
 
 QString SignalFolder::tellOnce(const QString& localPath, const QString& text) {
-  QString& told = told_[localPath];
-  if (told == text) return {};
-  told = text;
-  return text;
+  return told_.insert(localPath).second ? text : QString();
+}
+
+std::optional<QString> SignalFolder::remove(const QString& localPath) const {
+  std::optional<QString> why = remover_(localPath);
+  // Deleted by its writer meanwhile: gone all the same.
+  if (why && !QFileInfo(localPath).exists() && !QFileInfo(localPath).isSymLink()) why.reset();
+  return why;
+}
+
+void SignalFolder::forget(const QString& localPath) {
+  kept_.erase(localPath);
+  told_.erase(localPath);
 }
 
 SignalFolder::Reading SignalFolder::read(const SignalFile& file) {
   Reading reading;
   const Opened opened = open(file.localPath);
+  if (opened.missing) {
+    // Deleted by its writer since the listing: nothing to read, nothing to tell.
+    forget(file.localPath);
+    return reading;
+  }
   if (!opened.stamp) {
     reading.problem =
         tellOnce(file.localPath, signalFileUnreadableText(file.localPath, opened.reason));
@@ -86,27 +100,25 @@ SignalFolder::Reading SignalFolder::read(const SignalFile& file) {
 }
 
 QString SignalFolder::removeDispatched(const SignalFile& file, const Reading& reading) {
-  if (const std::optional<QString> why = remover_(file.localPath)) {
+  if (const std::optional<QString> why = remove(file.localPath)) {
     kept_[file.localPath] = reading.stamp;
     return tellOnce(file.localPath, signalFileNotDeletedText(file.localPath, *why));
   }
-  kept_.erase(file.localPath);
-  told_.erase(file.localPath);
+  forget(file.localPath);
   return {};
 }
 
 QStringList SignalFolder::discardAll() {
   QStringList problems;
   for (const SignalFile& file : present()) {
-    if (const std::optional<QString> why = remover_(file.localPath)) {
+    if (const std::optional<QString> why = remove(file.localPath)) {
       if (const Opened opened = open(file.localPath); opened.stamp)
         kept_[file.localPath] = *opened.stamp;
       const QString told =
           tellOnce(file.localPath, signalFileNotDiscardedText(file.localPath, *why));
       if (!told.isEmpty()) problems.append(told);
     } else {
-      kept_.erase(file.localPath);
-      told_.erase(file.localPath);
+      forget(file.localPath);
     }
   }
   return problems;
@@ -118,7 +130,7 @@ void SignalFolder::forgetGone(const QList<SignalFile>& present) {
                        [&](const SignalFile& f) { return f.localPath == path; });
   };
   std::erase_if(kept_, [&](const auto& entry) { return !isPresent(entry.first); });
-  std::erase_if(told_, [&](const auto& entry) { return !isPresent(entry.first); });
+  std::erase_if(told_, [&](const QString& path) { return !isPresent(path); });
 }
 
 void SignalFolder::watch(bool on) {

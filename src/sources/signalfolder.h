@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "sources/signalfiles.h"
 
@@ -33,8 +34,9 @@ struct SignalFile {
 // was read (its bytes, size and modification time) and not dispatched again while it stays
 // so; once it changes it is a new signal. The same holds for a file that "START" could not
 // discard. A file that cannot be read is not dispatched and is read again at the next tick.
-// Each of these problems is told once per file (in Italian, with the file's path and the
-// reason): again only when the problem changes, or after the file went away or was deleted.
+// A file its writer deletes meanwhile (gone when it is opened, or when it is deleted) has no
+// problem: it is gone. A file's first problem is told (in Italian, with the file's path and
+// the reason), and nothing more of that file until it is deleted or gone.
 //
 // While watched, the folder reports its changes (`changed`) as they happen, and so do the
 // signal files left in it (a file made empty and written afterwards), coalesced into one
@@ -104,9 +106,13 @@ class SignalFolder final : public QObject {
   struct Opened {
     std::optional<Stamp> stamp;  // none when the file could not be read
     QString reason;
+    bool missing = false;  // not read because it is gone
   };
   Opened open(const QString& localPath) const;
   QString tellOnce(const QString& localPath, const QString& text);
+  // Deletes a file; the reason when it stays (a file already gone is deleted).
+  std::optional<QString> remove(const QString& localPath) const;
+  void forget(const QString& localPath);
 
   QString folder_;
   Remover remover_;
@@ -115,8 +121,8 @@ class SignalFolder final : public QObject {
   bool watching_ = false;
   // Files dispatched (or found by "START") that could not be deleted, as they were then.
   std::map<QString, Stamp> kept_;
-  // The problem last told of each file.
-  std::map<QString, QString> told_;
+  // The files whose problem was told, until they are deleted or gone.
+  std::set<QString> told_;
 };
 
 // What the user is told about a signal file (its local path) that cannot be read, that was

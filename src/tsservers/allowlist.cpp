@@ -1,7 +1,5 @@
 #include "tsservers/allowlist.h"
 
-#include <QRegularExpression>
-
 #include <array>
 #include <optional>
 
@@ -175,19 +173,33 @@ AllowList parseAllowList(QStringView text) {
     list.networks = ownNetworks();
     return list;
   }
-  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-  const QStringList entries = text.toString().split(separators, Qt::SkipEmptyParts);
-  // Separators alone are no list: not understood, so nobody rather than the default.
-  if (entries.isEmpty()) list.rejected.append(text.trimmed().toString());
-  for (const QString& entry : entries) {
-    if (entry == u'*') {
+  // Commas, semicolons and the ASCII blanks (tab, line feed, vertical tab, form feed, carriage
+  // return, space).
+  const auto separator = [](QChar c) {
+    return c == u',' || c == u';' || c == u' ' || (c >= u'\t' && c <= u'\r');
+  };
+  qsizetype entries = 0;
+  for (qsizetype at = 0; at < text.size();) {
+    if (separator(text[at])) {
+      ++at;
+      continue;
+    }
+    qsizetype end = at;
+    while (end < text.size() && !separator(text[end])) ++end;
+    const QStringView entry = text.sliced(at, end - at);
+    at = end;
+    if (++entries > kMaxAllowListEntries) {
+      ++list.unread;
+    } else if (entry == u"*") {
       list.anyone = true;
     } else if (const auto network = networkOf(entry)) {
       list.networks.append(*network);
     } else {
-      list.rejected.append(entry);
+      list.rejected.append(entry.toString());
     }
   }
+  // Separators alone are no list: not understood, so nobody rather than the default.
+  if (entries == 0) list.rejected.append(text.trimmed().toString());
   return list;
 }
 

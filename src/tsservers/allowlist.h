@@ -19,7 +19,10 @@ namespace vendolin::tsservers {
 // setting allows the loopback, the private networks (10/8, 172.16/12, 192.168/16, fc00::/7) and
 // the link-local ones (169.254/16, fe80::/10): the computers of the user's own network. A
 // setting that is not empty never falls back to that: an entry that is not understood allows
-// nobody, and the other entries still hold.
+// nobody, and the other entries still hold. Only the first kMaxAllowListEntries entries are
+// read (each peer is checked against them); those past them allow nobody.
+inline constexpr qsizetype kMaxAllowListEntries = 1000;
+
 struct AllowList {
   bool anyone = false;
   // Network address (bits past the prefix cleared) and prefix length of every entry (an
@@ -27,6 +30,8 @@ struct AllowList {
   QList<std::pair<QHostAddress, int>> networks;
   // Entries that are no address, network or "*", as written; they allow nothing.
   QStringList rejected;
+  // Entries past the first kMaxAllowListEntries, not read.
+  qsizetype unread = 0;
 
   bool allows(const QHostAddress& peer) const;
 };

@@ -76,14 +76,33 @@ QString badPortText(const QString& setting, const QString& settingsFile) {
       .arg(setting.trimmed(), QString::fromLatin1(setting::kServerPort), settingsFile);
 }
 
-QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed) {
+QString rejectedEntriesText(const QStringList& entries, qsizetype unread, bool nobodyAllowed) {
   QStringList quoted;
-  for (const QString& e : entries) quoted.append(u'"' + e + u'"');
-  QString text = QStringLiteral(
-                     "Server dei segnali: voci non valide nell'impostazione %1, "
-                     "che non ammettono nessuno: %2.")
-                     .arg(QString::fromLatin1(setting::kServerAllowedClients),
-                          quoted.join(QStringLiteral(", ")));
+  for (const QString& e : entries.first(std::min<qsizetype>(entries.size(), kShownRejectedEntries)))
+    quoted.append(u'"' +
+                  (e.size() > kShownEntryCharacters
+                       ? e.first(kShownEntryCharacters) + QStringLiteral("...")
+                       : e) +
+                  u'"');
+  const QString setting = QString::fromLatin1(setting::kServerAllowedClients);
+  QString text;
+  if (!entries.isEmpty()) {
+    text = QStringLiteral(
+               "Server dei segnali: voci non valide nell'impostazione %1, "
+               "che non ammettono nessuno: %2")
+               .arg(setting, quoted.join(QStringLiteral(", ")));
+    if (entries.size() > kShownRejectedEntries)
+      text += QStringLiteral(" e altre %1").arg(entries.size() - kShownRejectedEntries);
+    text += u'.';
+  }
+  if (unread > 0) {
+    if (!text.isEmpty()) text += u' ';
+    text += QStringLiteral(
+                "Server dei segnali: l'impostazione %1 ha troppe voci; le ultime %2 non sono "
+                "state lette e non ammettono nessuno.")
+                .arg(setting)
+                .arg(unread);
+  }
   if (nobodyAllowed) text += QStringLiteral(" Nessun client potrà connettersi.");
   return text;
 }
@@ -114,6 +133,65 @@ QString clientTextHeldBackLine(double perSecond) {
 QString refusedLine(const QString& address) {
   return QStringLiteral("Connessione rifiutata: %1 non è tra i client ammessi (%2)")
       .arg(address, QString::fromLatin1(setting::kServerAllowedClients));
+}
+
+QString refusedAgainLine(const QString& address, qint64 count) {
+  return QStringLiteral(
+             "Connessione rifiutata: %1 non è tra i client ammessi (%2), altre %3 volte "
+             "nell'ultimo minuto")
+      .arg(address, QString::fromLatin1(setting::kServerAllowedClients))
+      .arg(count);
+}
+
+QString refusedOthersLine(qint64 count) {
+  return QStringLiteral(
+             "Connessioni rifiutate: %1 nell'ultimo minuto da altri indirizzi che non sono tra i "
+             "client ammessi (%2)")
+      .arg(count)
+      .arg(QString::fromLatin1(setting::kServerAllowedClients));
+}
+
+QString waitingForDescriptorsLine(int reserved) {
+  return QStringLiteral(
+             "Nuovi client in attesa: al programma restano meno di %1 descrittori di file "
+             "liberi (il limite di file aperti del sistema); verranno accettati appena se ne "
+             "liberano.")
+      .arg(reserved);
+}
+
+std::optional<QString> RefusedPeers::refused(const QString& address, qint64 nowMs) {
+  if (const auto it = byAddress_.find(address); it != byAddress_.end()) {
+    ++it->second.count;
+    return std::nullopt;
+  }
+  if (byAddress_.size() < kNamedRefusedPeers) {
+    byAddress_.emplace(address, Count{nowMs, 0});
+    return refusedLine(address);
+  }
+  if (others_.count == 0) others_.since = nowMs;
+  ++others_.count;
+  return std::nullopt;
+}
+
+QStringList RefusedPeers::due(qint64 nowMs) {
+  QStringList lines;
+  for (auto it = byAddress_.begin(); it != byAddress_.end();) {
+    Count& c = it->second;
+    if (nowMs - c.since < kMinuteMs) {
+      ++it;
+    } else if (c.count == 0) {
+      it = byAddress_.erase(it);
+    } else {
+      lines.append(refusedAgainLine(it->first, c.count));
+      c = Count{nowMs, 0};
+      ++it;
+    }
+  }
+  if (others_.count > 0 && nowMs - others_.since >= kMinuteMs) {
+    lines.append(refusedOthersLine(others_.count));
+    others_ = Count{};
+  }
+  return lines;
 }
 
 QString numbersExhaustedLine(const QString& address) {

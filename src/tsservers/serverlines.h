@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 namespace vendolin::tsservers {
@@ -47,9 +48,13 @@ QString listenFailureText(quint16 port, const QString& reason, const QString& se
 // The same when the setting is no port number.
 QString badPortText(const QString& setting, const QString& settingsFile);
 
-// The line listed once when entries of the allow-list setting are no address or network.
-// `nobodyAllowed` when no entry is left, so no client can connect.
-QString rejectedEntriesText(const QStringList& entries, bool nobodyAllowed);
+// The line listed once when entries of the allow-list setting are no address or network, or
+// were not read (`unread`, past the entries read). `nobodyAllowed` when no entry is left, so no
+// client can connect. Bounded whatever the setting holds: the first kShownRejectedEntries
+// entries, each cut to kShownEntryCharacters, and how many more.
+inline constexpr int kShownRejectedEntries = 10;
+inline constexpr qsizetype kShownEntryCharacters = 60;
+QString rejectedEntriesText(const QStringList& entries, qsizetype unread, bool nobodyAllowed);
 
 // The line listed when the allow-list setting is empty but settings.ini may set it in a form
 // that was not read (a mistyped name, a file that does not read): no client is accepted, since
@@ -67,7 +72,40 @@ QString clientTextHeldBackLine(double perSecond);
 
 // Lines of the connections list for clients the server does not keep.
 QString refusedLine(const QString& address);
+// A peer refused `count` times more in the minute since its last line.
+QString refusedAgainLine(const QString& address, qint64 count);
+// Peers beyond those named, refused `count` times in the last minute.
+QString refusedOthersLine(qint64 count);
 QString numbersExhaustedLine(const QString& address);
 QString unsentDataDroppedLine(quint32 number);
+// Listed once when new clients begin to wait because fewer than `reserved` descriptors are
+// free.
+QString waitingForDescriptorsLine(int reserved);
+
+// The refused peers' lines of the connections list, so that peers knocking without pause cost
+// a line a minute each: a peer's first refusal is listed at once, the ones that follow within
+// the minute are counted, and when the minute is over (`due`) the count is listed and a new
+// minute begins; a minute without refusals forgets the peer. At most kNamedRefusedPeers peers
+// are counted by name at a time, any other together. Times are a monotonic clock's, in ms.
+class RefusedPeers {
+ public:
+  static constexpr qint64 kMinuteMs = 60 * 1000;
+  static constexpr std::size_t kNamedRefusedPeers = 1000;
+
+  // A peer refused now: the line to list at once, if any.
+  std::optional<QString> refused(const QString& address, qint64 nowMs);
+  // The counts whose minute is over.
+  QStringList due(qint64 nowMs);
+  // Whether anything is counted (`due` will have work).
+  bool counting() const { return !byAddress_.empty() || others_.count > 0; }
+
+ private:
+  struct Count {
+    qint64 since = 0;  // the start of its minute
+    qint64 count = 0;  // refusals not listed yet
+  };
+  std::map<QString, Count> byAddress_;
+  Count others_;
+};
 
 }  // namespace vendolin::tsservers

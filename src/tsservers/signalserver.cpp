@@ -1,5 +1,7 @@
 #include "tsservers/signalserver.h"
 
+#include <QListWidget>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -9,7 +11,6 @@
 #include "common/textrecord.h"
 #include "common/timetext.h"
 #include "platform/services.h"
-#include "tsservers/serverlines.h"
 
 namespace vendolin::tsservers {
 
@@ -24,6 +25,8 @@ constexpr int kListenBacklog = 1024;
 // laying out its list, and the next message would wait for it.
 constexpr double kListedAtOnce = 10;
 constexpr double kListedPerSecond = 2;
+// How often the counts of refused peers are looked at while there are any.
+constexpr int kRefusalsLookMs = 1000;
 }  // namespace
 
 SignalServer::SignalServer(Services& services, const SignalServerProfile& profile, QObject* parent)
@@ -34,7 +37,12 @@ SignalServer::SignalServer(Services& services, const SignalServerProfile& profil
   // Elsewhere what clients send is read and dropped by the server itself.
   if (profile_.listsClientText)
     handlers.received = [this](TcpServer::Id, QByteArrayView bytes) { listArrival(bytes); };
+  handlers.waitingForDescriptors = [this] {
+    emit listLine(waitingForDescriptorsLine(TcpServer::kReservedDescriptors));
+  };
   server_ = std::make_unique<TcpServer>(std::move(handlers), kMaxUnsent);
+  refusalsTimer_.setInterval(kRefusalsLookMs);
+  connect(&refusalsTimer_, &QTimer::timeout, this, &SignalServer::listRefusalsDue);
 }
 
 SignalServer::~SignalServer() = default;
@@ -60,8 +68,8 @@ bool SignalServer::listen() {
     emit listLine(unreadAllowListText(settingsFile));
   } else {
     allowed_ = parseAllowList(allowSetting);
-    if (!allowed_.rejected.isEmpty())
-      emit listLine(rejectedEntriesText(allowed_.rejected,
+    if (!allowed_.rejected.isEmpty() || allowed_.unread > 0)
+      emit listLine(rejectedEntriesText(allowed_.rejected, allowed_.unread,
                                         !allowed_.anyone && allowed_.networks.isEmpty()));
   }
 
@@ -90,14 +98,24 @@ std::vector<quint32> SignalServer::clients() const {
 
 std::optional<TcpServer::Id> SignalServer::accept(const QHostAddress& peer) {
   const QString address = plainAddress(peer).toString();
-  const bool refused = !allowed_.allows(peer);
-  if (refused || intMax_ == std::numeric_limits<quint32>::max()) {
-    // Closed at once by the server; nothing of it is kept.
-    emit listLine(refused ? refusedLine(address) : numbersExhaustedLine(address));
+  if (!allowed_.allows(peer)) {
+    // Closed at once by the server; nothing of it is kept but its count.
+    const std::optional<QString> line = refusedPeers_.refused(address, services_.clock->monotonicMs());
+    if (!refusalsTimer_.isActive()) refusalsTimer_.start();
+    if (line) emit listLine(*line);
+    return std::nullopt;
+  }
+  if (intMax_ == std::numeric_limits<quint32>::max()) {
+    emit listLine(numbersExhaustedLine(address));
     return std::nullopt;
   }
   acceptedAddress_ = address;
   return ++intMax_;
+}
+
+void SignalServer::listRefusalsDue() {
+  for (const QString& line : refusedPeers_.due(services_.clock->monotonicMs())) emit listLine(line);
+  if (!refusedPeers_.counting()) refusalsTimer_.stop();
 }
 
 void SignalServer::greet(quint32 number) {
@@ -177,5 +195,14 @@ void SignalServer::disconnettiUtente(const QString& utente) {
 }
 
 QString SignalServer::timeNow() const { return timeText(services_.clock->now().time()); }
+
+void showConnectionsList(SignalServer& server, QListWidget* list) {
+  // Lines of one height need not each be measured when one is added.
+  list->setUniformItemSizes(true);
+  QObject::connect(&server, &SignalServer::listLine, list, [list](const QString& line) {
+    list->addItem(line);
+    while (list->count() > kConnectionsListLines) delete list->takeItem(0);
+  });
+}
 
 }  // namespace vendolin::tsservers

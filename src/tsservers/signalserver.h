@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,9 @@
 
 #include "platform/tcpserver.h"
 #include "tsservers/allowlist.h"
+#include "tsservers/serverlines.h"
+
+class QListWidget;
 
 namespace vendolin {
 
@@ -62,7 +66,8 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
 //
 // It listens on every address at the port of the setting `server/listening_port` and accepts
 // the peers that `server/allowed_clients` allows; a peer it refuses is closed at once, gets no
-// number and is listed with its address. Each accepted client gets the next number (1, 2, ...;
+// number and is listed with its address, at most once a minute for each address with how many
+// times it came meanwhile (`RefusedPeers`). Each accepted client gets the next number (1, 2, ...;
 // `intMax` is the highest given, numbers are never reused), is listed, receives "Connessione
 // OK" and, where the profile says so, is logged. A client that leaves is forgotten and its
 // socket freed at once; its number stays unused. The connections live in a `TcpServer`
@@ -72,7 +77,8 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
 // A message goes to every client as the text's Windows-1252 bytes, one write per client in
 // ascending numbers, nothing added: no delimiter, no length, no line end. Each write is handed
 // to the system at once (small writes are not held back either), so a message leaves before
-// the caller goes on. A client that lets more than 1 MiB of messages pile up unsent is
+// the caller goes on. Near the process's limit of open files new clients wait, unanswered,
+// until descriptors are free (the list says so once; platform/tcpserver.h). A client that lets more than 1 MiB of messages pile up unsent is
 // dropped and listed, so no peer can make the program's memory grow.
 //
 // Text from clients is listed where the profile says so and read and dropped elsewhere. What
@@ -80,8 +86,9 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
 // from its messages: the printable characters of at most the first 200 characters of an
 // arrival, and at most ten lines at once and two a second after that, for all clients
 // together; text beyond that rate is read and dropped, and the list says so once each time it
-// begins. Every line for the window's connections list ("Utenti Connessi") comes through
-// `listLine`, so the window only shows it.
+// begins. A client's text is read at a bounded rate too (platform/tcpserver.h). Every line for
+// the window's connections list ("Utenti Connessi") comes through `listLine`, so the window
+// only shows it (`showConnectionsList`).
 //
 // A window connects `listLine` to its connections list, calls `listen` in its load, sends its
 // messages with `sendToAll` (or `sendToEach` where each client's text is built anew, as the
@@ -135,6 +142,7 @@ class SignalServer final : public QObject {
 
  private:
   std::optional<TcpServer::Id> accept(const QHostAddress& peer);
+  void listRefusalsDue();
   void greet(quint32 number);
   void listArrival(QByteArrayView bytes);
   // Whether a line of client text may be listed now (the rate above).
@@ -153,7 +161,17 @@ class SignalServer final : public QObject {
   double listingTurns_ = 0;     // lines of client text that may be listed now
   qint64 listingTurnsAt_ = -1;  // when they were counted (the monotonic clock); -1: never
   bool listingHeldBack_ = false;
+  RefusedPeers refusedPeers_;
+  QTimer refusalsTimer_;  // lists the counts of refused peers as their minutes end
 };
+
+// The most lines a window's connections list keeps: the newest (the accepted-clients log keeps
+// every client).
+inline constexpr int kConnectionsListLines = 1000;
+
+// Shows the server's lines in a window's connections list, the newest kConnectionsListLines
+// kept and every line one line high, so an added line costs the same whatever the list holds.
+void showConnectionsList(SignalServer& server, QListWidget* list);
 
 }  // namespace tsservers
 }  // namespace vendolin

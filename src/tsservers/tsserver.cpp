@@ -180,8 +180,7 @@ void TSServer::buildHidden() {
 }
 
 void TSServer::connectHandlers() {
-  connect(sckServer, &SignalServer::listLine, List2,
-          [this](const QString& line) { List2->addItem(line); });
+  showConnectionsList(*sckServer, List2);
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });

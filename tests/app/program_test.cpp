@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "tsservers/alertstable.h"
@@ -21,6 +24,7 @@
 #include "receivers/tsclientconfig.h"
 #include "common/settings.h"
 #include "platform/desktop.h"
+#include "tsservers/tsserver.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
@@ -347,7 +351,6 @@ class SignalServerRun {
     if (!server_) return false;
     if (!QDir().mkpath(home_.path() + QStringLiteral("/tmp"))) return false;
     table = std::make_unique<test::AlertsTable>(elsewhere_.file(QStringLiteral("alerts11.mdb")));
-    quint16 port = 0;
     {
       QTcpServer probe;
       if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
@@ -366,6 +369,14 @@ class SignalServerRun {
     if (prepare) prepare(port);
     program_.setProcessEnvironment(displayEnvironment(*server_, home_));
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (openFiles > 0) {
+      // As `prlimit --nofile=N:N` would: the program cannot raise it.
+      const rlim_t limit = openFiles;
+      program_.setChildProcessModifier([limit] {
+        const rlimit both{limit, limit};
+        ::setrlimit(RLIMIT_NOFILE, &both);
+      });
+    }
     QStringList arguments = {QStringLiteral("--root"), root.path()};
     for (const QString& w : windows) arguments << QStringLiteral("--window") << w;
     program_.start(QStringLiteral(VENDOLIN_PROGRAM), arguments);
@@ -392,9 +403,12 @@ class SignalServerRun {
 
   QString database() const { return table->path(); }
   const test::XServer& display() const { return *server_; }
+  bool running() const { return program_.state() == QProcess::Running; }
   test::TempDir root;
   std::unique_ptr<test::AlertsTable> table;
   QByteArray received;
+  quint16 port = 0;  // the server's, once started
+  rlim_t openFiles = 0;  // the program's limit of open files; 0 leaves the system's
 
  private:
   std::unique_ptr<test::XServer> server_;
@@ -422,6 +436,64 @@ TEST(WindowOptionTest, TheSignalServerSendsItsRowsChangesToItsClients) {
       << run.received.toStdString();
   EXPECT_TRUE(run.received.startsWith("Connessione OK01 A ")) << run.received.toStdString();
   EXPECT_TRUE(run.received.endsWith(positionTail("4500", "1 LONG"))) << run.received.toStdString();
+  EXPECT_TRUE(run.end());
+}
+
+// With few descriptors (64 open files, as `prlimit --nofile=64:64` gives) and 200 clients at
+// once, the signal server neither ends nor hangs: it keeps descriptors for its window and its
+// work, greets the clients it has room for, takes the others as room frees up, and a change
+// reaches the clients it holds.
+TEST(WindowOptionTest, TheSignalServerOutlivesMoreClientsThanItHasDescriptorsFor) {
+  SignalServerRun run;
+  run.openFiles = 64;
+  QString why;
+  ASSERT_TRUE(run.start("\"04\",\"ES\",\"Trend\",\"\",\"1\",\"24.00\",\"01\"\r\n", &why))
+      << why.toStdString() << run.received.toStdString();
+  struct Client {
+    QTcpSocket socket;
+    QByteArray received;
+  };
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 200; ++i) {
+    auto c = std::make_unique<Client>();
+    Client* raw = c.get();
+    QObject::connect(&raw->socket, &QTcpSocket::readyRead,
+                     [raw] { raw->received += raw->socket.readAll(); });
+    raw->socket.connectToHost(QHostAddress(QHostAddress::LocalHost), run.port);
+    clients.push_back(std::move(c));
+  }
+  const auto greeted = [&] {
+    std::vector<Client*> out;
+    for (const auto& c : clients)
+      if (c->received.startsWith("Connessione OK")) out.push_back(c.get());
+    return out;
+  };
+  QTest::qWait(3000);
+  const std::vector<Client*> first = greeted();
+  EXPECT_FALSE(first.empty());
+  EXPECT_LT(first.size(), clients.size());
+  XlibDesktop desktop(run.display().display());
+  const QString title = QString::fromLatin1(tsservers::TSServer::kCaption);
+  EXPECT_NE(desktop.findWindow(title), kNoWindow);
+  ASSERT_TRUE(run.running());
+
+  // Those greeted leave; others take their place.
+  for (Client* c : first) c->socket.abort();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return greeted().size() > first.size(); }, 30000));
+  std::vector<Client*> now;
+  for (Client* c : greeted())
+    if (c->socket.state() == QAbstractSocket::ConnectedState) now.push_back(c);
+  ASSERT_FALSE(now.empty());
+
+  run.table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  const QByteArray line = positionTail("4500", "1 LONG");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run.received.endsWith(line); }, 30000))
+      << run.received.toStdString();
+  for (Client* c : now) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c->received.endsWith(line); }, 10000))
+        << c->received.toStdString();
+  }
+  EXPECT_NE(desktop.findWindow(title), kNoWindow);
   EXPECT_TRUE(run.end());
 }
 

@@ -65,6 +65,8 @@ TEST(RegularFileTest, LinksPipesFoldersAndDevicesAreNotRead) {
     EXPECT_FALSE(read.reason.isEmpty()) << c.path.toStdString();
     EXPECT_TRUE(read.reason.contains(QString::fromUtf8(c.reason)))
         << c.path.toStdString() << ": " << read.reason.toStdString();
+    // Only a file that is not there is missing (a link to one that is not is a link).
+    EXPECT_EQ(read.missing, c.path.endsWith(u"missing")) << c.path.toStdString();
   }
 }
 

@@ -147,9 +147,9 @@ TEST(ShellTest, AStartedProgramInheritsOnlyStandardInputOutputAndError) {
   ASSERT_TRUE(
       transfer.download(web->address() + QStringLiteral("/C_01.txt"), dir.file("C_01.txt")).ok);
   // A signal server's listening socket and a client's connection to it.
-  TcpServer server({[](const QHostAddress&) { return std::optional<TcpServer::Id>(1); }, {}, {},
-                    {}},
-                   1 << 20);
+  TcpServer::Handlers handlers;
+  handlers.accepted = [](const QHostAddress&) { return std::optional<TcpServer::Id>(1); };
+  TcpServer server(handlers, 1 << 20);
   ASSERT_TRUE(server.listen(0, 8));
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, server.port());

@@ -2,11 +2,12 @@
 #include "platform/tcpserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -19,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/openfiles.h"
+#include "support/nodescriptors.h"
 #include "support/serverclient.h"
 
 namespace vendolin {
@@ -51,6 +54,7 @@ struct Scene {
       closed.push_back(id);
       if (onClosed) onClosed(id);
     };
+    h.waitingForDescriptors = [this] { ++waits; };
     server = std::make_unique<TcpServer>(std::move(h), maxUnsent);
     EXPECT_TRUE(server->listen(0, 64));
   }
@@ -62,7 +66,27 @@ struct Scene {
   std::vector<std::pair<Id, QByteArray>> arrivals;
   std::vector<Id> closed;
   std::function<void(Id)> onClosed;
+  int waits = 0;  // times accepting began to wait for descriptors
 };
+
+// A client's socket, connected to the server's port without waiting (and without a descriptor
+// more when it was made beforehand).
+int connectTo(int fd, quint16 port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+int clientSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+
+// What a client has received so far, without waiting.
+QByteArray receivedBy(int fd) {
+  char buffer[64];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
 
 // Connections get their numbers, a refused one is closed at once, every open one gets what is
 // sent to it, and one that goes is told and leaves nothing open.
@@ -195,40 +219,16 @@ double processorMs() {
   return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
-// The sanitizers' type checks each need a pipe of their own: with every descriptor in use they
-// report every object they look at. The sanitized build leaves the test below out.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Out of descriptors, a connection waiting to be accepted does not keep the server busy:
 // accepting rests, and the connection is taken once descriptors are free again.
 TEST(TcpServerTest, OutOfDescriptorsAcceptingRestsAndThenGoesOn) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  if (test::kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Scene s;
   // The client's socket first: connecting it later needs no descriptor.
-  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int client = clientSocket();
   ASSERT_GE(client, 0);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fillers;
-  for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
-       fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
-    fillers.push_back(fd);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(s.server->port());
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int connected = ::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  test::DescriptorsUsedUp usedUp;
+  const int connected = connectTo(client, s.server->port());
   EXPECT_TRUE(connected == 0 || errno == EINPROGRESS);
 
   const double before = processorMs();
@@ -237,14 +237,187 @@ TEST(TcpServerTest, OutOfDescriptorsAcceptingRestsAndThenGoesOn) {
   EXPECT_EQ(s.offered, Id(0));
   EXPECT_LT(used, 300) << "the event loop spun on the waiting connection";
 
-  for (const int fd : fillers) ::close(fd);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  usedUp.release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return s.offered == Id(1); }, kWaitMs));
   char greeting[2] = {};
   EXPECT_TRUE(QTest::qWaitFor([&] { return ::recv(client, greeting, 2, MSG_DONTWAIT) == 2; },
                               kWaitMs));
   EXPECT_EQ(QByteArray(greeting, 2), "hi");
   ::close(client);
+}
+
+// Near the limit of open files, the server accepts only while the reserve stays free: the
+// other clients wait, connected and unanswered, and are taken one by one as descriptors free
+// up; the wait is told once.
+TEST(TcpServerTest, AcceptingLeavesTheReservedDescriptorsFree) {
+  Scene s;
+  std::vector<int> clients;
+  for (int i = 0; i < 6; ++i) clients.push_back(clientSocket());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Room for three connections beside the reserve.
+  rlimit low = saved;
+  low.rlim_cur = rlim_t(openDescriptors() + TcpServer::kReservedDescriptors + 3);
+  ASSERT_LE(low.rlim_cur, saved.rlim_cur);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (const int fd : clients) {
+    const int connected = connectTo(fd, s.server->port());
+    EXPECT_TRUE(connected == 0 || errno == EINPROGRESS);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s.offered == Id(3); }, kWaitMs));
+  QTest::qWait(600);  // accepting tries again meanwhile
+  EXPECT_EQ(s.offered, Id(3));
+  EXPECT_EQ(s.waits, 1);
+  EXPECT_GE(qint64(low.rlim_cur) - openDescriptors(), TcpServer::kReservedDescriptors);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    if (i < 3) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return receivedBy(clients[i]) == "hi"; }, kWaitMs));
+    } else {
+      char byte = 0;
+      EXPECT_EQ(::recv(clients[i], &byte, 1, MSG_DONTWAIT), -1);  // open, and nothing yet
+      EXPECT_EQ(errno, EAGAIN);
+    }
+  }
+
+  s.server->drop(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return receivedBy(clients[3]) == "hi"; }, kWaitMs));
+  EXPECT_EQ(s.offered, Id(4));
+  EXPECT_EQ(s.waits, 1);
+
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (const int i : {4, 5}) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receivedBy(clients[i]) == "hi"; }, kWaitMs)) << i;
+  }
+  EXPECT_EQ(s.server->ids(), (std::vector<Id>{2, 3, 4, 5, 6}));
+  for (const int fd : clients) ::close(fd);
+}
+
+// A client that sends without pause is read at kReadPerSecond at most, whether its bytes are
+// handed on or dropped, and the system holds it back meanwhile; another client's text comes
+// at once all the same.
+TEST(TcpServerTest, AClientSendingWithoutPauseIsReadAtABoundedRate) {
+  for (const bool receives : {true, false}) {
+    SCOPED_TRACE(receives ? "handed on" : "dropped");
+    Scene s(receives);
+    const int flooder = clientSocket();
+    connectTo(flooder, s.server->port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBy(flooder) == "hi"; }, kWaitMs));
+    Client other(s.server->port());
+    ASSERT_TRUE(other.waitForBytes(2));
+
+    const QByteArray junk(64 * 1024, 'j');
+    qint64 sent = 0;
+    QElapsedTimer t;
+    t.start();
+    QElapsedTimer otherWait;
+    bool otherAsked = false;
+    bool otherHeard = false;
+    while (t.elapsed() < 1500) {
+      const ssize_t n = ::send(flooder, junk.constData(), std::size_t(junk.size()), MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += n;
+      } else {
+        QTest::qWait(5);
+      }
+      if (receives && !otherAsked && t.elapsed() > 700) {
+        other.send("ping");
+        otherWait.start();
+        otherAsked = true;
+      }
+      if (otherAsked && !otherHeard &&
+          std::any_of(s.arrivals.begin(), s.arrivals.end(),
+                      [](const auto& a) { return a.first == 2 && a.second == "ping"; })) {
+        otherHeard = true;
+        EXPECT_LT(otherWait.elapsed(), 300) << "the other client waited";
+      }
+    }
+    const qint64 seconds = 2;  // the run's length, rounded up
+    const qint64 readAtMost = TcpServer::kMaxArrival + seconds * TcpServer::kReadPerSecond;
+    if (receives) {
+      EXPECT_TRUE(otherHeard);
+      qint64 read = 0;
+      for (const auto& [id, bytes] : s.arrivals)
+        if (id == 1) read += bytes.size();
+      EXPECT_GT(read, 0);
+      EXPECT_LE(read, readAtMost);
+    }
+    // What the system holds for the client (some megabytes on the loopback) and no more.
+    EXPECT_LT(sent, readAtMost + 32 * 1024 * 1024);
+    EXPECT_EQ(s.server->size(), 2u);
+    ::close(flooder);
+  }
+}
+
+// A handler that runs a nested event loop is not called again for its connection meanwhile:
+// what the client sends next, and its leaving, are told in order once it is done.
+TEST(TcpServerTest, AConnectionIsNotReadWhileItsHandlerRuns) {
+  QStringList told;
+  std::unique_ptr<Client> client;
+  TcpServer::Handlers h;
+  h.accepted = [](const QHostAddress&) -> std::optional<Id> { return 1; };
+  h.received = [&](Id, QByteArrayView bytes) {
+    const QString text = QString::fromLatin1(bytes.toByteArray());
+    told << QStringLiteral("begin ") + text;
+    if (text == u"one") {
+      QTimer::singleShot(50, [&] {
+        client->send("two");
+        client->leave();
+      });
+      QTest::qWait(500);
+    }
+    told << QStringLiteral("end ") + text;
+  };
+  h.closed = [&](Id) { told << QStringLiteral("closed"); };
+  TcpServer server(std::move(h), 1024);
+  ASSERT_TRUE(server.listen(0, 8));
+  client = std::make_unique<Client>(server.port());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.size() == 1; }, kWaitMs));
+  client->send("one");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return told.contains(QStringLiteral("closed")); }, kWaitMs))
+      << told.join(u", ").toStdString();
+  EXPECT_EQ(told, QStringList({"begin one", "end one", "begin two", "end two", "closed"}));
+}
+
+// A handler may end the server and go on with what it captured (the sanitized build tells a
+// read of freed memory).
+TEST(TcpServerTest, AHandlerThatEndsTheServerGoesOnWithWhatItCaptured) {
+  enum class Ends { Accepted, Opened, Received, Closed };
+  for (const Ends ends : {Ends::Accepted, Ends::Opened, Ends::Received, Ends::Closed}) {
+    SCOPED_TRACE(int(ends));
+    std::unique_ptr<TcpServer> server;
+    QByteArray heard;
+    const QByteArray note(1000, 'n');
+    const auto end = [&server, &heard, note] {
+      server.reset();
+      heard = note;  // what the handler holds, after the server is gone
+    };
+    TcpServer::Handlers h;
+    h.accepted = [end, ends](const QHostAddress&) -> std::optional<Id> {
+      if (ends == Ends::Accepted) end();
+      return 1;
+    };
+    h.opened = [end, ends](Id) {
+      if (ends == Ends::Opened) end();
+    };
+    h.received = [end, ends](Id, QByteArrayView) {
+      if (ends == Ends::Received) end();
+    };
+    h.closed = [end, ends](Id) {
+      if (ends == Ends::Closed) end();
+    };
+    server = std::make_unique<TcpServer>(std::move(h), 1024);
+    ASSERT_TRUE(server->listen(0, 8));
+    Client client(server->port());
+    if (ends == Ends::Received || ends == Ends::Closed) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return server->size() == 1; }, kWaitMs));
+      if (ends == Ends::Received) client.send("x");
+      if (ends == Ends::Closed) client.leave();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server; }, kWaitMs));
+    EXPECT_EQ(heard, note);
+    EXPECT_TRUE(client.waitUntilClosed());
+  }
 }
 
 }  // namespace

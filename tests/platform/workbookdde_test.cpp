@@ -21,6 +21,7 @@
 
 #include "common/drivepaths.h"
 #include "platform/services.h"
+#include "support/nodescriptors.h"
 #include "support/tempdir.h"
 #include "support/workbooks.h"
 
@@ -47,6 +48,7 @@ struct LinkedBox {
       ++deliveries;
       box.setText(value);
     });
+    link.setTroubleReceiver([this](bool failing) { troubles.append(failing); });
   }
   // Links as the windows do: mode none, topic, item, automatic.
   bool linkTo(const QString& topic, const QString& item) {
@@ -60,6 +62,7 @@ struct LinkedBox {
   DdeTextLink link;
   QSignalSpy changes;
   int deliveries = 0;
+  QList<bool> troubles;  // what the link was told of its workbook's reads
 };
 
 const QString kFeed = QStringLiteral("Excel|[AAA_SR.xls]feed");
@@ -396,13 +399,13 @@ TEST_F(WorkbookDdeTest, HalfWrittenWorkbookKeepsTheLastValuesUntilAGoodRead) {
     ASSERT_TRUE(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
     half.write(whole.left(whole.size() / 2));
   }
-  ASSERT_TRUE(waitForReads(2));
-  // The half-written file is not read again while it stays as it is.
-  QTest::qWait(800);
-  EXPECT_EQ(server.workbookReads(), 2);
+  // The half-written file is read again at each look (every 20 ms here), and the links are
+  // told once that it keeps failing.
+  ASSERT_TRUE(waitForReads(2 + kWorkbookFailuresTold + 3));
   EXPECT_EQ(position->box.text(), QStringLiteral("1"));
   EXPECT_EQ(position->deliveries, 1);
   EXPECT_EQ(position->link.mode(), LinkMode::Automatic);
+  EXPECT_EQ(position->troubles, QList<bool>{true});
 
   // A new link to the workbook meanwhile gets the last good values.
   auto late = box();
@@ -419,6 +422,41 @@ TEST_F(WorkbookDdeTest, HalfWrittenWorkbookKeepsTheLastValuesUntilAGoodRead) {
   EXPECT_EQ(position->box.text(), QStringLiteral("-1"));
   EXPECT_EQ(position->changes.count(), 2);
   EXPECT_EQ(late->box.text(), QStringLiteral("9.30.05"));
+  EXPECT_EQ(position->troubles, (QList<bool>{true, false}));
+  EXPECT_EQ(late->troubles, QList<bool>{false});
+  const int reads = server.workbookReads();
+  QTest::qWait(200);
+  EXPECT_EQ(server.workbookReads(), reads);  // read well: not again while it stays so
+}
+
+// A save whose read fails (here its reader cannot start: the program is out of descriptors) is
+// read again at the next look, whatever prompts it (here a folder made beside the workbook),
+// with no other save; a read that fails once is not told.
+TEST_F(WorkbookDdeTest, ASaveWhoseReadFailedIsReadAtTheNextLook) {
+  if (test::kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  constexpr int kHourMs = 3600 * 1000;
+  WorkbookDdeLink watched(paths, kHourMs);
+  ASSERT_TRUE(makeWorkbook(feedPath(), feed(3, 0, 21350, QStringLiteral("9.30.00"))));
+  LinkedBox position(watched, kKeria);
+  ASSERT_TRUE(position.linkTo(kFeed, QStringLiteral("R3C17")));
+  const QString next = dir.file(QStringLiteral("next.xls"));
+  ASSERT_TRUE(makeWorkbook(next, feed(3, 1, 21350, QStringLiteral("9.30.05"))));
+  const int reads = watched.workbookReads();
+  {
+    test::DescriptorsUsedUp usedUp;
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(),
+                       QFile::encodeName(feedPath()).constData()),
+              0);
+    // The system tells of the save at once; its read fails.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.workbookReads() == reads + 1; }, 10000));
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(watched.workbookReads(), reads + 1);  // nothing looks again by itself here
+  EXPECT_EQ(position.box.text(), QStringLiteral("0"));
+  ASSERT_TRUE(QDir(QFileInfo(feedPath()).absolutePath()).mkdir(QStringLiteral("beside")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return position.box.text() == u"1"; }, 10000));
+  EXPECT_EQ(watched.workbookReads(), reads + 2);
+  EXPECT_TRUE(position.troubles.isEmpty());
 }
 
 // A save reaches the links as the system tells it, not at the next look: written in place,

@@ -126,6 +126,62 @@ TEST_F(SignalFolderTest, AFileThatCannotBeDeletedIsNotReadAgainUntilItChanges) {
   EXPECT_EQ(folder.removeDispatched(file, anew), told);
 }
 
+// A file its writer deletes while the tick handles it, before it is opened or before it is
+// deleted, is simply gone: nothing is told, tick after tick.
+TEST_F(SignalFolderTest, AFileItsWriterDeletesMeanwhileIsGoneWithoutAWord) {
+  const QString path = dir.file(QStringLiteral("ts6.txt"));
+  folder.setRemover([](const QString& localPath) -> std::optional<QString> {
+    QFile::remove(localPath);  // the writer, first
+    return QStringLiteral("non esiste");
+  });
+  for (int tick = 0; tick < 4; ++tick) {
+    SCOPED_TRACE(tick);
+    write(QStringLiteral("ts6.txt"), "SB\r\n");
+    const QList<SignalFile> files = folder.present();
+    ASSERT_EQ(files.size(), 1);
+    if (tick % 2 == 0) {
+      QFile::remove(path);  // before the read
+      const SignalFolder::Reading gone = folder.read(files[0]);
+      EXPECT_FALSE(gone.text);
+      EXPECT_EQ(gone.problem, QString());
+    } else {
+      const SignalFolder::Reading read = folder.read(files[0]);
+      ASSERT_TRUE(read.text);
+      EXPECT_EQ(folder.removeDispatched(files[0], read), QString());
+      EXPECT_FALSE(folder.read(files[0]).text);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+  }
+}
+
+// A file's first problem is told, and no other of that file until it is deleted or gone: one
+// that could not be read and then cannot be deleted is told once.
+TEST_F(SignalFolderTest, AFileIsToldOneProblemUntilItClears) {
+  const QString path = dir.file(QStringLiteral("ts8.txt"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
+  const SignalFile file = folder.present().value(0);
+  EXPECT_TRUE(folder.read(file).problem.startsWith(
+      QStringLiteral("Attenzione: impossibile leggere il file dei segnali ")));
+  // Put in place of the link by its writer: read, but it cannot be deleted.
+  const QString written = write(QStringLiteral("ts8.new"), "SS\r\n");
+  ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()),
+            0);
+  failDeletes();
+  const SignalFolder::Reading read = folder.read(file);
+  ASSERT_TRUE(read.text);
+  EXPECT_EQ(read.problem, QString());
+  EXPECT_EQ(folder.removeDispatched(file, read), QString());
+
+  // Gone, then there again and still not deletable: told anew.
+  QFile::remove(path);
+  folder.forgetGone(folder.present());
+  write(QStringLiteral("ts8.txt"), "SS\r\n");
+  const SignalFolder::Reading anew = folder.read(file);
+  ASSERT_TRUE(anew.text);
+  EXPECT_EQ(folder.removeDispatched(file, anew),
+            signalFileNotDeletedText(path, QStringLiteral("file in uso")));
+}
+
 // "START" deletes every signal file unread; one it cannot delete is not dispatched while it
 // stays as it is, and is told.
 TEST_F(SignalFolderTest, DiscardAllDeletesUnreadOrSetsAside) {

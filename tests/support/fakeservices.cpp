@@ -181,7 +181,7 @@ FakeDdeLink::FakeDdeLink() : state_(std::make_shared<State>()) {}
 
 std::optional<DdeLink::Opened> FakeDdeLink::open(const QString& topic, const QString& item,
                                                  const QString& installationFolder,
-                                                 Deliver deliver) {
+                                                 Deliver deliver, Trouble trouble) {
   requests.append({topic, item, installationFolder, false});
   const std::optional<DdeTopicName> name = splitDdeTopic(topic);
   if (!state_->served.contains(topic.toCaseFolded()) || !name) return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<DdeLink::Opened> FakeDdeLink::open(const QString& topic, const QSt
   requests.last().made = true;
   const QString key = itemKey(topic, item);
   const QString current = state_->values.value(key);
-  const auto id = state_->subscribers.add(key, current, std::move(deliver));
+  const auto id = state_->subscribers.add(key, current, std::move(deliver), std::move(trouble));
   std::shared_ptr<State> state = state_;
   return Opened{std::make_unique<DdeConversation>([state, id] { state->subscribers.remove(id); }),
                 current};

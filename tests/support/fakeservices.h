@@ -191,7 +191,8 @@ class FakeDdeLink final : public DdeLink {
 
   FakeDdeLink();
   std::optional<Opened> open(const QString& topic, const QString& item,
-                             const QString& installationFolder, Deliver deliver) override;
+                             const QString& installationFolder, Deliver deliver,
+                             Trouble trouble) override;
 
   void serve(const QString& topic);
   void setValue(const QString& topic, const QString& item, const QString& value);

@@ -96,6 +96,22 @@ TEST(AllowListTest, EntriesThatAreNoAddressAreRejectedAndAllowNothing) {
   EXPECT_FALSE(none.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
 }
 
+// A setting of megabytes reads its first thousand entries only: those past them allow nobody,
+// even a valid address, and the reading takes a moment, not seconds.
+TEST(AllowListTest, OnlyTheFirstThousandEntriesAreRead) {
+  QString text;
+  for (int i = 0; i < 500000; ++i) text += QStringLiteral("junk%1, ").arg(i);
+  text.insert(0, QStringLiteral("127.0.0.1 "));
+  text += QStringLiteral("10.0.0.1");
+  const AllowList list = parseAllowList(text);
+  EXPECT_EQ(list.networks.size(), 1);
+  EXPECT_EQ(list.rejected.size(), kMaxAllowListEntries - 1);
+  EXPECT_EQ(list.rejected.first(), QStringLiteral("junk0"));
+  EXPECT_EQ(list.unread, 500001 - kMaxAllowListEntries + 1);
+  EXPECT_TRUE(list.allows(QHostAddress(QStringLiteral("127.0.0.1"))));
+  EXPECT_FALSE(list.allows(QHostAddress(QStringLiteral("10.0.0.1"))));
+}
+
 // Only plain dotted-decimal IPv4 and standard IPv6 are addresses: the legacy forms the system's
 // address reading takes ("127.000.000.010" once allowed 127.0.0.8 and refused 127.0.0.10;
 // "192.168.1" meant 192.168.0.1) are no entries, allow nobody and are told as written.

@@ -87,11 +87,62 @@ TEST(ServerLinesTest, ListenFailureNamesThePortTheReasonAndTheSetting) {
 
 TEST(ServerLinesTest, RejectedEntriesAreQuotedAndAnEmptyListIsTold) {
   const QStringList entries{QStringLiteral("pippo"), QStringLiteral("10.0.0.0/33")};
-  const QString some = rejectedEntriesText(entries, false);
+  const QString some = rejectedEntriesText(entries, 0, false);
   EXPECT_TRUE(some.contains(QStringLiteral("server/allowed_clients"))) << some.toStdString();
   EXPECT_TRUE(some.contains(QStringLiteral("\"pippo\", \"10.0.0.0/33\""))) << some.toStdString();
   EXPECT_FALSE(some.contains(QStringLiteral("Nessun client")));
-  EXPECT_TRUE(rejectedEntriesText(entries, true).contains(QStringLiteral("Nessun client")));
+  EXPECT_TRUE(rejectedEntriesText(entries, 0, true).contains(QStringLiteral("Nessun client")));
+}
+
+// However many and however long the entries, the line names the first ten, each cut short,
+// and says how many more there are and how many were not read.
+TEST(ServerLinesTest, RejectedEntriesTextIsBounded) {
+  QStringList entries;
+  for (int i = 0; i < 1000; ++i) entries.append(QString(1000, QChar(u'a' + i % 26)));
+  const QString text = rejectedEntriesText(entries, 499000, true);
+  EXPECT_LT(text.size(), 1500) << text.toStdString();
+  EXPECT_TRUE(text.contains(u'"' + QString(60, u'a') + QStringLiteral("...\""))) << text.toStdString();
+  EXPECT_TRUE(text.contains(u'"' + QString(60, u'j') + QStringLiteral("...\"")));
+  EXPECT_FALSE(text.contains(QString(60, u'k')));
+  EXPECT_TRUE(text.contains(QStringLiteral(" e altre 990."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("le ultime 499000 non sono state lette")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Nessun client potrà connettersi.")));
+
+  const QString onlyUnread = rejectedEntriesText({}, 3, false);
+  EXPECT_TRUE(onlyUnread.startsWith(
+      QStringLiteral("Server dei segnali: l'impostazione server/allowed_clients ha troppe voci; "
+                     "le ultime 3 non sono state lette e non ammettono nessuno.")))
+      << onlyUnread.toStdString();
+}
+
+// A peer refused without pause is listed at once, then once a minute with its count; a quiet
+// minute forgets it, and peers beyond those named are counted together.
+TEST(RefusedPeersTest, EachPeerIsListedAtMostOnceAMinuteWithItsCount) {
+  RefusedPeers peers;
+  const QString a = QStringLiteral("10.0.0.5");
+  const QString b = QStringLiteral("10.0.0.6");
+  EXPECT_EQ(peers.refused(a, 0), refusedLine(a));
+  for (qint64 t = 1; t <= 100; ++t) EXPECT_EQ(peers.refused(a, t * 100), std::nullopt);
+  EXPECT_EQ(peers.refused(b, 20000), refusedLine(b));
+  EXPECT_EQ(peers.due(59999), QStringList());
+  EXPECT_EQ(peers.due(60000), QStringList{refusedAgainLine(a, 100)});
+  EXPECT_EQ(peers.refused(a, 61000), std::nullopt);  // a new minute from 60000
+  EXPECT_EQ(peers.due(80000), QStringList());        // b: a minute without more; forgotten
+  EXPECT_EQ(peers.refused(b, 80001), refusedLine(b));
+  EXPECT_EQ(peers.due(120000), QStringList{refusedAgainLine(a, 1)});
+  EXPECT_EQ(peers.due(180000), QStringList());  // both quiet a minute: forgotten
+  EXPECT_FALSE(peers.counting());
+  EXPECT_EQ(peers.refused(a, 180001), refusedLine(a));
+
+  RefusedPeers many;
+  for (std::size_t i = 0; i < RefusedPeers::kNamedRefusedPeers; ++i)
+    EXPECT_TRUE(many.refused(QString::number(i), 0).has_value());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(many.refused(QStringLiteral("other%1").arg(i), 10), std::nullopt);
+  const QStringList due = many.due(60010);
+  EXPECT_EQ(due, QStringList{refusedOthersLine(5)});
+  EXPECT_EQ(refusedAgainLine(a, 3),
+            QStringLiteral("Connessione rifiutata: 10.0.0.5 non è tra i client ammessi "
+                           "(server/allowed_clients), altre 3 volte nell'ultimo minuto"));
 }
 
 // What the list shows of a client's text: printable characters only, the first 200 at most.

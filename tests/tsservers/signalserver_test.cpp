@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "common/cp1252.h"
+#include "platform/openfiles.h"
 #include "support/fakeservices.h"
 #include "support/paramnames.h"
 #include "support/serverclient.h"
@@ -63,6 +66,15 @@ std::vector<bool> connectionsSendingAtOnce(quint16 port) {
     out.push_back(noDelay != 0);
   }
   return out;
+}
+
+// Connects a plain socket to the port on 127.0.0.1, waiting as its socket waits.
+int connectToLoopback(int fd, quint16 port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
 class SignalServerTest : public ::testing::Test {
@@ -249,11 +261,7 @@ TEST_F(SignalServerTest, AClientThatReadsNothingIsDroppedPastOneMebibyteUnsent) 
   ASSERT_GE(stalled, 0);
   const int small = 4096;
   ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(server->serverPort());
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ASSERT_EQ(connectToLoopback(stalled, server->serverPort()), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server->intMax() == 2; }, kWaitMs));
 
   const QString chunk(256 * 1024, u'x');
@@ -508,6 +516,58 @@ INSTANTIATE_TEST_SUITE_P(
         AllowFormCase{"OutsideItsGroup", "allowed_clients=127.0.0.1\n[server]\nlistening_port=0\n",
                       false}),
     test::ByName());
+
+// Peers outside the list knocking without pause make one line at once and one a minute with
+// their count; the allowed client is served meanwhile.
+TEST_F(SignalServerTest, ARefusedPeerIsListedOnceAMinuteWithItsCount) {
+  setSetting(setting::kServerAllowedClients, QStringLiteral("127.0.0.1"));
+  auto server = start(kSignalServerTSServer);
+  const QHostAddress refused(QStringLiteral("127.0.0.2"));
+  for (int i = 0; i < 30; ++i) {
+    Client knocker(server->serverPort(), refused);
+    ASSERT_TRUE(knocker.waitUntilClosed());
+  }
+  auto allowed = connectClient(*server);
+  ASSERT_TRUE(allowed->waitForBytes(14));
+  EXPECT_EQ(listed, (QStringList{refusedLine(QStringLiteral("127.0.0.2")),
+                                 QStringLiteral("127.0.0.1 1   10.00.00")}));
+  fake_.clock->advanceMs(RefusedPeers::kMinuteMs);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 3; }, kWaitMs));
+  EXPECT_EQ(listed.last(), refusedAgainLine(QStringLiteral("127.0.0.2"), 29));
+}
+
+// The list of a window keeps the newest thousand lines, each one line high.
+TEST_F(SignalServerTest, TheConnectionsListKeepsTheNewestThousandLines) {
+  SignalServer server(*fake_.services, kSignalServerMSServer);
+  QListWidget list;
+  showConnectionsList(server, &list);
+  EXPECT_TRUE(list.uniformItemSizes());
+  for (int i = 1; i <= 2500; ++i) emit server.listLine(QString::number(i));
+  ASSERT_EQ(list.count(), kConnectionsListLines);
+  EXPECT_EQ(list.item(0)->text(), QStringLiteral("1501"));
+  EXPECT_EQ(list.item(kConnectionsListLines - 1)->text(), QStringLiteral("2500"));
+}
+
+// Near the limit of open files new clients wait unanswered, and the list says so once.
+TEST_F(SignalServerTest, NewClientsWaitForDescriptorsAndTheListSaysSoOnce) {
+  auto server = start(kSignalServerPulsantiera);
+  std::vector<int> sockets;
+  for (int i = 0; i < 3; ++i) sockets.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = rlim_t(openDescriptors() + TcpServer::kReservedDescriptors + 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (const int fd : sockets) EXPECT_EQ(connectToLoopback(fd, server->serverPort()), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->intMax() == 1; }, kWaitMs));
+  QTest::qWait(600);
+  EXPECT_EQ(server->intMax(), 1u);
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("127.0.0.1 1"),
+                                 waitingForDescriptorsLine(TcpServer::kReservedDescriptors)}));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server->intMax() == 3; }, kWaitMs));
+  for (const int fd : sockets) ::close(fd);
+}
 
 // --- Slots freed ---------------------------------------------------------------------------
 
