@@ -124,20 +124,27 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
   if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
 
   // A session of its own (the terminal's Ctrl+C does not reach it), no blocked signals, and
-  // the signals this program ignores back to their defaults.
+  // the signals this program ignores back to their defaults: those it was started with
+  // ignored, found once (the program ignores none itself).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
+  static const sigset_t none = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    return set;
+  }();
   posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t ignored;
-  sigemptyset(&ignored);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction current {};
-    if (sig != SIGKILL && sig != SIGSTOP && ::sigaction(sig, nullptr, &current) == 0 &&
-        current.sa_handler == SIG_IGN)
-      sigaddset(&ignored, sig);
-  }
+  static const sigset_t ignored = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction current {};
+      if (sig != SIGKILL && sig != SIGSTOP && ::sigaction(sig, nullptr, &current) == 0 &&
+          current.sa_handler == SIG_IGN)
+        sigaddset(&set, sig);
+    }
+    return set;
+  }();
   posix_spawnattr_setsigdefault(&attributes, &ignored);
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -186,10 +193,18 @@ QString openFailureText(const QString& documentOrAddress, const DrivePaths& path
 
 std::optional<StartCommand> startCommandFor(const QString& commandLine, const DrivePaths& paths,
                                             const QString& runner) {
+  return startCommandFor(
+      commandLine, [&paths](const QString& windowsPath) { return paths.toLocal(windowsPath); },
+      runner);
+}
+
+std::optional<StartCommand> startCommandFor(
+    const QString& commandLine, const std::function<QString(const QString&)>& localProgram,
+    const QString& runner) {
   QStringList parts = splitCommandLine(commandLine);
   if (parts.isEmpty() || parts.front().isEmpty()) return std::nullopt;
   QString program = parts.takeFirst();
-  if (hasDriveLetter(program) || program.startsWith(u'\\')) program = paths.toLocal(program);
+  if (hasDriveLetter(program) || program.startsWith(u'\\')) program = localProgram(program);
   StartCommand cmd;
   cmd.namedProgram = program;
   cmd.workingFolder =
@@ -249,8 +264,9 @@ bool LinuxShell::start(const QString& commandLine, WindowStyle style) {
   // Window styles have no portable meaning for programs started on Linux; the started program
   // shows its own window.
   Q_UNUSED(style);
-  const std::optional<StartCommand> cmd = startCommandFor(
-      commandLine, paths_, settings_.value(QString::fromLatin1(setting::kShellRunner)));
+  const std::optional<StartCommand> cmd =
+      startCommandFor(commandLine, [this](const QString& p) { return localProgram(p); },
+                      settings_.value(QString::fromLatin1(setting::kShellRunner)));
   if (!cmd) return false;
   // The named program must exist (also when a runner is to run it).
   if (QFileInfo(cmd->namedProgram).isAbsolute() && !QFileInfo::exists(cmd->namedProgram))
@@ -260,6 +276,24 @@ bool LinuxShell::start(const QString& commandLine, WindowStyle style) {
   if (!pid) return false;
   children_->watch(*pid);
   return true;
+}
+
+QString LinuxShell::localProgram(const QString& windowsPath) {
+  // A program found before is taken while it is there; one that has gone (a folder renamed,
+  // the program removed) is looked for again.
+  const auto it = programs_.constFind(windowsPath);
+  if (it != programs_.constEnd() && ::access(QFile::encodeName(*it).constData(), F_OK) == 0)
+    return *it;
+  const QString local = paths_.toLocal(windowsPath);
+  if (QFileInfo::exists(local)) programs_.insert(windowsPath, local);
+  return local;
+}
+
+void LinuxShell::keepReady(const QString& commandLine) {
+  const QStringList parts = splitCommandLine(commandLine);
+  if (parts.isEmpty()) return;
+  const QString& program = parts.front();
+  if (hasDriveLetter(program) || program.startsWith(u'\\')) localProgram(program);
 }
 
 int LinuxShell::runningPrograms() const { return children_->running(); }

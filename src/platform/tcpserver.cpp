@@ -182,6 +182,20 @@ class TcpServer::Loop {
     return Sent::Sent;
   }
 
+  void sendToEvery(const std::function<QByteArrayView(Id id)>& bytesFor,
+                   const std::function<void(Id id, Sent how)>& notSent) {
+    // A send removes only its own connection, so the next one is taken before it.
+    std::vector<std::pair<Id, Sent>> failed;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      const Id id = it->first;
+      ++it;
+      const Sent how = send(id, bytesFor(id));
+      if (how != Sent::Sent) failed.emplace_back(id, how);
+    }
+    if (notSent)
+      for (const auto& [id, how] : failed) notSent(id, how);
+  }
+
   void remove(Id id) {
     const auto it = connections_.find(id);
     if (it == connections_.end()) return;
@@ -374,6 +388,11 @@ quint16 TcpServer::port() const { return loop_->port(); }
 void TcpServer::close() { loop_->close(); }
 
 TcpServer::Sent TcpServer::send(Id id, QByteArrayView bytes) { return loop_->send(id, bytes); }
+
+void TcpServer::sendToEvery(const std::function<QByteArrayView(Id id)>& bytesFor,
+                            const std::function<void(Id id, Sent how)>& notSent) {
+  loop_->sendToEvery(bytesFor, notSent);
+}
 
 void TcpServer::drop(Id id) { loop_->remove(id); }
 
