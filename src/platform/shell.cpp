@@ -123,9 +123,11 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
   const QByteArray folder = QFile::encodeName(workingFolder);
   if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
 
-  // A session of its own (the terminal's Ctrl+C does not reach it), no blocked signals, and
-  // the signals this program ignores back to their defaults: those it was started with
-  // ignored, found once (the program ignores none itself).
+  // A process group of its own (the terminal's Ctrl+C does not reach it), no blocked signals,
+  // and the signals this program ignores back to their defaults: those it was started with
+  // ignored, found once (the program ignores none itself). Not a session of its own: where
+  // the system gives each session a scheduling group, the new one could wait milliseconds for
+  // the processor before the program even starts.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   static const sigset_t none = [] {
@@ -146,8 +148,9 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
     return set;
   }();
   posix_spawnattr_setsigdefault(&attributes, &ignored);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                            POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
   const bool searched = !words.front().contains('/');

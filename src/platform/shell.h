@@ -78,8 +78,8 @@ std::optional<StartCommand> startCommandFor(
     const QString& runner);
 
 // Starts a program with its arguments as they are (no shell) in the working folder (its own
-// when empty), found on $PATH when its name has no "/", in a session of its own and with no
-// signal blocked or ignored, without waiting for it. Started with posix_spawn: the program's
+// when empty), found on $PATH when its name has no "/", in a process group of its own and with
+// no signal blocked or ignored, without waiting for it. Started with posix_spawn: the program's
 // memory is not copied for it. Its process id; none, with the system's reason in `why`, when
 // it could not be started (missing, not executable, a folder that is not there). The caller
 // collects its end (waitpid).
