@@ -47,21 +47,6 @@ struct Target {
   }
 };
 
-// Lets the benchmark's events run until the clients are done or the time is out; the event
-// loop sleeps on the clients' descriptor meanwhile.
-bool waitForClients(LoopbackClients& clients, qint64 expected, int timeoutMs) {
-  if (clients.doneFor.load() == expected) return true;
-  QEventLoop loop;
-  QSocketNotifier done(clients.doneFd(), QSocketNotifier::Read);
-  QObject::connect(&done, &QSocketNotifier::activated, &loop, [&] {
-    clients.takeDone();
-    if (clients.doneFor.load() == expected) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  if (clients.doneFor.load() != expected) loop.exec();
-  return clients.doneFor.load() == expected;
-}
-
 // Connects `count` clients and waits for every greeting.
 bool connectClients(Target& t, int count) {
   t.clients = std::make_unique<LoopbackClients>(count, t.port);
