@@ -1,6 +1,6 @@
 #include "platform/curltransfer.h"
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -194,7 +194,8 @@ class PendingFile {
 // handle is kept for the next transfer, so the connections it holds can serve again.
 class CurlJob {
  public:
-  CurlJob() : easy_(curl_easy_init()) {}
+  // The handle is made by the first transfer: libcurl is loaded only when one is asked for.
+  CurlJob() = default;
   ~CurlJob() {
     discard();
     if (easy_) curl_easy_cleanup(easy_);
@@ -215,7 +216,7 @@ class CurlJob {
   static size_t onWrite(char* data, size_t size, size_t count, void* job);
   static size_t onRead(char* data, size_t size, size_t count, void* job);
 
-  CURL* easy_;
+  CURL* easy_ = nullptr;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   curl_slist* headers_ = nullptr;
   std::unique_ptr<PendingFile> sink_;
@@ -242,6 +243,10 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
     discard();
     return false;
   };
+  if (!easy_) {
+    initCurlOnce();
+    easy_ = curl_easy_init();
+  }
   if (!easy_) return refuse(QStringLiteral("impossibile avviare il trasferimento"));
   QUrl url(request.url.trimmed(), QUrl::TolerantMode);
   const QString scheme = url.scheme();
@@ -495,7 +500,6 @@ QString transferFailureText(int curlCode, long httpStatus, const QString& curlWo
 }
 
 CurlTransfer::CurlTransfer(const Settings& settings) : settings_(settings) {
-  initCurlOnce();
   downloadJob_ = std::make_unique<CurlJob>();
 }
 

@@ -1,28 +1,54 @@
 #include "platform/sound.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
+
+#include <cstdio>
 
 namespace vendolin {
 
+QString soundModuleFile() {
+  const QString name = QStringLiteral("libvendolin-sound.so");
+  if (QCoreApplication::instance()) {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFileInfo(beside).isFile()) return beside;
+  }
+  return QStringLiteral(VENDOLIN_SOUND_MODULE_BUILT);
+}
+
 QtSound::QtSound() = default;
 
-QtSound::~QtSound() { qDeleteAll(effects_); }
+QtSound::~QtSound() {
+  if (player_ && close_) close_(player_);
+}
+
+bool QtSound::loadPlayer() {
+  if (tried_) return player_ != nullptr;
+  tried_ = true;
+  auto* module = new QLibrary(soundModuleFile());
+  using Open = void* (*)();
+  const auto open = reinterpret_cast<Open>(module->resolve("vendolin_sound_open"));
+  play_ = reinterpret_cast<PlayCall>(module->resolve("vendolin_sound_play"));
+  close_ = reinterpret_cast<CloseCall>(module->resolve("vendolin_sound_close"));
+  if (!open || !play_ || !close_) {
+    // Sounds are silent without it; the program goes on.
+    std::fprintf(stderr, "vendolin: i suoni non si possono riprodurre (%s).\n",
+                 qPrintable(module->errorString()));
+    delete module;
+    return false;
+  }
+  // The module stays loaded as long as the program: its effects may still be playing.
+  player_ = open();
+  return player_ != nullptr;
+}
 
 void QtSound::play(const QString& localPath) {
   const QFileInfo info(localPath);
   if (!info.isFile()) return;
-  const QString key = info.absoluteFilePath();
-  QSoundEffect*& effect = effects_[key];
-  if (effect == nullptr) {
-    effect = new QSoundEffect();
-    effect->setSource(QUrl::fromLocalFile(key));
-  }
-  // A sound asked for again starts over, as a new playback replaces the one under way.
-  effect->stop();
-  effect->play();
+  if (!loadPlayer()) return;
+  play_(player_, info.absoluteFilePath().toUtf8().constData());
 }
 
 void QtSound::beep() { QApplication::beep(); }
