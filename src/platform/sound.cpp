@@ -1,7 +1,8 @@
 #include "platform/sound.h"
 
+#include "platform/programfiles.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -10,12 +11,8 @@
 namespace vendolin {
 
 QString soundModuleFile() {
-  const QString name = QStringLiteral("libvendolin-sound.so");
-  if (QCoreApplication::instance()) {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo(beside).isFile()) return beside;
-  }
-  return QStringLiteral(VENDOLIN_SOUND_MODULE_BUILT);
+  return programFile(QStringLiteral("libvendolin-sound.so"),
+                     QStringLiteral(VENDOLIN_SOUND_MODULE_BUILT));
 }
 
 QtSound::QtSound() = default;

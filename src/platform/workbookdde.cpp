@@ -22,6 +22,7 @@
 
 #include "common/drivepaths.h"
 #include "common/textvalue.h"
+#include "platform/programfiles.h"
 
 namespace vendolin {
 namespace {
@@ -208,12 +209,8 @@ WorkbookCells workbookCellsOf(const WorkbookValues& values, const QLocale& local
 }
 
 QString workbookReaderProgram() {
-  const QString name = QStringLiteral("vendolin-workbook-reader");
-  if (QCoreApplication::instance()) {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo(beside).isExecutable()) return beside;
-  }
-  return QStringLiteral(VENDOLIN_WORKBOOK_READER_BUILT);
+  return programFile(QStringLiteral("vendolin-workbook-reader"),
+                     QStringLiteral(VENDOLIN_WORKBOOK_READER_BUILT));
 }
 
 std::optional<WorkbookCells> readWorkbookWith(const QString& reader, const QString& localPath,
