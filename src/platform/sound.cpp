@@ -24,7 +24,9 @@ QtSound::~QtSound() {
 bool QtSound::loadPlayer() {
   if (tried_) return player_ != nullptr;
   tried_ = true;
-  auto* module = new QLibrary(soundModuleFile());
+  // The module stays loaded as long as the program (its effects may still be playing), and is
+  // kept where the end of the program finds it.
+  static QLibrary* const module = new QLibrary(soundModuleFile());
   using Open = void* (*)();
   const auto open = reinterpret_cast<Open>(module->resolve("vendolin_sound_open"));
   play_ = reinterpret_cast<PlayCall>(module->resolve("vendolin_sound_play"));
@@ -33,10 +35,8 @@ bool QtSound::loadPlayer() {
     // Sounds are silent without it; the program goes on.
     std::fprintf(stderr, "vendolin: i suoni non si possono riprodurre (%s).\n",
                  qPrintable(module->errorString()));
-    delete module;
     return false;
   }
-  // The module stays loaded as long as the program: its effects may still be playing.
   player_ = open();
   return player_ != nullptr;
 }
