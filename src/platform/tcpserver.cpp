@@ -68,6 +68,12 @@ qint64 sendSome(int fd, const char* data, qint64 size) {
 }  // namespace
 
 class TcpServer::Loop {
+  struct Connection {
+    int fd = -1;
+    QByteArray unsent;
+    bool watchingWrites = false;
+  };
+
  public:
   Loop(Handlers handlers, qint64 maxUnsent)
       : handlers_(std::move(handlers)),
@@ -155,6 +161,12 @@ class TcpServer::Loop {
   Sent send(Id id, QByteArrayView bytes) {
     const auto it = connections_.find(id);
     if (it == connections_.end()) return Sent::Gone;
+    return sendOn(it, bytes);
+  }
+
+  // The connection's own send; it may remove the connection (and only it).
+  Sent sendOn(std::map<Id, Connection>::iterator it, QByteArrayView bytes) {
+    const Id id = it->first;
     Connection& c = it->second;
     qint64 taken = 0;
     if (c.unsent.isEmpty()) {
@@ -187,9 +199,9 @@ class TcpServer::Loop {
     // A send removes only its own connection, so the next one is taken before it.
     std::vector<std::pair<Id, Sent>> failed;
     for (auto it = connections_.begin(); it != connections_.end();) {
-      const Id id = it->first;
-      ++it;
-      const Sent how = send(id, bytesFor(id));
+      const auto current = it++;
+      const Id id = current->first;
+      const Sent how = sendOn(current, bytesFor(id));
       if (how != Sent::Sent) failed.emplace_back(id, how);
     }
     if (notSent)
@@ -217,12 +229,6 @@ class TcpServer::Loop {
   std::size_t size() const { return connections_.size(); }
 
  private:
-  struct Connection {
-    int fd = -1;
-    QByteArray unsent;
-    bool watchingWrites = false;
-  };
-
   bool watch(int fd, Id key, uint32_t events, int op) {
     epoll_event ev{};
     ev.events = events;
