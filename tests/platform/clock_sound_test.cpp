@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -136,6 +137,8 @@ TEST(SoundTest, ThePlayerComesWithTheFirstSound) {
   sound.play(file);  // again: it starts over
   EXPECT_LT(took.elapsed(), 1000);
   EXPECT_TRUE(loaded("libvendolin-sound"));
+  // The player reads the file as events run; it is let finish before it goes.
+  test::runEventsFor(500);
 }
 
 TEST(SoundTest, MissingFileIsSilent) {
