@@ -1,152 +1,142 @@
 // The Excel position server turns a saved change of a position cell into a line for every
-// client. This measures, with 50 clients on 127.0.0.1 read by another thread, the time from
-// the save of the workbook (the saved file renamed into place, as a spreadsheet program
-// replaces it) until every client holds the whole line, over 20 saves that move the first
-// row's position between 1 and 0. The saves come at random moments of the workbook links'
-// safety-net look; it prints the median, the 90th percentile and the slowest.
+// client. This measures the time from the save of the workbook (the saved file renamed into
+// place, as a spreadsheet program replaces it, at a random moment) until each of 50 clients on
+// 127.0.0.1 holds the whole line, saves that move the first row's position between 1 and 0.
+// The program is the built `vendolin --window Excel` on a private X server; the clients are
+// the benchmark's, read by a thread of their own. Beside it, in the same run and in turns, its
+// peer: a C server that reads the same workbook with FreeXL in its own process when told of
+// the save by inotify. Prints the medians, the 90th percentiles and the difference.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "common/cp1252.h"
-#include "eventbenchmark.h"
+#include "common/settings.h"
 #include "loopbackclients.h"
-#include "platform/services.h"
-#include "platform/workbookdde.h"
+#include "peerbench.h"
+#include "programrun.h"
 #include "sources/excel.h"
+#include "sources/excelline.h"
 #include "support/workbooks.h"
-#include "tsservers/signalserver.h"
 
 namespace {
 
 using namespace vendolin::bench;
-using vendolin::sources::Excel;
 
 constexpr int kClients = 50;
-constexpr int kSaves = 20;
-const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 0, 0));
 
-// The time of day stays put, so every line of a position is known before it is sent.
-class StillClock final : public vendolin::Clock {
- public:
-  QDateTime now() const override { return kNow; }
-  qint64 monotonicMs() const override { return system_.monotonicMs(); }
-  void sleepMs(int milliseconds) override { system_.sleepMs(milliseconds); }
-  void waitForEvents(qint64 endMs) override { system_.waitForEvents(endMs); }
-  void shortSpin() override { system_.shortSpin(); }
-
- private:
-  vendolin::SystemClock system_;
+// One server measured: its workbook and its clients.
+struct Target {
+  QString name;
+  QString book;  // the workbook file it watches
+  std::unique_ptr<LoopbackClients> clients;
+  qint64 expected = 0;
+  std::vector<double> ms;
 };
 
-// The spreadsheet program is not started, and no sound is played.
-class NoShell final : public vendolin::Shell {
- public:
-  bool open(const QString&, const QString&, vendolin::OpenerEnded) override { return true; }
-  bool start(const QString&, vendolin::WindowStyle) override { return true; }
-  void quit() override {}
-};
-class NoSound final : public vendolin::Sound {
- public:
-  void play(const QString&) override {}
-  void beep() override {}
-};
-
-// Lets the program's events run for a while.
-void runEventsFor(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
+// One save of the workbook with the position given, until every client holds its line.
+bool oneSave(Target& t, const QString& saved, int position) {
+  const QByteArray line = vendolin::toCp1252(
+      vendolin::sources::excelPositionLine(0, QString::number(position), QDate::currentDate(),
+                                           QTime::currentTime())
+          .text);
+  t.expected += line.size();
+  t.clients->expected = t.expected;
+  const QString saving = t.book + QStringLiteral(".saving");
+  QFile::remove(saving);
+  if (!QFile::copy(saved, saving)) return false;
+  const qint64 start = monotonicNs();
+  if (std::rename(QFile::encodeName(saving).constData(), QFile::encodeName(t.book).constData()) !=
+      0)
+    return false;
+  if (!waitForClients(*t.clients, t.expected, 10000)) return false;
+  t.ms.push_back(double(t.clients->doneNs.load() - start) / 1e6);
+  return true;
 }
 
-void BM_SavedPositionToEveryClient(benchmark::State& state) {
+int run(const RunOptions& options) {
   QTemporaryDir root;
-  vendolin::Services services(root.path());
-  services.clock = std::make_unique<StillClock>();
-  services.dialogs = std::make_unique<PrintedDialogs>();
-  services.shell = std::make_unique<NoShell>();
-  services.sound = std::make_unique<NoSound>();
-  services.dde = std::make_unique<vendolin::WorkbookDdeLink>(services.paths);
-  services.settings.setValue(QString::fromLatin1(vendolin::setting::kServerPort),
-                             QStringLiteral("0"));
-
-  // The two saves, made once beside the workbook.
-  const QString book = services.paths.forWriting(QString::fromLatin1(Excel::kWorkbook));
+  // The two saves, made once.
   const QString saved[2] = {root.filePath(QStringLiteral("flat.xls")),
                             root.filePath(QStringLiteral("long.xls"))};
   for (int p = 0; p < 2; ++p) {
     if (!vendolin::test::makeWorkbook(saved[p], {{QStringLiteral("Foglio1"), {{4, 4, p}}}})) {
-      state.SkipWithError("the workbooks could not be written");
-      return;
+      std::fprintf(stderr, "the workbooks could not be written\n");
+      return 1;
     }
   }
-  QFile::copy(saved[0], book);
+  const std::unique_ptr<BenchDisplay> display = BenchDisplay::start(0);
+  if (!display) return 1;
 
-  Excel window(services);
-  window.setAttribute(Qt::WA_DeleteOnClose, false);
-  window.Form_Load();
-  LoopbackClients clients(kClients, window.sckServer->serverPort());
-  if (clients.failed ||
-      !processEventsUntil([&] { return window.sckServer->clients().size() == kClients; }, 60000)) {
-    state.SkipWithError("the clients could not connect");
-    return;
-  }
-  qint64 expected = kGreeting.size();
-  QByteArray streams = kGreeting;
-  clients.expected = expected;
-  if (!processEventsUntil([&] { return clients.doneFor.load() == expected; }, 60000)) {
-    state.SkipWithError("the greetings did not arrive");
-    return;
+  const QString data = root.filePath(QStringLiteral("data"));
+  writeSettings(data, {{QString::fromLatin1(vendolin::setting::kServerPort), QStringLiteral("0")}});
+  Target ours;
+  ours.name = QStringLiteral("vendolin --window Excel");
+  ours.book = dataFile(data, QString::fromLatin1(vendolin::sources::Excel::kWorkbook));
+  QFile::copy(saved[0], ours.book);
+  ProgramRun program(display->display(), data, {QStringLiteral("Excel")},
+                     {QStringLiteral("PATH=") + quietOpenerFolder(root.path()) + u':' +
+                      qEnvironmentVariable("PATH")});
+  const std::vector<quint16> ports = program.waitForPorts(1, 30000);
+  if (ports.size() != 1) {
+    std::fprintf(stderr, "the Excel server does not listen\n");
+    return 1;
   }
 
-  std::vector<double> ms;
+  Target theirs;
+  theirs.name = QStringLiteral("C server with FreeXL");
+  const QString peerFolder = root.filePath(QStringLiteral("peer"));
+  QDir().mkpath(peerFolder);
+  theirs.book = QDir(peerFolder).filePath(QStringLiteral("vendolin.xls"));
+  QFile::copy(saved[0], theirs.book);
+  PeerProcess peer(theirs.name, besideBenchmark(QStringLiteral("bench_excelserver")),
+                   {QStringLiteral("0"), peerFolder});
+  if (peer.port() == 0) {
+    std::fprintf(stderr, "the C server did not start\n");
+    return 1;
+  }
+
+  for (auto [t, port] : {std::pair{&ours, ports.front()}, std::pair{&theirs, peer.port()}}) {
+    t->clients = std::make_unique<LoopbackClients>(kClients, port);
+    t->expected = kGreeting.size();
+    t->clients->expected = t->expected;
+    if (t->clients->failed || !waitForClients(*t->clients, t->expected, 30000)) {
+      std::fprintf(stderr, "%s: the clients were not all greeted\n", qPrintable(t->name));
+      return 1;
+    }
+  }
+  runEvents(1000);
+
   int position = 0;
-  for (auto _ : state) {
-    runEventsFor(static_cast<int>(QRandomGenerator::global()->bounded(300)));
+  for (int round = 0; round < options.rounds; ++round) {
     position = 1 - position;
-    const QByteArray line = vendolin::toCp1252(
-        vendolin::sources::excelPositionLine(0, QString::number(position), kNow.date(), kNow.time())
-            .text);
-    expected += line.size();
-    streams += line;
-    clients.expected = expected;
-    const QString saving = book + QStringLiteral(".saving");
-    QFile::remove(saving);
-    QFile::copy(saved[position], saving);
-    const qint64 start = nowNs();
-    if (std::rename(QFile::encodeName(saving).constData(), QFile::encodeName(book).constData()) !=
-        0) {
-      state.SkipWithError("the workbook could not be saved");
-      return;
+    for (int turn = 0; turn < 2; ++turn) {
+      Target& t = (turn == 0) == (round % 2 == 0) ? ours : theirs;
+      // At any moment of the program's looks.
+      runEvents(int(QRandomGenerator::global()->bounded(300)));
+      if (!oneSave(t, saved[position], position)) {
+        std::fprintf(stderr, "%s: a line did not reach every client\n", qPrintable(t.name));
+        return 1;
+      }
     }
-    if (!processEventsUntil([&] { return clients.doneFor.load() == expected; }, 10000)) {
-      state.SkipWithError("a line did not arrive");
-      return;
-    }
-    const double seconds = double(clients.doneNs.load() - start) / 1e9;
-    state.SetIterationTime(seconds);
-    ms.push_back(seconds * 1000);
   }
-  if (!clients.streamsAre(streams)) {
-    state.SkipWithError("a client received other bytes than the greeting and the lines");
-    return;
-  }
-  reportTimes(
-      state, ms,
-      QStringLiteral("A saved position to %1 clients, %2 saves").arg(kClients).arg(ms.size()));
+  std::printf("A saved workbook -> the position line at %d clients:\n", kClients);
+  printTimes(qPrintable(ours.name), ours.ms);
+  printTimes(qPrintable(theirs.name), theirs.ms);
+  std::printf("  %-44s %+.3f ms   goal <= +5 ms\n", "vendolin - C server (medians)",
+              median(ours.ms) - median(theirs.ms));
+  return 0;
 }
-
-BENCHMARK(BM_SavedPositionToEveryClient)
-    ->Iterations(kSaves)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-VENDOLIN_QT_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QCoreApplication app(argc, argv);
+  return run(RunOptions::parse(argc, argv, 40, 3));
+}

@@ -1,12 +1,13 @@
 // A signal server's fan-out as the trader feels it: from a signal file written into the button
 // panel's folder until the last of N clients (1, 100, 1,000) on 127.0.0.1 holds its code
-// message, and the processor time the server took for it. The button panel runs on the
-// program's Linux services with reception started. Beside it, in the same run and in turns,
-// its peers serve the same clients the same way (greeting, signal file told by inotify, read,
-// deleted, "NN CODE H.MM.SS" to every client): a C epoll server, and where they are installed
-// Python's asyncio and Node's net. Then the button panel alone, in blocks with and without the
-// MetaStock source `Form1` open on a desktop of forty windows, which must not slow it.
-// Prints the medians, the 90th percentiles and the ratios.
+// message, and the processor time the server took for it. The program is the built
+// `vendolin --window Pulsantiera` on a private X server of forty other windows, its reception
+// started with a click on "START"; the clients are the benchmark's, read by a thread of their
+// own. Beside it, in the same run and in turns, its peers serve the same clients the same way
+// (greeting, signal file told by inotify, read, deleted, "NN CODE H.MM.SS" to every client): a
+// C epoll server, and where they are installed Python's asyncio and Node's net; and the
+// program again with the MetaStock source `Form1` open beside the button panel, which must not
+// slow it. Prints the medians, the 90th percentiles and the ratios.
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -14,17 +15,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/windowtable.h"
-#include "benchdesktop.h"
 #include "common/settings.h"
-#include "common/textrecord.h"
 #include "common/timetext.h"
 #include "loopbackclients.h"
 #include "peerbench.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
+#include "programrun.h"
 #include "sources/pulsantiera.h"
-#include "tsservers/signalserver.h"
 
 namespace {
 
@@ -35,8 +33,7 @@ struct Target {
   QString name;
   quint16 port = 0;
   QString folder;
-  pid_t pid = 0;  // the process whose time counts
-  pid_t tid = 0;  // the thread whose time counts, 0 for the whole process
+  std::function<qint64()> cpu;  // the processor time of the server's processes
   std::unique_ptr<LoopbackClients> clients;
   qint64 expected = 0;
   std::vector<double> ms;
@@ -49,21 +46,6 @@ struct Target {
     cpuMs.clear();
   }
 };
-
-// Lets the program's events run until the clients are done or the time is out; the event loop
-// sleeps on the clients' descriptor meanwhile.
-bool waitForClients(LoopbackClients& clients, qint64 expected, int timeoutMs) {
-  if (clients.doneFor.load() == expected) return true;
-  QEventLoop loop;
-  QSocketNotifier done(clients.doneFd(), QSocketNotifier::Read);
-  QObject::connect(&done, &QSocketNotifier::activated, &loop, [&] {
-    clients.takeDone();
-    if (clients.doneFor.load() == expected) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  if (clients.doneFor.load() != expected) loop.exec();
-  return clients.doneFor.load() == expected;
-}
 
 // Connects `count` clients and waits for every greeting.
 bool connectClients(Target& t, int count) {
@@ -80,7 +62,7 @@ bool oneSignal(Target& t) {
   t.expected += length;
   t.clients->expected = t.expected;
   const QString path = QDir(t.folder).filePath(QStringLiteral("ts7.txt"));
-  const qint64 cpu0 = cpuNs(t.pid, t.tid);
+  const qint64 cpu0 = t.cpu();
   const qint64 start = monotonicNs();
   {
     QFile f(path);
@@ -88,7 +70,7 @@ bool oneSignal(Target& t) {
     f.write("SB\r\n");
   }
   if (!waitForClients(*t.clients, t.expected, 20000)) return false;
-  const qint64 cpu1 = cpuNs(t.pid, t.tid);
+  const qint64 cpu1 = t.cpu();
   t.ms.push_back(double(t.clients->doneNs.load() - start) / 1e6);
   t.cpuMs.push_back(double(cpu1 - cpu0) / 1e6);
   // The file is gone before the next one comes.
@@ -97,40 +79,66 @@ bool oneSignal(Target& t) {
 }
 
 void printTarget(const Target& t) {
-  std::printf("  %-28s median %8.3f ms   p90 %8.3f ms   cpu %7.3f ms/signal\n",
+  std::printf("  %-34s median %8.3f ms   p90 %8.3f ms   cpu %7.3f ms/signal\n",
               qPrintable(t.name), median(t.ms), percentile(t.ms, 0.9), median(t.cpuMs));
+}
+
+// The button panel's "START" as the window lays it out: the point to click inside it.
+QPoint startButton() {
+  QTemporaryDir scratch;
+  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(scratch.path());
+  vendolin::sources::Pulsantiera panel(*services);
+  panel.setAttribute(Qt::WA_DeleteOnClose, false);
+  return panel.Command7->geometry().center();
+}
+
+// The program with the button panel (and the other windows named) on a display of its own,
+// its reception started: the target, or none when it did not come to that.
+struct ProgramTarget {
+  std::unique_ptr<BenchDisplay> display;
+  QTemporaryDir root;
+  std::unique_ptr<ProgramRun> run;
+};
+std::unique_ptr<Target> startProgram(ProgramTarget& p, const QString& name,
+                                     const QStringList& windows) {
+  p.display = BenchDisplay::start(40);
+  if (!p.display) return nullptr;
+  const QString data = p.root.filePath(QStringLiteral("data"));
+  writeSettings(data, {{QString::fromLatin1(vendolin::setting::kServerPort), QStringLiteral("0")}});
+  writeAlertTitles(data);
+  p.run = std::make_unique<ProgramRun>(p.display->display(), data, windows);
+  const std::vector<quint16> ports = p.run->waitForPorts(1, 30000);
+  const vendolin::WindowHandle window = p.run->waitForWindow(
+      QString::fromLatin1(vendolin::sources::Pulsantiera::kCaption), 30000);
+  if (ports.size() != 1 || window == vendolin::kNoWindow) {
+    std::fprintf(stderr, "%s: the button panel did not open\n", qPrintable(name));
+    return nullptr;
+  }
+  runEvents(1000);
+  if (!p.run->click(window, startButton())) {
+    std::fprintf(stderr, "%s: \"START\" could not be clicked\n", qPrintable(name));
+    return nullptr;
+  }
+  runEvents(500);
+  auto t = std::make_unique<Target>();
+  t->name = name;
+  t->port = ports.front();
+  t->folder = QFileInfo(dataFile(data, QStringLiteral("c:\\vendolin\\ts7.txt"))).absolutePath();
+  ProgramRun* run = p.run.get();
+  t->cpu = [run] { return run->cpuNs(); };
+  return t;
 }
 
 int run(const RunOptions& options) {
   vendolin::raiseOpenFilesLimit();
-  const std::unique_ptr<BenchDesktop> desktop = BenchDesktop::start();
-
-  QTemporaryDir root;
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root.path());
-  services->dialogs = std::make_unique<PrintedDialogs>();
-  services->settings.setValue(QString::fromLatin1(vendolin::setting::kServerPort),
-                              QStringLiteral("0"));
-  writeAlertTitles(*services);
-
-  vendolin::sources::Pulsantiera panel(*services);
-  panel.setAttribute(Qt::WA_DeleteOnClose, false);
-  panel.Form_Load();
-  panel.Command7_Click();  // "START"
-  if (!panel.receiving() || !panel.sckServer->isListening()) {
-    std::fprintf(stderr, "the button panel does not receive\n");
-    return 1;
-  }
-
+  ProgramTarget alone;
+  ProgramTarget withForm1;
   std::vector<std::unique_ptr<Target>> targets;
-  auto ours = std::make_unique<Target>();
-  ours->name = QStringLiteral("button panel (Pulsantiera)");
-  ours->port = panel.sckServer->serverPort();
-  ours->folder = QFileInfo(services->paths.forWriting(QStringLiteral("c:\\vendolin\\ts7.txt")))
-                     .absolutePath();
-  ours->pid = ::getpid();
-  ours->tid = threadId();
-  Target& program = *ours;
-  targets.push_back(std::move(ours));
+  std::unique_ptr<Target> program =
+      startProgram(alone, QStringLiteral("vendolin --window Pulsantiera"),
+                   {QStringLiteral("Pulsantiera")});
+  if (!program) return 1;
+  targets.push_back(std::move(program));
 
   std::vector<std::unique_ptr<QTemporaryDir>> folders;
   std::vector<std::unique_ptr<PeerProcess>> peers;
@@ -163,13 +171,18 @@ int run(const RunOptions& options) {
     t->name = peer->name();
     t->port = peer->port();
     t->folder = folders.back()->path();
-    t->pid = peer->pid();
+    t->cpu = [pid = peer->pid()] { return cpuNs(pid); };
     targets.push_back(std::move(t));
     peers.push_back(std::move(peer));
   }
+  const std::size_t peerCount = targets.size() - 1;
+  std::unique_ptr<Target> beside =
+      startProgram(withForm1, QStringLiteral("the same, Form1 open beside"),
+                   {QStringLiteral("Pulsantiera"), QStringLiteral("Form1")});
+  if (!beside) return 1;
+  targets.push_back(std::move(beside));
 
   const std::vector<int> counts = {1, 100, 1000};
-  vendolin::app::WindowTable windows(*services);
   for (const int count : counts) {
     for (auto& t : targets) {
       t->clear();
@@ -179,7 +192,7 @@ int run(const RunOptions& options) {
         return 1;
       }
     }
-    runEvents(200);
+    runEvents(500);
     for (int round = 0; round < options.rounds; ++round) {
       for (std::size_t i = 0; i < targets.size(); ++i) {
         Target& t = *targets[(i + std::size_t(round)) % targets.size()];
@@ -187,46 +200,19 @@ int run(const RunOptions& options) {
           std::fprintf(stderr, "%s: a message did not reach every client\n", qPrintable(t.name));
           return 1;
         }
+        runEvents(7);  // signals come at any moment of the windows' ticks
       }
     }
     std::printf("Signal file -> last of %d client%s:\n", count, count == 1 ? "" : "s");
     for (const auto& t : targets) printTarget(*t);
-    for (std::size_t i = 1; i < targets.size(); ++i) {
+    const Target& ours = *targets.front();
+    for (std::size_t i = 1; i <= peerCount; ++i) {
       const QByteArray what = ("button panel / " + targets[i]->name).toUtf8();
-      printRatio(what.constData(), median(program.ms), median(targets[i]->ms),
-                 count == 1000 && i == 1 ? "<= 1.3" : "");
+      const bool asyncio = targets[i]->name.startsWith(u"Python");
+      printRatio(what.constData(), median(ours.ms), median(targets[i]->ms),
+                 count != 1000 ? "" : i == 1 ? "<= 1.3" : asyncio ? "<= 1.0" : "");
     }
-
-    // Form1 open beside it, in blocks, the button panel alone.
-    if (count == 100) continue;
-    std::vector<double> without;
-    std::vector<double> with;
-    const int blocks = options.quick ? 2 : 6;
-    for (int block = 0; block < 2 * blocks; ++block) {
-      const bool open = block % 2 == 1;
-      QWidget* form1 = open ? windows.open(QStringLiteral("Form1")) : nullptr;
-      if (open && !form1) {
-        std::fprintf(stderr, "Form1 did not open\n");
-        return 1;
-      }
-      runEvents(1000);
-      program.ms.clear();
-      for (int round = 0; round < std::max(2, options.rounds / blocks); ++round) {
-        if (!oneSignal(program)) return 1;
-        runEvents(37);  // signals come at any moment of Form1's ticks
-      }
-      (open ? with : without).insert((open ? with : without).end(), program.ms.begin(),
-                                     program.ms.end());
-      if (form1) {
-        form1->close();
-        runEvents(100);
-      }
-    }
-    std::printf("  button panel with Form1 open%s:\n",
-                desktop ? " (desktop of 40 windows)" : " (no desktop)");
-    printTimes("  without Form1", without);
-    printTimes("  with Form1", with);
-    printRatio("  with / without", median(with), median(without), "< 1.2");
+    printRatio("with Form1 / without", median(targets.back()->ms), median(ours.ms), "< 1.2");
   }
   for (auto& t : targets) t->clear();
   return 0;

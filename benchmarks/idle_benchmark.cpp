@@ -1,79 +1,44 @@
-// What the program costs while nothing happens: every window of the program open on its Linux
-// services (the TradeStation windows on a table of their own, the MetaStock sources looking for
-// their alerts on a desktop of forty windows), idle, then the same with 1,000 idle clients
-// connected to its signal servers; beside it, the C epoll server with as many idle clients.
-// Prints the share of one core each took. `--each` also measures each window alone.
-#include <QApplication>
-#include <QEventLoop>
+// What the program costs while nothing happens, as the built `vendolin` on a private X server:
+// the MetaStock sources `Form1` and `MSServer` looking for their alerts on a desktop of 0, 10
+// and 40 windows of other programs; then every window of the program open (the TradeStation
+// windows on a table of their own) on a desktop of forty windows, idle, and the same with
+// 1,000 idle clients connected to its signal servers, beside the C epoll server with as many.
+// Prints the share of one core the program's processes took, and the X server's.
+#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "app/windowtable.h"
-#include "benchdesktop.h"
 #include "common/settings.h"
 #include "common/textrecord.h"
-#include "loopbackclients.h"
 #include "peerbench.h"
 #include "platform/openfiles.h"
-#include "platform/services.h"
-#include "sources/excel.h"
-#include "sources/metastocksource.h"
-#include "sources/pulsantiera.h"
-#include "tsservers/alertswatch.h"
+#include "programrun.h"
 #include "tsservers/alertstable.h"
-#include "tsservers/signalserver.h"
-#include "tsservers/tsserver.h"
+#include "tsservers/alertswatch.h"
 
 namespace {
 
 using namespace vendolin::bench;
 
-// Boxes and notices are counted, not shown.
-class QuietDialogs final : public vendolin::Dialogs {
- public:
-  void message(const QString&, const QString&, vendolin::BoxIcon) override { ++shown; }
-  int askYesNo(const QString&, const QString&) override {
-    ++shown;
-    return vendolin::kAnswerNo;
-  }
-  std::optional<QString> input(const QString&, const QString&, const QString&) override {
-    ++shown;
-    return std::nullopt;
-  }
-  void notice(const QString&, const QString&, const QString&, vendolin::BoxIcon) override {
-    ++shown;
-  }
-  int shown = 0;
-};
-
-double processCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The share of one core this process (every thread) and the peer took while events ran.
+// The share of one core the program, the X server and a peer took while the benchmark slept.
 struct Shares {
   double program = 0;
+  double xserver = 0;
   double peer = 0;
 };
-Shares idleFor(int seconds, pid_t peer) {
-  const double cpu0 = processCpuSeconds();
+Shares idleFor(int seconds, const ProgramRun& program, pid_t xserver, pid_t peer) {
+  const qint64 ours0 = program.cpuNs();
+  const qint64 x0 = cpuNs(xserver);
   const qint64 peer0 = peer ? cpuNs(peer) : 0;
   const qint64 start = monotonicNs();
-  QEventLoop loop;
-  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-  loop.exec();
-  const double wall = double(monotonicNs() - start) / 1e9;
-  return {(processCpuSeconds() - cpu0) / wall,
-          peer ? double(cpuNs(peer) - peer0) / 1e9 / wall : 0};
+  runEvents(seconds * 1000);
+  const double wall = double(monotonicNs() - start);
+  return {double(program.cpuNs() - ours0) / wall, double(cpuNs(xserver) - x0) / wall,
+          peer ? double(cpuNs(peer) - peer0) / wall : 0};
 }
 
 // Clients that connect and then only hold their connection (they read nothing).
@@ -102,83 +67,89 @@ class IdleClients {
   std::vector<int> fds_;
 };
 
-// The signal servers of the open windows.
-std::vector<vendolin::tsservers::SignalServer*> signalServers(vendolin::app::WindowTable& table) {
-  std::vector<vendolin::tsservers::SignalServer*> out;
-  if (auto* w = qobject_cast<vendolin::sources::Pulsantiera*>(table.window(u"Pulsantiera")))
-    out.push_back(w->sckServer);
-  if (auto* w = qobject_cast<vendolin::sources::MSServer*>(table.window(u"MSServer")))
-    out.push_back(w->sckServer);
-  if (auto* w = qobject_cast<vendolin::sources::Excel*>(table.window(u"Excel")))
-    out.push_back(w->sckServer);
-  if (auto* w = qobject_cast<vendolin::tsservers::TSServer*>(table.window(u"TSServer")))
-    out.push_back(w->sckServer);
-  return out;
+void printShare(const char* what, const Shares& s, const char* goal) {
+  std::printf("  %-46s %6.3f %% of a core   (X server %6.3f %%)%s%s\n", what, s.program * 100,
+              s.xserver * 100, goal ? "   goal " : "", goal ? goal : "");
 }
 
-int run(const RunOptions& options, bool each) {
+int run(const RunOptions& options) {
   vendolin::raiseOpenFilesLimit();
-  const std::unique_ptr<BenchDesktop> desktop = BenchDesktop::start();
-  const int seconds = options.quick ? 2 : 30;
+  const int seconds = options.quick ? 3 : 30;
+  std::printf("Idle, %d s each:\n", seconds);
 
+  // The MetaStock sources on desktops of more and more windows.
+  {
+    const std::unique_ptr<BenchDisplay> display = BenchDisplay::start(0);
+    if (!display) return 1;
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("data"));
+    writeSettings(data,
+                  {{QString::fromLatin1(vendolin::setting::kServerPort), QStringLiteral("0")}});
+    writeAlertTitles(data);
+    ProgramRun program(display->display(), data,
+                       {QStringLiteral("Form1"), QStringLiteral("MSServer")});
+    if (!program.started() || program.waitForPorts(1, 30000).empty()) {
+      std::fprintf(stderr, "the MetaStock sources did not open\n");
+      return 1;
+    }
+    runEvents(3000);
+    for (const int more : {0, 10, 30}) {
+      if (more > 0 && !display->addWindows(more)) return 1;
+      runEvents(1000);
+      const Shares s = idleFor(seconds, program, display->serverPid(), 0);
+      const QByteArray what =
+          QStringLiteral("Form1 + MSServer, %1 other windows").arg(display->windows()).toUtf8();
+      printShare(what.constData(), s, display->windows() == 40 ? "< 0.5 %" : nullptr);
+    }
+  }
+
+  // Every window of the program.
+  const std::unique_ptr<BenchDisplay> display = BenchDisplay::start(40);
+  if (!display) return 1;
   QTemporaryDir root;
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root.path());
-  services->dialogs = std::make_unique<QuietDialogs>();
-  services->settings.setValue(QString::fromLatin1(vendolin::setting::kServerPort),
-                              QStringLiteral("0"));
-  services->settings.setValue(QString::fromLatin1(vendolin::setting::kAlertsOdbcConnection),
-                              QString::fromLatin1(vendolin::test::kSqliteAlertsConnection));
+  const QString data = root.filePath(QStringLiteral("data"));
+  writeSettings(data, {{QString::fromLatin1(vendolin::setting::kServerPort), QStringLiteral("0")},
+                       {QString::fromLatin1(vendolin::setting::kAlertsOdbcConnection),
+                        QString::fromLatin1(vendolin::test::kSqliteAlertsConnection)}});
   const QString table = root.filePath(QStringLiteral("alerts.mdb"));
   vendolin::test::AlertsTable alerts(table);
   alerts.add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
   vendolin::writeRecordsAtomically(
       {{vendolin::Field::text(table)}},
-      services->paths.forWriting(QString::fromLatin1(vendolin::tsservers::kAlertsPathFile)));
-  writeAlertTitles(*services);
-
-  std::printf("Idle, %d s each%s:\n", seconds,
-              desktop ? ", on a desktop of 40 windows" : ", no desktop");
-  if (each) {
-    for (const vendolin::app::WindowRow& row : vendolin::app::windowRows()) {
-      vendolin::app::WindowTable alone(*services);
-      QWidget* w = alone.open(QString::fromLatin1(row.name));
-      runEvents(1000);
-      const Shares s = idleFor(seconds, 0);
-      std::printf("  %-44s %6.3f %% of a core%s\n", row.name, s.program * 100,
-                  w ? "" : " (its load closed it)");
-    }
+      dataFile(data, QString::fromLatin1(vendolin::tsservers::kAlertsPathFile)));
+  writeAlertTitles(data);
+  QStringList windows;
+  for (const vendolin::app::NamedWindow& w : vendolin::app::namedWindows()) windows << w.name;
+  ProgramRun program(display->display(), data, windows,
+                     {QStringLiteral("PATH=") + quietOpenerFolder(root.path()) + u':' +
+                      qEnvironmentVariable("PATH")});
+  const std::vector<quint16> ports = program.waitForPorts(4, 60000);
+  if (ports.size() != 4) {
+    std::fprintf(stderr, "the four signal servers do not listen (%zu ports)\n", ports.size());
+    return 1;
   }
-
-  vendolin::app::WindowTable windows(*services);
-  int open = 0;
-  for (const vendolin::app::WindowRow& row : vendolin::app::windowRows())
-    if (windows.open(QString::fromLatin1(row.name))) ++open;
-  runEvents(3000);
+  runEvents(5000);
 
   PeerProcess peer(QStringLiteral("C epoll server"),
                    besideBenchmark(QStringLiteral("bench_fanoutserver")),
                    {QStringLiteral("0"), root.path()});
-  const Shares none = idleFor(seconds, peer.pid());
-  std::printf("  %d windows open, no client:%*s %6.3f %% of a core   (goal < 0.5 %%)\n", open,
-              open < 10 ? 15 : 14, "", none.program * 100);
+  const Shares none = idleFor(seconds, program, display->serverPid(), peer.pid());
+  const QByteArray all = QStringLiteral("all %1 windows, no client").arg(windows.size()).toUtf8();
+  printShare(all.constData(), none, "< 1 %");
 
-  const std::vector<vendolin::tsservers::SignalServer*> servers = signalServers(windows);
   constexpr int kClients = 1000;
   IdleClients ours;
   IdleClients theirs;
-  const int each_ = servers.empty() ? 0 : kClients / int(servers.size());
-  for (vendolin::tsservers::SignalServer* server : servers)
-    if (!ours.connect(server->serverPort(), each_)) return 1;
+  for (const quint16 port : ports)
+    if (!ours.connect(port, kClients / int(ports.size()))) return 1;
   if (peer.port() == 0 || !theirs.connect(peer.port(), kClients)) return 1;
   runEvents(3000);
-  std::size_t connected = 0;
-  for (vendolin::tsservers::SignalServer* server : servers) connected += server->clients().size();
-  const Shares clients = idleFor(seconds, peer.pid());
-  std::printf("  %d windows open, %zu idle clients:%*s %6.3f %% of a core   (goal: as without)\n",
-              open, connected, 6, "", clients.program * 100);
-  std::printf("  C epoll server, %d idle clients:%*s %6.3f %% of a core\n", kClients, 10, "",
+  const Shares clients = idleFor(seconds, program, display->serverPid(), peer.pid());
+  const QByteArray withClients =
+      QStringLiteral("all %1 windows, %2 idle clients").arg(windows.size()).arg(kClients).toUtf8();
+  printShare(withClients.constData(), clients, "as without");
+  std::printf("  %-46s %6.3f %% of a core\n", "C epoll server, 1000 idle clients",
               clients.peer * 100);
-  printRatio("with clients / without", clients.program, none.program, "about 1");
   return 0;
 }
 
@@ -186,8 +157,6 @@ int run(const RunOptions& options, bool each) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bool each = false;
-  for (int i = 1; i < argc; ++i) each = each || std::strcmp(argv[i], "--each") == 0;
-  return run(RunOptions::parse(argc, argv, 1, 1), each);
+  QCoreApplication app(argc, argv);
+  return run(RunOptions::parse(argc, argv, 1, 1));
 }

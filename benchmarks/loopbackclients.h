@@ -7,6 +7,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QString>
 
 #include <arpa/inet.h>
@@ -148,6 +151,21 @@ class LoopbackClients {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Lets the benchmark's events run until the clients hold `expected` bytes each or the time is
+// out; the event loop sleeps on the clients' descriptor meanwhile.
+inline bool waitForClients(LoopbackClients& clients, qint64 expected, int timeoutMs) {
+  if (clients.doneFor.load() == expected) return true;
+  QEventLoop loop;
+  QSocketNotifier done(clients.doneFd(), QSocketNotifier::Read);
+  QObject::connect(&done, &QSocketNotifier::activated, &loop, [&] {
+    clients.takeDone();
+    if (clients.doneFor.load() == expected) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (clients.doneFor.load() != expected) loop.exec();
+  return clients.doneFor.load() == expected;
+}
 
 template <typename Done>
 bool processEventsUntil(Done done, int timeoutMs) {

@@ -1,9 +1,9 @@
 // The road of a signal-server message through the client, as the trader feels it: from the
-// server's write of a position line until the macro player has started, a real program started
-// by the program's own shell. The signal-server client window runs on the program's Linux
-// services with one row ticked on a macro platform (no delay, no question); its macro player is
-// a small stand-in that tells the time it started at. Beside it, in the same run and in turns,
-// its peer: a C client that starts the same stand-in with posix_spawn for each line it reads.
+// server's write of a position line until the macro player has started. The program is the
+// built `vendolin --window TSClient` on a private X server, one row ticked on a macro platform
+// (no delay, no question); its macro player is a small stand-in that tells the time it started
+// at. The server is the benchmark's. Beside it, in the same run and in turns, its peer: a C
+// client that starts the same stand-in with posix_spawn for each line it reads.
 // Prints the medians, the 90th percentiles and the ratio.
 #include <QApplication>
 #include <QEventLoop>
@@ -15,18 +15,16 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include "common/settings.h"
 #include "common/textrecord.h"
-#include "loopbackclients.h"
 #include "peerbench.h"
-#include "platform/services.h"
-#include "receivers/tsclient.h"
-#include "support/eventwait.h"
+#include "programrun.h"
+#include "receivers/tsclientconfig.h"
 #include "support/loopbacksignalserver.h"
 
 namespace {
 
 using namespace vendolin::bench;
-using vendolin::receivers::TSClient;
 using vendolin::receivers::TSClientConfigValues;
 
 // Where the stand-ins tell when they started: a datagram socket of the benchmark's.
@@ -73,17 +71,19 @@ QString positionLine(int i) {
 int run(const RunOptions& options) {
   QTemporaryDir root;
   const QString standIn = besideBenchmark(QStringLiteral("bench_started"));
-  StartedTimes started(root.filePath(QStringLiteral("started.sock")));
+  const QString startedSocket = root.filePath(QStringLiteral("started.sock"));
+  StartedTimes started(startedSocket);
   if (!started.ok || !QFileInfo(standIn).isExecutable()) {
     std::fprintf(stderr, "the stand-in or its socket is missing\n");
     return 1;
   }
-  qputenv("VENDOLIN_BENCH_STARTED", QFile::encodeName(root.filePath(QStringLiteral("started.sock"))));
+  qputenv("VENDOLIN_BENCH_STARTED", QFile::encodeName(startedSocket));
+  const std::unique_ptr<BenchDisplay> display = BenchDisplay::start(0);
+  if (!display) return 1;
 
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root.path());
-  services->dialogs = std::make_unique<PrintedDialogs>();
+  const QString data = root.filePath(QStringLiteral("data"));
   // The macro player of the line the client builds: c:\vendolin\Meproc.exe.
-  const QString player = services->paths.forWriting(QStringLiteral("c:\\vendolin\\Meproc.exe"));
+  const QString player = dataFile(data, QStringLiteral("c:\\vendolin\\Meproc.exe"));
   if (!QFile::copy(standIn, player) ||
       !QFile::setPermissions(player, QFile::ReadOwner | QFile::ExeOwner)) {
     std::fprintf(stderr, "the macro player cannot be put in place\n");
@@ -93,8 +93,8 @@ int run(const RunOptions& options) {
   vendolin::test::LoopbackSignalServer ourServer;
   vendolin::test::LoopbackSignalServer peerServer;
   if (!ourServer.listen() || !peerServer.listen()) return 1;
-  services->settings.setValue(QString::fromLatin1(vendolin::setting::kClientServerPort),
-                              QString::number(ourServer.port()));
+  writeSettings(data, {{QString::fromLatin1(vendolin::setting::kClientServerPort),
+                        QString::number(ourServer.port())}});
   TSClientConfigValues v;
   v.platform = QStringLiteral("T3");
   v.esegui = true;
@@ -106,17 +106,17 @@ int run(const RunOptions& options) {
   v.rows[3].pezzi = QStringLiteral("1");
   vendolin::writeRecordsAtomically(
       vendolin::receivers::tsclientConfigRecords(v),
-      services->paths.forWriting(QString::fromLatin1(vendolin::receivers::kTSClientConfigPath)));
+      dataFile(data, QString::fromLatin1(vendolin::receivers::kTSClientConfigPath)));
 
-  // The window as the program runs it, its timers on.
-  TSClient window(*services);
-  window.setAttribute(Qt::WA_DeleteOnClose, false);
-  window.Form_Load();
-  if (!ourServer.waitForAccepted(1) ||
-      !vendolin::test::runEventsUntil([&] { return !window.oraarrivosegnale.isEmpty(); }, 10000)) {
+  // The program as the trader runs it, its timers on.
+  ProgramRun program(display->display(), data, {QStringLiteral("TSClient")},
+                     {QStringLiteral("PATH=") + quietOpenerFolder(root.path()) + u':' +
+                      qEnvironmentVariable("PATH")});
+  if (!program.started() || !ourServer.waitForAccepted(1, 30000)) {
     std::fprintf(stderr, "the client did not connect\n");
     return 1;
   }
+  runEvents(1500);  // the greeting handled, the window settled
   QProcess peer;
   peer.setProcessChannelMode(QProcess::ForwardedChannels);
   peer.start(besideBenchmark(QStringLiteral("bench_spawnclient")),
@@ -141,15 +141,16 @@ int run(const RunOptions& options) {
         return 1;
       }
       (ourTurn ? ours : theirs).push_back(double(at - start) / 1e6);
+      runEvents(20);
     }
   }
   peer.kill();
   peer.waitForFinished();
 
   std::printf("Position line written by a server -> macro player started:\n");
-  printTimes("signal-server client (TSClient)", ours);
+  printTimes("vendolin --window TSClient", ours);
   printTimes("C client with posix_spawn", theirs);
-  printRatio("TSClient / C client", median(ours), median(theirs), "<= 1.5");
+  printRatio("TSClient / C client", median(ours), median(theirs), "<= 1.3");
   return 0;
 }
 
@@ -157,6 +158,6 @@ int run(const RunOptions& options) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   return run(RunOptions::parse(argc, argv, 200, 5));
 }

@@ -71,7 +71,8 @@ def main():
                 signal_file(name)
 
     async def serve():
-        server = await asyncio.start_server(client, host=None, port=port, backlog=1024)
+        # One socket: with no host, IPv4 and IPv6 would each get a free port of their own.
+        server = await asyncio.start_server(client, host="0.0.0.0", port=port, backlog=1024)
         asyncio.get_running_loop().add_reader(watch, told)
         print("port %d" % server.sockets[0].getsockname()[1], flush=True)
         async with server:

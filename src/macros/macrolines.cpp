@@ -215,7 +215,7 @@ class LineWriter {
     } else {
       quantity = q.lineText();
     }
-    QString text = values_.percorso + QLatin1String("Meproc.exe /MXE") + values_.percorso +
+    QString text = macroPlayer(values_.percorso) + QLatin1String(" /MXE") + values_.percorso +
                    QLatin1String(a.folder) + u'\\' + QLatin1String(a.file) +
                    QLatin1String(" /EN /VN2:") + quantity + QLatin1String(" /VT2:vendolinc");
     if (a.symbol) text += QLatin1String(" /VT3:") + values_.simbolotoll;
@@ -430,6 +430,8 @@ const QStringList& tradingPlatforms() {
       QStringLiteral("Visualtrader"),    QStringLiteral("Tol_Generic")};
   return platforms;
 }
+
+QString macroPlayer(const QString& percorso) { return percorso + QLatin1String("Meproc.exe"); }
 
 MacroStart startMacroLine(Shell& shell, const MacroBuild& build, MacroLine line) {
   const MacroBuild::Line& built = build[line];

@@ -117,6 +117,8 @@ const QStringList& tradingPlatforms();
 
 // The folder a window of the variant sets as its `percorso` when it loads.
 QString macroFolder(MacroVariant variant);
+// The macro player that begins every line of a window with that `percorso`.
+QString macroPlayer(const QString& percorso);
 
 // Whether the window of the variant has the builder (`macrosenzasimbolo` is missing in some).
 bool hasBuilder(MacroVariant variant, MacroBuilder builder);

@@ -14,11 +14,11 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The multi handle is made at the first transfer: a window that never transfers anything
+// never loads libcurl.
 CurlMultiLoop::CurlMultiLoop(QObject* parent) : QObject(parent) {
-  initCurlOnce();
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-  open();
 }
 
 CurlMultiLoop::~CurlMultiLoop() { close(); }
@@ -43,7 +43,9 @@ int CurlMultiLoop::onTimer(CURLM*, long timeoutMs, void* loop) {
 }
 
 void CurlMultiLoop::open() {
+  initCurlOnce();
   multi_ = curl_multi_init();
+  if (!multi_) return;
   curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMultiLoop::onSocket);
   curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
   curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMultiLoop::onTimer);
@@ -65,6 +67,7 @@ void CurlMultiLoop::close() {
 }
 
 bool CurlMultiLoop::add(CURL* easy) {
+  if (!multi_) open();
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMultiLoop::onClose);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
   return multi_ && curl_multi_add_handle(multi_, easy) == CURLM_OK;
@@ -76,8 +79,7 @@ void CurlMultiLoop::remove(CURL* easy) {
 }
 
 void CurlMultiLoop::closeConnections() {
-  close();
-  open();
+  close();  // the next transfer makes a new multi handle
 }
 
 void CurlMultiLoop::watch(curl_socket_t socket, int what) {

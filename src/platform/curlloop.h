@@ -2,7 +2,7 @@
 
 // Inside src/platform only: how libcurl transfers run on the user-interface thread.
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 #include <QObject>
 #include <QTimer>

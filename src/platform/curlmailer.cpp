@@ -1,6 +1,6 @@
 #include "platform/curlmailer.h"
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +79,7 @@ void CurlMailer::Queue::startNext() {
 bool CurlMailer::Queue::start(QString* fault) {
   const QString address = mailServerAddress(current_.server, fault);
   if (address.isEmpty()) return false;
+  initCurlOnce();
   easy_ = curl_easy_init();
   if (!easy_) {
     *fault = QStringLiteral("impossibile avviare l'invio");

@@ -1,6 +1,6 @@
 #include "platform/curltransfer.h"
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,7 +196,8 @@ class PendingFile {
 // handle is kept for the next transfer, so the connections it holds can serve again.
 class CurlJob {
  public:
-  CurlJob() : easy_(curl_easy_init()) {}
+  // The handle is made by the first transfer: libcurl is loaded only when one is asked for.
+  CurlJob() = default;
   ~CurlJob() {
     discard();
     if (easy_) curl_easy_cleanup(easy_);
@@ -217,7 +218,7 @@ class CurlJob {
   static size_t onWrite(char* data, size_t size, size_t count, void* job);
   static size_t onRead(char* data, size_t size, size_t count, void* job);
 
-  CURL* easy_;
+  CURL* easy_ = nullptr;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   curl_slist* headers_ = nullptr;
   std::unique_ptr<PendingFile> sink_;
@@ -244,6 +245,10 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
     discard();
     return false;
   };
+  if (!easy_) {
+    initCurlOnce();
+    easy_ = curl_easy_init();
+  }
   if (!easy_) return refuse(QStringLiteral("impossibile avviare il trasferimento"));
   QUrl url(request.url.trimmed(), QUrl::TolerantMode);
   const QString scheme = url.scheme();
@@ -562,10 +567,7 @@ QList<TransferResult> LineDownloads::run(const QList<LineFile>& files,
   return results;
 }
 
-CurlTransfer::CurlTransfer(const Settings& settings) : settings_(settings) {
-  initCurlOnce();
-  downloads_ = std::make_unique<LineDownloads>();
-}
+CurlTransfer::CurlTransfer(const Settings& settings) : settings_(settings) {}
 
 CurlTransfer::~CurlTransfer() = default;
 
@@ -574,6 +576,11 @@ std::unique_ptr<TransferSession> CurlTransfer::openSession() {
 }
 
 QList<TransferResult> CurlTransfer::downloadTogether(const QList<LineFile>& files) {
+  // Made at the first download: a window that downloads nothing never loads libcurl.
+  if (!downloads_) {
+    initCurlOnce();
+    downloads_ = std::make_unique<LineDownloads>();
+  }
   return downloads_->run(files, transferLimits(settings_));
 }
 

@@ -138,26 +138,36 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
   closeAboveStandardOnExec();
 #endif
 
-  // A session of its own (the terminal's Ctrl+C does not reach it), no blocked signals, and
-  // the signals this program ignores back to their defaults.
+  // A process group of its own (the terminal's Ctrl+C does not reach it), no blocked signals,
+  // and the signals this program ignores back to their defaults: those it was started with
+  // ignored, found once (the program ignores none itself). Not a session of its own: where
+  // the system gives each session a scheduling group, the new one could wait milliseconds for
+  // the processor before the program even starts.
   posix_spawnattr_t attributes;
-  const bool attributesMade = ::posix_spawnattr_init(&attributes) == 0;
-  if (!attributesMade) step(ENOMEM);
-  if (attributesMade) {
-    sigset_t none;
-    sigemptyset(&none);
-    step(::posix_spawnattr_setsigmask(&attributes, &none));
-    sigset_t ignored;
-    sigemptyset(&ignored);
+  static const sigset_t none = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    return set;
+  }();
+  static const sigset_t ignored = [] {
+    sigset_t set;
+    sigemptyset(&set);
     for (int sig = 1; sig < NSIG; ++sig) {
       struct sigaction current {};
       if (sig != SIGKILL && sig != SIGSTOP && ::sigaction(sig, nullptr, &current) == 0 &&
           current.sa_handler == SIG_IGN)
-        sigaddset(&ignored, sig);
+        sigaddset(&set, sig);
     }
+    return set;
+  }();
+  const bool attributesMade = ::posix_spawnattr_init(&attributes) == 0;
+  if (!attributesMade) step(ENOMEM);
+  if (attributesMade) {
+    step(::posix_spawnattr_setsigmask(&attributes, &none));
     step(::posix_spawnattr_setsigdefault(&attributes, &ignored));
+    step(::posix_spawnattr_setpgroup(&attributes, 0));
     step(::posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
   }
 
   pid_t pid = 0;
@@ -206,10 +216,18 @@ QString openFailureText(const QString& documentOrAddress, const DrivePaths& path
 
 std::optional<StartCommand> startCommandFor(const QString& commandLine, const DrivePaths& paths,
                                             const QString& runner) {
+  return startCommandFor(
+      commandLine, [&paths](const QString& windowsPath) { return paths.toLocal(windowsPath); },
+      runner);
+}
+
+std::optional<StartCommand> startCommandFor(
+    const QString& commandLine, const std::function<QString(const QString&)>& localProgram,
+    const QString& runner) {
   QStringList parts = splitCommandLine(commandLine);
   if (parts.isEmpty() || parts.front().isEmpty()) return std::nullopt;
   QString program = parts.takeFirst();
-  if (hasDriveLetter(program) || program.startsWith(u'\\')) program = paths.toLocal(program);
+  if (hasDriveLetter(program) || program.startsWith(u'\\')) program = localProgram(program);
   StartCommand cmd;
   cmd.namedProgram = program;
   cmd.workingFolder =
@@ -272,8 +290,9 @@ bool LinuxShell::start(const QString& commandLine, WindowStyle style) {
   // Window styles have no portable meaning for programs started on Linux; the started program
   // shows its own window.
   Q_UNUSED(style);
-  const std::optional<StartCommand> cmd = startCommandFor(
-      commandLine, paths_, settings_.value(QString::fromLatin1(setting::kShellRunner)));
+  const std::optional<StartCommand> cmd =
+      startCommandFor(commandLine, [this](const QString& p) { return localProgram(p); },
+                      settings_.value(QString::fromLatin1(setting::kShellRunner)));
   if (!cmd) return false;
   // The named program must exist (also when a runner is to run it).
   if (QFileInfo(cmd->namedProgram).isAbsolute() && !QFileInfo::exists(cmd->namedProgram))
@@ -283,6 +302,24 @@ bool LinuxShell::start(const QString& commandLine, WindowStyle style) {
   if (!pid) return false;
   children_->watch(*pid);
   return true;
+}
+
+QString LinuxShell::localProgram(const QString& windowsPath) {
+  // A program found before is taken while it is there; one that has gone (a folder renamed,
+  // the program removed) is looked for again.
+  const auto it = programs_.constFind(windowsPath);
+  if (it != programs_.constEnd() && ::access(QFile::encodeName(*it).constData(), F_OK) == 0)
+    return *it;
+  const QString local = paths_.toLocal(windowsPath);
+  if (QFileInfo::exists(local)) programs_.insert(windowsPath, local);
+  return local;
+}
+
+void LinuxShell::keepReady(const QString& commandLine) {
+  const QStringList parts = splitCommandLine(commandLine);
+  if (parts.isEmpty()) return;
+  const QString& program = parts.front();
+  if (hasDriveLetter(program) || program.startsWith(u'\\')) localProgram(program);
 }
 
 int LinuxShell::runningPrograms() const { return children_->running(); }

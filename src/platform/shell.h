@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ class Shell {
   // Starts a program from a Windows command line without waiting for it. The line is split as
   // Windows splits it and never passed to a shell. False when the program did not start.
   virtual bool start(const QString& commandLine, WindowStyle style) = 0;
+  // Finds ahead the program a later `start` of this command line names (a Windows path
+  // becomes a local one), so that the start itself waits on nothing but the system.
+  virtual void keepReady(const QString& commandLine) { Q_UNUSED(commandLine); }
   // Ends the program at once.
   virtual void quit() = 0;
 };
@@ -68,10 +72,14 @@ struct StartCommand {
 // ("wine" and the like). No value when the line names no program.
 std::optional<StartCommand> startCommandFor(const QString& commandLine, const DrivePaths& paths,
                                             const QString& runner);
+// The same, with the local path of the program's Windows path given by `localProgram`.
+std::optional<StartCommand> startCommandFor(
+    const QString& commandLine, const std::function<QString(const QString&)>& localProgram,
+    const QString& runner);
 
 // Starts a program with its arguments as they are (no shell) in the working folder (its own
-// when empty), found on $PATH when its name has no "/", in a session of its own and with no
-// signal blocked or ignored, inheriting no descriptor but standard input, output and error,
+// when empty), found on $PATH when its name has no "/", in a process group of its own and with
+// no signal blocked or ignored, inheriting no descriptor but standard input, output and error,
 // without waiting for it. Started with posix_spawn: the program's memory is not copied for it.
 // Its process id; none, with the system's reason in `why`, when it could not be started as
 // asked (missing, not executable, a folder that is not there, a set-up step that failed). The
@@ -91,6 +99,7 @@ class LinuxShell final : public Shell {
   bool open(const QString& documentOrAddress, const QString& workingFolder = {},
             OpenerEnded ended = {}) override;
   bool start(const QString& commandLine, WindowStyle style) override;
+  void keepReady(const QString& commandLine) override;
   void quit() override;
 
   // The programs started that have not ended yet, as far as the shell knows.
@@ -101,6 +110,10 @@ class LinuxShell final : public Shell {
   const DrivePaths& paths_;
   const Settings& settings_;
   std::unique_ptr<Children> children_;
+  // The local path of each program's Windows path, as last found: finding it may list folders
+  // (letter case is not told apart), so a start looks only at whether it is still there.
+  QHash<QString, QString> programs_;
+  QString localProgram(const QString& windowsPath);
   // The running openers' processes are its children.
   QObject openers_;
 };

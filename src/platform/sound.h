@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
-
-class QSoundEffect;
 
 namespace vendolin {
 
@@ -16,15 +13,29 @@ class Sound {
   virtual void beep() = 0;
 };
 
+// The wave player module, where sounds are played (platform/soundmodule.h): in the program's
+// own folder when it is there, else the one the build made (test programs).
+QString soundModuleFile();
+
+// Sounds through the wave player module, loaded at the first sound that plays (a missing
+// file loads nothing); without the module every sound is silent.
 class QtSound final : public Sound {
  public:
   QtSound();
   ~QtSound() override;
+  QtSound(const QtSound&) = delete;
+  QtSound& operator=(const QtSound&) = delete;
   void play(const QString& localPath) override;
   void beep() override;
 
  private:
-  QHash<QString, QSoundEffect*> effects_;
+  bool loadPlayer();
+  using PlayCall = void (*)(void*, const char*);
+  using CloseCall = void (*)(void*);
+  bool tried_ = false;
+  void* player_ = nullptr;
+  PlayCall play_ = nullptr;
+  CloseCall close_ = nullptr;
 };
 
 }  // namespace vendolin

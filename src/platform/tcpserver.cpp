@@ -79,6 +79,22 @@ qint64 sendSome(int fd, const char* data, qint64 size) {
 }  // namespace
 
 class TcpServer::Loop {
+  struct Connection {
+    int fd = -1;
+    QByteArray unsent;
+    bool watchingWrites = false;
+    // Whether the set holds it: not while its `received` runs, once an event came for it
+    // meanwhile (each would be another event).
+    bool inSet = true;
+    bool busy = false;  // its `received` runs
+    // While it rests past its share of reading: until when (the loop's clock, ms); only its
+    // end and its writes are watched meanwhile.
+    qint64 restUntil = -1;
+    // Bytes it may be read now, and when that was reckoned.
+    double share = double(kMaxArrival);
+    qint64 shareAt = 0;
+  };
+
  public:
   Loop(Handlers handlers, qint64 maxUnsent)
       : handlers_(std::make_shared<const Handlers>(std::move(handlers))),
@@ -170,6 +186,12 @@ class TcpServer::Loop {
   Sent send(Id id, QByteArrayView bytes) {
     const auto it = connections_.find(id);
     if (it == connections_.end()) return Sent::Gone;
+    return sendOn(it, bytes);
+  }
+
+  // The connection's own send; it may remove the connection (and only it).
+  Sent sendOn(std::map<Id, Connection>::iterator it, QByteArrayView bytes) {
+    const Id id = it->first;
     Connection& c = it->second;
     qint64 taken = 0;
     if (c.unsent.isEmpty()) {
@@ -197,6 +219,20 @@ class TcpServer::Loop {
     return Sent::Sent;
   }
 
+  void sendToEvery(const std::function<QByteArrayView(Id id)>& bytesFor,
+                   const std::function<void(Id id, Sent how)>& notSent) {
+    // A send removes only its own connection, so the next one is taken before it.
+    std::vector<std::pair<Id, Sent>> failed;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      const auto current = it++;
+      const Id id = current->first;
+      const Sent how = sendOn(current, bytesFor(id));
+      if (how != Sent::Sent) failed.emplace_back(id, how);
+    }
+    if (notSent)
+      for (const auto& [id, how] : failed) notSent(id, how);
+  }
+
   void remove(Id id) {
     const auto it = connections_.find(id);
     if (it == connections_.end()) return;
@@ -218,22 +254,6 @@ class TcpServer::Loop {
   std::size_t size() const { return connections_.size(); }
 
  private:
-  struct Connection {
-    int fd = -1;
-    QByteArray unsent;
-    bool watchingWrites = false;
-    // Whether the set holds it: not while its `received` runs, once an event came for it
-    // meanwhile (each would be another event).
-    bool inSet = true;
-    bool busy = false;  // its `received` runs
-    // While it rests past its share of reading: until when (the loop's clock, ms); only its
-    // end and its writes are watched meanwhile.
-    qint64 restUntil = -1;
-    // Bytes it may be read now, and when that was reckoned.
-    double share = double(kMaxArrival);
-    qint64 shareAt = 0;
-  };
-
   bool watch(int fd, Id key, uint32_t events, int op) {
     epoll_event ev{};
     ev.events = events;
@@ -531,6 +551,11 @@ quint16 TcpServer::port() const { return loop_->port(); }
 void TcpServer::close() { loop_->close(); }
 
 TcpServer::Sent TcpServer::send(Id id, QByteArrayView bytes) { return loop_->send(id, bytes); }
+
+void TcpServer::sendToEvery(const std::function<QByteArrayView(Id id)>& bytesFor,
+                            const std::function<void(Id id, Sent how)>& notSent) {
+  loop_->sendToEvery(bytesFor, notSent);
+}
 
 void TcpServer::drop(Id id) { loop_->remove(id); }
 

@@ -83,6 +83,11 @@ class TcpServer {
   void close();
 
   Sent send(Id id, QByteArrayView bytes);
+  // Sends to every connection, in ascending numbers, the bytes `bytesFor` gives for it: one
+  // write each, nothing listed or allocated on the way. `notSent` hears of each connection
+  // that was gone or overfull (and is gone now), once every connection had its turn.
+  void sendToEvery(const std::function<QByteArrayView(Id id)>& bytesFor,
+                   const std::function<void(Id id, Sent how)>& notSent);
   // Closes a connection; no handler is told.
   void drop(Id id);
 

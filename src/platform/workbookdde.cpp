@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
+
+#include <csignal>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "common/regularfile.h"
 #include "common/textvalue.h"
 #include "platform/openfiles.h"
+#include "platform/programfiles.h"
 
 namespace vendolin {
 namespace {
@@ -64,6 +68,8 @@ QString cellText(const WorkbookValue& value, const QLocale& locale) {
 // it inherits nothing but its standard input, output and error.
 void limitReader() {
   closeAboveStandardOnExec();
+  // A kept reader ends with the program, however the program ends.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   if constexpr (!kAddressSanitizer) {
@@ -84,7 +90,8 @@ struct CellOfSheet {
 // One workbook file, its last good read and the links to its cells.
 class Watcher {
  public:
-  explicit Watcher(QString localPath) : path_(std::move(localPath)) {}
+  Watcher(QString localPath, WorkbookReader& reader)
+      : path_(std::move(localPath)), reader_(reader) {}
 
   // Reads the workbook; false (keeping the last values) when it does not read. The stamp is
   // taken before the read, so a write that ends after it shows as a change; it is kept only
@@ -92,7 +99,7 @@ class Watcher {
   // not start) is tried again at the next look.
   bool read() {
     const FileStamp before = stampOf(path_);
-    std::optional<WorkbookCells> cells = readWorkbook(path_);
+    std::optional<WorkbookCells> cells = reader_.read(path_);
     if (!cells) return false;
     stamp_ = before;
     cells_ = std::move(*cells);
@@ -121,6 +128,7 @@ class Watcher {
 
  private:
   QString path_;
+  WorkbookReader& reader_;
   FileStamp stamp_;  // of the last good read
   WorkbookCells cells_;
   int failures_ = 0;  // reads failed in a row
@@ -195,52 +203,95 @@ WorkbookCells workbookCellsOf(const WorkbookValues& values, const QLocale& local
 }
 
 QString workbookReaderProgram() {
-  const QString name = QStringLiteral("vendolin-workbook-reader");
-  if (QCoreApplication::instance()) {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo(beside).isExecutable()) return beside;
-  }
-  return QStringLiteral(VENDOLIN_WORKBOOK_READER_BUILT);
+  return programFile(QStringLiteral("vendolin-workbook-reader"),
+                     QStringLiteral(VENDOLIN_WORKBOOK_READER_BUILT));
 }
 
 std::optional<WorkbookCells> readWorkbookWith(const QString& reader, const QString& localPath,
                                               const QLocale& locale, int timeLimitMs) {
-  if (!QFileInfo(localPath).isFile()) return std::nullopt;
-  QProcess process;
-  process.setProgram(reader);
-  process.setArguments({localPath});
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.setChildProcessModifier(limitReader);
-  const QDeadlineTimer deadline(timeLimitMs);
-  process.start(QIODevice::ReadOnly);
-  if (!process.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-    process.kill();
-    process.waitForFinished(-1);
-    return std::nullopt;
-  }
-  // The output is read as it comes, so a reader that writes without end is stopped too.
-  QByteArray stream;
-  while (true) {
-    stream += process.readAllStandardOutput();
-    const bool running = process.state() != QProcess::NotRunning;
-    if (stream.size() > kWorkbookStreamBytes || (running && deadline.hasExpired())) {
-      process.kill();
-      process.waitForFinished(-1);
-      return std::nullopt;
-    }
-    if (!running) break;
-    process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
-  }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return std::nullopt;
-  const std::optional<WorkbookValues> values = parseWorkbookStream(stream);
-  if (!values) return std::nullopt;
-  return workbookCellsOf(*values, locale);
+  return WorkbookReader(reader, timeLimitMs).read(localPath, locale);
 }
 
 std::optional<WorkbookCells> readWorkbook(const QString& localPath, const QLocale& locale) {
-  return readWorkbookWith(workbookReaderProgram(), localPath, locale, kWorkbookReadMs);
+  return WorkbookReader().read(localPath, locale);
+}
+
+WorkbookReader::WorkbookReader(QString program, int timeLimitMs)
+    : program_(std::move(program)), timeLimitMs_(timeLimitMs) {}
+
+WorkbookReader::~WorkbookReader() {
+  if (!process_) return;
+  // Its input ends: it ends too, or is ended.
+  process_->closeWriteChannel();
+  if (!process_->waitForFinished(1000)) end();
+}
+
+qint64 WorkbookReader::processId() const {
+  return process_ && process_->state() == QProcess::Running ? process_->processId() : 0;
+}
+
+bool WorkbookReader::start(const QDeadlineTimer& deadline) {
+  process_ = std::make_unique<QProcess>();
+  process_->setProgram(program_);
+  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_->setChildProcessModifier(limitReader);
+  process_->start(QIODevice::ReadWrite);
+  if (process_->waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1)))) return true;
+  end();
+  return false;
+}
+
+void WorkbookReader::end() {
+  if (!process_) return;
+  process_->kill();
+  process_->waitForFinished(-1);
+  process_.reset();
+}
+
+std::optional<WorkbookCells> WorkbookReader::read(const QString& localPath,
+                                                  const QLocale& locale) {
+  if (!QFileInfo(localPath).isFile()) return std::nullopt;
+  const QByteArray path = QFile::encodeName(localPath);
+  if (path.size() > kWorkbookPathBytes || path.contains('\0')) return std::nullopt;
+  const QDeadlineTimer deadline(timeLimitMs_);
+  // Nothing of a kept reader belongs before its next answer: one that wrote more than its
+  // answers is ended, as one that has ended is.
+  if (process_ && (process_->state() != QProcess::Running || process_->bytesAvailable() > 0 ||
+                   process_->waitForReadyRead(0)))
+    end();
+  // A kept reader that ended before it answered anything (killed since the last read, which
+  // this process may learn only now) is started anew once.
+  const bool kept = process_ != nullptr;
+  if (!process_ && !start(deadline)) return std::nullopt;
+  Asked asked = ask(path, deadline);
+  if (asked.goneBeforeAnswer && kept) {
+    end();
+    if (!start(deadline)) return std::nullopt;
+    asked = ask(path, deadline);
+  }
+  if (!asked.values) {
+    end();
+    return std::nullopt;
+  }
+  return workbookCellsOf(*asked.values, locale);
+}
+
+WorkbookReader::Asked WorkbookReader::ask(const QByteArray& path,
+                                          const QDeadlineTimer& deadline) {
+  process_->write(workbookRequest(path));
+  process_->waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
+  // The answer is read as it comes, so a reader that writes without end is stopped too.
+  QByteArray answer;
+  while (true) {
+    // Whether it runs is asked first: what a reader that has ended wrote is read whole.
+    const bool running = process_->state() == QProcess::Running;
+    answer += process_->readAllStandardOutput();
+    const WorkbookAnswer got = parseWorkbookAnswer(answer);
+    if (got.kind == WorkbookAnswer::Kind::Read) return {parseWorkbookStream(got.stream), false};
+    if (got.kind != WorkbookAnswer::Kind::Incomplete || !running || deadline.hasExpired())
+      return {std::nullopt, !running && answer.isEmpty() && !deadline.hasExpired()};
+    process_->waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+  }
 }
 
 // The watchers of the open workbooks, by file. The system tells a change of a workbook file,
@@ -269,7 +320,7 @@ class WorkbookDdeLink::Watchers {
       if (std::shared_ptr<Watcher> live = it->second.lock()) return live;
       byPath_.erase(it);
     }
-    auto watcher = std::make_shared<Watcher>(key);
+    auto watcher = std::make_shared<Watcher>(key, reader_);
     ++reads;
     if (!watcher->read()) return nullptr;
     byPath_[key] = watcher;
@@ -341,6 +392,8 @@ class WorkbookDdeLink::Watchers {
   }
 
   const int lookMs_;
+  // The one reader process of every workbook of the link, kept between reads.
+  WorkbookReader reader_;
   std::map<QString, std::weak_ptr<Watcher>> byPath_;
   QObject context_;
   QFileSystemWatcher system_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -12,6 +13,8 @@
 
 #include "platform/ddelink.h"
 #include "platform/workbookddestream.h"
+
+class QProcess;
 
 namespace vendolin {
 
@@ -96,6 +99,39 @@ QString workbookReaderProgram();
 // `readWorkbook` with the reader program and time limit given (tests give stand-ins).
 std::optional<WorkbookCells> readWorkbookWith(const QString& reader, const QString& localPath,
                                               const QLocale& locale, int timeLimitMs);
+
+// The workbook reader process, started at the first read and kept for the next ones, each read
+// a request and its answer (platform/workbookddestream.h), so a save reaches the links without
+// a process to start. A read fails exactly as for an unreadable workbook when the reader
+// crashes, is killed, runs over the time limit, answers anything but a whole answer, or cannot
+// read the workbook; the reader is then ended (FreeXL may have lost memory on the workbook),
+// and the next read starts a new one. It runs with the limits of `readWorkbook`, and ends with
+// this object or the program.
+class WorkbookReader {
+ public:
+  explicit WorkbookReader(QString program = workbookReaderProgram(),
+                          int timeLimitMs = kWorkbookReadMs);
+  ~WorkbookReader();
+  WorkbookReader(const WorkbookReader&) = delete;
+  WorkbookReader& operator=(const WorkbookReader&) = delete;
+
+  std::optional<WorkbookCells> read(const QString& localPath, const QLocale& locale = QLocale());
+  // The running reader's process id; 0 when none runs.
+  qint64 processId() const;
+
+ private:
+  bool start(const QDeadlineTimer& deadline);
+  void end();
+  // One request to the running reader and its answer's values, if they came whole.
+  struct Asked {
+    std::optional<WorkbookValues> values;
+    bool goneBeforeAnswer = false;  // the reader had ended without a word
+  };
+  Asked ask(const QByteArray& path, const QDeadlineTimer& deadline);
+  QString program_;
+  int timeLimitMs_;
+  std::unique_ptr<QProcess> process_;
+};
 
 // The cells the reader's values show: texts as they are, numbers as `numberText` writes them;
 // empty texts are no cells.

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -143,6 +144,46 @@ std::optional<WorkbookValues> parseWorkbookStream(QByteArrayView stream) {
         return std::nullopt;
     }
   }
+}
+
+QByteArray workbookRequest(const QByteArray& localPath) {
+  return QByteArray::number(localPath.size()) + '\n' + localPath;
+}
+
+QByteArray workbookAnswer(const std::optional<QByteArray>& stream) {
+  if (!stream) return QByteArrayLiteral("FAIL\n");
+  return "OK " + QByteArray::number(stream->size()) + '\n' + *stream;
+}
+
+WorkbookAnswer parseWorkbookAnswer(QByteArrayView bytes) {
+  using Kind = WorkbookAnswer::Kind;
+  // The longest first line: "OK " and the digits of the largest stream taken.
+  constexpr qsizetype kLongestHead = 3 + 9;
+  const qsizetype end = bytes.indexOf('\n');
+  const QByteArrayView head = end < 0 ? bytes : bytes.first(end);
+  const QByteArrayView fail("FAIL");
+  const QByteArrayView ok("OK ");
+  if (end < 0) {
+    // Still a beginning of either form?
+    const bool begins = (head.size() <= fail.size() && fail.startsWith(head)) ||
+                        (head.size() <= ok.size() && ok.startsWith(head)) ||
+                        (head.startsWith(ok) && head.size() <= kLongestHead &&
+                         std::all_of(head.begin() + ok.size(), head.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; }));
+    return {begins ? Kind::Incomplete : Kind::Malformed, {}};
+  }
+  if (head == fail) return {end + 1 == bytes.size() ? Kind::Failed : Kind::Malformed, {}};
+  const QByteArrayView digits = head.startsWith(ok) ? head.sliced(ok.size()) : QByteArrayView();
+  if (digits.isEmpty() || digits.size() > kLongestHead - ok.size() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      (digits.size() > 1 && digits.front() == '0'))
+    return {Kind::Malformed, {}};
+  const qsizetype length = digits.toByteArray().toLongLong();
+  if (length > kWorkbookStreamBytes) return {Kind::Malformed, {}};
+  const qsizetype have = bytes.size() - (end + 1);
+  if (have < length) return {Kind::Incomplete, {}};
+  if (have > length) return {Kind::Malformed, {}};
+  return {Kind::Read, bytes.sliced(end + 1)};
 }
 
 }  // namespace vendolin

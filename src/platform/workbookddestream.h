@@ -52,4 +52,22 @@ QByteArray writeWorkbookStream(const WorkbookValues& values);
 // match, or anything in it lies beyond the limits above.
 std::optional<WorkbookValues> parseWorkbookStream(QByteArrayView stream);
 
+// The kept reader reads one workbook per request and answers each in turn. A request is the
+// workbook's local path: its length in decimal digits, a line end, and the path's bytes. An
+// answer is "OK", a blank, the stream's length in decimal digits, a line end and the stream;
+// or "FAIL" and a line end when the workbook does not read.
+inline constexpr qsizetype kWorkbookPathBytes = 64 * 1024;
+QByteArray workbookRequest(const QByteArray& localPath);
+QByteArray workbookAnswer(const std::optional<QByteArray>& stream);
+
+// What the bytes read so far from the reader hold. `Incomplete` while an answer may still be
+// coming; `Malformed` for anything but an answer's form, a stream beyond the limits, or bytes
+// after a whole answer (the reader answers one request at a time).
+struct WorkbookAnswer {
+  enum class Kind { Incomplete, Read, Failed, Malformed };
+  Kind kind = Kind::Incomplete;
+  QByteArrayView stream;  // of a Read answer
+};
+WorkbookAnswer parseWorkbookAnswer(QByteArrayView bytes);
+
 }  // namespace vendolin

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRect>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -173,6 +174,7 @@ class XlibDesktop::Connection {
       KeySym none = NoSymbol;
       XChangeKeyboardMapping(dpy, code, 1, &none, 1);
     }
+    watchIdle.reset();
     if (lister) xcb_disconnect(lister);
     XSync(dpy, False);
     trappedErrors().erase(dpy);
@@ -334,6 +336,7 @@ class XlibDesktop::Connection {
       const std::vector<Window> parents = parentsOf(current);
       std::vector<Window> next;
       for (size_t i = 0; i < current.size(); ++i) {
+        if (parents[i] != 0) looked.push_back(parents[i]);
         if (parents[i] == root)
           frames.insert(current[i]);
         else if (parents[i] != 0)
@@ -378,6 +381,7 @@ class XlibDesktop::Connection {
         const std::vector<Window> kids = childrenAnswer(childrenAsked[i]);
         if (nodes[n].hasState) continue;  // a managed window is a program's own: not looked in
         for (Window k : kids) {
+          looked.push_back(k);
           nodes[n].inside.push_back(nodes.size());
           next.push_back(nodes.size());
           nodes.push_back(Node{k, false, {}});
@@ -399,6 +403,106 @@ class XlibDesktop::Connection {
     return out;
   }
 
+  // The listing is kept between looks, and the server tells this connection of what could
+  // change it: a window made, shown, hidden, restacked, moved into another or gone (the
+  // substructure of the root and of every window the listing looked at), and a title, a
+  // manager's state or the manager's lists changed (their properties). A look asks the server
+  // one question, which brings every event before its answer, and lists anew only when one of
+  // them could change the listing; on a desktop where nothing changes, a look costs one round
+  // trip however many windows there are. Windows the listing meets for the first time are
+  // watched from then on, and listed once more at the next look, since they could have
+  // changed between the listing's questions and the start of their watch. Without a look for
+  // `kWatchIdleMs`, the watch ends (the listing connection is closed), so the events of a busy
+  // desktop do not pile up for a program that no longer looks.
+  static constexpr int kWatchIdleMs = 10000;
+  QList<ListedWindow> listed;
+  bool listedValid = false;
+  std::unordered_set<Window> watched;
+  xcb_connection_t* watchedOn = nullptr;  // the connection `watched` holds for
+  std::unique_ptr<QTimer> watchIdle;
+
+  void endWatch() {
+    if (lister) xcb_disconnect(lister);
+    lister = nullptr;
+    watched.clear();
+    watchedOn = nullptr;
+    listed.clear();
+    listedValid = false;
+  }
+
+  // Whether an event could change the listing.
+  bool changesListing(const xcb_generic_event_t* event) {
+    switch (event->response_type & ~0x80) {
+      case XCB_CREATE_NOTIFY:
+      case XCB_DESTROY_NOTIFY:
+      case XCB_MAP_NOTIFY:
+      case XCB_UNMAP_NOTIFY:
+      case XCB_REPARENT_NOTIFY:
+      case XCB_CONFIGURE_NOTIFY:
+      case XCB_CIRCULATE_NOTIFY:
+        return true;
+      case XCB_PROPERTY_NOTIFY: {
+        const xcb_atom_t a = reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom;
+        return a == XA_WM_NAME || a == atom[NetWmName] || a == atom[WmState] ||
+               a == atom[NetClientList] || a == atom[NetClientListStacking] ||
+               a == atom[NetSupportingWmCheck];
+      }
+      default:
+        return false;  // errors of watches on windows gone meanwhile, and the rest
+    }
+  }
+
+  // Watches a window from now on; true when it was not watched yet.
+  bool watch(Window w) {
+    if (!watched.insert(w).second) return false;
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                          XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(xcb(), static_cast<xcb_window_t>(w), XCB_CW_EVENT_MASK, &mask);
+    return true;
+  }
+
+  // The listing, anew only when the desktop may have changed since the last one.
+  QList<ListedWindow> watchedListing() {
+    if (!watchIdle && QCoreApplication::instance()) {
+      watchIdle = std::make_unique<QTimer>();
+      watchIdle->setSingleShot(true);
+      watchIdle->setInterval(kWatchIdleMs);
+      QObject::connect(watchIdle.get(), &QTimer::timeout, watchIdle.get(), [this] { endWatch(); });
+    }
+    if (watchIdle) watchIdle->start();
+    if (listerFailed()) endWatch();
+    // Every event the server sent before this answer is in.
+    free(xcb_get_input_focus_reply(xcb(), xcb_get_input_focus(xcb()), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(xcb())) {
+      if (changesListing(event)) listedValid = false;
+      free(event);
+    }
+    if (listedValid && !listerFailed()) return listed;
+    listed = listing();
+    // A listing that failed is not kept; a connection opened anew watches nothing yet.
+    listedValid = lister != nullptr;
+    if (lister != watchedOn) {
+      watched.clear();
+      watchedOn = lister;
+    }
+    if (!lister) {
+      looked.clear();
+      return listed;
+    }
+    bool met = watch(root);
+    for (const Window w : looked) met = watch(w) || met;
+    for (const ListedWindow& w : listed) met = watch(w.window) || met;
+    xcb_flush(xcb());
+    looked.clear();
+    // Windows met for the first time are listed once more, now that they are watched.
+    if (met) listedValid = false;
+    return listed;
+  }
+
+  // The windows a listing looked at besides those it lists (the root's children, frames and
+  // what they hold, the manager's check window).
+  std::vector<Window> looked;
+
   // Every top-level window with its title, topmost first: the window manager's list, then
   // the programs' top-level windows as the window tree holds them that the manager does not
   // keep (hidden ones among them): the children of the root, or, without a manager that lists
@@ -416,6 +520,8 @@ class XlibDesktop::Connection {
     std::vector<Window> managed = windowsIn(propertyAnswer(stackingAsked));
     const std::vector<Window> clients = windowsIn(propertyAnswer(clientsAsked));
     const std::vector<Window> children = childrenAnswer(rootAsked);
+    looked.insert(looked.end(), check.begin(), check.end());
+    looked.insert(looked.end(), children.begin(), children.end());
     if (managed.empty()) managed = clients;
 
     // The manager is running when its check window names itself; asked together with what
@@ -750,7 +856,7 @@ WindowHandle XlibDesktop::findWindow(const QString& title) {
 QList<ListedWindow> XlibDesktop::listWindows() {
   Connection* c = connection();
   if (!c) return {};
-  return c->listing();
+  return c->watchedListing();
 }
 
 bool XlibDesktop::exists(WindowHandle window) {

@@ -97,12 +97,24 @@ OrderDispatcher::OrderDispatcher(Services& services, ReceiverWindow window, QObj
       macroFolder(dispatchProfile(window == ReceiverWindow::Web ? DispatchMember::WebEseguo
                                                                 : DispatchMember::TSClientEseguo)
                       .macros);
+  // The player every macro line starts is found now, so an order's start waits on nothing.
+  services_.shell->keepReady(macroPlayer(lines_.percorso));
 }
 
 DispatchEnd OrderDispatcher::eseguo(DispatchOrder order) {
   return dispatch(dispatchProfile(window_ == ReceiverWindow::Web ? DispatchMember::WebEseguo
                                                                  : DispatchMember::TSClientEseguo),
                   std::move(order));
+}
+
+bool OrderDispatcher::startsMacroAtOnce(const DispatchOrder& order) const {
+  const DispatchProfile& profile = dispatchProfile(
+      window_ == ReceiverWindow::Web ? DispatchMember::WebEseguo : DispatchMember::TSClientEseguo);
+  if (profile.waitsRowDelay && textValue(order.delay) > 0) return false;
+  if (order.alwaysAsk || (conferma_ && conferma_->isChecked())) return false;
+  if (order.tol == u"Jtrader") return false;
+  return !profile.drivesSRunnerAndQuickTrade ||
+         (order.tol != u"Strategy Runner" && order.tol != u"QuickTrade");
 }
 
 DispatchEnd OrderDispatcher::eseguomanu(DispatchOrder order) {

@@ -285,6 +285,8 @@ class TSClient : public QWidget {
   void streamQuiet();
   void handleWaitingMessages();
   void handleMessage(const QString& message);
+  // The beep and the sounds of a message (its position's, or the greeting's).
+  void messageSounds(const QString& message);
   // A rest cut short, or the tail of one: listed and logged, never executed.
   void tellIncomplete(const QString& rest);
   QString hiddenServer() const;

@@ -32,7 +32,9 @@ void TSClient::connectConnectionHandlers() {
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
-  connect(tcpClient, &QTcpSocket::readyRead, this, [this] { tcpClient_DataArrival(); });
+  // Told of every arrival, also of one that comes while a message is handled (which the
+  // socket's readyRead, not told again while it runs, would leave untold).
+  connect(tcpClient, &QTcpSocket::channelReadyRead, this, [this] { tcpClient_DataArrival(); });
   connect(tcpClient, &QTcpSocket::connected, connectLimit_, &QTimer::stop);
   // The server closed the connection: a rest it left without an end is its last message.
   connect(tcpClient, &QTcpSocket::disconnected, this, [this] { endStream(); });
@@ -225,10 +227,10 @@ void TSClient::raiseJTraderWindow() {
 // ---- The messages ----
 
 void TSClient::tcpClient_DataArrival() {
+  // Handled at once. A handler may wait (its delay, its question, a driver run) while events
+  // go on: what arrives meanwhile waits for it, and the handling loop takes it after.
   takeArrivals();
-  // Handled once this signal has returned: the socket tells no new arrival while its signal
-  // runs, and a handler waits (its delay, its question, a driver run) while events go on.
-  QMetaObject::invokeMethod(this, &TSClient::handleWaitingMessages, Qt::QueuedConnection);
+  handleWaitingMessages();
 }
 
 void TSClient::takeArrivals() {
@@ -268,7 +270,9 @@ void TSClient::handleWaitingMessages() {
   const Dialogs::AutomaticWork automatic(*services_.dialogs);
   QPointer<TSClient> self(this);
   handlingMessages_ = true;
-  while (!waiting_.empty()) {
+  while (true) {
+    takeArrivals();
+    if (waiting_.empty()) break;
     const StreamPiece piece = std::move(waiting_.front());
     waiting_.pop_front();
     if (piece.kind == StreamPiece::Kind::Overflow)
@@ -280,6 +284,15 @@ void TSClient::handleWaitingMessages() {
     if (!self) return;
   }
   handlingMessages_ = false;
+}
+
+void TSClient::messageSounds(const QString& message) {
+  services_.sound->beep();
+  const QChar letter = message.size() >= 2 ? message[message.size() - 2] : QChar();
+  if ((letter == u'N' || letter == u'R' || letter == u'A') && esegui->isChecked())
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kPositionSound)));
+  if (letter == u'O')
+    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kConnectSound)));
 }
 
 void TSClient::tellIncomplete(const QString& rest) {
@@ -312,13 +325,20 @@ void TSClient::handleMessage(const QString& message) {
   if (!testChannel && inviamail->isChecked()) messaggio = message;
   values.segnaleinterotrim = message;
   values.tol = piattaforma->currentText();
-  services_.sound->beep();
-
-  const QChar letter = message.size() >= 2 ? message[message.size() - 2] : QChar();
-  if ((letter == u'N' || letter == u'R' || letter == u'A') && esegui->isChecked())
-    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kPositionSound)));
-  if (letter == u'O')
-    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kConnectSound)));
+  // The message's sounds come once its macro player has started, when the order goes to one
+  // at once; else before anything can wait, and on every way out.
+  struct Sounds {
+    TSClient* window;
+    const QString& message;
+    QPointer<TSClient> self;
+    bool played = false;
+    void operator()() {
+      if (played || !self) return;
+      played = true;
+      window->messageSounds(message);
+    }
+    ~Sounds() { (*this)(); }
+  } sounds{this, message, self};
   // The greeting moves nothing; nor does a message that names no row or carries no position.
   if (message.startsWith(u"Co")) return;
   const std::optional<int> row = messageRow(message);
@@ -344,6 +364,7 @@ void TSClient::handleMessage(const QString& message) {
   values.simbolotoll = values.simbolo;
   // A flat line on Strategy Runner is the order window's Trade-out, also on a flat row.
   if (values.tol == u"Strategy Runner" && *direction == 0 && rows.Check1[n]->isChecked()) {
+    sounds();
     dispatcher->tradeout_srunner(values.order(n, rows.Canale[n]->text()));
     return;
   }
@@ -351,10 +372,12 @@ void TSClient::handleMessage(const QString& message) {
   if (rows.Check1[n]->isChecked()) {
     DispatchOrder order = values.order(n, rows.Canale[n]->text());
     order.delay = rows.delay[n]->text();
+    if (!dispatcher->startsMacroAtOnce(order)) sounds();
     const DispatchEnd end = dispatcher->eseguo(std::move(order));
     if (!self) return;
     if (end == DispatchEnd::Reversed) values.inverti = 0;
   }
+  sounds();
   // The message's own mail: `messaggio` may hold another text by now (a loss, a press).
   if (rows.Check1[n]->isChecked() && inviamail->isChecked() && !testChannel) spedisciemail(message);
 }

@@ -272,7 +272,8 @@ QString Pulsantiera::timeNow() const { return timeText(services_.clock->now().ti
 void Pulsantiera::send(CodeSender sender) {
   const CodeValues values{servizio, segnalealtro, txtSendData->text()};
   const std::optional<QString> last =
-      sckServer->sendToEach([&] { return messaggiocodice(sender, values, timeNow()); });
+      sckServer->sendToEach(
+          [&](const QString& time) { return messaggiocodice(sender, values, time); });
   List2->addItem(last.value_or(QString()));
   if (last && emptiesSendBox(sender)) txtSendData->clear();
 }

@@ -155,37 +155,55 @@ bool SignalServer::takeListingTurn() {
 
 int SignalServer::sendToAll(const QString& text) {
   const QByteArray bytes = toCp1252(text);
-  int sent = 0;
-  for (const quint32 number : clients()) sent += writeTo(number, bytes) ? 1 : 0;
-  return sent;
+  const int before = int(server_->size());
+  int failed = 0;
+  server_->sendToEvery([&bytes](TcpServer::Id) { return QByteArrayView(bytes); },
+                       [&](TcpServer::Id id, TcpServer::Sent how) {
+                         ++failed;
+                         notSent(quint32(id), how);
+                       });
+  return before - failed;
 }
 
-std::optional<QString> SignalServer::sendToEach(const std::function<QString()>& build) {
+std::optional<QString> SignalServer::sendToEach(
+    const std::function<QString(const QString& time)>& build) {
   if (intMax_ == 0) return std::nullopt;
-  const quint32 highest = intMax_;
+  Clock& clock = *services_.clock;
+  // The time of day as the lines write it changes with the second: the text is built anew
+  // when the monotonic clock has passed the next second of the time of day.
   QString text;
-  quint32 lastBuiltFor = 0;
-  for (const quint32 number : clients()) {
-    text = build();
-    lastBuiltFor = number;
-    writeTo(number, toCp1252(text));
-  }
-  if (lastBuiltFor != highest) text = build();
+  QByteArray bytes;
+  qint64 nextSecondMs = 0;
+  bool built = false;
+  const auto buildNow = [&] {
+    const QDateTime now = clock.now();
+    nextSecondMs = clock.monotonicMs() + (1000 - now.time().msec());
+    text = build(timeText(now.time()));
+    bytes = toCp1252(text);
+    built = true;
+  };
+  bool highestSent = false;
+  server_->sendToEvery(
+      [&](TcpServer::Id id) {
+        if (!built || clock.monotonicMs() >= nextSecondMs) buildNow();
+        highestSent = id == intMax_;
+        return QByteArrayView(bytes);
+      },
+      [&](TcpServer::Id id, TcpServer::Sent how) { notSent(quint32(id), how); });
+  if (!highestSent) buildNow();
   return text;
 }
 
+void SignalServer::notSent(quint32 number, TcpServer::Sent how) {
+  // Only a connection that is gone fails a send: the client has left, and the server has
+  // forgotten it.
+  if (how == TcpServer::Sent::Overfull) emit listLine(unsentDataDroppedLine(number));
+}
+
 bool SignalServer::writeTo(quint32 number, const QByteArray& bytes) {
-  // Only a connection that is gone fails a send (what the system cannot take yet waits in the
-  // server): the client has left, and the server has forgotten it.
-  switch (server_->send(number, bytes)) {
-    case TcpServer::Sent::Sent:
-      return true;
-    case TcpServer::Sent::Gone:
-      return false;
-    case TcpServer::Sent::Overfull:
-      emit listLine(unsentDataDroppedLine(number));
-      return false;
-  }
+  const TcpServer::Sent how = server_->send(number, bytes);
+  if (how == TcpServer::Sent::Sent) return true;
+  notSent(number, how);
   return false;
 }
 

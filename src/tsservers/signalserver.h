@@ -124,10 +124,12 @@ class SignalServer final : public QObject {
 
   // Sends the text to every client; returns to how many it was handed.
   int sendToAll(const QString& text);
-  // Sends to every client a text built for it (the time in it is read anew for each client).
-  // Returns the text of the highest number `intMax`, built once more when that client is gone,
-  // which is what the windows list after sending; none when no client was ever accepted.
-  std::optional<QString> sendToEach(const std::function<QString()>& build);
+  // Sends to every client the text `build` makes of the time of day (as the lines write it),
+  // read anew for each client: the text is built again only once that time has moved on.
+  // Returns the text of the highest number `intMax`, built with the time after the last
+  // client when that client is gone, which is what the windows list after sending; none when
+  // no client was ever accepted.
+  std::optional<QString> sendToEach(const std::function<QString(const QString& time)>& build);
 
   // "Disconnetti Utente" with the text of the number box `utente` (every server window has
   // one): removes that client when the text names a connected client (the listener is never
@@ -148,6 +150,8 @@ class SignalServer final : public QObject {
   // Whether a line of client text may be listed now (the rate above).
   bool takeListingTurn();
   bool writeTo(quint32 number, const QByteArray& bytes);
+  // A client a message could not be handed to: gone, or dropped for what it left unsent.
+  void notSent(quint32 number, TcpServer::Sent how);
   QString timeNow() const;
 
   Services& services_;

@@ -278,7 +278,7 @@ void TSServer::Command6_Click() { sckServer->disconnettiUtente(utente->text()); 
 
 void TSServer::invia() {
   if (const std::optional<QString> sent =
-          sckServer->sendToEach([this] { return QStringLiteral("0 ") + tick_->timeNow(); }))
+          sckServer->sendToEach([](const QString& time) { return QStringLiteral("0 ") + time; }))
     Mex = *sent;
   List1->addItem(Mex);
 }

@@ -418,6 +418,37 @@ class SignalServerRun {
   QTcpSocket client_;
 };
 
+// The first window shows before anything it does not need is loaded: libcurl (transfers and
+// mail) and the wave player with Qt Multimedia come with the first transfer or sound.
+TEST(StartTest, TheFirstWindowShowsWithoutTransfersAndSoundsLoaded) {
+  QString why;
+  const std::unique_ptr<test::XServer> server = test::XServer::start(false, &why);
+  ASSERT_TRUE(server) << why.toStdString();
+  test::TempDir root;
+  test::TempDir home;
+  QProcess program;
+  program.setProcessEnvironment(displayEnvironment(*server, home));
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                 QStringLiteral("Client")});
+  ASSERT_TRUE(program.waitForStarted());
+  XlibDesktop desktop(server->display());
+  ASSERT_NE(waitForWindow(desktop, QStringLiteral("Vendolin per Keria")), kNoWindow);
+  // The window's process is the one the program started for it.
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(program.processId()));
+  ASSERT_TRUE(children.open(QIODevice::ReadOnly));
+  const QByteArray window = children.readAll().simplified().split(' ').value(0);
+  ASSERT_FALSE(window.isEmpty());
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(QString::fromLatin1(window)));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  for (const char* library : {"libcurl", "libQt6Multimedia", "libvendolin-sound", "libpulse"})
+    EXPECT_FALSE(mapped.contains(library)) << library;
+  program.terminate();
+  EXPECT_TRUE(program.waitForFinished(30000));
+}
+
 // The position line of a row, from its channel to its end, as it ends a client's bytes.
 QByteArray positionTail(const char* price, const char* position) {
   return QByteArray("   Posizione attuale    (") + price + ")   " + position;

@@ -1,3 +1,6 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -9,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -103,6 +107,38 @@ TEST(ClockTest, AWaitRunsEventsAsTheyComeAndSleepsOtherwise) {
   EXPECT_GE(ranAt, 50);
   EXPECT_LT(ranAt, 400);  // the event ran during the wait, not after it
   EXPECT_LT(woke, 20);    // sleeps of 5 ms would be 80
+}
+
+// Whether this process has loaded a library of that name.
+bool loaded(const char* library) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// The wave player and Qt Multimedia come with the first sound that plays: a missing file
+// loads nothing, a wave file loads the player module, which plays it without waiting.
+TEST(SoundTest, ThePlayerComesWithTheFirstSound) {
+  test::TempDir dir;
+  ASSERT_TRUE(QFileInfo(soundModuleFile()).isFile()) << soundModuleFile().toStdString();
+  QtSound sound;
+  sound.play(dir.file(QStringLiteral("alarm.wav")));
+  EXPECT_FALSE(loaded("libvendolin-sound"));
+  // A tenth of a second of silence, 8 kHz, 8-bit mono.
+  QByteArray wave("RIFF");
+  const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  const QByteArray samples(800, char(0x80));
+  wave += u32(36 + quint32(samples.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
+          u32(8000) + u16(1) + u16(8) + "data" + u32(quint32(samples.size())) + samples;
+  const QString file = dir.write(QStringLiteral("buy.wav"), wave);
+  QElapsedTimer took;
+  took.start();
+  sound.play(file);
+  sound.play(file);  // again: it starts over
+  EXPECT_LT(took.elapsed(), 1000);
+  EXPECT_TRUE(loaded("libvendolin-sound"));
+  // The player reads the file as events run; it is let finish before it goes.
+  test::runEventsFor(500);
 }
 
 TEST(SoundTest, MissingFileIsSilent) {

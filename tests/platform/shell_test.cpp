@@ -101,7 +101,7 @@ TEST(ShellTest, AStartedProgramIsDetachedAndCollectedWhenItEnds) {
   const QString script = dir.write(
       QStringLiteral("drive_c/tools/where.sh"),
       "#!/bin/sh\nsleep 0.3\n"
-      "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat) $(pwd)\" > \"$(dirname \"$0\")/where.txt\"\n");
+      "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat) $(pwd)\" > \"$(dirname \"$0\")/where.txt\"\n");
   QFile::setPermissions(script,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const int zombiesBefore = zombieChildren();
@@ -115,7 +115,7 @@ TEST(ShellTest, AStartedProgramIsDetachedAndCollectedWhenItEnds) {
   QThread::msleep(100);
   const QList<QByteArray> where = TempDir::read(out).trimmed().split(' ');
   ASSERT_EQ(where.size(), 3);
-  EXPECT_EQ(where[0], where[1]);  // the leader of its own session
+  EXPECT_EQ(where[0], where[1]);  // the leader of its own process group
   EXPECT_EQ(QString::fromLocal8Bit(where[2]), dir.file(QStringLiteral("drive_c/tools")));
 
   LinuxShell shell(paths, settings);

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +445,8 @@ TEST_F(WorkbookDdeTest, ASaveWhoseReadFailedIsReadAtTheNextLook) {
   const QString next = dir.file(QStringLiteral("next.xls"));
   ASSERT_TRUE(makeWorkbook(next, feed(3, 1, 21350, QStringLiteral("9.30.05"))));
   const int reads = watched.workbookReads();
+  // The kept reader has gone: the save's read must start one, and cannot.
+  ASSERT_EQ(test::endWorkbookReaders(), 1);
   {
     test::DescriptorsUsedUp usedUp;
     ASSERT_EQ(::rename(QFile::encodeName(next).constData(),
@@ -521,29 +526,36 @@ TEST_F(WorkbookDdeTest, ValuesArriveWhileAChangeHandlerWaits) {
   EXPECT_EQ(position->deliveries, 2);
 }
 
-// A reader that crashes, hangs, exits with a failure or writes anything but a whole stream
-// fails the read within the time limit, and the program goes on.
+// A reader that crashes, hangs, answers with a failure or anything but a whole answer fails
+// the read within the time limit, and the program goes on; an answer that came whole holds,
+// whatever becomes of the reader after it.
 TEST_F(WorkbookDdeTest, ReaderFaultsFailTheReadAndStayInTheReader) {
   const QString book = dir.write(QStringLiteral("book.xls"), "any workbook");
   const QByteArray stream =
       writeWorkbookStream({{"feed", {{3, 17, WorkbookValueKind::Number, 2.5, {}}}}});
-  const QString good = dir.write(QStringLiteral("good.stream"), stream);
-  const QString half = dir.write(QStringLiteral("half.stream"), stream.left(stream.size() - 1));
+  const QString good = dir.write(QStringLiteral("good.stream"), workbookAnswer(stream));
+  const QString half = dir.write(QStringLiteral("half.stream"), workbookAnswer(stream).chopped(1));
+  const QString junk = dir.write(QStringLiteral("junk.stream"), workbookAnswer(QByteArray("junk")));
+  // The stand-in takes the request (its length's line, then the path) before it answers.
+  const QByteArray request = "read n; head -c \"$n\" >/dev/null; ";
   struct Case {
     const char* what;
     QByteArray script;
     bool reads;
   };
   const Case cases[] = {
-      {"writes a whole stream", "exec cat '" + good.toUtf8() + "'", true},
+      {"answers a whole stream", request + "cat '" + good.toUtf8() + "'", true},
       {"crashes", "kill -SEGV $$", false},
-      {"aborts after a whole stream", "cat '" + good.toUtf8() + "'; kill -ABRT $$", false},
-      {"exits with a failure after a whole stream", "cat '" + good.toUtf8() + "'; exit 1", false},
+      {"crashes after the request", request + "kill -SEGV $$", false},
+      {"aborts after a whole answer", request + "cat '" + good.toUtf8() + "'; kill -ABRT $$",
+       true},
       {"hangs", "exec sleep 30", false},
-      {"hangs after a whole stream", "cat '" + good.toUtf8() + "'; exec sleep 30", false},
+      {"hangs after a whole answer", request + "cat '" + good.toUtf8() + "'; exec sleep 30", true},
       {"writes without end", "exec cat /dev/zero", false},
       {"writes garbage", "echo garbage", false},
-      {"writes a cut stream", "exec cat '" + half.toUtf8() + "'", false},
+      {"answers a cut stream", request + "exec cat '" + half.toUtf8() + "'", false},
+      {"answers a stream that is none", request + "exec cat '" + junk.toUtf8() + "'", false},
+      {"answers a failure", request + "echo FAIL", false},
       {"writes nothing", "exit 0", false},
   };
   constexpr int kLimitMs = 1000;
@@ -564,6 +576,62 @@ TEST_F(WorkbookDdeTest, ReaderFaultsFailTheReadAndStayInTheReader) {
   EXPECT_FALSE(readWorkbookWith(dir.file(QStringLiteral("no-reader")), book, QLocale(), kLimitMs));
   // The real reader is found by the test program without an install.
   EXPECT_TRUE(QFileInfo(workbookReaderProgram()).isExecutable()) << workbookReaderProgram().toStdString();
+}
+
+// The reader is started once and kept: every read goes to the same process, a workbook that
+// does not read ends it, and a reader that is gone (killed meanwhile) is started anew.
+TEST_F(WorkbookDdeTest, TheReaderIsKeptBetweenReads) {
+  const QString one = dir.file(QStringLiteral("one.xls"));
+  const QString two = dir.file(QStringLiteral("two.xls"));
+  ASSERT_TRUE(makeWorkbook(one, {{QStringLiteral("feed"), {{1, 1, 1}}}}));
+  ASSERT_TRUE(makeWorkbook(two, {{QStringLiteral("feed"), {{1, 1, 2}}}}));
+  const QString broken = dir.write(QStringLiteral("broken.xls"), "no workbook at all");
+  WorkbookReader reader;
+  EXPECT_EQ(reader.processId(), 0);
+  ASSERT_TRUE(reader.read(one));
+  const qint64 kept = reader.processId();
+  EXPECT_NE(kept, 0);
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<WorkbookCells> cells = reader.read(i % 2 ? one : two);
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->text(u"feed", {1, 1}), i % 2 ? QStringLiteral("1") : QStringLiteral("2"));
+  }
+  EXPECT_EQ(reader.processId(), kept);
+
+  EXPECT_FALSE(reader.read(broken));
+  EXPECT_EQ(reader.processId(), 0);
+  ASSERT_TRUE(reader.read(two));
+  const qint64 next = reader.processId();
+  EXPECT_NE(next, 0);
+  ::kill(pid_t(next), SIGKILL);
+  QThread::msleep(100);
+  ASSERT_TRUE(reader.read(one));
+  EXPECT_NE(reader.processId(), next);
+}
+
+// The requests and answers between the program and the kept reader.
+TEST(WorkbookAnswerTest, AnswersAreTakenWholeAndAlone) {
+  using Kind = WorkbookAnswer::Kind;
+  EXPECT_EQ(workbookRequest("/tmp/a b.xls"), QByteArray("12\n/tmp/a b.xls"));
+  const QByteArray stream = writeWorkbookStream({{"feed", {}}});
+  const QByteArray whole = workbookAnswer(stream);
+  for (qsizetype n = 0; n < whole.size(); ++n)
+    EXPECT_EQ(parseWorkbookAnswer(whole.first(n)).kind, Kind::Incomplete) << n;
+  const WorkbookAnswer read = parseWorkbookAnswer(whole);
+  ASSERT_EQ(read.kind, Kind::Read);
+  EXPECT_EQ(read.stream, stream);
+  EXPECT_EQ(parseWorkbookAnswer(workbookAnswer(std::nullopt)).kind, Kind::Failed);
+  struct Case {
+    const char* bytes;
+    Kind kind;
+  };
+  for (const Case& c : {Case{"FAIL\nx", Kind::Malformed}, Case{"OK 01\nx", Kind::Malformed},
+                        Case{"OK \n", Kind::Malformed}, Case{"OK 1\nxy", Kind::Malformed},
+                        Case{"OK -1\n", Kind::Malformed}, Case{"NO", Kind::Malformed},
+                        Case{"OK 999999999\n", Kind::Malformed},
+                        Case{"OK 1234567890", Kind::Malformed}, Case{"OK 0\n", Kind::Read},
+                        Case{"OK 5\nab", Kind::Incomplete}, Case{"FAI", Kind::Incomplete}})
+    EXPECT_EQ(parseWorkbookAnswer(QByteArrayView(c.bytes)).kind, c.kind) << c.bytes;
 }
 
 // A damaged workbook on which FreeXL reads past a buffer of its own: the fault stays in the

@@ -12,6 +12,12 @@
 #include "support/paramnames.h"
 #include "support/xserver.h"
 
+// Last: Xlib's macros (Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef Status
+
 namespace vendolin {
 namespace {
 
@@ -143,6 +149,64 @@ TEST_P(DesktopListing, ListsShownAndNeverShownWindowsWithTheirTitles) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, DesktopListing, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "openbox" : "bare"; });
+
+// The listing is kept between looks and follows what the server tells of the desktop: each
+// look after a change (a window made, shown, renamed by either title property, raised, hidden,
+// moved into another, gone) lists exactly what a desktop that never listed before lists; right
+// after it without a manager, once the manager has taken the change in with one.
+TEST_P(DesktopListing, FollowsEveryChangeAtTheNextLook) {
+  DesktopScene scene(GetParam(), QStringLiteral("Trade (1)"));
+  ASSERT_NE(scene.handle, kNoWindow);
+  Display* other = XOpenDisplay(scene.server->display().toLocal8Bit().constData());
+  ASSERT_NE(other, nullptr);
+  const Window root = DefaultRootWindow(other);
+  const Atom netName = XInternAtom(other, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+  auto titled = [&](const QList<ListedWindow>& listed) {
+    QStringList out;
+    for (const ListedWindow& w : listed) out.append(w.title);
+    return out;
+  };
+  // The look of a desktop object that lists for the first time.
+  auto fresh = [&] { return titled(XlibDesktop(scene.server->display()).listWindows()); };
+  auto sameAsFresh = [&](const char* step) {
+    XSync(other, False);
+    if (GetParam()) QThread::msleep(300);  // the manager frames, stacks and lists the window
+    const QStringList kept = titled(scene.desktop->listWindows());
+    EXPECT_EQ(kept, fresh()) << step;
+    return kept;
+  };
+  sameAsFresh("first");
+  const Window a = XCreateSimpleWindow(other, root, 10, 10, 100, 80, 0, 0, 0);
+  XStoreName(other, a, "Alert Buy sistema 1");
+  EXPECT_TRUE(sameAsFresh("made").contains(QStringLiteral("Alert Buy sistema 1")));
+  XMapWindow(other, a);
+  sameAsFresh("shown");
+  XStoreName(other, a, "Alert Sell sistema 1");
+  EXPECT_TRUE(sameAsFresh("renamed").contains(QStringLiteral("Alert Sell sistema 1")));
+  const QByteArray utf = QStringLiteral("Alert è UTF-8").toUtf8();
+  XChangeProperty(other, a, netName, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf.constData()), int(utf.size()));
+  EXPECT_TRUE(sameAsFresh("renamed in UTF-8").contains(QStringLiteral("Alert è UTF-8")));
+  const Window b = XCreateSimpleWindow(other, root, 30, 30, 100, 80, 0, 0, 0);
+  XStoreName(other, b, "Grafico");
+  XMapWindow(other, b);
+  sameAsFresh("another shown");
+  XRaiseWindow(other, a);
+  sameAsFresh("raised");
+  XUnmapWindow(other, b);
+  sameAsFresh("hidden");
+  const Window inside = XCreateSimpleWindow(other, a, 0, 0, 10, 10, 0, 0, 0);
+  XReparentWindow(other, b, inside, 0, 0);
+  sameAsFresh("moved into another");
+  XDestroyWindow(other, a);
+  const QStringList gone = sameAsFresh("gone");
+  EXPECT_FALSE(gone.contains(QStringLiteral("Alert è UTF-8")));
+  EXPECT_FALSE(gone.contains(QStringLiteral("Grafico")));
+  // Nothing changed: the same listing again.
+  EXPECT_EQ(titled(scene.desktop->listWindows()), gone);
+  XCloseDisplay(other);
+}
 
 TEST(DesktopTest, MinimizedWindowIsStillFoundAndShowRestoresIt) {
   DesktopScene scene(true);

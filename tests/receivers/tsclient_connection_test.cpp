@@ -540,6 +540,50 @@ TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
 
+// A line whose order starts its macro player at once sounds once the player has started; one
+// whose order waits first (its delay, its question) or goes to a window driver sounds before.
+struct SoundOrderCase {
+  const char* name;
+  const char* tol;
+  const char* delay;
+  bool conferma;
+  bool soundsFirst;
+};
+
+class TSClientSoundOrder : public TSClientOnServer,
+                           public ::testing::WithParamInterface<SoundOrderCase> {};
+
+TEST_P(TSClientSoundOrder, SoundsAfterAStartThatWaitsOnNothing) {
+  const SoundOrderCase& c = GetParam();
+  TSClientConfigValues v = row3(QString::fromLatin1(c.tol));
+  v.rows[3].delay = QString::fromLatin1(c.delay);
+  v.conferma = c.conferma;
+  openConnected(v);
+  fake.dialogs->answerYesNo(kAnswerYes);
+  fake.traceSoundsAndStarts();
+  clearRecords();
+  receive(line3("LONG", 5));
+  ASSERT_TRUE(runEventsUntil([&] { return log().size() == 1; }, 5000));
+  QStringList trace;
+  for (const QString& line : fake.desktop->trace())
+    if (line == u"beep" || line.startsWith(u"play ") || line.startsWith(u"start "))
+      trace.append(line.section(u' ', 0, 0));
+  const QStringList soundsFirst{"beep", "play", "start"};
+  const QStringList startFirst{"start", "beep", "play"};
+  if (QByteArray(c.tol) == "T3")
+    EXPECT_EQ(trace, c.soundsFirst ? soundsFirst : startFirst);
+  else
+    EXPECT_EQ(trace, QStringList({"beep", "play"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, TSClientSoundOrder,
+    ::testing::Values(SoundOrderCase{"MacroAtOnce", "T3", "", false, false},
+                      SoundOrderCase{"MacroAfterADelay", "T3", "1", false, true},
+                      SoundOrderCase{"MacroAfterTheQuestion", "T3", "", true, true},
+                      SoundOrderCase{"WindowDriver", "Jtrader", "", false, true}),
+    vendolin::test::ByName());
+
 // An order whose platform window is not found is told in a notice that nobody answers and on
 // the board; the next line is handled and its order reaches the platform at once.
 TEST_F(TSClientOnServer, AnOrderNotFoundHoldsNoMessage) {

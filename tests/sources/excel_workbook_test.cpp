@@ -110,6 +110,8 @@ TEST(ExcelWorkbookTest, ASaveThatFailsToReadIsSentAtTheNextLook) {
     const QString next = book + QStringLiteral(".next");
     if (!test::makeWorkbook(next, sheetWith(position))) return false;
     const int reads = dde.workbookReads();
+    // The kept reader has gone (a failed read ends it): the read must start one, and cannot.
+    test::endWorkbookReaders();
     test::DescriptorsUsedUp usedUp;
     if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(book).constData()) ||
         !QTest::qWaitFor([&] { return dde.workbookReads() == reads + 1; }, 10000))

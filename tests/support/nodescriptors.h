@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,5 +56,36 @@ class DescriptorsUsedUp {
   std::vector<int> fillers_;
   bool released_ = false;
 };
+
+// Ends the kept workbook readers this process started (SIGKILL) and waits until each has
+// ended, so that the next read must start a reader anew (which fails while the descriptors are
+// used up). How many it ended.
+inline int endWorkbookReaders() {
+  std::vector<pid_t> ended;
+  const QString own = QString::number(::getpid());
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name is cut to 15 characters.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const QList<QByteArray> after = line.mid(close + 2).split(' ');
+    if (line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) != "vendolin-workbo" ||
+        after.size() < 2 || after[1] != own.toLatin1())
+      continue;
+    ::kill(pid.toInt(), SIGKILL);
+    ended.push_back(pid.toInt());
+  }
+  for (const pid_t pid : ended) {
+    for (int i = 0; i < 500; ++i) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) break;
+      const QByteArray line = stat.readAll();
+      if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z") break;
+      QThread::msleep(10);
+    }
+  }
+  return int(ended.size());
+}
 
 }  // namespace vendolin::test

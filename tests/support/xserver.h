@@ -26,6 +26,8 @@ class XServer {
   // ":N", for $DISPLAY or a display name.
   const QString& display() const { return display_; }
   bool hasWindowManager() const { return manager_ > 0; }
+  // The X server's process.
+  pid_t serverPid() const { return server_; }
 
   // Runs a program on this display (xdotool, say) and waits for it; true when it ended well.
   bool run(const QList<QByteArray>& args) const;

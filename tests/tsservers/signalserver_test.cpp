@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/cp1252.h"
+#include "common/timetext.h"
 #include "platform/openfiles.h"
 #include "support/fakeservices.h"
 #include "support/paramnames.h"
@@ -229,27 +230,52 @@ TEST_F(SignalServerTest, AClientGoneBeforeTheServerNoticedIsSkipped) {
   EXPECT_TRUE(waitForClients(*server, {1, 3}));
 }
 
-TEST_F(SignalServerTest, SendToEachBuildsPerClientAndGivesTheTextOfTheHighestNumber) {
+// The text is built of the time of day read anew for each client: once while the second
+// stays, again for the next client once it has moved on. The text of the highest number is
+// given back, built with the time after the last client when that client is gone.
+TEST_F(SignalServerTest, SendToEachBuildsWithTheTimeOfEachClient) {
   auto server = start(kSignalServerPulsantiera);
-  int builds = 0;
-  const auto build = [&] { return QStringLiteral("00 SB %1").arg(++builds); };
+  QStringList builds;
+  qint64 stepMs = 0;  // how far the clock moves while a text is built
+  const auto build = [&](const QString& time) {
+    builds.append(time);
+    fake_.clock->advanceMs(stepMs);
+    return QStringLiteral("00 SB ") + time;
+  };
 
   EXPECT_EQ(server->sendToEach(build), std::nullopt);
-  EXPECT_EQ(builds, 0);
+  EXPECT_TRUE(builds.isEmpty());
 
   auto one = connectClient(*server);
   auto two = connectClient(*server);
-  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB 2"));
-  ASSERT_TRUE(one->waitForBytes(14 + 7));
-  ASSERT_TRUE(two->waitForBytes(14 + 7));
-  EXPECT_EQ(one->received, QByteArray("Connessione OK00 SB 1"));
-  EXPECT_EQ(two->received, QByteArray("Connessione OK00 SB 2"));
+  auto three = connectClient(*server);
+  const QString first = timeText(fake_.clock->now().time());
+  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB ") + first);
+  EXPECT_EQ(builds, QStringList{first});
+  const QByteArray once = toCp1252(QStringLiteral("00 SB ") + first);
+  for (auto* c : {one.get(), two.get(), three.get()}) {
+    ASSERT_TRUE(c->waitForBytes(14 + once.size()));
+    EXPECT_EQ(c->received, QByteArray("Connessione OK") + once);
+  }
+
+  // A second passes while each text is built: each client has the time it was sent at.
+  builds.clear();
+  stepMs = 1000;
+  const QTime at = fake_.clock->now().time();
+  const QString t1 = timeText(at), t2 = timeText(at.addSecs(1)), t3 = timeText(at.addSecs(2));
+  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB ") + t3);
+  EXPECT_EQ(builds, QStringList({t1, t2, t3}));
+  ASSERT_TRUE(three->waitForBytes(14 + once.size() + toCp1252("00 SB " + t3).size()));
+  EXPECT_TRUE(one->received.endsWith(toCp1252(QStringLiteral("00 SB ") + t1)));
+  EXPECT_TRUE(three->received.endsWith(toCp1252(QStringLiteral("00 SB ") + t3)));
 
   // The highest client gone: its text is built all the same, and sent to nobody.
-  server->disconnettiUtente(QStringLiteral("2"));
-  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB 4"));
-  ASSERT_TRUE(one->waitForBytes(14 + 14));
-  EXPECT_EQ(one->received, QByteArray("Connessione OK00 SB 100 SB 3"));
+  builds.clear();
+  stepMs = 0;
+  server->disconnettiUtente(QStringLiteral("3"));
+  const QString now = timeText(fake_.clock->now().time());
+  EXPECT_EQ(server->sendToEach(build), QStringLiteral("00 SB ") + now);
+  EXPECT_EQ(builds, QStringList({now, now}));
 }
 
 TEST_F(SignalServerTest, AClientThatReadsNothingIsDroppedPastOneMebibyteUnsent) {
@@ -611,7 +637,8 @@ TEST_F(SignalServerTest, ATakenPortIsToldOnceAndTheWindowGoesOn) {
 
   // Sends and the disconnect button go on, with nobody to reach.
   EXPECT_EQ(server->sendToAll(QStringLiteral("01 LONG")), 0);
-  EXPECT_EQ(server->sendToEach([] { return QStringLiteral("x"); }), std::nullopt);
+  EXPECT_EQ(server->sendToEach([](const QString&) { return QStringLiteral("x"); }),
+            std::nullopt);
   server->disconnettiUtente(QStringLiteral("1"));
   EXPECT_EQ(fake_.dialogs->texts().size(), 2);
   EXPECT_EQ(fake_.dialogs->texts().last(), QStringLiteral("utente 1disconnesso"));
