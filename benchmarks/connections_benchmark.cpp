@@ -18,7 +18,7 @@
 #include "peerbench.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace {
 

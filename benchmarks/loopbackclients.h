@@ -30,7 +30,7 @@
 #include "benchstats.h"
 
 #include "platform/dialogs.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::bench {
 

@@ -23,7 +23,7 @@
 #include "eventbenchmark.h"
 #include "platform/services.h"
 #include "sources/pulsantiera.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "loopbackclients.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace {
 

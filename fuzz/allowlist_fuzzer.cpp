@@ -18,8 +18,8 @@
 #include <optional>
 
 #include "fuzzing.h"
-#include "tsservers/allowlist.h"
-#include "tsservers/serverlines.h"
+#include "serving/allowlist.h"
+#include "serving/serverlines.h"
 
 namespace vendolin::fuzz {
 namespace {

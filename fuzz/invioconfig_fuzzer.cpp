@@ -9,7 +9,7 @@
 #include "publisher/invioconfig.h"
 #include "publisher/presses.h"
 #include "publisher/previews.h"
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 
 namespace vendolin::fuzz {
 namespace {

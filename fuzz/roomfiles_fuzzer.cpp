@@ -12,7 +12,7 @@
 #include "common/textrecord.h"
 #include "fuzzing.h"
 #include "receivers/roomline.h"
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::fuzz {

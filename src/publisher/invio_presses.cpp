@@ -11,8 +11,8 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "publisher/invio.h"
-#include "tsservers/roomfiles.h"
-#include "tsservers/roomupload.h"
+#include "serving/roomfiles.h"
+#include "serving/roomupload.h"
 
 namespace vendolin::publisher {
 

@@ -7,7 +7,7 @@
 #include "drivers/pausatempo.h"
 #include "platform/failurenotice.h"
 #include "platform/services.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::sources {
 namespace {

@@ -13,7 +13,7 @@
 #include "entry/news.h"
 #include "macros/macrolines.h"
 #include "platform/services.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 

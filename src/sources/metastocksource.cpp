@@ -9,7 +9,7 @@
 #include "sources/alerttestwindow.h"
 #include "sources/configurazione.h"
 #include "sources/metastockfiles.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 #include "ui/controls.h"
 
 namespace vendolin::sources {

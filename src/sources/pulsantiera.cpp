@@ -12,7 +12,7 @@
 #include "sources/pricealarm.h"
 #include "sources/signalfiles.h"
 #include "sources/signalfolder.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 #include "ui/controls.h"
 
 namespace vendolin::sources {

@@ -9,7 +9,7 @@
 #include "drivers/pausatempo.h"
 #include "tsservers/positionorder.h"
 #include "tsservers/positionrows.h"
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -10,7 +10,7 @@
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
 #include "tsservers/positionload.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 

@@ -18,7 +18,7 @@
 #include "tsservers/positionorder.h"
 #include "tsservers/positionrows.h"
 #include "tsservers/positiontick.h"
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 
 namespace vendolin {
 class Services;

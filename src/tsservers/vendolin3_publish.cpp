@@ -7,7 +7,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "tsservers/manualpresses.h"
-#include "tsservers/roomupload.h"
+#include "serving/roomupload.h"
 #include "tsservers/vendolin3.h"
 #include "ui/controls.h"
 #include "ui/pictures.h"

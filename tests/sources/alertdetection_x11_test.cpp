@@ -17,8 +17,8 @@
 #include "support/fixturewindow.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
-#include "tsservers/serverlines.h"
-#include "tsservers/signalserver.h"
+#include "serving/serverlines.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::sources {
 namespace {

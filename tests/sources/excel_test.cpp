@@ -15,7 +15,7 @@
 #include "support/paramnames.h"
 #include "support/serverclient.h"
 #include "support/tempdir.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::sources {
 namespace {

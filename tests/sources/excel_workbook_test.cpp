@@ -16,7 +16,7 @@
 #include "support/serverclient.h"
 #include "support/tempdir.h"
 #include "support/workbooks.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::sources {
 namespace {

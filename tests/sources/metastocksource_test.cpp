@@ -21,8 +21,8 @@
 #include "support/fakeservices.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
-#include "tsservers/serverlines.h"
-#include "tsservers/signalserver.h"
+#include "serving/serverlines.h"
+#include "serving/signalserver.h"
 #include "ui/controls.h"
 
 namespace vendolin::sources {

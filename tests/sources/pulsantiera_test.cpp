@@ -24,7 +24,7 @@
 #include "sources/signalfolder.h"
 #include "support/captions.h"
 #include "support/paramnames.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::sources {
 namespace {

@@ -19,7 +19,7 @@
 #include "support/fakeservices.h"
 #include "support/serverclient.h"
 #include "support/tempdir.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::sources {
 

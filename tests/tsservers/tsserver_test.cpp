@@ -26,7 +26,7 @@
 #include "support/tempdir.h"
 #include "tradestationwindow.h"
 #include "tsservers/inputt.h"
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 namespace vendolin::tsservers {
 namespace {

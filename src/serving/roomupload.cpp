@@ -1,11 +1,11 @@
-#include "tsservers/roomupload.h"
+#include "serving/roomupload.h"
 
 #include <QFileInfo>
 
 #include "common/timetext.h"
 #include "platform/inet.h"
 #include "platform/services.h"
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 
 namespace vendolin::tsservers {
 namespace {

@@ -1,5 +1,5 @@
 // The signal servers' transport between real sockets on 127.0.0.1.
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +27,7 @@
 #include "support/paramnames.h"
 #include "support/serverclient.h"
 #include "support/tempdir.h"
-#include "tsservers/serverlines.h"
+#include "serving/serverlines.h"
 
 namespace vendolin::tsservers {
 namespace {

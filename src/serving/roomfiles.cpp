@@ -1,4 +1,4 @@
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 
 #include "common/drivepaths.h"
 #include "ui/savedbox.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/tcpserver.h"
-#include "tsservers/allowlist.h"
-#include "tsservers/serverlines.h"
+#include "serving/allowlist.h"
+#include "serving/serverlines.h"
 
 class QListWidget;
 

@@ -1,7 +1,7 @@
 // The trading-room files as plain functions: names, checks, lines, the transfer command, the
 // room-file step on disk (byte for byte, as the receivers read it), the manual history and the
 // reports list.
-#include "tsservers/roomfiles.h"
+#include "serving/roomfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tsservers/signalserver.h"
+#include "serving/signalserver.h"
 
 #include <QListWidget>
 

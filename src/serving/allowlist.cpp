@@ -1,4 +1,4 @@
-#include "tsservers/allowlist.h"
+#include "serving/allowlist.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tsservers/serverlines.h"
+#include "serving/serverlines.h"
 
 #include <gtest/gtest.h>
 
