@@ -8,8 +8,8 @@
 #include <QTimeZone>
 
 #include "fuzzing.h"
-#include "receivers/mailmessage.h"
-#include "receivers/smsrecord.h"
+#include "notifications/mailmessage.h"
+#include "notifications/smsrecord.h"
 
 namespace vendolin::fuzz {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/cp1252.h"
 #include "fuzzing.h"
-#include "receivers/smsrecord.h"
+#include "notifications/smsrecord.h"
 
 namespace vendolin::fuzz {
 namespace {

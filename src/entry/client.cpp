@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "common/colours.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "ui/controls.h"

@@ -7,7 +7,7 @@
 #include "common/textrecord.h"
 #include "drivers/pausatempo.h"
 #include "entry/client.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "entry/updates.h"
 #include "platform/inet.h"
 #include "platform/pricelinks.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "provider/web_keria.h"
 
 namespace vendolin {

@@ -11,11 +11,11 @@
 #include "common/colours.h"
 #include "common/textrecord.h"
 #include "common/textvalue.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "platform/ddelink.h"
 #include "platform/inet.h"
 #include "platform/services.h"
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::provider {

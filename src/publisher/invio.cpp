@@ -2,7 +2,7 @@
 
 #include "common/textrecord.h"
 #include "common/timetext.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"

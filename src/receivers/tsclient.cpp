@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 
 #include "common/textrecord.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "macros/macrolines.h"
 #include "platform/ddelink.h"
 #include "platform/inet.h"

@@ -5,7 +5,7 @@
 #include "platform/ddelink.h"
 #include "platform/failurenotice.h"
 #include "platform/services.h"
-#include "receivers/mailmessage.h"
+#include "notifications/mailmessage.h"
 #include "receivers/tsclient.h"
 #include "ui/controls.h"
 

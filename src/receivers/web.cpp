@@ -4,13 +4,13 @@
 #include <QPointer>
 
 #include "common/textrecord.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "receivers/manualbuttons.h"
 #include "receivers/ordercode.h"
 #include "receivers/providerftp.h"
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 

@@ -10,7 +10,7 @@
 #include "drivers/jtrader.h"
 #include "drivers/pausatempo.h"
 #include "drivers/srunnerwindow.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "macros/macrolines.h"
 #include "platform/services.h"
 #include "serving/signalserver.h"

@@ -4,7 +4,7 @@
 
 #include "common/settings.h"
 #include "common/timetext.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "platform/services.h"
 #include "sources/alerttestwindow.h"
 #include "sources/configurazione.h"

@@ -5,7 +5,7 @@
 #include "common/colours.h"
 #include "common/textvalue.h"
 #include "drivers/pausatempo.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "macros/macrolines.h"
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"

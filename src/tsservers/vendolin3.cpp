@@ -4,7 +4,7 @@
 
 #include "common/colours.h"
 #include "common/textrecord.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "macros/macrolines.h"
 #include "platform/inet.h"
 #include "platform/services.h"

@@ -3,7 +3,7 @@
 
 #include "platform/inet.h"
 #include "platform/services.h"
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 #include "tsservers/phonelist.h"
 #include "tsservers/vendolin3.h"
 #include "ui/savedbox.h"

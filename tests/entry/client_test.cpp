@@ -11,7 +11,7 @@
 #include "app/windowtable.h"
 #include "common/colours.h"
 #include "entry/login.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "provider/web_keria.h"
 #include "support/captions.h"
 #include "support/fakeservices.h"

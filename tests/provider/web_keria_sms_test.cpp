@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp1252.h"
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 #include "support/tempdir.h"
 #include "windowfixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/cp1252.h"
 #include "platform/inet.h"
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 #include "support/eventwait.h"
 #include "support/paramnames.h"
 #include "webfixture.h"

@@ -11,7 +11,7 @@
 
 #include "drivers/drivercontext.h"
 #include "drivers/golden.h"
-#include "entry/news.h"
+#include "notifications/news.h"
 #include "receivers/manualbuttons.h"
 #include "support/captions.h"
 #include "support/eventwait.h"

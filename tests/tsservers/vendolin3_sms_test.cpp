@@ -9,7 +9,7 @@
 #include "common/cp1252.h"
 #include "common/textrecord.h"
 #include "platform/inet.h"
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"

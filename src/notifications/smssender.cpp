@@ -1,4 +1,4 @@
-#include "receivers/smssender.h"
+#include "notifications/smssender.h"
 
 #include <QEventLoop>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "receivers/smsrecord.h"
+#include "notifications/smsrecord.h"
 #include "support/paramnames.h"
 #include "support/printers.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "receivers/smsrecord.h"
+#include "notifications/smsrecord.h"
 
 namespace vendolin {
 class Inet;

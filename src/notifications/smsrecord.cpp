@@ -1,4 +1,4 @@
-#include "receivers/smsrecord.h"
+#include "notifications/smsrecord.h"
 
 namespace vendolin::receivers {
 

@@ -1,4 +1,4 @@
-#include "entry/news.h"
+#include "notifications/news.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
-#include "receivers/mailmessage.h"
+#include "notifications/mailmessage.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 
 #include "common/timetext.h"
-#include "receivers/smsrecord.h"
+#include "notifications/smsrecord.h"
 
 namespace vendolin::receivers {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "common/settings.h"
 #include "platform/curlmailer.h"
-#include "receivers/mailmessage.h"
+#include "notifications/mailmessage.h"
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
