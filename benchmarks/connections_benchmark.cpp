@@ -102,10 +102,10 @@ int run(const RunOptions& options) {
                               QStringLiteral("127.0.0.0/24"));
   // The button panel's server without its window: the window's list keeps every line it is
   // given, which is the window's record and not what the server leaves behind.
-  vendolin::tsservers::SignalServer server(*services,
-                                           vendolin::tsservers::kSignalServerPulsantiera);
+  vendolin::serving::SignalServer server(*services,
+                                           vendolin::serving::kSignalServerPulsantiera);
   qint64 listed = 0;
-  QObject::connect(&server, &vendolin::tsservers::SignalServer::listLine,
+  QObject::connect(&server, &vendolin::serving::SignalServer::listLine,
                    [&listed](const QString&) { ++listed; });
   if (!server.listen()) return 1;
   PeerProcess peer(QStringLiteral("C epoll server"),

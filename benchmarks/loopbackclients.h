@@ -183,7 +183,7 @@ inline const QByteArray kGreeting("Connessione OK");
 // Waits until the server has accepted every client and each holds the greeting; why not when
 // it did not come to that.
 inline const char* greetEveryClient(const LoopbackClients& clients,
-                                    const tsservers::SignalServer& server, std::size_t count) {
+                                    const serving::SignalServer& server, std::size_t count) {
   if (clients.failed ||
       !processEventsUntil([&] { return server.clients().size() == count; }, 60000))
     return "the clients could not connect";

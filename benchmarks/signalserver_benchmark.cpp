@@ -35,7 +35,7 @@ void BM_PositionLineToEveryClient(benchmark::State& state) {
   services.dialogs = std::make_unique<PrintedDialogs>();
   services.settings.setValue(QString::fromLatin1(vendolin::setting::kServerPort),
                              QStringLiteral("0"));
-  vendolin::tsservers::SignalServer server(services, vendolin::tsservers::kSignalServerTSServer);
+  vendolin::serving::SignalServer server(services, vendolin::serving::kSignalServerTSServer);
   if (!server.listen()) {
     state.SkipWithError("the server does not listen");
     return;

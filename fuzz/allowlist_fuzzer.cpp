@@ -57,8 +57,8 @@ QString networkText(const std::pair<QHostAddress, int>& network) {
 }
 
 void allowList(const QString& text) {
-  using tsservers::AllowList;
-  const AllowList list = tsservers::parseAllowList(text);
+  using serving::AllowList;
+  const AllowList list = serving::parseAllowList(text);
   if (text.trimmed().isEmpty()) {
     // An empty setting: the user's own networks, never the world.
     FUZZ_REQUIRE(!list.anyone && list.rejected.isEmpty(), "an empty list allows only its own");
@@ -71,10 +71,10 @@ void allowList(const QString& text) {
   }
   static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
   const QStringList all = text.split(separators, Qt::SkipEmptyParts);
-  const QStringList entries = all.first(std::min(all.size(), tsservers::kMaxAllowListEntries));
+  const QStringList entries = all.first(std::min(all.size(), serving::kMaxAllowListEntries));
   FUZZ_REQUIRE(list.unread == all.size() - entries.size(),
                "the entries past the first thousand are unread", shown(text));
-  FUZZ_REQUIRE(tsservers::rejectedEntriesText(list.rejected, list.unread, true).size() < 1500,
+  FUZZ_REQUIRE(serving::rejectedEntriesText(list.rejected, list.unread, true).size() < 1500,
                "the line of rejected entries stays short", shown(text));
   const qsizetype stars = entries.count(QStringLiteral("*"));
   FUZZ_REQUIRE(list.anyone == (stars > 0), "\"*\" and only \"*\" allows anyone", shown(text));
@@ -106,13 +106,13 @@ void allowList(const QString& text) {
     const int prefix = mapped ? reference->second - 96 : reference->second;
     FUZZ_REQUIRE(network.second == prefix, "a network keeps the prefix written", shown(entry));
     FUZZ_REQUIRE(network.first.isInSubnet(
-                     mapped ? tsservers::plainAddress(reference->first) : reference->first,
+                     mapped ? serving::plainAddress(reference->first) : reference->first,
                      prefix) &&
-                     (mapped ? tsservers::plainAddress(reference->first) : reference->first)
+                     (mapped ? serving::plainAddress(reference->first) : reference->first)
                          .isInSubnet(network.first, prefix),
                  "a network is the address written", shown(entry) + u' ' + networkText(network));
     // Its canonical text reads back as the same network.
-    const AllowList again = tsservers::parseAllowList(networkText(network));
+    const AllowList again = serving::parseAllowList(networkText(network));
     FUZZ_REQUIRE(again.rejected.isEmpty() && again.networks.size() == 1 &&
                      again.networks.first() == network,
                  "a network's canonical text reads back as that network", networkText(network));
@@ -142,7 +142,7 @@ void allowList(const QString& text) {
 }
 
 void listeningPort(const QString& text) {
-  const std::optional<quint16> port = tsservers::listeningPortOf(text);
+  const std::optional<quint16> port = serving::listeningPortOf(text);
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) {
     FUZZ_REQUIRE(port == quint16(1001), "an empty port setting is 1001");
@@ -160,7 +160,7 @@ void listeningPort(const QString& text) {
 }
 
 void clientNumber(const QString& text) {
-  if (const std::optional<quint32> number = tsservers::clientNumberOf(text))
+  if (const std::optional<quint32> number = serving::clientNumberOf(text))
     FUZZ_REQUIRE(*number >= 1, "client numbers start at 1", shown(text));
 }
 
@@ -171,8 +171,8 @@ namespace vendolin::fuzz {
 namespace {
 
 void clientText(const QByteArray& arrival) {
-  const QString listed = tsservers::listedClientText(arrival);
-  FUZZ_REQUIRE(listed.size() <= tsservers::kMaxListedClientText, "at most 200 characters listed",
+  const QString listed = serving::listedClientText(arrival);
+  FUZZ_REQUIRE(listed.size() <= serving::kMaxListedClientText, "at most 200 characters listed",
                shown(listed));
   FUZZ_REQUIRE(std::all_of(listed.cbegin(), listed.cend(), [](QChar c) { return c.isPrint(); }),
                "only printable characters listed", shown(listed));

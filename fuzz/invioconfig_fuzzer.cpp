@@ -96,7 +96,7 @@ void requirePresses(const publisher::StoredInvioRow& r, const QLocale& locale) {
           p.order == (side == publisher::PricedSide::Sell ? publisher::PressOrder::MacroBuy
                                                           : publisher::PressOrder::MacroSell),
           "the exit closes the last priced side");
-    const QString line = tsservers::rigamanuale(row.canale, QStringLiteral("2026/12/14"),
+    const QString line = serving::rigamanuale(row.canale, QStringLiteral("2026/12/14"),
                                                 QStringLiteral("9.05.07"), row.key, p.text);
     FUZZ_REQUIRE(!line.contains(u'"') && !line.contains(u'\r') && !line.contains(u'\n'),
                  "a manual line stays one record", shown(line));

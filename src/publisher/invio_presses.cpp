@@ -16,9 +16,9 @@
 
 namespace vendolin::publisher {
 
-using tsservers::RoomFile;
-using tsservers::RoomUploadOutcome;
-using tsservers::RoomWriteOutcome;
+using serving::RoomFile;
+using serving::RoomUploadOutcome;
+using serving::RoomWriteOutcome;
 
 namespace {
 
@@ -62,7 +62,7 @@ void Invio::press(PressButton button, int n) {
   // Every press takes today's date, so a line published after midnight carries its own day.
   c.data = dateText(now.date());
   c.tol = piattaforma->currentText();
-  c.line = tsservers::rigamanuale(c.texts.canale, c.data, timeText(now.time()), c.texts.key,
+  c.line = serving::rigamanuale(c.texts.canale, c.data, timeText(now.time()), c.texts.key,
                                   c.press.text);
   // The priced presses write the new target at once; its preview follows.
   if (c.press.target) target[n]->setText(*c.press.target);
@@ -83,19 +83,19 @@ void Invio::publishPress(const Click& c) {
 
   // A room or channel that could name a place outside the room folders is refused before
   // anything is written; the order still goes as asked.
-  const RoomWriteOutcome written = tsservers::writeRoomFiles(
-      services_.paths, c.room, c.texts.canale, tsservers::manualRoomLines(c.line));
-  List1->addItems(tsservers::roomWriteLines(services_.paths, timeNow(), c.row, written));
+  const RoomWriteOutcome written = serving::writeRoomFiles(
+      services_.paths, c.room, c.texts.canale, serving::manualRoomLines(c.line));
+  List1->addItems(serving::roomWriteLines(services_.paths, timeNow(), c.row, written));
   if (written.fault.isEmpty()) {
     file2 = written.names.channelFile;
     file3 = written.paths[0];
     file4 = written.names.currentLine;
     file6 = written.names.allChannels;
     if (sendRoomFiles(written.vuq, file2) == Sent::Gone) return;
-    if (!tsservers::appendManualHistory(services_.paths, c.line))
+    if (!serving::appendManualHistory(services_.paths, c.line))
       List1->addItem(
-          tsservers::unwrittenLine(services_.paths, timeNow(),
-                                   QString::fromLatin1(tsservers::kManualHistoryPath)));
+          serving::unwrittenLine(services_.paths, timeNow(),
+                                   QString::fromLatin1(serving::kManualHistoryPath)));
   }
   if (p.order != PressOrder::None && esegui->isChecked()) executeOrder(c);
 }
@@ -165,19 +165,19 @@ void Invio::publishPerformance(const Click& c) {
   vuq = VUQbox[c.row];
   simbolo = c.texts.key;
   List1->addItem(c.line);
-  const QString fault = tsservers::roomChannelFault(c.room, c.texts.canale);
+  const QString fault = serving::roomChannelFault(c.room, c.texts.canale);
   if (!fault.isEmpty()) {
-    List1->addItem(tsservers::rowNotPublishedLine(timeNow(), c.row, fault));
+    List1->addItem(serving::rowNotPublishedLine(timeNow(), c.row, fault));
     return;
   }
-  const QString folder = tsservers::roomFolderName(c.room);
+  const QString folder = serving::roomFolderName(c.room);
   // The performance file, then the channel file, each appended and then uploaded.
   for (const QString& name : {c.texts.canale + QLatin1String(kPerformanceFileEnd),
-                              tsservers::roomFileNames(c.texts.canale).channelFile}) {
+                              serving::roomFileNames(c.texts.canale).channelFile}) {
     file2 = name;
-    file3 = tsservers::roomLocalPath(folder, name);
-    if (!appendRecord(tsservers::roomRecord(c.line), services_.paths.forWriting(file3)))
-      List1->addItem(tsservers::unwrittenLine(services_.paths, timeNow(), file3));
+    file3 = serving::roomLocalPath(folder, name);
+    if (!appendRecord(serving::roomRecord(c.line), services_.paths.forWriting(file3)))
+      List1->addItem(serving::unwrittenLine(services_.paths, timeNow(), file3));
     if (sendRoomFiles(folder, file2) == Sent::Gone) return;
   }
 }
@@ -189,14 +189,14 @@ Invio::Sent Invio::sendRoomFiles(const QString& roomFolder, const QString& chann
   if (!channelFile.isEmpty()) files.append({roomFolder, channelFile});
   for (const QString& name : {file4, file6}) {
     if (name.isEmpty() || files.contains(RoomFile{roomFolder, name})) continue;
-    if (QFileInfo(services_.paths.toLocal(tsservers::roomLocalPath(roomFolder, name))).isFile())
+    if (QFileInfo(services_.paths.toLocal(serving::roomLocalPath(roomFolder, name))).isFile())
       files.append({roomFolder, name});
   }
   const QPointer<Invio> self(this);
   setBusy(true);
   const RoomUploadOutcome sent =
-      tsservers::uploadRoomFiles(services_, *Inet1, tsservers::vendorRoomSite(services_), files,
-                                 tsservers::MissingRoomFile::Report);
+      serving::uploadRoomFiles(services_, *Inet1, serving::vendorRoomSite(services_), files,
+                                 serving::MissingRoomFile::Report);
   if (sent.gone || !self) return Sent::Gone;
   setBusy(false);
   List1->addItems(sent.failures);
@@ -205,15 +205,15 @@ Invio::Sent Invio::sendRoomFiles(const QString& roomFolder, const QString& chann
 
 bool Invio::upload() {
   const QString room = vuq ? vuq->text() : QString();
-  const QString fault = tsservers::roomFault(room);
+  const QString fault = serving::roomFault(room);
   if (!fault.isEmpty()) {
     int row = 0;
     for (int n = 1; n <= kInvioRows; ++n)
       if (VUQbox[n] == vuq) row = n;
-    List1->addItem(tsservers::rowNotPublishedLine(timeNow(), row, fault));
+    List1->addItem(serving::rowNotPublishedLine(timeNow(), row, fault));
     return false;
   }
-  return sendRoomFiles(tsservers::roomFolderName(room), file2) == Sent::All;
+  return sendRoomFiles(serving::roomFolderName(room), file2) == Sent::All;
 }
 
 void Invio::eseguiupload() { upload(); }

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 namespace {
 
@@ -203,4 +203,4 @@ AllowList parseAllowList(QStringView text) {
   return list;
 }
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 // The peers a signal server accepts, read from the setting `server/allowed_clients`: addresses
 // ("192.168.1.7", "::1") and networks ("10.0.0.0/8", "fd00::/8") separated by commas,
@@ -49,4 +49,4 @@ std::optional<QHostAddress> plainHostAddress(QStringView text);
 // form ("127.0.0.1"); every other address unchanged.
 QHostAddress plainAddress(const QHostAddress& address);
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -3,7 +3,7 @@
 #include "common/drivepaths.h"
 #include "ui/savedbox.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 namespace {
 
 bool digitsOnly(const QString& text) {
@@ -158,4 +158,4 @@ QString noReportsLine(const QString& time, const QString& reason) {
   return QStringLiteral("%1 Nessun report inviato: %2").arg(time, reason);
 }
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -10,7 +10,7 @@ namespace vendolin {
 class DrivePaths;
 }  // namespace vendolin
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 // The trading room as the publishing windows keep it: one folder per room, "vuq" followed by
 // the room ("vuq04"; "vuq" for a room left empty), under "c:\vendolin\" here and under the site
@@ -131,4 +131,4 @@ QString reportRefusedLine(const QString& time, const QString& name, const QStrin
 // "Pubblica reports" sent nothing, and why.
 QString noReportsLine(const QString& time, const QString& reason);
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

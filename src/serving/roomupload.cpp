@@ -7,7 +7,7 @@
 #include "platform/services.h"
 #include "serving/roomfiles.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 namespace {
 
 // The FTP reply of a refused login.
@@ -101,4 +101,4 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
   return out;
 }
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

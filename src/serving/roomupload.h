@@ -9,7 +9,7 @@ class Inet;
 class Services;
 }  // namespace vendolin
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 // An FTP site the room files go to, as the settings give it.
 struct RoomSite {
@@ -55,4 +55,4 @@ struct RoomUploadOutcome {
 RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const RoomSite& site,
                                   const QList<RoomFile>& files, MissingRoomFile missing);
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -8,7 +8,7 @@
 #include "common/settings.h"
 #include "common/textvalue.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 QString connectionLine(const QString& address, const QString& hostName, quint32 number,
                        const QString& time) {
@@ -203,4 +203,4 @@ QString unsentDataDroppedLine(quint32 number) {
       .arg(number);
 }
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 // What a client receives first, with nothing after it.
 inline const QString kGreeting = QStringLiteral("Connessione OK");
@@ -108,4 +108,4 @@ class RefusedPeers {
   Count others_;
 };
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

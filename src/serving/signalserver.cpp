@@ -12,7 +12,7 @@
 #include "common/timetext.h"
 #include "platform/services.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 
 namespace {
 // A client that lets more than this pile up unsent is dropped.
@@ -223,4 +223,4 @@ void showConnectionsList(SignalServer& server, QListWidget* list) {
   });
 }
 
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

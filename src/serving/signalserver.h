@@ -19,7 +19,7 @@ namespace vendolin {
 
 class Services;
 
-namespace tsservers {
+namespace serving {
 
 // What one server window's transport does differently.
 struct SignalServerProfile {
@@ -177,5 +177,5 @@ inline constexpr int kConnectionsListLines = 1000;
 // kept and every line one line high, so an added line costs the same whatever the list holds.
 void showConnectionsList(SignalServer& server, QListWidget* list);
 
-}  // namespace tsservers
+}  // namespace serving
 }  // namespace vendolin

@@ -22,7 +22,7 @@ const QString kJtrader = QStringLiteral("Jtrader");
 }  // namespace
 
 AlertDetection::AlertDetection(Services& services, const AlertSourceProfile& profile,
-                               AlertSourceControls& controls, tsservers::SignalServer* sckServer,
+                               AlertSourceControls& controls, serving::SignalServer* sckServer,
                                QObject* parent)
     : QObject(parent),
       services_(services),

@@ -15,7 +15,7 @@ class QTimer;
 
 namespace vendolin {
 class Services;
-namespace tsservers {
+namespace serving {
 class SignalServer;
 }
 }  // namespace vendolin
@@ -105,7 +105,7 @@ class AlertDetection final : public QObject {
  public:
   // `sckServer` is the window's signal server, for the profiles that send a position line.
   AlertDetection(Services& services, const AlertSourceProfile& profile,
-                 AlertSourceControls& controls, tsservers::SignalServer* sckServer = nullptr,
+                 AlertSourceControls& controls, serving::SignalServer* sckServer = nullptr,
                  QObject* parent = nullptr);
   ~AlertDetection() override;
 
@@ -149,7 +149,7 @@ class AlertDetection final : public QObject {
   Services& services_;
   const AlertSourceProfile profile_;
   AlertSourceControls& controls_;
-  tsservers::SignalServer* sckServer_;
+  serving::SignalServer* sckServer_;
   bool running_ = false;  // the timers are on, between start() and stop()
   bool ticking_ = false;  // a detection tick is going on
 };

@@ -182,14 +182,14 @@ void Excel::buildControls() {
       "Numero dell'utente da disconnettere: il numero che segue l'indirizzo in \"Utenti "
       "Connessi\"."));
 
-  sckServer = new tsservers::SignalServer(services_, tsservers::kSignalServerExcel, this);
+  sckServer = new serving::SignalServer(services_, serving::kSignalServerExcel, this);
   for (auto& row : links_)
     for (auto& link : row)
       link = std::make_unique<DdeTextLink>(*services_.dde, QString::fromLatin1(kPercorso));
 }
 
 void Excel::connectHandlers() {
-  tsservers::showConnectionsList(*sckServer, List2);
+  serving::showConnectionsList(*sckServer, List2);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command18, &QPushButton::clicked, this, [this] { Command18_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });

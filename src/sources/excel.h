@@ -20,7 +20,7 @@
 namespace vendolin {
 class Services;
 class DdeTextLink;
-namespace tsservers {
+namespace serving {
 class SignalServer;
 }
 }  // namespace vendolin
@@ -108,7 +108,7 @@ class Excel : public QWidget {
   QListWidget* List2 = nullptr;
   QPushButton* Command6 = nullptr;  // "Disconnetti Utenti"
   QLineEdit* utente = nullptr;      // the number of the client to disconnect
-  tsservers::SignalServer* sckServer = nullptr;
+  serving::SignalServer* sckServer = nullptr;
 
   // The rows, 0 to 9 from the top; the sheet column each follows in brackets.
   template <typename T>

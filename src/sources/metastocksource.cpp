@@ -34,7 +34,7 @@ const MetaStockWindowProfile kMetaStockMSServer{
     .window = "MSServer",
     .caption = MSServer::kCaption,
     .detection = &kAlertSourceMSServer,
-    .server = &tsservers::kSignalServerMSServer,
+    .server = &serving::kSignalServerMSServer,
     .executes = false,
     .platformLabel = "Piattaforma Tol",
     .keyLabel = "Simbolo",
@@ -158,7 +158,7 @@ MetaStockSource::MetaStockSource(Services& services, const MetaStockWindowProfil
   const int rowsTop = server ? kServerRowsTop : kForm1RowsTop;
   buildRows(rowsTop);
   if (server) {
-    sckServer = new tsservers::SignalServer(services_, *profile_.server, this);
+    sckServer = new serving::SignalServer(services_, *profile_.server, this);
     buildServer(kServerPartsTop);
   }
   const QString tip = documentationTip(setting(services_, setting::kVendorSiteName));
@@ -286,7 +286,7 @@ void MetaStockSource::connectHandlers() {
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   if (Command9) connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
   if (!sckServer) return;
-  tsservers::showConnectionsList(*sckServer, List2);
+  serving::showConnectionsList(*sckServer, List2);
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
   connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });

@@ -21,10 +21,10 @@
 
 namespace vendolin {
 class Services;
-namespace tsservers {
+namespace serving {
 class SignalServer;
 struct SignalServerProfile;
-}  // namespace tsservers
+}  // namespace serving
 }  // namespace vendolin
 
 namespace vendolin::sources {
@@ -39,7 +39,7 @@ struct MetaStockWindowProfile {
   // The signal server the window owns as its `sckServer`, with its lists ("Segnali Inviati",
   // "Utenti Connessi"), its disconnect button, its channel box, its manual position buttons and
   // its banner; null for a window that sends nothing.
-  const tsservers::SignalServerProfile* server;
+  const serving::SignalServerProfile* server;
   // The execution controls ("Esecuzione automatica", "Conferma ordine", "ALLARMI SONORI", the
   // platform and software boxes and the platform "OK") are shown, the software "OK" exists and
   // the edition's labels are shown. Elsewhere they are hidden, so nothing is executed, the sound
@@ -117,7 +117,7 @@ class MetaStockSource : public QWidget {
   // detection's `macro`; `data` its date; the systems' titles, keys and quantities its
   // `titles`.
   AlertDetection* detection = nullptr;
-  tsservers::SignalServer* sckServer = nullptr;
+  serving::SignalServer* sckServer = nullptr;
 
   // ---- Controls (names as the window has always had them; null where the window has none) --
   // Per system 0 to 2, top to bottom.

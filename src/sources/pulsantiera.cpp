@@ -133,7 +133,7 @@ void Pulsantiera::buildControls() {
 
   buildAlarmColumn();
 
-  sckServer = new tsservers::SignalServer(services_, tsservers::kSignalServerPulsantiera, this);
+  sckServer = new serving::SignalServer(services_, serving::kSignalServerPulsantiera, this);
   for (auto& link : links_)
     link = std::make_unique<DdeTextLink>(*services_.dde, QString::fromLatin1(kPercorso));
   Timer1 = new QTimer(this);
@@ -218,7 +218,7 @@ void Pulsantiera::connectHandlers() {
   connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
   connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
   connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-  tsservers::showConnectionsList(*sckServer, List1);
+  serving::showConnectionsList(*sckServer, List1);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
   // The price column. Linked boxes take each value as it comes; a typed price, factor-scaled

@@ -19,7 +19,7 @@
 namespace vendolin {
 class DdeTextLink;
 class Services;
-namespace tsservers {
+namespace serving {
 class SignalServer;
 }
 }  // namespace vendolin
@@ -165,7 +165,7 @@ class Pulsantiera : public QWidget {
   QList<QLabel*> alarmLabels;
 
   // The transport: listens, accepts, lists in `List1`, sends.
-  tsservers::SignalServer* sckServer = nullptr;
+  serving::SignalServer* sckServer = nullptr;
   // The reception tick's timer: on while reception is started.
   QTimer* Timer1 = nullptr;
 

@@ -76,9 +76,9 @@ void ManualPresses::press(ManualKey key, int r) {
     text += u' ' + numberText(window_.tick->variazione());
   }
   const QString line =
-      rigamanuale(channel, window_.tick->data(), window_.tick->timeNow(), simbolo, text);
+      serving::rigamanuale(channel, window_.tick->data(), window_.tick->timeNow(), simbolo, text);
   window_.List1->addItem(line);
-  window_.publish(r, room, channel, manualRoomLines(line));
+  window_.publish(r, room, channel, serving::manualRoomLines(line));
   if (!self) return;
 
   PositionOrder order;
@@ -93,10 +93,10 @@ void ManualPresses::press(ManualKey key, int r) {
     // last scanned row left for GlobalFX.
     build = buildPositionLines(profile_.order, order, *window_.lines);
   }
-  if (!appendManualHistory(services_.paths, line))
+  if (!serving::appendManualHistory(services_.paths, line))
     window_.List1->addItem(
-        unwrittenLine(services_.paths, window_.tick->timeNow(),
-                      QString::fromLatin1(kManualHistoryPath)));
+        serving::unwrittenLine(services_.paths, window_.tick->timeNow(),
+                      QString::fromLatin1(serving::kManualHistoryPath)));
   if (!trades) return;
 
   // Unticked, the order goes: an earlier "No" answered its own order alone.

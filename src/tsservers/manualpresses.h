@@ -65,7 +65,7 @@ struct ManualPressWindow {
   MacroValues* lines = nullptr;
   // The room-file step of a press: the lines into the row's room files and, where the window
   // sends them, to the trading room; what fails is listed.
-  std::function<void(int row, const QString& room, const QString& channel, const RoomLines&)>
+  std::function<void(int row, const QString& room, const QString& channel, const serving::RoomLines&)>
       publish;
 };
 

@@ -61,7 +61,7 @@ TSServer::TSServer(Services& services, QWidget* parent)
       services_, kManualPressTSServer,
       {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
        &macroLines,
-       [this](int row, const QString& room, const QString& channel, const RoomLines& lines) {
+       [this](int row, const QString& room, const QString& channel, const serving::RoomLines& lines) {
          List1->addItems(roomWriteLines(services_.paths, tick_->timeNow(), row,
                                         writeRoomFiles(services_.paths, room, channel, lines)));
        }},
@@ -128,7 +128,7 @@ void TSServer::buildControls() {
                                       QStringLiteral("Disconnetti Utente"));
   utente = placedTwips<QLineEdit>(this, kUsersLeft + 1980, usersBottom - 345, 600, 315,
                                   QStringLiteral("0"));
-  sckServer = new SignalServer(services_, kSignalServerTSServer, this);
+  sckServer = new serving::SignalServer(services_, serving::kSignalServerTSServer, this);
 }
 
 void TSServer::buildHidden() {
@@ -180,7 +180,7 @@ void TSServer::buildHidden() {
 }
 
 void TSServer::connectHandlers() {
-  showConnectionsList(*sckServer, List2);
+  serving::showConnectionsList(*sckServer, List2);
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });

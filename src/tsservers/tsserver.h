@@ -22,10 +22,13 @@ namespace vendolin {
 class Services;
 }
 
+namespace vendolin::serving {
+class SignalServer;
+}  // namespace vendolin::serving
+
 namespace vendolin::tsservers {
 
 class AlertsWatch;
-class SignalServer;
 
 // The TradeStation signal server: watches up to eighteen TradeStation strategies, one per
 // row, in the table of TradeStation's alerts database, and sends every change of a strategy's
@@ -94,7 +97,7 @@ class TSServer : public QWidget, private PositionWindow {
   QListWidget* List2 = nullptr;     // the connections list
   QPushButton* Command6 = nullptr;  // "Disconnetti Utente"
   QLineEdit* utente = nullptr;      // the number of the client to disconnect, "0"
-  SignalServer* sckServer = nullptr;
+  serving::SignalServer* sckServer = nullptr;
 
   // Hidden: the publisher's execution and publishing settings, which act on nothing here.
   QLabel* piattaformaLabel = nullptr;  // "Piattaforma TOL"

@@ -68,7 +68,7 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
       services_, kManualPressVendolin3,
       {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
        &macroLines,
-       [this](int row, const QString& room, const QString& channel, const RoomLines& lines) {
+       [this](int row, const QString& room, const QString& channel, const serving::RoomLines& lines) {
          publishRoomLines(row, room, channel, lines);
        }},
       this);

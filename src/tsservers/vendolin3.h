@@ -83,7 +83,7 @@ class Vendolin3 : public QWidget, private PositionWindow {
   // `upload`. A room or channel that cannot name files writes and sends nothing; that, and
   // every write or transfer that fails, is said in `List1`. True when all went.
   bool publishRoomLines(int row, const QString& room, const QString& channel,
-                        const RoomLines& lines);
+                        const serving::RoomLines& lines);
   // `file2`, `file4` and `file6` of the room folder `vuq`, to the vendor's site and then to the
   // broker's host (nothing goes to a broker while `broker/ftp_host` is empty); each failure
   // said in `List1`. True when every file arrived.

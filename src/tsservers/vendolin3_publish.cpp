@@ -30,9 +30,9 @@ QString Vendolin3::timeNow() const { return timeText(services_.clock->now().time
 void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
 
 bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
-                                 const RoomLines& lines) {
-  const RoomWriteOutcome written = writeRoomFiles(services_.paths, room, channel, lines);
-  tellList(roomWriteLines(services_.paths, timeNow(), row, written));
+                                 const serving::RoomLines& lines) {
+  const serving::RoomWriteOutcome written = writeRoomFiles(services_.paths, room, channel, lines);
+  tellList(serving::roomWriteLines(services_.paths, timeNow(), row, written));
   if (!written.fault.isEmpty()) return false;
   vuq = written.vuq;
   file2 = written.names.channelFile;
@@ -46,15 +46,15 @@ bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& ch
 }
 
 bool Vendolin3::upload() {
-  const QList<RoomFile> files{{vuq, file2}, {vuq, file4}, {vuq, file6}};
-  const RoomUploadOutcome vendor = uploadRoomFiles(services_, *Inet1, vendorRoomSite(services_),
-                                                   files, MissingRoomFile::Report);
+  const QList<serving::RoomFile> files{{vuq, file2}, {vuq, file4}, {vuq, file6}};
+  const serving::RoomUploadOutcome vendor = uploadRoomFiles(services_, *Inet1, serving::vendorRoomSite(services_),
+                                                   files, serving::MissingRoomFile::Report);
   if (vendor.gone) return false;
   tellList(vendor.failures);
-  const RoomSite brokerSite = brokerRoomSite(services_);
+  const serving::RoomSite brokerSite = serving::brokerRoomSite(services_);
   if (brokerSite.host.isEmpty()) return vendor.failures.isEmpty();
-  const RoomUploadOutcome broker =
-      uploadRoomFiles(services_, *Inet3, brokerSite, files, MissingRoomFile::Report);
+  const serving::RoomUploadOutcome broker =
+      uploadRoomFiles(services_, *Inet3, brokerSite, files, serving::MissingRoomFile::Report);
   if (broker.gone) return false;
   tellList(broker.failures);
   return vendor.failures.isEmpty() && broker.failures.isEmpty();
@@ -64,25 +64,25 @@ void Vendolin3::pubblica_Click() {
   Image4[0]->setVisible(true);
   Image3[0]->setVisible(false);
   // Each row's files from its own room folder; a file shared by rows goes once.
-  QList<RoomFile> files;
+  QList<serving::RoomFile> files;
   for (int r = 1; r <= numerosimboli; ++r) {
     const QString room = paddedTwoDigits(rows.text1[r]->text());
     const QString channel = paddedTwoDigits(rows.canale[r]->text());
-    const QString fault = roomChannelFault(room, channel);
+    const QString fault = serving::roomChannelFault(room, channel);
     if (!fault.isEmpty()) {
-      tellList({rowNotPublishedLine(timeNow(), r, fault)});
+      tellList({serving::rowNotPublishedLine(timeNow(), r, fault)});
       continue;
     }
-    const RoomFileNames names = roomFileNames(channel);
-    vuq = roomFolderName(room);
+    const serving::RoomFileNames names = serving::roomFileNames(channel);
+    vuq = serving::roomFolderName(room);
     file2 = names.channelFile;
     file4 = names.currentLine;
     file6 = names.allChannels;
     for (const QString& name : names.all())
-      if (!files.contains(RoomFile{vuq, name})) files.append({vuq, name});
+      if (!files.contains(serving::RoomFile{vuq, name})) files.append({vuq, name});
   }
-  const RoomUploadOutcome sent = uploadRoomFiles(services_, *Inet1, vendorRoomSite(services_),
-                                                 files, MissingRoomFile::PassOver);
+  const serving::RoomUploadOutcome sent = uploadRoomFiles(services_, *Inet1, serving::vendorRoomSite(services_),
+                                                 files, serving::MissingRoomFile::PassOver);
   if (sent.gone) return;
   tellList(sent.failures);
   Image4[0]->setVisible(false);
@@ -94,26 +94,26 @@ void Vendolin3::Command6_Click() {
   Image3[0]->setVisible(false);
   // The room of the last row, where the scan leaves `vuq`.
   const QString room = paddedTwoDigits(rows.text1[numerosimboli]->text());
-  const QString fault = roomFault(room);
+  const QString fault = serving::roomFault(room);
   if (!fault.isEmpty()) {
-    tellList({noReportsLine(timeNow(), fault)});
+    tellList({serving::noReportsLine(timeNow(), fault)});
   } else {
-    vuq = roomFolderName(room);
-    const QString listPath = roomLocalPath(vuq, QString::fromLatin1(kReportListName));
+    vuq = serving::roomFolderName(room);
+    const QString listPath = serving::roomLocalPath(vuq, QString::fromLatin1(serving::kReportListName));
     std::optional<RecordReader> list = RecordReader::open(services_.paths.toLocal(listPath));
     if (!list) {
-      tellList({noReportsLine(timeNow(),
+      tellList({serving::noReportsLine(timeNow(),
                               QStringLiteral("manca l'elenco ") + services_.paths.shownPath(listPath))});
     } else {
-      QList<RoomFile> files;
-      for (const QString& name : readReportList(*list)) {
-        if (isPlainFileName(name))
+      QList<serving::RoomFile> files;
+      for (const QString& name : serving::readReportList(*list)) {
+        if (serving::isPlainFileName(name))
           files.append({vuq, name});
         else
-          tellList({reportRefusedLine(timeNow(), name, vuq)});
+          tellList({serving::reportRefusedLine(timeNow(), name, vuq)});
       }
-      const RoomUploadOutcome sent = uploadRoomFiles(
-          services_, *Inet1, vendorRoomSite(services_), files, MissingRoomFile::Report);
+      const serving::RoomUploadOutcome sent = uploadRoomFiles(
+          services_, *Inet1, serving::vendorRoomSite(services_), files, serving::MissingRoomFile::Report);
       if (sent.gone) return;
       tellList(sent.failures);
     }

@@ -34,7 +34,7 @@ void Vendolin3::changeSteps(const PositionChange& change) {
   if (!self) return;
 
   if (viaftp->isChecked()) {
-    publishRoomLines(r, change.room, change.channel, positionRoomLines(signalLine, positionLine));
+    publishRoomLines(r, change.room, change.channel, serving::positionRoomLines(signalLine, positionLine));
     if (!self) return;
   }
   // The row's Exe box lets its changes ask, execute and go by SMS.

@@ -71,6 +71,9 @@ TEST(WindowProcessesTest, AskedKindsGoToTheirProcessOrToANewOne) {
         mark(marks, kind + " started");
         // Asked again while it runs: the process of the kind is asked, no second one starts.
         mark(marks, kind + " asked: " + readLine(link));
+        // The program ends once the Web process has told what it was asked.
+        for (int i = 0; i < 1000 && !test::TempDir::read(marks).contains("Web asked"); ++i)
+          ::usleep(10 * 1000);
         ::kill(::getppid(), SIGTERM);
         readLine(link);
         ::_exit(0);

@@ -5,7 +5,7 @@
 #include "support/paramnames.h"
 #include "support/printers.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 namespace {
 
 struct AllowCase {
@@ -165,4 +165,4 @@ TEST(AllowListTest, PlainAddressUnwrapsIPv4MappedPeersOnly) {
 }
 
 }  // namespace
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -17,7 +17,7 @@
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 namespace {
 
 using test::TempDir;
@@ -267,4 +267,4 @@ TEST(RoomListLinesTest, SayWhatFailedWhereAndWhy) {
 }
 
 }  // namespace
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -4,7 +4,7 @@
 
 #include "support/printers.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 namespace {
 
 TEST(ServerLinesTest, AcceptedClientLineAndItsShortForm) {
@@ -166,4 +166,4 @@ TEST(ServerLinesTest, ListedClientTextIsPrintableAndShort) {
 }
 
 }  // namespace
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

@@ -29,7 +29,7 @@
 #include "support/tempdir.h"
 #include "serving/serverlines.h"
 
-namespace vendolin::tsservers {
+namespace vendolin::serving {
 namespace {
 
 using test::TempDir;
@@ -654,4 +654,4 @@ TEST_F(SignalServerTest, APortSettingThatIsNoPortIsTold) {
 }
 
 }  // namespace
-}  // namespace vendolin::tsservers
+}  // namespace vendolin::serving

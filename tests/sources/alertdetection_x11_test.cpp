@@ -140,7 +140,7 @@ TEST_P(AlertDetectionX11, TheMSServerLineReachesTheClients) {
   ASSERT_TRUE(scene.server);
   ASSERT_TRUE(scene.fake.services->settings.setValue(QString::fromLatin1(setting::kServerPort),
                                                      QStringLiteral("0")));
-  tsservers::SignalServer sckServer(*scene.fake.services, tsservers::kSignalServerMSServer);
+  serving::SignalServer sckServer(*scene.fake.services, serving::kSignalServerMSServer);
   ASSERT_TRUE(sckServer.listen());
   QTcpSocket first, second;
   QByteArray toFirst, toSecond;
@@ -148,7 +148,7 @@ TEST_P(AlertDetectionX11, TheMSServerLineReachesTheClients) {
   QObject::connect(&second, &QTcpSocket::readyRead, [&] { toSecond += second.readAll(); });
   first.connectToHost(QHostAddress(QHostAddress::LocalHost), sckServer.serverPort());
   second.connectToHost(QHostAddress(QHostAddress::LocalHost), sckServer.serverPort());
-  const QByteArray greeting = tsservers::kGreeting.toLatin1();
+  const QByteArray greeting = serving::kGreeting.toLatin1();
   ASSERT_TRUE(QTest::qWaitFor([&] { return toFirst == greeting && toSecond == greeting; },
                               kWaitMs));
   auto alert = scene.alert(QStringLiteral("Dax Buy Alert"));

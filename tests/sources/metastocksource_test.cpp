@@ -450,7 +450,7 @@ TEST_P(ManualLines, AreListedOnceAndSentToEveryClient) {
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < 3; ++i)
     clients.push_back(std::make_unique<Client>(window->sckServer->serverPort()));
-  const QByteArray greeting = tsservers::kGreeting.toLatin1();
+  const QByteArray greeting = serving::kGreeting.toLatin1();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         for (const auto& client : clients)

@@ -38,17 +38,17 @@ TEST(ManualKeys, TextsAndWhichTrade) {
 
 TEST(ManualKeys, RoomWriteLinesSayTheRefusalOrEachFileNotWritten) {
   const DrivePaths paths(QStringLiteral("/data"));
-  RoomWriteOutcome refused;
+  serving::RoomWriteOutcome refused;
   refused.fault = QStringLiteral("room \"x\" non valida");
-  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("9.00.00"), 2, refused),
+  EXPECT_EQ(serving::roomWriteLines(paths, QStringLiteral("9.00.00"), 2, refused),
             QStringList{QStringLiteral("9.00.00 Riga 2 non pubblicata: room \"x\" non valida")});
-  RoomWriteOutcome partly;
+  serving::RoomWriteOutcome partly;
   partly.unwritten = {QStringLiteral("c:\\vendolin\\vuq04\\01.txt")};
-  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("9.00.00"), 2, partly),
+  EXPECT_EQ(serving::roomWriteLines(paths, QStringLiteral("9.00.00"), 2, partly),
             QStringList{QStringLiteral("9.00.00 Impossibile scrivere nel file "
                                        "c:\\vendolin\\vuq04\\01.txt "
                                        "(/data/drive_c/vendolin/vuq04/01.txt)")});
-  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("9.00.00"), 2, RoomWriteOutcome{}),
+  EXPECT_EQ(serving::roomWriteLines(paths, QStringLiteral("9.00.00"), 2, serving::RoomWriteOutcome{}),
             QStringList());
 }
 
@@ -114,7 +114,7 @@ class ManualPressTest : public TradeStationWindowTest<Window> {
       lines.append(record->join(u','));
     return lines;
   }
-  QStringList history() const { return records(QString::fromLatin1(kManualHistoryPath)); }
+  QStringList history() const { return records(QString::fromLatin1(serving::kManualHistoryPath)); }
   QStringList room(const char* name) const {
     return records(QStringLiteral("c:\\vendolin\\vuq04\\") + QLatin1String(name));
   }

@@ -117,7 +117,7 @@ TEST_F(TSServerTest, CaptionHeadingAndDesignValues) {
   EXPECT_EQ(v.utentiLabel->text(), QStringLiteral("Utenti Connessi"));
   EXPECT_EQ(v.Command6->text(), QStringLiteral("Disconnetti Utente"));
   EXPECT_EQ(v.utente->text(), QStringLiteral("0"));
-  EXPECT_STREQ(v.sckServer->profile().window, kSignalServerTSServer.window);
+  EXPECT_STREQ(v.sckServer->profile().window, serving::kSignalServerTSServer.window);
   EXPECT_EQ(v.Timer3->interval(), 1289);
   EXPECT_FALSE(v.Timer3->isActive());  // from the end of the load
   EXPECT_EQ(v.Timer1->interval(), 60000);

@@ -713,7 +713,7 @@ TEST_P(Vendolin3PublishFailure, TheOtherSiteStillGetsTheFiles) {
   const QString vendorHost = this->vendorHost();
   c.arrange(*this);
   EXPECT_FALSE(w->publishRoomLines(1, QStringLiteral("04"), QStringLiteral("01"),
-                                   manualRoomLines(QStringLiteral("01 M  2026/12/14 10.30.05  ES  "
+                                   serving::manualRoomLines(QStringLiteral("01 M  2026/12/14 10.30.05  ES  "
                                                                   "Posizione Attuale LONG"))));
   const QStringList files = {QStringLiteral("vuq04/01.txt"), QStringLiteral("vuq04/C_01.txt"),
                              QStringLiteral("vuq04/C_T.txt")};
@@ -778,8 +778,8 @@ INSTANTIATE_TEST_SUITE_P(
 // files go, the idle one after.
 TEST_F(Vendolin3PublishTest, PubblicaSendsEachRowsOwnFiles) {
   for (const auto& [room, channel] : {std::pair{"04", "01"}, std::pair{"05", "02"}})
-    ASSERT_TRUE(writeRoomFiles(fake.services->paths, QLatin1String(room), QLatin1String(channel),
-                               manualRoomLines(QStringLiteral("%1 M  line").arg(QLatin1String(room))))
+    ASSERT_TRUE(serving::writeRoomFiles(fake.services->paths, QLatin1String(room), QLatin1String(channel),
+                               serving::manualRoomLines(QStringLiteral("%1 M  line").arg(QLatin1String(room))))
                     .ok());
   openWatching({{1, "04", "01", "Trend", "ES", 4500, "Long 1"},
                 {2, "5", "2", "Swing", "NQ", 17000, "Short 1"},
