@@ -14,8 +14,8 @@
 namespace vendolin::fuzz {
 namespace {
 
-using receivers::ComposedMail;
-using receivers::MailBoxes;
+using notifications::ComposedMail;
+using notifications::MailBoxes;
 
 const QStringList kHeaders = {QStringLiteral("Date"),
                               QStringLiteral("From"),
@@ -61,7 +61,7 @@ QByteArray decodedQuotedPrintable(const QByteArray& body) {
 }
 
 void checkMail(const MailBoxes& boxes, const QString& messaggio, const QString& nomeutente,
-               const receivers::MailStamp& stamp) {
+               const notifications::MailStamp& stamp) {
   const ComposedMail m = spedisciemailMail(boxes, messaggio, nomeutente, stamp);
   const QString detail = shown(boxes.email_notifica) + u' ' + shown(boxes.emailmittente) + u' ' +
                          shown(messaggio) + u' ' + shown(nomeutente);
@@ -80,7 +80,7 @@ void checkMail(const MailBoxes& boxes, const QString& messaggio, const QString& 
     return;
   }
   // The envelope.
-  FUZZ_REQUIRE(m.mail.recipients == receivers::mailRecipients(boxes.email_notifica),
+  FUZZ_REQUIRE(m.mail.recipients == notifications::mailRecipients(boxes.email_notifica),
                "the recipients are exactly the box's", detail);
   static const QRegularExpression plain(
       QStringLiteral("^[^\\x00-\\x20\\x7F-\\x{FFFF}<>()\\[\\]\\\\,;:\"]+$"));
@@ -124,7 +124,7 @@ void checkMail(const MailBoxes& boxes, const QString& messaggio, const QString& 
       values[QStringLiteral("To")] == m.mail.recipients.join(QStringLiteral(", ")).toLatin1(),
       "To names the envelope's recipients", detail);
   FUZZ_REQUIRE(decodedSubject(values[QStringLiteral("Subject")]) ==
-                   receivers::withoutControls(nomeutente + QStringLiteral(" - ") + messaggio),
+                   notifications::withoutControls(nomeutente + QStringLiteral(" - ") + messaggio),
                "the subject is the name and the text, control characters blanks", detail);
 
   // Body: lines of at most 76, none beginning with a full stop, reading back as the text.
@@ -137,7 +137,7 @@ void checkMail(const MailBoxes& boxes, const QString& messaggio, const QString& 
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   for (const QChar sep : {QChar(u'\r'), QChar(0x2028), QChar(0x2029)}) text.replace(sep, u'\n');
   QStringList lines;
-  for (const QString& l : text.split(u'\n')) lines.append(receivers::withoutControls(l));
+  for (const QString& l : text.split(u'\n')) lines.append(notifications::withoutControls(l));
   FUZZ_REQUIRE(
       decodedQuotedPrintable(body) == (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8(),
       "the body reads back as the text", detail);
@@ -149,12 +149,12 @@ void checkMail(const MailBoxes& boxes, const QString& messaggio, const QString& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vendolin::fuzz;
   FuzzedDataProvider in(data, size);
-  vendolin::receivers::MailBoxes boxes;
+  vendolin::notifications::MailBoxes boxes;
   boxes.email_notifica = typedText(in.ConsumeRandomLengthString(80));
   boxes.emailmittente = typedText(in.ConsumeRandomLengthString(40));
   boxes.smtpserver = typedText(in.ConsumeRandomLengthString(20));
   const QString nomeutente = typedText(in.ConsumeRandomLengthString(40));
-  const vendolin::receivers::MailStamp stamp{
+  const vendolin::notifications::MailStamp stamp{
       QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0), QTimeZone(3600)),
       typedText(in.ConsumeRandomLengthString(20))};
   const QString messaggio = typedText(in.ConsumeRemainingBytesAsString());

@@ -10,9 +10,9 @@
 namespace vendolin::fuzz {
 namespace {
 
-using receivers::recordsms;
-using receivers::SmsRecordSettings;
-using receivers::withoutControls;
+using notifications::recordsms;
+using notifications::SmsRecordSettings;
+using notifications::withoutControls;
 
 bool isControl(QChar c) {
   const char16_t u = c.unicode();
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString sender = typedText(in.ConsumeRandomLengthString(40));
   const QString code = typedText(in.ConsumeRandomLengthString(16));
   const QString text = typedText(in.ConsumeRemainingBytesAsString());
-  const vendolin::receivers::SmsRecordSettings settings{sender, code};
+  const vendolin::notifications::SmsRecordSettings settings{sender, code};
   for (const QString& lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
     checkRecord(number, text, settings, lineEnd);
     // The usual shape: a ten-character number and a text of at most 160.

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "common/colours.h"
+#include "entry/updates.h"
 #include "notifications/news.h"
 #include "platform/inet.h"
 #include "platform/services.h"
@@ -61,12 +62,12 @@ QLabel* label(QWidget* parent, const QString& caption, int left, int top, int wi
 }  // namespace
 
 QString launcherCaption(const QString& webAddress, const QString& email, const QString& telephone) {
-  const QString caption = contactLine({webAddress, email, telephone});
+  const QString caption = notifications::contactLine({webAddress, email, telephone});
   return caption.isEmpty() ? QString::fromLatin1(Client::kTitle) : caption;
 }
 
 QString contactDetails(const QString& email, const QString& telephone) {
-  return contactLine({email, telephone});
+  return notifications::contactLine({email, telephone});
 }
 
 Client::Client(Services& services, ui::WindowOpener& windows, QWidget* parent)
@@ -74,7 +75,7 @@ Client::Client(Services& services, ui::WindowOpener& windows, QWidget* parent)
       services_(services),
       windows_(windows),
       Inet1_(std::make_unique<Inet>(services)),
-      news_(std::make_unique<NewsRoutine>(services, *Inet1_, kKeriaNews)) {
+      news_(std::make_unique<notifications::NewsRoutine>(services, *Inet1_, notifications::kKeriaNews)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(launcherCaption(setting(services_, setting::kVendorWebAddress),
                                  setting(services_, setting::kVendorContactEmail),
@@ -94,7 +95,7 @@ Client::Client(Services& services, ui::WindowOpener& windows, QWidget* parent)
   Timer1->setInterval(65000);
   connect(Timer1, &QTimer::timeout, this, [this] { news(); });
   connect(Command18, &QPushButton::clicked, this,
-          [this] { openVendorPage(services_, QStringLiteral("/help/keria/vendolin_keria.htm")); });
+          [this] { notifications::openVendorPage(services_, QStringLiteral("/help/keria/vendolin_keria.htm")); });
   connect(Command11, &QPushButton::clicked, this, [this] { updatemanu(services_); });
   connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
 }
@@ -224,7 +225,7 @@ void Client::Form_Load() {
 
 void Client::news() {
   QPointer<Client> self(this);
-  const NewsRoutine::Outcome o = news_->run();
+  const notifications::NewsRoutine::Outcome o = news_->run();
   if (!self || !o.ran) return;
   Text1->setPlainText(o.current);
 }

@@ -25,11 +25,12 @@ class Inet;
 namespace ui {
 class WindowOpener;
 }
+namespace notifications {
+class NewsRoutine;
+}
 }  // namespace vendolin
 
 namespace vendolin::entry {
-
-class NewsRoutine;
 
 // The launcher's caption: the vendor's web address, contact e-mail and telephone, those that are
 // set, joined by " - "; the title "Vendolin per Keria" when none is.
@@ -181,7 +182,7 @@ class Client : public QWidget {
   Services& services_;
   ui::WindowOpener& windows_;
   std::unique_ptr<Inet> Inet1_;
-  std::unique_ptr<NewsRoutine> news_;
+  std::unique_ptr<notifications::NewsRoutine> news_;
 };
 
 }  // namespace vendolin::entry

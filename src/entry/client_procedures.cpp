@@ -157,7 +157,7 @@ Client::UpdateCheck Client::update() {
   if (!pause(1) || !pause(1)) return out;
 
   Inet& inet = *Inet1_;
-  useVendorFtp(services_, inet);
+  notifications::useVendorFtp(services_, inet);
   if (!inet.waitWhileExecuting() || !pause(1)) return out;
   const QString command = QStringLiteral("get  /") +
                           services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +

@@ -8,9 +8,9 @@
 #include "common/colours.h"
 #include "common/urltext.h"
 #include "entry/credentials.h"
+#include "entry/updates.h"
 #include "platform/inet.h"
 #include "platform/services.h"
-#include "provider/web_keria.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
 #include "ui/windowopener.h"
@@ -32,7 +32,7 @@ Login::Login(Services& services, ui::WindowOpener& windows, QWidget* parent)
       windows_(windows),
       Inet1_(std::make_unique<Inet>(services)),
       Inet2_(std::make_unique<Inet>(services)),
-      news_(std::make_unique<NewsRoutine>(services, *Inet2_)) {
+      news_(std::make_unique<notifications::NewsRoutine>(services, *Inet2_)) {
   setWindowTitle(QStringLiteral("Vendolin Keria - Ver. 8.3"));
   ui::useWindowFont(this);
   resize(ui::twips(6300), ui::twips(5400));
@@ -96,10 +96,10 @@ Login::Login(Services& services, ui::WindowOpener& windows, QWidget* parent)
   connect(Command4, &QPushButton::clicked, this, [this] { cancella(); });
   connect(Command11, &QPushButton::clicked, this, [this] { updatemanu(services_); });
   connect(Command18, &QPushButton::clicked, this,
-          [this] { openVendorPage(services_, QStringLiteral("/help/keria/vendolin_keria.htm")); });
+          [this] { notifications::openVendorPage(services_, QStringLiteral("/help/keria/vendolin_keria.htm")); });
   connect(Command3, &QPushButton::clicked, this, [this] { passwordDimenticata(); });
   connect(Command2, &QPushButton::clicked, this,
-          [this] { openVendorPage(services_, QStringLiteral("/update.asp")); });
+          [this] { notifications::openVendorPage(services_, QStringLiteral("/update.asp")); });
   connect(Command5, &QPushButton::clicked, this, [this] {
     news();
     setBackColour(Text3, colour::kWindowBackground);
@@ -109,8 +109,8 @@ Login::Login(Services& services, ui::WindowOpener& windows, QWidget* parent)
 
 Login::~Login() = default;
 
-provider::Web_keria* Login::providerWindow() const {
-  return qobject_cast<provider::Web_keria*>(windows_.window(kProviderWindow));
+QWidget* Login::providerWindow() const {
+  return windows_.window(kProviderWindow);
 }
 
 void Login::hideEvent(QHideEvent* event) {
@@ -149,7 +149,7 @@ void Login::Form_Load() {
 
 void Login::news() {
   QPointer<Login> self(this);
-  const NewsRoutine::Outcome o = news_->run();
+  const notifications::NewsRoutine::Outcome o = news_->run();
   if (!self || !o.ran) return;
   Text3->setPlainText(o.current);
   if (o.changed()) setBackColour(Text3, colour::kLightRed);

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "notifications/news.h"
-#include "provider/web_keria.h"
 
 namespace vendolin {
 class Services;
@@ -38,8 +37,9 @@ class Login : public QWidget {
   void Form_Load();
   void news();
 
-  // The provider window ("Accedi ", or the launcher's "Ricezione Segnali") while it stays open.
-  provider::Web_keria* providerWindow() const;
+  // The provider window ("Accedi ", or the launcher's "Ricezione Segnali") while it stays open,
+  // as the program's table of windows opened it.
+  QWidget* providerWindow() const;
 
   QGroupBox* Frame1 = nullptr;
   QGroupBox* Frame2 = nullptr;
@@ -74,7 +74,7 @@ class Login : public QWidget {
   ui::WindowOpener& windows_;
   std::unique_ptr<Inet> Inet1_;
   std::unique_ptr<Inet> Inet2_;
-  std::unique_ptr<NewsRoutine> news_;
+  std::unique_ptr<notifications::NewsRoutine> news_;
   bool newsHidden_ = false;  // the news timer was stopped by hiding the window
 };
 

@@ -3,8 +3,21 @@
 #include "common/cp1252.h"
 #include "common/textrecord.h"
 #include "common/textvalue.h"
+#include "platform/services.h"
 
 namespace vendolin::entry {
+
+void updatemanu(Services& services) {
+  startUpdater(services, QStringLiteral("Aggiornamento Software - Disattivare il firewall (se "
+                                        "attivo) e permere OK per proseguire."));
+}
+
+void startUpdater(Services& services, const QString& notice) {
+  services.dialogs->message(notice);
+  services.shell->start(QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"),
+                        WindowStyle::MinimizedFocus);
+  services.shell->quit();
+}
 
 QString versionField(const QByteArray& content) {
   RecordReader reader(fromCp1252(content));

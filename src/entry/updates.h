@@ -9,7 +9,17 @@
 #include <cstdint>
 #include <optional>
 
+namespace vendolin {
+class Services;
+}  // namespace vendolin
+
 namespace vendolin::entry {
+
+// The updater: tells the user `notice`, starts the vendor's updater program and ends the
+// program at once, whether or not the updater started.
+void startUpdater(Services& services, const QString& notice);
+// "Aggiorna": the updater with its notice.
+void updatemanu(Services& services);
 
 // The launcher's version check and list of updates, as plain functions.
 

@@ -7,7 +7,7 @@
 #include "common/timetext.h"
 #include "notifications/smsrecord.h"
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
@@ -162,4 +162,4 @@ ComposedMail spedisciemailMail(const MailBoxes& boxes, const QString& messaggio,
   return out;
 }
 
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

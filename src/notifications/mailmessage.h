@@ -7,7 +7,7 @@
 
 #include "platform/mailer.h"
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 
 // The e-mail boxes of a window, as the user filled them.
 struct MailBoxes {
@@ -61,4 +61,4 @@ QStringList mailRecipients(const QString& box);
 // The board's line for a mail that did not go: the time, "  E-mail non inviata: " and why.
 QString mailFailedLine(const QTime& time, const QString& reason);
 
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

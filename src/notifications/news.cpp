@@ -6,7 +6,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 
-namespace vendolin::entry {
+namespace vendolin::notifications {
 
 void useVendorFtp(Services& services, Inet& component) {
   const Settings& settings = services.settings;
@@ -44,18 +44,6 @@ NewsRoutine::Outcome NewsRoutine::run() {
   return out;
 }
 
-void updatemanu(Services& services) {
-  startUpdater(services, QStringLiteral("Aggiornamento Software - Disattivare il firewall (se "
-                                        "attivo) e permere OK per proseguire."));
-}
-
-void startUpdater(Services& services, const QString& notice) {
-  services.dialogs->message(notice);
-  services.shell->start(QStringLiteral("c:\\vendolin_keria\\_vendolin\\vendolin_keria_update.exe"),
-                        WindowStyle::MinimizedFocus);
-  services.shell->quit();
-}
-
 void openVendorPage(Services& services, const QString& path) {
   const QString web = services.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
   if (web.trimmed().isEmpty()) {
@@ -81,4 +69,4 @@ QString vendorContactLine(const Settings& settings) {
                       value(setting::kVendorContactTelephone)});
 }
 
-}  // namespace vendolin::entry
+}  // namespace vendolin::notifications

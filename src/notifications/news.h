@@ -9,7 +9,7 @@ class Settings;
 class Inet;
 }  // namespace vendolin
 
-namespace vendolin::entry {
+namespace vendolin::notifications {
 
 inline constexpr auto kNewsPath = "c:\\vendolin_keria\\_vendolin\\news.txt";
 
@@ -58,12 +58,6 @@ class NewsRoutine {
   bool running_ = false;
 };
 
-// The updater: tells the user `notice`, starts the vendor's updater program and ends the
-// program at once, whether or not the updater started.
-void startUpdater(Services& services, const QString& notice);
-// "Aggiorna": the updater with its notice.
-void updatemanu(Services& services);
-
 // Opens a page of the vendor's site (the vendor's web address followed by `path`) with the
 // program the system associates with web pages, working folder "C:\". Without the address, or
 // when nothing could open the page, the user is told.
@@ -76,4 +70,4 @@ QString contactLine(const QStringList& parts);
 // contact line.
 QString vendorContactLine(const Settings& settings);
 
-}  // namespace vendolin::entry
+}  // namespace vendolin::notifications

@@ -1,6 +1,6 @@
 #include "notifications/smsrecord.h"
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 
 QString withoutControls(const QString& text) {
   QString out = text;
@@ -30,4 +30,4 @@ QString recordsms(const QString& number, const QString& text, const SmsRecordSet
   return record;
 }
 
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 
 // The SMS gateway record `recordsms`, the one form in which the program talks to the SMS
 // gateway: its fields one after the other, without separators.
@@ -41,4 +41,4 @@ inline constexpr int kSmsSenderIndent = 12;
 inline constexpr int kSmsTextWidth = 160;
 inline constexpr int kSmsCustomerCodeWidth = 10;
 
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

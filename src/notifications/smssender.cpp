@@ -10,7 +10,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 namespace {
 
 QString settingValue(const Services& services, const char* key) {
@@ -227,4 +227,4 @@ SmsOutcome runSmsBatch(Services& services, const SmsProfile& profile, Inet* comp
   return out;
 }
 
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

@@ -17,7 +17,7 @@ class Inet;
 class Services;
 }  // namespace vendolin
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 
 // Where a copy of the sender takes its text from.
 enum class SmsText {
@@ -148,4 +148,4 @@ SmsOutcome runSms(Services& services, const SmsProfile& profile, Inet* component
 SmsOutcome runSmsBatch(Services& services, const SmsProfile& profile, Inet* component,
                        const QString& text, const QStringList& numbers);
 
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

@@ -81,7 +81,7 @@ Web_keria::Web_keria(Services& services, QWidget* parent)
       Inet1_(std::make_unique<Inet>(services)),
       Inet3_(std::make_unique<Inet>(services)),
       Inet4_(std::make_unique<Inet>(services)),
-      news_(std::make_unique<entry::NewsRoutine>(services, *Inet4_)) {
+      news_(std::make_unique<notifications::NewsRoutine>(services, *Inet4_)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -571,7 +571,7 @@ bool Web_keria::saveConfiguration() {
 }
 
 void Web_keria::defaultconfig() {
-  entry::useVendorFtp(services_, *Inet3_);
+  notifications::useVendorFtp(services_, *Inet3_);
   const QString remote = u'/' +
                          services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
                          QStringLiteral("/mdb-database/_vendolin/vendolin_cfg_web2.txt");
@@ -600,7 +600,7 @@ void Web_keria::defaultconfig() {
 void Web_keria::news() {
   QPointer<Web_keria> self(this);
   Timer1->stop();
-  const entry::NewsRoutine::Outcome o = news_->run();
+  const notifications::NewsRoutine::Outcome o = news_->run();
   if (!self || !o.ran) return;
   Text5->setText(o.current);
   resumePolling();
@@ -638,14 +638,14 @@ void Web_keria::refreshsegnali() {
   appendRecord({Field::text(QStringLiteral("Refresh Segnali"))}, history);
 }
 
-void Web_keria::SMS() { writeSms(receivers::kSmsWebKeria); }
+void Web_keria::SMS() { writeSms(notifications::kSmsWebKeria); }
 
-void Web_keria::smsdacasella() { writeSms(receivers::kSmsdacasellaWebKeria); }
+void Web_keria::smsdacasella() { writeSms(notifications::kSmsdacasellaWebKeria); }
 
-void Web_keria::writeSms(const receivers::SmsProfile& profile) {
+void Web_keria::writeSms(const notifications::SmsProfile& profile) {
   const QPointer<Web_keria> self(this);
-  const receivers::SmsOutcome out =
-      receivers::runSms(services_, profile, nullptr, Mex, numero->text());
+  const notifications::SmsOutcome out =
+      notifications::runSms(services_, profile, nullptr, Mex, numero->text());
   if (!self) return;
   if (out.sent && profile.keepsRecord) ultimosms = out.record;
   if (!out.boardLine.isEmpty()) List1->addItem(out.boardLine);

@@ -30,12 +30,10 @@ namespace vendolin {
 class Services;
 class DdeTextLink;
 class Inet;
-namespace entry {
+namespace notifications {
 class NewsRoutine;
-}
-namespace receivers {
 struct SmsProfile;
-}
+}  // namespace notifications
 }  // namespace vendolin
 
 namespace vendolin::provider {
@@ -323,7 +321,7 @@ class Web_keria : public QWidget {
   void dispatchByPlatform(int row);
 
   // The SMS writers: one copy of the program's SMS sender, with its profile.
-  void writeSms(const receivers::SmsProfile& profile);
+  void writeSms(const notifications::SmsProfile& profile);
 
   void buildControls();
   void connectHandlers();
@@ -346,7 +344,7 @@ class Web_keria : public QWidget {
   std::unique_ptr<Inet> Inet1_;  // alert request
   std::unique_ptr<Inet> Inet3_;  // default configuration
   std::unique_ptr<Inet> Inet4_;  // news
-  std::unique_ptr<entry::NewsRoutine> news_;
+  std::unique_ptr<notifications::NewsRoutine> news_;
   PadRunner padRunner_;
   QString lastAlert_;
   // The provider's address is missing: told once, in the board and a notice, until it is set.

@@ -325,7 +325,7 @@ InvioConfigValues Invio::currentConfig() const {
   return v;
 }
 
-void Invio::Command1_Click() { entry::openVendorPage(services_, QString::fromLatin1(kHelpPage)); }
+void Invio::Command1_Click() { notifications::openVendorPage(services_, QString::fromLatin1(kHelpPage)); }
 
 void Invio::Command2_Click() { List1->clear(); }
 

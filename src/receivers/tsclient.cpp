@@ -463,7 +463,7 @@ bool TSClient::fetchServerList() {
   const QString local = services_.paths.forWriting(listPath);
   // Only a list fetched now is read: a copy an earlier load left is not taken for it.
   QFile::remove(local);
-  entry::useVendorFtp(services_, *Inet1_);
+  notifications::useVendorFtp(services_, *Inet1_);
   const QString remote = u'/' +
                          services_.settings.value(QString::fromLatin1(setting::kVendorTopFolder)) +
                          QString::fromLatin1(kServerListRemoteTail);

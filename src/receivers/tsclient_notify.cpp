@@ -17,15 +17,15 @@ void TSClient::spedisciemail() { spedisciemail(messaggio); }
 
 void TSClient::spedisciemail(const QString& text) {
   readUserName();
-  MailBoxes boxes;
+  notifications::MailBoxes boxes;
   boxes.email_notifica = email_notifica->text();
   boxes.emailmittente = emailmittente->text();
   boxes.smtpserver = smtpserver->text();
   boxes.porta = porta->text();
   boxes.smtpuser = smtpuser->text();
   boxes.smtppass = smtppass->text();
-  const ComposedMail mail =
-      spedisciemailMail(boxes, text, nomeutente, newMailStamp(services_.clock->now()));
+  const notifications::ComposedMail mail =
+      spedisciemailMail(boxes, text, nomeutente, notifications::newMailStamp(services_.clock->now()));
   if (!mail.refusal.isEmpty()) {
     // An error, with the stop sign. A loss of connection or a signal mails without the user:
     // the board keeps the refusal, and the notice shows the same sign.
@@ -36,14 +36,14 @@ void TSClient::spedisciemail(const QString& text) {
     return;
   }
   if (!mail.fault.isEmpty()) {
-    List1->addItem(mailFailedLine(services_.clock->now().time(), mail.fault));
+    List1->addItem(notifications::mailFailedLine(services_.clock->now().time(), mail.fault));
     return;
   }
   // Queued: the window works on while it goes; a mail that did not go is told on the board.
   Services& services = services_;
   const QPointer<QListWidget> board(List1);
   services_.mailer->send(mail.server, mail.mail, this, [&services, board](const MailResult& r) {
-    if (!r.sent && board) board->addItem(mailFailedLine(services.clock->now().time(), r.error));
+    if (!r.sent && board) board->addItem(notifications::mailFailedLine(services.clock->now().time(), r.error));
   });
 }
 

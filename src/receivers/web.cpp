@@ -44,7 +44,7 @@ Web::Web(Services& services, QWidget* parent)
       Inet1_(std::make_unique<Inet>(services)),
       Inet2_(std::make_unique<Inet>(services)),
       Inet3_(std::make_unique<Inet>(services)),
-      news_(std::make_unique<entry::NewsRoutine>(services, *Inet3_, entry::kTradingRoomNews)) {
+      news_(std::make_unique<notifications::NewsRoutine>(services, *Inet3_, notifications::kTradingRoomNews)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -256,7 +256,7 @@ bool Web::saveConfiguration() {
 
 void Web::news() {
   QPointer<Web> self(this);
-  const entry::NewsRoutine::Outcome o = news_->run();
+  const notifications::NewsRoutine::Outcome o = news_->run();
   // A fetch that brought no file leaves the line as it was, without a beep.
   if (!self || !o.ran || !o.fetched) return;
   if (o.current != Text1->text()) services_.sound->beep();
@@ -271,14 +271,14 @@ bool Web::pumpEvents() {
 
 void Web::SMS() {
   const QPointer<Web> self(this);
-  const SmsOutcome sent = runSms(services_, kSmsWeb, Inet2_.get(), Mex, numero->text());
+  const notifications::SmsOutcome sent = notifications::runSms(services_, notifications::kSmsWeb, Inet2_.get(), Mex, numero->text());
   if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
 }
 
 void Web::smsdacasella() {
   const QPointer<Web> self(this);
-  const SmsOutcome sent =
-      runSms(services_, kSmsdacasellaWeb, Inet1_.get(), QString(), numero->text());
+  const notifications::SmsOutcome sent =
+      notifications::runSms(services_, notifications::kSmsdacasellaWeb, Inet1_.get(), QString(), numero->text());
   if (self && !sent.boardLine.isEmpty()) List1->addItem(sent.boardLine);
 }
 

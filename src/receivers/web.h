@@ -27,9 +27,9 @@
 namespace vendolin {
 class Services;
 class Inet;
-namespace entry {
+namespace notifications {
 class NewsRoutine;
-}
+}  // namespace notifications
 }  // namespace vendolin
 
 namespace vendolin::receivers {
@@ -165,7 +165,7 @@ class Web : public QWidget {
   std::unique_ptr<Inet> Inet1_;  // smsdacasella's and the FTP test's
   std::unique_ptr<Inet> Inet2_;  // the SMS gateway's
   std::unique_ptr<Inet> Inet3_;  // news
-  std::unique_ptr<entry::NewsRoutine> news_;
+  std::unique_ptr<notifications::NewsRoutine> news_;
   ManualButtons* manualButtons_ = nullptr;
   // The rows' current lines are fetched into a folder of this window's own.
   QTemporaryDir channelFiles_;

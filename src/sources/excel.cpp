@@ -365,7 +365,7 @@ bool Excel::Command1_Click() {
 }
 
 void Excel::Command18_Click() {
-  entry::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
+  notifications::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
 }
 
 void Excel::Command2_Click() { List1->clear(); }

@@ -366,7 +366,7 @@ void MetaStockSource::Command18_Click() {
                         setting(services_, setting::kVendorContactEmail),
                         setting(services_, setting::kVendorContactTelephone)),
       kProgramTitle);
-  entry::openVendorPage(services_, kMetaStockHelpPage);
+  notifications::openVendorPage(services_, kMetaStockHelpPage);
 }
 
 bool MetaStockSource::Command8_Click() {

@@ -269,7 +269,7 @@ void TSServer::Command1_Click() {
   const QPointer<TSServer> self(this);
   services_.dialogs->message(helpText());
   if (!self) return;
-  entry::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
+  notifications::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
 }
 
 void TSServer::Command2_Click() { List1->clear(); }

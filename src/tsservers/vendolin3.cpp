@@ -48,7 +48,7 @@ Vendolin3::Vendolin3(Services& services, QWidget* parent)
       services_(services),
       watch_(std::make_unique<AlertsWatch>(services, QStringLiteral("Vendolin3"),
                                            [this](const QString& line) { listLine(line); })) {
-  const QString contacts = entry::vendorContactLine(services_.settings);
+  const QString contacts = notifications::vendorContactLine(services_.settings);
   setWindowTitle(contacts.isEmpty() ? QString::fromUtf8(kCaption) : contacts);
   ui::useWindowFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -320,7 +320,7 @@ void Vendolin3::help() {
       "posizioni dei sistemi così come rilevati dal Tracking center di Trade Station. Attivare "
       "il fal nellacolonna Exe per fare eseguire ad Vendolin in automatico i segnali ricevuti"));
   if (!self) return;
-  entry::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
+  notifications::openVendorPage(services_, QStringLiteral("/help/vendolin.htm"));
 }
 
 void Vendolin3::esegui_Click() { services_.dialogs->message(jtraderWarning()); }

@@ -73,8 +73,8 @@ bool Vendolin3::SMS() {
     return false;
   }
   const QPointer<Vendolin3> self(this);
-  const receivers::SmsOutcome out =
-      receivers::runSmsBatch(services_, receivers::kSmsVendolin3, Inet2.get(), Mex, numbers);
+  const notifications::SmsOutcome out =
+      notifications::runSmsBatch(services_, notifications::kSmsVendolin3, Inet2.get(), Mex, numbers);
   if (self && !out.boardLine.isEmpty()) List1->addItem(out.boardLine);
   return out.sent;
 }

@@ -168,7 +168,7 @@ TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
   login.Form_Load();
   EXPECT_EQ(login.Text1->text(), QStringLiteral("demo@example.com"));
   QTest::keyClick(login.Text2, Qt::Key_Return);
-  provider::Web_keria* w = login.providerWindow();
+  auto* w = qobject_cast<provider::Web_keria*>(login.providerWindow());
   ASSERT_NE(w, nullptr);
   w->Check2[1]->setChecked(true);
   // The first tick shows the signals already there and executes none.

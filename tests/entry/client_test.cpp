@@ -217,7 +217,7 @@ TEST_F(ClientTest, EachButtonOpensItsWindowOnceAndThenBringsItForward) {
     // A caption may go on with the vendor's contacts, or be them (the position publisher's).
     const QString title = first->windowTitle();
     EXPECT_TRUE(title.startsWith(QString::fromUtf8(app::findWindowRow(name)->caption)) ||
-                title == vendorContactLine(fake.services->settings))
+                title == notifications::vendorContactLine(fake.services->settings))
         << title.toStdString();
     first->showMinimized();
     button->click();

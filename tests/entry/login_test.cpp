@@ -42,7 +42,7 @@ class LoginTest : public ::testing::Test {
   QString credentialsFile() const {
     return fake.services->paths.toLocal(QString::fromLatin1(kCredentialsPath));
   }
-  QString localNews() const { return fake.services->paths.toLocal(QString::fromLatin1(kNewsPath)); }
+  QString localNews() const { return fake.services->paths.toLocal(QString::fromLatin1(notifications::kNewsPath)); }
 
   TempDir dir;
   TempDir site;
@@ -141,7 +141,7 @@ TEST_F(LoginTest, AccediNeedsBothTextsAndOpensOneProviderWindow) {
 
   login.Text2->setText(QStringLiteral("pw"));
   login.Command1->click();
-  provider::Web_keria* first = login.providerWindow();
+  auto* first = qobject_cast<provider::Web_keria*>(login.providerWindow());
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(first->Timer1->isActive());

@@ -20,7 +20,7 @@
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 namespace {
 
 using vendolin::test::LocalServer;
@@ -503,4 +503,4 @@ TEST_F(MailToServer, CertificatesAreVerified) {
 }
 
 }  // namespace
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

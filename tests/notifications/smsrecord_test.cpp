@@ -4,7 +4,7 @@
 #include "support/paramnames.h"
 #include "support/printers.h"
 
-namespace vendolin::receivers {
+namespace vendolin::notifications {
 namespace {
 
 const SmsRecordSettings kGateway{QStringLiteral("VENDOLINSMS"), QStringLiteral("0123456789")};
@@ -99,4 +99,4 @@ TEST(RecordSms, FieldsKeepTheirWidths) {
 }
 
 }  // namespace
-}  // namespace vendolin::receivers
+}  // namespace vendolin::notifications

@@ -44,15 +44,15 @@ class WebKeriaSms : public ::testing::Test {
 // `SMS` writes the record of `Mex` into both files and keeps it apart from `Mex`, so a second
 // call writes the same record again, not the first record as its text; the board tells of each.
 TEST_F(WebKeriaSms, WritesTheSameRecordEachTime) {
-  const receivers::SmsRecordSettings gateway{QStringLiteral("VENDOLINSMS"),
+  const notifications::SmsRecordSettings gateway{QStringLiteral("VENDOLINSMS"),
                                              QStringLiteral("0123456789")};
-  const QString record = receivers::recordsms(QStringLiteral("3331234567"), QString(), gateway);
+  const QString record = notifications::recordsms(QStringLiteral("3331234567"), QString(), gateway);
   EXPECT_TRUE(record.contains(QString(160, u'.')));
   for (int call = 1; call <= 2; ++call) {
     SCOPED_TRACE(call);
     w->SMS();
-    EXPECT_EQ(local(receivers::kSmsDataFile), toCp1252(record));
-    EXPECT_EQ(local(receivers::kSmsTriggerFile), toCp1252(record));
+    EXPECT_EQ(local(notifications::kSmsDataFile), toCp1252(record));
+    EXPECT_EQ(local(notifications::kSmsTriggerFile), toCp1252(record));
     EXPECT_EQ(w->ultimosms, record);
     EXPECT_EQ(w->Mex, QString());
   }
@@ -60,8 +60,8 @@ TEST_F(WebKeriaSms, WritesTheSameRecordEachTime) {
 
   w->Mex = QStringLiteral("Posizione attuale LONG");
   w->SMS();
-  const QString withText = receivers::recordsms(QStringLiteral("3331234567"), w->Mex, gateway);
-  EXPECT_EQ(local(receivers::kSmsDataFile), toCp1252(withText));
+  const QString withText = notifications::recordsms(QStringLiteral("3331234567"), w->Mex, gateway);
+  EXPECT_EQ(local(notifications::kSmsDataFile), toCp1252(withText));
   EXPECT_EQ(w->ultimosms, withText);
   EXPECT_EQ(w->Mex, u"Posizione attuale LONG");
 }
@@ -73,10 +73,10 @@ TEST_F(WebKeriaSms, SmsdacasellaLeavesTheNumberAsTyped) {
     SCOPED_TRACE(call);
     w->smsdacasella();
     EXPECT_EQ(w->numero->text(), u"3331234567");
-    const QByteArray record = local(receivers::kSmsDataFile);
+    const QByteArray record = local(notifications::kSmsDataFile);
     EXPECT_TRUE(record.startsWith("+393331234567 "));
     EXPECT_TRUE(record.endsWith(QByteArray(160, '.') + "0123456789\n"));
-    EXPECT_EQ(local(receivers::kSmsTriggerFile), record);
+    EXPECT_EQ(local(notifications::kSmsTriggerFile), record);
     EXPECT_EQ(w->ultimosms, fromCp1252(record));
     EXPECT_EQ(w->Mex, QString());
   }
@@ -88,7 +88,7 @@ TEST_F(WebKeriaSms, AMissingCustomerCodeIsTold) {
   set(setting::kSmsCustomerCode, QString());
   w->Mex = QStringLiteral("LONG");
   w->SMS();
-  EXPECT_TRUE(local(receivers::kSmsDataFile).isEmpty());
+  EXPECT_TRUE(local(notifications::kSmsDataFile).isEmpty());
   EXPECT_EQ(w->Mex, u"LONG");
   EXPECT_EQ(w->ultimosms, QString());
   ASSERT_EQ(board().size(), 1);

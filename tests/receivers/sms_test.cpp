@@ -49,7 +49,7 @@ class WebSms : public WebFixture {
 
   static QByteArray recordOf(const QString& number, const QString& text) {
     return toCp1252(
-        recordsms(number, text, {QStringLiteral("VENDOLINSMS"), QStringLiteral("0123456789")}));
+        notifications::recordsms(number, text, {QStringLiteral("VENDOLINSMS"), QStringLiteral("0123456789")}));
   }
 
   // The window's "first" to 3330000001 and then the other's "second" to 3330000002 reached the
@@ -84,8 +84,8 @@ TEST_F(WebSms, PutsTheDataFileThenTheTriggerAndTellsTheBoard) {
   const QByteArray record = recordOf(kNumber, w->Mex);
   EXPECT_EQ(record.size(), 221);
   EXPECT_TRUE(record.contains("LONG \xE8..."));
-  EXPECT_EQ(local(kSmsDataFile), record);
-  EXPECT_EQ(local(kSmsTriggerFile), record);
+  EXPECT_EQ(local(notifications::kSmsDataFile), record);
+  EXPECT_EQ(local(notifications::kSmsTriggerFile), record);
   EXPECT_EQ(gatewayReceived(),
             QList<Received>({{QStringLiteral("incoming/wide.txt"), record},
                              {QStringLiteral("incoming/wide.txt.do_send"), record}}));
@@ -116,7 +116,7 @@ TEST_P(WebSmsFailure, IsToldAndSendsNoTrigger) {
   EXPECT_TRUE(board().front().startsWith(
       QStringLiteral("10.00.00  SMS non inviato a +393331234567: ") + c.reasonStart))
       << board().front().toStdString();
-  EXPECT_EQ(!local(kSmsDataFile).isEmpty(), c.filesWritten);
+  EXPECT_EQ(!local(notifications::kSmsDataFile).isEmpty(), c.filesWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +163,7 @@ TEST_F(WebSms, TwoWindowsSendingAtOnceKeepTheirPairs) {
   other.numero->setText(QStringLiteral("3330000002"));
   bool askedWhileBusy = false;
   QTimer::singleShot(0, &other, [&] {
-    askedWhileBusy = SmsGateway::of(*fake.services).busy();
+    askedWhileBusy = notifications::SmsGateway::of(*fake.services).busy();
     other.SMS();
   });
   w->SMS();
@@ -209,7 +209,7 @@ TEST_F(WebSms, WindowsOfTwoProcessesTakeTheGatewayByTurns) {
 
 struct CopyCase {
   const char* name;
-  const SmsProfile* profile;
+  const notifications::SmsProfile* profile;
   QString text;                // what the window's Mex holds
   QList<QString> remotePaths;  // where the files went, in order
   QString expectedText;        // the record's text
@@ -224,11 +224,11 @@ class SmsCopies : public WebSms, public ::testing::WithParamInterface<CopyCase> 
 TEST_P(SmsCopies, SendAsTheirProfileSays) {
   const CopyCase& c = GetParam();
   Inet component(*fake.services);
-  const SmsOutcome out = runSms(*fake.services, *c.profile, &component, c.text, kNumber);
+  const notifications::SmsOutcome out = runSms(*fake.services, *c.profile, &component, c.text, kNumber);
   const QByteArray record = recordOf(kNumber, c.expectedText);
   EXPECT_EQ(out.ran, c.writes);
   EXPECT_EQ(out.sent, c.writes);
-  EXPECT_EQ(local(kSmsDataFile), c.writes ? record : QByteArray());
+  EXPECT_EQ(local(notifications::kSmsDataFile), c.writes ? record : QByteArray());
   QList<Received> expected;
   for (const QString& path : c.remotePaths) expected.append({path, record});
   EXPECT_EQ(gatewayReceived(), expected);
@@ -241,29 +241,29 @@ const QList<QString> kIncoming{QStringLiteral("incoming/wide.txt"),
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmsCopies,
-    ::testing::Values(CopyCase{"Web SMS", &kSmsWeb, QStringLiteral("LONG"), kIncoming,
+    ::testing::Values(CopyCase{"Web SMS", &notifications::kSmsWeb, QStringLiteral("LONG"), kIncoming,
                                QStringLiteral("LONG"), true, true},
-                      CopyCase{"TSClient SMS", &kSmsTSClient, QStringLiteral("LONG"), kIncoming,
+                      CopyCase{"TSClient SMS", &notifications::kSmsTSClient, QStringLiteral("LONG"), kIncoming,
                                QStringLiteral("LONG"), true, true},
                       // The data file from the server's root: pyftpdlib's root is the login folder.
-                      CopyCase{"TSClient smsdacasella", &kSmsdacasellaTSClient,
+                      CopyCase{"TSClient smsdacasella", &notifications::kSmsdacasellaTSClient,
                                QStringLiteral("LONG"), kIncoming, QString(), false, true},
                       CopyCase{"Web smsdacasella",
-                               &kSmsdacasellaWeb,
+                               &notifications::kSmsdacasellaWeb,
                                QStringLiteral("LONG"),
                                {},
                                QString(),
                                false,
                                false},
                       CopyCase{"Web_keria SMS",
-                               &kSmsWebKeria,
+                               &notifications::kSmsWebKeria,
                                QStringLiteral("LONG"),
                                {},
                                QStringLiteral("LONG"),
                                true,
                                true},
                       CopyCase{"Web_keria smsdacasella",
-                               &kSmsdacasellaWebKeria,
+                               &notifications::kSmsdacasellaWebKeria,
                                QStringLiteral("LONG"),
                                {},
                                QString(),
@@ -317,8 +317,8 @@ TEST_F(WebSms, WaitsForTheComponentsOtherRequest) {
   QObject::connect(&component, &Inet::finished, [&](bool ok) {
     if (!listed) listed = ok && component.responseData().contains("incoming");
   });
-  const SmsOutcome out =
-      runSms(*fake.services, kSmsWeb, &component, QStringLiteral("LONG"), kNumber);
+  const notifications::SmsOutcome out =
+      notifications::runSms(*fake.services, notifications::kSmsWeb, &component, QStringLiteral("LONG"), kNumber);
   EXPECT_EQ(listed, true);
   EXPECT_TRUE(out.sent) << out.error.toStdString();
   EXPECT_EQ(gatewayReceived().size(), 2);
@@ -329,7 +329,7 @@ TEST_F(WebSms, WebsSmsdacasellaEndsAtItsMissingBox) {
   open(jtraderRow4());
   w->numero->setText(kNumber);
   w->smsdacasella();
-  EXPECT_TRUE(local(kSmsDataFile).isEmpty());
+  EXPECT_TRUE(local(notifications::kSmsDataFile).isEmpty());
   EXPECT_TRUE(board().isEmpty());
   EXPECT_EQ(w->numero->text(), kNumber);
 }

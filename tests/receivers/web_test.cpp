@@ -788,7 +788,7 @@ class WebNews : public WebFixture {
     vendorSite.write(QStringLiteral("top/mdb-database/_vendolin/news.txt"), content);
   }
   QString localNews() const {
-    return fake.services->paths.toLocal(QString::fromLatin1(entry::kTradingRoomNews.local));
+    return fake.services->paths.toLocal(QString::fromLatin1(notifications::kTradingRoomNews.local));
   }
 
   vendolin::test::TempDir vendorSite;

@@ -21,8 +21,8 @@
 namespace vendolin::tsservers {
 namespace {
 
-using receivers::kSmsDataFile;
-using receivers::kSmsTriggerFile;
+using notifications::kSmsDataFile;
+using notifications::kSmsTriggerFile;
 using test::FtpReceived;
 using test::LocalServer;
 using test::TempDir;
@@ -216,11 +216,11 @@ TEST_F(Vendolin3Sms, AnotherSendWaitsForTheBatch) {
   writePhones({kFirst, kSecond});
   w->Mex = QStringLiteral("batch");
   Inet other(*fake.services);
-  std::optional<receivers::SmsOutcome> otherSent;
+  std::optional<notifications::SmsOutcome> otherSent;
   bool askedWhileBusy = false;
   QTimer::singleShot(0, &other, [&] {
-    askedWhileBusy = receivers::SmsGateway::of(*fake.services).busy();
-    otherSent = receivers::runSms(*fake.services, receivers::kSmsWeb, &other,
+    askedWhileBusy = notifications::SmsGateway::of(*fake.services).busy();
+    otherSent = notifications::runSms(*fake.services, notifications::kSmsWeb, &other,
                                   QStringLiteral("single"), QStringLiteral("3330000009"));
   });
   EXPECT_TRUE(w->SMS());
