@@ -22,38 +22,9 @@ namespace vendolin {
 namespace setting {
 
 QStringList knownKeys() {
-  return {QString::fromLatin1(kVendorFtpHost),
-          QString::fromLatin1(kVendorFtpUser),
-          QString::fromLatin1(kVendorFtpPassword),
-          QString::fromLatin1(kVendorTopFolder),
-          QString::fromLatin1(kVendorWebAddress),
-          QString::fromLatin1(kVendorContactEmail),
-          QString::fromLatin1(kVendorContactTelephone),
-          QString::fromLatin1(kVendorSiteName),
-          QString::fromLatin1(kVendorWebEditionName),
-          QString::fromLatin1(kProviderHost),
-          QString::fromLatin1(kSmsSender),
-          QString::fromLatin1(kSmsCustomerCode),
-          QString::fromLatin1(kSmsGatewayHost),
-          QString::fromLatin1(kSmsGatewayUser),
-          QString::fromLatin1(kSmsGatewayPassword),
-          QString::fromLatin1(kServerPort),
-          QString::fromLatin1(kServerAllowedClients),
-          QString::fromLatin1(kClientServerPort),
-          QString::fromLatin1(kClientDefaultServer),
-          QString::fromLatin1(kShellRunner),
-          QString::fromLatin1(kTransferConnectTimeout),
-          QString::fromLatin1(kTransferTimeout),
-          QString::fromLatin1(kDownloadTimeout),
-          QString::fromLatin1(kDriverWindowWait),
-          QString::fromLatin1(kAlertsOdbcConnection),
-          QString::fromLatin1(kProviderFtpHost),
-          QString::fromLatin1(kProviderFtpUser),
-          QString::fromLatin1(kProviderFtpPassword),
-          QString::fromLatin1(kBrokerFtpHost),
-          QString::fromLatin1(kBrokerFtpUser),
-          QString::fromLatin1(kBrokerFtpPassword),
-          QString::fromLatin1(kMailAllowClearLoginHosts)};
+#define VENDOLIN_SETTING_KEY(name, key) QString::fromLatin1(key),
+  return {VENDOLIN_SETTINGS(VENDOLIN_SETTING_KEY)};
+#undef VENDOLIN_SETTING_KEY
 }
 
 bool isSecret(const QString& key) { return key.endsWith(QStringLiteral("password")); }

@@ -16,69 +16,78 @@
 
 namespace vendolin {
 
-// Names of the settings every window may read. A missing setting is empty.
+// The settings every window may read, one row a setting: the name of its constant in this
+// namespace and its key in settings.ini. The one table of them: the constants and `knownKeys`
+// are made from it. A missing setting is empty.
+#define VENDOLIN_SETTINGS(ROW)                                                                  \
+  ROW(kVendorFtpHost, "vendor/ftp_host")                                                        \
+  ROW(kVendorFtpUser, "vendor/ftp_user")                                                        \
+  ROW(kVendorFtpPassword, "vendor/ftp_password")                                                \
+  ROW(kVendorTopFolder, "vendor/top_folder")                                                    \
+  ROW(kVendorWebAddress, "vendor/web_address")                                                  \
+  ROW(kVendorContactEmail, "vendor/contact_email")                                              \
+  /* The vendor's telephone number and the name of its site, as the windows' captions and       \
+     buttons show them. */                                                                      \
+  ROW(kVendorContactTelephone, "vendor/contact_telephone")                                      \
+  ROW(kVendorSiteName, "vendor/site_name")                                                      \
+  /* The name of the vendor's edition that receives the web trading room's signals, as          \
+     the MetaStock windows' help names it. */                                                   \
+  ROW(kVendorWebEditionName, "vendor/web_edition_name")                                         \
+  ROW(kProviderHost, "provider/host")                                                           \
+  /* The signal provider's FTP site ("host" or "host:port"), the account on it and its          \
+     password, which the windows' FTP test lists. */                                            \
+  ROW(kProviderFtpHost, "provider/ftp_host")                                                    \
+  ROW(kProviderFtpUser, "provider/ftp_user")                                                    \
+  ROW(kProviderFtpPassword, "provider/ftp_password")                                            \
+  /* The broker's FTP host ("host" or "host:port"), the account on it and its password:         \
+     the position publisher puts its room files there too, after the vendor's site              \
+     (nothing goes to a broker when the host is empty). */                                      \
+  ROW(kBrokerFtpHost, "broker/ftp_host")                                                        \
+  ROW(kBrokerFtpUser, "broker/ftp_user")                                                        \
+  ROW(kBrokerFtpPassword, "broker/ftp_password")                                                \
+  /* The SMS gateway: the sender name of every record, the customer code that closes it         \
+     (10 digits), and the FTP host ("host" or "host:port"), account and password the            \
+     records are put to. */                                                                     \
+  ROW(kSmsSender, "sms/sender")                                                                 \
+  ROW(kSmsCustomerCode, "sms/customer_code")                                                    \
+  ROW(kSmsGatewayHost, "sms/gateway_host")                                                      \
+  ROW(kSmsGatewayUser, "sms/gateway_user")                                                      \
+  ROW(kSmsGatewayPassword, "sms/gateway_password")                                              \
+  /* The signal servers' TCP port: 1001 when empty, 0 lets the system choose. */                \
+  ROW(kServerPort, "server/listening_port")                                                     \
+  /* The peers the signal servers accept: addresses and networks, "*" for any; empty            \
+     means the loopback and private networks. */                                                \
+  ROW(kServerAllowedClients, "server/allowed_clients")                                          \
+  /* The signal-server client: the servers' TCP port it connects to (1001 when empty),          \
+     and the address it is set to before its configuration names the server. */                 \
+  ROW(kClientServerPort, "client/server_port")                                                  \
+  ROW(kClientDefaultServer, "client/default_server")                                            \
+  /* A program that runs Windows programs ("wine"); empty starts them directly. */              \
+  ROW(kShellRunner, "shell/runner")                                                             \
+  /* Time limits of transfers in seconds; empty means the default (10, 60 and 10). */           \
+  ROW(kTransferConnectTimeout, "transfer/connect_timeout_seconds")                              \
+  ROW(kTransferTimeout, "transfer/timeout_seconds")                                             \
+  /* The blocking download of a channel file holds the window while it runs. */                 \
+  ROW(kDownloadTimeout, "transfer/download_timeout_seconds")                                    \
+  /* How long a driver waits for a window that its own key or click opens (an order             \
+     ticket); empty means 3 seconds. */                                                         \
+  ROW(kDriverWindowWait, "drivers/window_wait_seconds")                                         \
+  /* The ODBC connection string of TradeStation's alerts database, "%1" standing for the        \
+     database's local path; empty means MDBTools' driver ("DRIVER={MDBTools};DBQ=%1"). */       \
+  ROW(kAlertsOdbcConnection, "alerts/odbc_connection")                                          \
+  /* Hosts to which the mail sender may send its login in clear, when the server offers         \
+     no TLS: host names or addresses as written in a window's server box, separated by          \
+     commas, semicolons or blanks. Empty means none: with an account, mail goes only over       \
+     TLS. */                                                                                    \
+  ROW(kMailAllowClearLoginHosts, "mail/allow_clear_login_hosts")
+
 namespace setting {
-inline constexpr auto kVendorFtpHost = "vendor/ftp_host";
-inline constexpr auto kVendorFtpUser = "vendor/ftp_user";
-inline constexpr auto kVendorFtpPassword = "vendor/ftp_password";
-inline constexpr auto kVendorTopFolder = "vendor/top_folder";
-inline constexpr auto kVendorWebAddress = "vendor/web_address";
-inline constexpr auto kVendorContactEmail = "vendor/contact_email";
-// The vendor's telephone number and the name of its site, as the windows' captions and
-// buttons show them.
-inline constexpr auto kVendorContactTelephone = "vendor/contact_telephone";
-inline constexpr auto kVendorSiteName = "vendor/site_name";
-// The name of the vendor's edition that receives the web trading room's signals, as the
-// MetaStock windows' help names it.
-inline constexpr auto kVendorWebEditionName = "vendor/web_edition_name";
-inline constexpr auto kProviderHost = "provider/host";
-// The signal provider's FTP site ("host" or "host:port"), the account on it and its password,
-// which the windows' FTP test lists.
-inline constexpr auto kProviderFtpHost = "provider/ftp_host";
-inline constexpr auto kProviderFtpUser = "provider/ftp_user";
-inline constexpr auto kProviderFtpPassword = "provider/ftp_password";
-// The broker's FTP host ("host" or "host:port"), the account on it and its password: the
-// position publisher puts its room files there too, after the vendor's site (nothing goes to
-// a broker when the host is empty).
-inline constexpr auto kBrokerFtpHost = "broker/ftp_host";
-inline constexpr auto kBrokerFtpUser = "broker/ftp_user";
-inline constexpr auto kBrokerFtpPassword = "broker/ftp_password";
-// The SMS gateway: the sender name of every record, the customer code that closes it (10
-// digits), and the FTP host ("host" or "host:port"), account and password the records are put to.
-inline constexpr auto kSmsSender = "sms/sender";
-inline constexpr auto kSmsCustomerCode = "sms/customer_code";
-inline constexpr auto kSmsGatewayHost = "sms/gateway_host";
-inline constexpr auto kSmsGatewayUser = "sms/gateway_user";
-inline constexpr auto kSmsGatewayPassword = "sms/gateway_password";
-// The signal servers' TCP port: 1001 when empty, 0 lets the system choose.
-inline constexpr auto kServerPort = "server/listening_port";
-// The peers the signal servers accept: addresses and networks, "*" for any; empty means the
-// loopback and private networks.
-inline constexpr auto kServerAllowedClients = "server/allowed_clients";
-// The signal-server client: the servers' TCP port it connects to (1001 when empty), and the
-// address it is set to before its configuration names the server.
-inline constexpr auto kClientServerPort = "client/server_port";
-inline constexpr auto kClientDefaultServer = "client/default_server";
-// A program that runs Windows programs ("wine"); empty starts them directly.
-inline constexpr auto kShellRunner = "shell/runner";
-// Time limits of transfers in seconds; empty means the default (10, 60 and 10).
-inline constexpr auto kTransferConnectTimeout = "transfer/connect_timeout_seconds";
-inline constexpr auto kTransferTimeout = "transfer/timeout_seconds";
-// The blocking download of a channel file holds the window while it runs.
-inline constexpr auto kDownloadTimeout = "transfer/download_timeout_seconds";
-// How long a driver waits for a window that its own key or click opens (an order ticket);
-// empty means 3 seconds.
-inline constexpr auto kDriverWindowWait = "drivers/window_wait_seconds";
-// The ODBC connection string of TradeStation's alerts database, "%1" standing for the
-// database's local path; empty means MDBTools' driver ("DRIVER={MDBTools};DBQ=%1").
-inline constexpr auto kAlertsOdbcConnection = "alerts/odbc_connection";
 
-// Hosts to which the mail sender may send its login in clear, when the server offers no TLS:
-// host names or addresses as written in a window's server box, separated by commas,
-// semicolons or blanks. Empty means none: with an account, mail goes only over TLS.
-inline constexpr auto kMailAllowClearLoginHosts = "mail/allow_clear_login_hosts";
+#define VENDOLIN_SETTING_CONSTANT(name, key) inline constexpr auto name = key;
+VENDOLIN_SETTINGS(VENDOLIN_SETTING_CONSTANT)
+#undef VENDOLIN_SETTING_CONSTANT
 
-// Every key above, in the order a new settings file lists them.
+// Every key of the table, in its order.
 QStringList knownKeys();
 // Keys whose values are secrets: kept protected in the file.
 bool isSecret(const QString& key);
