@@ -96,12 +96,15 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtItalian);
 
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
+  // The process's line to its supervisor; a window that ends the program (the updater's start)
+  // ends the other windows' processes through it.
+  vendolin::SupervisorLink supervisor(link);
+  std::unique_ptr<vendolin::Services> services =
+      vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
 
   // The process's windows opened by name, one of each kind; each goes with the table at the
   // end. Other kinds are opened by the supervisor in processes of their own, and it asks this
   // process for its own kinds (a launcher's button, another window's opener).
-  vendolin::SupervisorLink supervisor(link);
   vendolin::app::WindowTable windows(*services);
   windows.openElsewhere(process.kinds,
                         [&supervisor](const QString& name) { supervisor.askToOpen(name); });

@@ -92,11 +92,12 @@ QString missingSettingText(const Services& services, const QString& what, const 
          QStringLiteral(" del file ") + services.settings.filePath();
 }
 
-std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot) {
+std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot,
+                                            std::function<void()> endProgram) {
   auto s = std::make_unique<Services>(dataRoot);
   s->clock = std::make_unique<SystemClock>();
   s->dialogs = std::make_unique<QtDialogs>();
-  s->shell = std::make_unique<LinuxShell>(s->paths, s->settings);
+  s->shell = std::make_unique<LinuxShell>(s->paths, s->settings, std::move(endProgram));
   s->sound = std::make_unique<QtSound>();
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
   s->dde = std::make_unique<WorkbookDdeLink>(s->paths);

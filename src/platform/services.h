@@ -107,6 +107,9 @@ bool saveConfigurationOrTell(Services& services, const QList<Record>& records,
 QString missingSettingText(const Services& services, const QString& what, const char* key);
 
 // The services of the running program on Linux.
-std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot);
+// The services of the running program on Linux. `endProgram` ends the program's other window
+// processes when this one ends the program (its shell's quit).
+std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot,
+                                            std::function<void()> endProgram = {});
 
 }  // namespace vendolin

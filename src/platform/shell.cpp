@@ -242,8 +242,12 @@ std::optional<StartCommand> startCommandFor(
   return cmd;
 }
 
-LinuxShell::LinuxShell(const DrivePaths& paths, const Settings& settings)
-    : paths_(paths), settings_(settings), children_(std::make_unique<Children>()) {}
+LinuxShell::LinuxShell(const DrivePaths& paths, const Settings& settings,
+                       std::function<void()> endProgram)
+    : paths_(paths),
+      settings_(settings),
+      endProgram_(std::move(endProgram)),
+      children_(std::make_unique<Children>()) {}
 
 LinuxShell::~LinuxShell() {
   for (QProcess* opener : openers_.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
@@ -324,6 +328,10 @@ void LinuxShell::keepReady(const QString& commandLine) {
 
 int LinuxShell::runningPrograms() const { return children_->running(); }
 
-void LinuxShell::quit() { QCoreApplication::exit(0); }
+void LinuxShell::quit() {
+  // The whole program ends, every window's process with this one.
+  if (endProgram_) endProgram_();
+  QCoreApplication::exit(0);
+}
 
 }  // namespace vendolin

@@ -93,7 +93,10 @@ std::optional<int> spawnProgram(const QString& program, const QStringList& argum
 // its end is heard without holding the program.
 class LinuxShell final : public Shell {
  public:
-  LinuxShell(const DrivePaths& paths, const Settings& settings);
+  // `endProgram` ends the program's other processes when this one quits (the window
+  // processes' supervisor is asked to); none in a program of one process.
+  LinuxShell(const DrivePaths& paths, const Settings& settings,
+             std::function<void()> endProgram = {});
   // Openers still running are ended unheard; the programs they started stay.
   ~LinuxShell() override;
   bool open(const QString& documentOrAddress, const QString& workingFolder = {},
@@ -109,6 +112,7 @@ class LinuxShell final : public Shell {
   class Children;
   const DrivePaths& paths_;
   const Settings& settings_;
+  std::function<void()> endProgram_;
   std::unique_ptr<Children> children_;
   // The local path of each program's Windows path, as last found: finding it may list folders
   // (letter case is not told apart), so a start looks only at whether it is still there.

@@ -27,6 +27,7 @@ constexpr int kLinkFd = 3;
 
 const QByteArray kOpen = QByteArrayLiteral("open ");
 const QByteArray kFailed = QByteArrayLiteral("failed ");
+const QByteArray kEnd = QByteArrayLiteral("end");
 
 bool isEndSignal(int signal) { return signal == SIGTERM || signal == SIGINT || signal == SIGHUP; }
 
@@ -170,6 +171,7 @@ class Supervisor {
     }
   }
 
+
   void readLink(pid_t pid) {
     Child* c = nullptr;
     for (const auto& each : children_)
@@ -180,7 +182,7 @@ class Supervisor {
       const ssize_t n = ::read(c->fd, buffer, sizeof buffer);
       if (n > 0) {
         // A child stays where it is while others are started (each is held by its pointer).
-        for (const QByteArray& line : c->reader.take(QByteArray(buffer, n))) serveLine(line);
+        for (const QByteArray& line : c->reader.take(QByteArray(buffer, n))) serveLine(*c, line);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -192,7 +194,14 @@ class Supervisor {
     }
   }
 
-  void serveLine(const QByteArray& line) {
+  void serveLine(const Child& from, const QByteArray& line) {
+    if (line == kEnd) {
+      // As an end signal, for every window process but the one that ends the program itself.
+      ending_ = true;
+      for (const auto& c : children_)
+        if (c->pid != from.pid) ::kill(c->pid, SIGTERM);
+      return;
+    }
     if (line.startsWith(kFailed)) {
       const QString text = QString::fromUtf8(line.mid(kFailed.size()));
       if (!toldFailures_.contains(text)) {
@@ -308,6 +317,8 @@ void SupervisorLink::readLines() {
 bool SupervisorLink::askToOpen(const QString& name) {
   return writeLine(fd_, kOpen + name.toUtf8());
 }
+
+bool SupervisorLink::askToEndProgram() { return writeLine(fd_, kEnd); }
 
 void SupervisorLink::tellStartFailure(int fd, const QString& text) {
   QString line = text;

@@ -28,6 +28,8 @@ namespace vendolin {
 //                  process, which opens the window itself.
 //   "failed TEXT"  from a window process that could not start (no display): the supervisor
 //                  tells TEXT once on its error output, however many processes failed alike.
+//   "end"          from a window process that ends the program (it starts the updater): the
+//                  supervisor ends every other window process as the end signals do.
 
 // What one window process runs.
 struct WindowProcess {
@@ -72,6 +74,8 @@ class SupervisorLink : public QObject {
 
   // Asks the supervisor for the window of the kind `name`. False when the supervisor has gone.
   bool askToOpen(const QString& name);
+  // Asks the supervisor to end the program's other window processes (this one ends itself).
+  bool askToEndProgram();
   // Tells the supervisor that the process could not start, with the user's text; safe to call
   // from a message handler that ends the process next.
   static void tellStartFailure(int fd, const QString& text);

@@ -1,10 +1,12 @@
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,20 @@ TEST(ShellTest, AStartedProgramInheritsOnlyStandardInputOutputAndError) {
     ASSERT_TRUE(test::runEventsUntil([&] { return TempDir::read(fds).endsWith('\n'); }, 10000));
     EXPECT_EQ(TempDir::read(fds), QByteArray("0\n1\n2\n")) << fds.toStdString();
   }
+}
+
+// Quitting ends the program: the event loop, and through the hook the program's other window
+// processes.
+TEST(ShellTest, QuitEndsTheLoopAndTheOtherProcesses) {
+  TempDir dir;
+  DrivePaths paths(dir.path());
+  Settings settings(dir.file(QStringLiteral("settings.ini")));
+  int ended = 0;
+  LinuxShell shell(paths, settings, [&ended] { ++ended; });
+  QTimer::singleShot(0, [&shell] { shell.quit(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_EQ(ended, 1);
 }
 
 // A program that cannot be started is told as not started, whatever the reason.

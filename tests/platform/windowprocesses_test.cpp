@@ -137,5 +137,23 @@ TEST(WindowProcessesTest, AnEndSignalReachesEveryProcessAndAFailureIsToldOnce) {
   EXPECT_EQ(err, "vendolin: nessun display grafico\n");
 }
 
+// A window process that ends the program (it starts the updater) ends every other one, as the
+// end signals do; the program ends well.
+TEST(WindowProcessesTest, AProcessThatEndsTheProgramEndsTheOthers) {
+  const int status = superviseWindows(
+      {{{QStringLiteral("Client")}, false}, {{QStringLiteral("Web")}, false},
+       {{QStringLiteral("TSServer")}, false}},
+      [&](const WindowProcess& p, int link) -> int {
+        if (p.kinds.value(0) == u"Client") {
+          writeLine(link, "end");
+          ::_exit(0);
+        }
+        // Blocked until the supervisor ends it (SIGTERM's own default action).
+        ::pause();
+        ::_exit(3);
+      });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace vendolin
