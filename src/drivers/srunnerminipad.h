@@ -66,7 +66,7 @@ QString minipadTitle(const QString& simbolotoll);
 // clicked or typed before the coordinate file has given every number the operation reads.
 bool minipadOperation(DriverContext& context, MinipadOperation operation, double speed1);
 
-// Runs one operation through the program's driver queue (DriverQueue::of(services)) on a copy
+// Runs one operation through the driver queue (DriverQueue::of(services)) on a copy
 // of `inputs`, and returns whether it did all it was asked: true when the pad was found and
 // every step went through (with `jump` = 1, every step but the clicks a test run leaves out).
 // A run asked for while another one is running (from a handler inside it) waits until that one

@@ -115,7 +115,7 @@ FailedStep failurePolicy(const SRunnerWindowProfile& profile, SRunnerWindowOpera
 bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& profile,
                         SRunnerWindowOperation operation);
 
-// Runs the operation on the program's driver queue with a copy of the inputs, and returns
+// Runs the operation on the driver queue with a copy of the inputs, and returns
 // whether it did all it was asked. Asked for from an event handled inside another driver run,
 // it waits for that run to end: it then returns false at once, and `done` tells its outcome
 // when it has run. `done` is called for every run.

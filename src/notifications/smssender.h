@@ -28,7 +28,7 @@ enum class SmsText {
 
 // The differences between the copies of the SMS sender, one profile per copy. Every copy
 // builds the same `recordsms`, writes it as the whole of "c:\wide.txt" and "c:\wide.txt.do_send"
-// and goes through the program's one `SmsGateway`.
+// and goes through the process's one `SmsGateway`.
 struct SmsProfile {
   const char* copy;  // the window and the procedure
   SmsText text;

@@ -179,7 +179,7 @@ void Web_keria::Command27_Click(int n) {
   orderInputs_.simbolotoll = simbolotol[n]->text() + u'(' + account->text() + u')';
   orderInputs_.simbolotoll2 = simbolotol[n]->text();
   const QString title = raisedPadTitle(orderInputs_.simbolotoll, orderInputs_.simbolotoll2);
-  // Through the program's driver queue, so that it never acts in the middle of another run.
+  // Through the driver queue, so that it never acts in the middle of another run.
   DriverQueue::of(services_).run(orderInputs_, FailedStep::Skip, [title](DriverContext& c) {
     const WindowHandle pad = c.findWindow(title);
     if (pad == kNoWindow) {

@@ -98,7 +98,7 @@ enum class DispatchEnd {
 // always asks; with the box unticked the order goes. Then the Strategy Runner reversal (members that have it), or,
 // for a change other than 0, the window's builder fills the macro lines and the order is
 // handed over by `tol`: "Jtrader" (and on TSClient "Strategy Runner" and "QuickTrade") to the
-// window's driver, through the program's driver queue; any other platform to the macro line
+// window's driver, through the driver queue; any other platform to the macro line
 // of the side, started minimized without waiting. The log line is appended once the order was
 // handed over: the driver went, or the macro line started. A hand-over that fails logs
 // nothing; the driver has shown its one message, and a macro line that cannot start is told

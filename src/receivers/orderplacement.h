@@ -70,7 +70,7 @@ enum class Placed {
 enum class OrderLine { Buy, Sell, DBuy, DSell };
 
 // Hands one order over on the window's platform: a buy or sell on "Jtrader" (compared exactly)
-// to the window's JTrader driver, through the program's driver queue, on the window's values;
+// to the window's JTrader driver, through the driver queue, on the window's values;
 // any other order to its macro line of `build`, started minimized without waiting. A line that
 // cannot start is told to the user here, with why; a driver tells its own failures.
 Placed placeOrder(Services& services, const OrderPlacement& placement,

@@ -210,7 +210,7 @@ void TSClient::Timer3_Timer() {
 }
 
 void TSClient::raiseJTraderWindow() {
-  // Through the program's driver queue, so it never comes between a driver's clicks and keys.
+  // Through the driver queue, so it never comes between a driver's clicks and keys.
   // A missing window is not told, nor a window manager that does not oblige: the next tick
   // tries again.
   DriverQueue::of(services_).run(OrderInputs(), FailedStep::Skip, [](DriverContext& c) {

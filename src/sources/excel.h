@@ -72,7 +72,7 @@ class Excel : public QWidget {
 
   // The members of an executing window, on the Excel server's own profiles; nothing calls
   // them. `macro` builds the lines of `tol` into `macroValues` and beeps; the drivers run on
-  // the program's driver queue and say whether they did all they were asked.
+  // the driver queue and say whether they did all they were asked.
   MacroBuild macro();
   bool buy_jtrader();
   bool sell_jtrader();

@@ -19,7 +19,7 @@ namespace vendolin::tsservers {
 // macro lines, then the order goes by `tol` (compared exactly): "Jtrader" to the window's
 // JTrader driver, "Strategy Runner" to the Strategy Runner order window driver where the caller
 // drives it, every other platform to the macro line of its side, started minimized without
-// waiting. Driver runs go through the program's driver queue, each on its own copy of the
+// waiting. Driver runs go through the driver queue, each on its own copy of the
 // order's values.
 
 // The sound of an executed change, with "Allarmi sonori" ticked.
