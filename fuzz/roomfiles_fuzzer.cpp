@@ -18,7 +18,7 @@
 namespace vendolin::fuzz {
 namespace {
 
-using namespace tsservers;
+using namespace serving;
 
 const QString kRoot = QStringLiteral("/nonexistent-vendolin-fuzz-root");
 const QString kSiteFolder = QStringLiteral("top");
