@@ -605,8 +605,14 @@ TEST(WindowProcessesTest, AClientsQuestionHoldsNoSignalOfTheServer) {
   XlibDesktop desktop(run.display().display());
   ASSERT_NE(waitForWindow(desktop, QStringLiteral("Client - Ricezione ed esecuzione segnali.")),
             kNoWindow);
-  // The client connects to the server (its watchdog looks every few seconds).
-  QTest::qWait(5000);
+  // The client connects to the server: the server's log of accepted clients names two.
+  const QString clientsLog =
+      run.root.file(QStringLiteral("drive_c/vendolin/vendolin_clientconnessi.txt"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return test::TempDir::read(clientsLog).count('\n') >= 2; }, 30000))
+      << test::TempDir::read(clientsLog).toStdString();
+  // The client's load is over and its notices, if any, are on the screen.
+  QTest::qWait(1000);
   const auto boxes = [&] {
     int n = 0;
     for (const ListedWindow& w : desktop.listWindows()) n += w.title == u"Vendolin" ? 1 : 0;
