@@ -14,17 +14,11 @@
 #include <unistd.h>
 
 namespace vendolin {
-namespace {
-
-constexpr int kPollMs = 200;
-
-}  // namespace
-
 QString FileTurns::folderOf(const QString& dataRoot) {
   return QDir(dataRoot).filePath(QStringLiteral(".turns"));
 }
 
-FileTurns::FileTurns(QString folder) : folder_(std::move(folder)) {
+FileTurns::FileTurns(QString folder, int pollMs) : folder_(std::move(folder)), pollMs_(pollMs) {
   lock(Shared::Desktop).path = QDir(folder_).filePath(QStringLiteral("desktop.lock"));
   lock(Shared::SmsGateway).path = QDir(folder_).filePath(QStringLiteral("sms.lock"));
 }
@@ -69,16 +63,17 @@ bool FileTurns::tryTake(Shared what) {
 void FileTurns::startWatching() {
   if (!poll_) {
     poll_ = std::make_unique<QTimer>();
-    poll_->setInterval(kPollMs);
+    poll_->setInterval(pollMs_);
     QObject::connect(poll_.get(), &QTimer::timeout, [this] { retryWaiters(); });
   }
   poll_->start();
   if (inotify_ < 0) {
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ >= 0) {
-      // The folder, not the files: a lock file made anew is watched as well.
+      // The folder, not the files: a lock file made anew is watched as well. Any close counts:
+      // a holder that opened its file only to read it gives its lock back as it closes it.
       if (::inotify_add_watch(inotify_, QFile::encodeName(folder_).constData(),
-                              IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+                              IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ONLYDIR) < 0) {
         ::close(inotify_);
         inotify_ = -1;
       } else {

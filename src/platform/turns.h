@@ -40,13 +40,14 @@ class Turns {
 
 // The turns of the processes of one data root, as locks on files of its folder `.turns`
 // (flock: the system gives a lock back when its process ends, however it ends). A waiter hears
-// of a lock given back from a watch on its file (a holder closes the file as it gives the lock
+// of a lock given back from a watch on its folder (a holder closes its file as it gives the lock
 // back, and so does the system when the holder ends) and, should a watch be missing or miss it,
 // from a look every 200 ms while it waits. When the folder cannot hold the locks (a data root
 // that cannot be written), every turn is taken at once: the process works as if alone.
 class FileTurns final : public Turns {
  public:
-  explicit FileTurns(QString folder);
+  // `pollMs`: how often a waiter looks besides its watch.
+  explicit FileTurns(QString folder, int pollMs = 200);
   ~FileTurns() override;
   FileTurns(const FileTurns&) = delete;
   FileTurns& operator=(const FileTurns&) = delete;
@@ -75,6 +76,7 @@ class FileTurns final : public Turns {
   void stopPollingWhenNobodyWaits();
 
   QString folder_;
+  int pollMs_;
   std::array<Lock, 2> locks_;
   int inotify_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;

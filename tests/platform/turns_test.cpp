@@ -1,6 +1,5 @@
 // Turns on what the program's processes share: locks on files of the data root, given back by
 // the holder or by the system when the holder ends.
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -15,9 +14,10 @@ namespace {
 class TurnsTest : public ::testing::Test {
  protected:
   test::TempDir root;
-  // Two processes' turns on one data root (each opens the files itself, as a process does).
+  // Two processes' turns on one data root (each opens the files itself, as a process does); the
+  // second looks only once a minute besides its watch, so what it hears it hears from the watch.
   FileTurns first{FileTurns::folderOf(root.path())};
-  FileTurns second{FileTurns::folderOf(root.path())};
+  FileTurns second{FileTurns::folderOf(root.path()), 60 * 1000};
 };
 
 TEST_F(TurnsTest, OneHolderAtATimeAndTheWaiterHearsWhenItIsGivenBack) {
@@ -32,13 +32,9 @@ TEST_F(TurnsTest, OneHolderAtATimeAndTheWaiterHearsWhenItIsGivenBack) {
   second.wait(Shared::Desktop, [&] { granted = true; });
   QTest::qWait(300);  // the waiter's events go on meanwhile
   EXPECT_FALSE(granted);
-  QElapsedTimer given;
-  given.start();
   first.give(Shared::Desktop);
   EXPECT_FALSE(first.held(Shared::Desktop));
   ASSERT_TRUE(QTest::qWaitFor([&] { return granted; }, 5000));
-  // Heard from the watch on the lock, well before the look that backs it up.
-  EXPECT_LT(given.elapsed(), 150);
   EXPECT_TRUE(second.held(Shared::Desktop));
   EXPECT_FALSE(first.tryTake(Shared::Desktop));
   second.give(Shared::Desktop);
