@@ -283,6 +283,36 @@ TEST(WindowOptionTest, OpensTheTradingRoomReceiverAndTheLauncherInsteadOfTheLogi
   EXPECT_EQ(programFolders(tmp), QStringList());
 }
 
+// The window processes end with the process the user started, however it ends: killed, it
+// leaves no window behind, and each window closes as the user would (the receiver's temporary
+// folder goes with it).
+TEST(WindowOptionTest, TheWindowsEndWithTheProgramThatStartedThem) {
+  QString why;
+  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
+  ASSERT_TRUE(server) << why.toStdString();
+  test::TempDir root;
+  test::TempDir home;
+  const QString tmp = home.path() + QStringLiteral("/tmp");
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  QProcess program;
+  program.setProcessEnvironment(displayEnvironment(*server, home));
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                 QStringLiteral("Web")});
+  ASSERT_TRUE(program.waitForStarted());
+  XlibDesktop desktop(server->display());
+  const QString title = QStringLiteral("Vendolin - Ricezione segnali da Web");
+  ASSERT_NE(waitForWindow(desktop, title), kNoWindow);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return programFolders(tmp).size() == 1; }, 10000));
+
+  program.kill();  // SIGKILL: the supervisor cannot pass anything on
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.findWindow(title) == kNoWindow; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return programFolders(tmp).isEmpty(); }, 30000))
+      << programFolders(tmp).join(u' ').toStdString();
+}
+
 // "--window Vendolin3": after the reminder's OK the position publisher opens on the database
 // its path file names, read through the ODBC connection of the settings. With no database, the
 // window closes itself and the program stays with the path dialog until that is closed.
