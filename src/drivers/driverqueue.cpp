@@ -59,15 +59,20 @@ void DriverQueue::waitForTurn() {
       services_.turns->give(Shared::Desktop);
       return;
     }
-    std::vector<Ended> ended;
-    running_ = true;
     Request next = std::move(waiting_.front());
     waiting_.pop_front();
-    execute(next, ended);
-    drain(ended);
-    running_ = false;
-    tell(ended);
+    runInTurn(next);
   });
+}
+
+DriverOutcome DriverQueue::runInTurn(Request& request) {
+  std::vector<Ended> ended;
+  running_ = true;
+  DriverOutcome outcome = execute(request, ended);
+  drain(ended);
+  running_ = false;
+  tell(ended);
+  return outcome;
 }
 
 void DriverQueue::tell(std::vector<Ended>& ended) {
@@ -93,13 +98,7 @@ std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedS
     waitForTurn();
     return std::nullopt;
   }
-  std::vector<Ended> ended;
-  running_ = true;
-  DriverOutcome outcome = execute(request, ended);
-  drain(ended);
-  running_ = false;
-  tell(ended);
-  return outcome;
+  return runInTurn(request);
 }
 
 }  // namespace vendolin

@@ -84,6 +84,9 @@ class DriverQueue {
     QStringList messages;
     bool automatic = false;
   };
+  // Runs the request in the desktop's turn, which this process holds, then the runs that wait
+  // while the turn can be had; the askers hear, and the user is told, once the queue is free.
+  DriverOutcome runInTurn(Request& request);
   DriverOutcome execute(Request& request, std::vector<Ended>& ended);
   // Runs the waiting requests while the desktop's turn can be had; waits for it otherwise.
   void drain(std::vector<Ended>& ended);

@@ -31,6 +31,26 @@ const QByteArray kEnd = QByteArrayLiteral("end");
 
 bool isEndSignal(int signal) { return signal == SIGTERM || signal == SIGINT || signal == SIGHUP; }
 
+// What a signal that ends a process for a fault means, in Italian; the system's own words for
+// one that is not such a fault.
+QString signalText(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+      return QStringLiteral("accesso a una zona di memoria non valida");
+    case SIGABRT:
+      return QStringLiteral("interruzione per un errore interno");
+    case SIGFPE:
+      return QStringLiteral("errore in un calcolo");
+    case SIGILL:
+      return QStringLiteral("istruzione non valida");
+    case SIGKILL:
+      return QStringLiteral("terminato dal sistema o da un altro programma");
+    default:
+      return QString::fromLocal8Bit(::strsignal(signal));
+  }
+}
+
 // Writes a whole line on a link, waiting briefly should the socket be full; false when the
 // other end has gone.
 bool writeLine(int fd, const QByteArray& line) {
@@ -238,7 +258,7 @@ class Supervisor {
                                          "restano aperte.")
                               .arg(kindsText(c.process))
                               .arg(signal)
-                              .arg(QString::fromLocal8Bit(::strsignal(signal))));
+                              .arg(signalText(signal)));
         if (status_ == 0) status_ = 1;
       }
       if (c.fd >= 0) ::close(c.fd);

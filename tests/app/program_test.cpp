@@ -250,26 +250,41 @@ QProcessEnvironment displayEnvironment(const test::XServer& server, const test::
   return env;
 }
 
+// The built program on a private display of its own, with a data root, a home and a temporary
+// folder of its own.
+struct ProgramOnDisplay {
+  // Starts the display, then the program with `arguments` after its "--root ROOT".
+  bool start(const QStringList& arguments, QString* why) {
+    server = test::XServer::start(true, why);
+    if (!server || !QDir().mkpath(tmp)) return false;
+    program.setProcessEnvironment(displayEnvironment(*server, home));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                  QStringList{QStringLiteral("--root"), root.path()} + arguments);
+    return program.waitForStarted();
+  }
+
+  std::unique_ptr<test::XServer> server;
+  test::TempDir root;
+  test::TempDir home;  // the temporary folder, the key folder and the home of the run
+  const QString tmp = home.path() + QStringLiteral("/tmp");
+  QProcess program;
+};
+
 // "--window" opens the windows named instead of the login window, each once however often it
 // is named; SIGTERM closes them and the receiver's temporary folder goes with it.
 TEST(WindowOptionTest, OpensTheTradingRoomReceiverAndTheLauncherInsteadOfTheLogin) {
+  ProgramOnDisplay run;
   QString why;
-  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
-  ASSERT_TRUE(server) << why.toStdString();
-  test::TempDir root;
-  test::TempDir home;
-  const QString tmp = home.path() + QStringLiteral("/tmp");
-  ASSERT_TRUE(QDir().mkpath(tmp));
-  QProcess program;
-  program.setProcessEnvironment(displayEnvironment(*server, home));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(VENDOLIN_PROGRAM),
-                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
-                 QStringLiteral("web"), QStringLiteral("--window=WEB"), QStringLiteral("--window"),
-                 QStringLiteral("Client")});
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(run.start({QStringLiteral("--window"), QStringLiteral("web"),
+                         QStringLiteral("--window=WEB"), QStringLiteral("--window"),
+                         QStringLiteral("Client")},
+                        &why))
+      << why.toStdString();
+  QProcess& program = run.program;
+  const QString& tmp = run.tmp;
 
-  XlibDesktop desktop(server->display());
+  XlibDesktop desktop(run.server->display());
   EXPECT_NE(waitForWindow(desktop, QStringLiteral("Vendolin - Ricezione segnali da Web")),
             kNoWindow);
   EXPECT_NE(waitForWindow(desktop, QStringLiteral("Vendolin per Keria")), kNoWindow);
@@ -287,21 +302,13 @@ TEST(WindowOptionTest, OpensTheTradingRoomReceiverAndTheLauncherInsteadOfTheLogi
 // leaves no window behind, and each window closes as the user would (the receiver's temporary
 // folder goes with it).
 TEST(WindowOptionTest, TheWindowsEndWithTheProgramThatStartedThem) {
+  ProgramOnDisplay run;
   QString why;
-  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
-  ASSERT_TRUE(server) << why.toStdString();
-  test::TempDir root;
-  test::TempDir home;
-  const QString tmp = home.path() + QStringLiteral("/tmp");
-  ASSERT_TRUE(QDir().mkpath(tmp));
-  QProcess program;
-  program.setProcessEnvironment(displayEnvironment(*server, home));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(VENDOLIN_PROGRAM),
-                {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
-                 QStringLiteral("Web")});
-  ASSERT_TRUE(program.waitForStarted());
-  XlibDesktop desktop(server->display());
+  ASSERT_TRUE(run.start({QStringLiteral("--window"), QStringLiteral("Web")}, &why))
+      << why.toStdString();
+  QProcess& program = run.program;
+  const QString& tmp = run.tmp;
+  XlibDesktop desktop(run.server->display());
   const QString title = QStringLiteral("Vendolin - Ricezione segnali da Web");
   ASSERT_NE(waitForWindow(desktop, title), kNoWindow);
   ASSERT_TRUE(QTest::qWaitFor([&] { return programFolders(tmp).size() == 1; }, 10000));
@@ -683,23 +690,15 @@ TEST(WindowProcessesTest, AClientsQuestionHoldsNoSignalOfTheServer) {
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's
 // temporary folder goes with it, and the program ends normally.
 TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
+  ProgramOnDisplay run;
+  run.root.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
+                 "\"demo@example.com\"\r\n\"demo\"\r\n");
   QString why;
-  std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);
-  ASSERT_TRUE(server) << why.toStdString();
-  test::TempDir root;
-  test::TempDir home;  // the temporary folder, the key folder and the home of the run
-  root.write(QStringLiteral("drive_c/vendolin_keria/_vendolin/nomeutente.txt"),
-             "\"demo@example.com\"\r\n\"demo\"\r\n");
-  const QString tmp = home.path() + QStringLiteral("/tmp");
-  ASSERT_TRUE(QDir().mkpath(tmp));
+  ASSERT_TRUE(run.start({}, &why)) << why.toStdString();
+  QProcess& program = run.program;
+  const QString& tmp = run.tmp;
 
-  QProcess program;
-  program.setProcessEnvironment(displayEnvironment(*server, home));
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(VENDOLIN_PROGRAM), {QStringLiteral("--root"), root.path()});
-  ASSERT_TRUE(program.waitForStarted());
-
-  XlibDesktop desktop(server->display());
+  XlibDesktop desktop(run.server->display());
   // The disclaimer's OK, then Enter in the login window logs in with the remembered
   // credentials and the provider window opens.
   ASSERT_TRUE(
