@@ -1,46 +1,27 @@
-// What connections leave behind: the button panel's signal server on the program's Linux
-// services (without the window, whose list keeps its lines) accepts
-// 50,000 connections that each close again, and refuses 50,000 peers the allow-list does not
-// name; its resident memory before and after (after a first few thousand of each, which bring
-// the allocator to its steady state). Beside it the C epoll server takes the same connections.
-// Prints the growth of each.
-#include <QApplication>
-#include <QEventLoop>
+// What connections leave behind: the built program with the button panel (`vendolin --window
+// Pulsantiera`, its signal server and its window with the connections list, on a private X
+// server) accepts 50,000 connections that each close again, and refuses 50,000 peers the
+// allow-list does not name; the resident memory of its processes before and after (after a
+// first few thousand of each, which bring the allocator and the list to their steady state).
+// The clients are this benchmark's, a process apart from the program. Beside it the C epoll
+// server takes the same connections. Prints the growth of each.
+#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "common/settings.h"
-#include "loopbackclients.h"
 #include "peerbench.h"
 #include "platform/openfiles.h"
-#include "platform/services.h"
-#include "serving/signalserver.h"
+#include "programrun.h"
 
 namespace {
 
 using namespace vendolin::bench;
-
-template <typename Done>
-bool runEventsUntil(Done done, int timeoutMs) {
-  const qint64 end = monotonicNs() + qint64(timeoutMs) * 1000000;
-  while (!done()) {
-    if (monotonicNs() > end) return false;
-    runEvents(2);
-  }
-  return true;
-}
-
-qint64 residentKiBOf(pid_t pid) {
-  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
 
 int connectFrom(quint16 port, in_addr_t from) {
   sockaddr_in to{};
@@ -64,11 +45,32 @@ int connectFrom(quint16 port, in_addr_t from) {
   return fd;
 }
 
+// Whether the server has taken every connection of a batch: each has its greeting, or was
+// closed at once (a refused peer), within 30 s.
+bool taken(const std::vector<int>& fds) {
+  std::vector<pollfd> waiting;
+  for (const int fd : fds) waiting.push_back({fd, POLLIN, 0});
+  const qint64 end = monotonicNs() + qint64(30) * 1000 * 1000 * 1000;
+  while (!waiting.empty()) {
+    const qint64 left = (end - monotonicNs()) / (1000 * 1000);
+    if (left <= 0 || ::poll(waiting.data(), waiting.size(), int(left)) < 0) return false;
+    std::vector<pollfd> still;
+    for (const pollfd& p : waiting) {
+      if (!p.revents) {
+        still.push_back(p);
+        continue;
+      }
+      char bytes[64];
+      [[maybe_unused]] const ssize_t n = ::read(p.fd, bytes, sizeof bytes);
+    }
+    waiting.swap(still);
+  }
+  return true;
+}
+
 // Opens `count` connections to the port from the network `from` (a /24 of 127/8, each batch
-// from another of its addresses) in batches, each batch closed once `taken(connections so
-// far)` has waited for the server to take it.
-template <typename Taken>
-bool connectAndClose(quint16 port, in_addr_t from, int count, Taken taken) {
+// from another of its addresses) in batches, each batch closed once the server has taken it.
+bool connectAndClose(quint16 port, in_addr_t from, int count) {
   constexpr int kBatch = 500;
   for (int done = 0, batch = 0; done < count; ++batch) {
     std::vector<int> fds;
@@ -81,11 +83,17 @@ bool connectAndClose(quint16 port, in_addr_t from, int count, Taken taken) {
       }
       fds.push_back(fd);
     }
-    const bool ok = taken(done);
+    const bool ok = taken(fds);
     for (const int fd : fds) ::close(fd);
     if (!ok) return false;
   }
   return true;
+}
+
+qint64 residentKiBOfAll(const std::vector<pid_t>& processes) {
+  qint64 sum = 0;
+  for (const pid_t p : processes) sum += residentKiBOf(p);
+  return sum;
 }
 
 int run(const RunOptions& options) {
@@ -93,21 +101,19 @@ int run(const RunOptions& options) {
   const int count = options.quick ? 1000 : 50000;
   const int warmUp = options.quick ? 500 : 5000;
 
+  const std::unique_ptr<BenchDisplay> display = BenchDisplay::start(0);
+  if (!display) return 1;
   QTemporaryDir root;
-  std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root.path());
-  services->dialogs = std::make_unique<PrintedDialogs>();
-  services->settings.setValue(QString::fromLatin1(vendolin::setting::kServerPort),
-                              QStringLiteral("0"));
-  services->settings.setValue(QString::fromLatin1(vendolin::setting::kServerAllowedClients),
-                              QStringLiteral("127.0.0.0/24"));
-  // The button panel's server without its window: the window's list keeps every line it is
-  // given, which is the window's record and not what the server leaves behind.
-  vendolin::serving::SignalServer server(*services,
-                                           vendolin::serving::kSignalServerPulsantiera);
-  qint64 listed = 0;
-  QObject::connect(&server, &vendolin::serving::SignalServer::listLine,
-                   [&listed](const QString&) { ++listed; });
-  if (!server.listen()) return 1;
+  const QString data = root.filePath(QStringLiteral("data"));
+  writeSettings(data, {{QString::fromLatin1(vendolin::setting::kServerPort), QStringLiteral("0")},
+                       {QString::fromLatin1(vendolin::setting::kServerAllowedClients),
+                        QStringLiteral("127.0.0.0/24")}});
+  ProgramRun program(display->display(), data, {QStringLiteral("Pulsantiera")});
+  const std::vector<quint16> ports = program.waitForPorts(1, 30000);
+  if (ports.size() != 1) {
+    std::fprintf(stderr, "the button panel does not listen\n");
+    return 1;
+  }
   PeerProcess peer(QStringLiteral("C epoll server"),
                    besideBenchmark(QStringLiteral("bench_fanoutserver")),
                    {QStringLiteral("0"), root.path()});
@@ -115,51 +121,33 @@ int run(const RunOptions& options) {
 
   constexpr in_addr_t kAllowed = 0x7F000000;  // 127.0.0.0/24
   constexpr in_addr_t kRefused = 0x7F000100;  // 127.0.1.0/24
-  // A batch of refused peers is taken once the server has numbered a connection that came
-  // after it (it takes them in the order they came).
-  const auto settled = [&](int n, in_addr_t from) {
-    const quint32 base = server.intMax();
-    const auto taken = [&](int k) {
-      if (from == kAllowed)
-        return runEventsUntil([&] { return server.intMax() >= base + quint32(k); }, 30000);
-      const quint32 numbered = server.intMax();
-      const int marker = connectFrom(server.serverPort(), kAllowed + 1);
-      const bool ok = runEventsUntil([&] { return server.intMax() > numbered; }, 30000);
-      if (marker >= 0) ::close(marker);
-      return marker >= 0 && ok;
-    };
-    return connectAndClose(server.serverPort(), from, n, taken) &&
-           runEventsUntil([&] { return server.clients().empty(); }, 30000);
-  };
   const auto phase = [&](int n) {
-    const auto peerTook = [](int) { return true; };
-    return settled(n, kAllowed) && settled(n, kRefused) &&
-           connectAndClose(peer.port(), kAllowed, n, peerTook) &&
-           connectAndClose(peer.port(), kRefused, n, peerTook);
+    return connectAndClose(ports.front(), kAllowed, n) &&
+           connectAndClose(ports.front(), kRefused, n) &&
+           connectAndClose(peer.port(), kAllowed, n) && connectAndClose(peer.port(), kRefused, n);
   };
 
   if (!phase(warmUp)) {
     std::fprintf(stderr, "the warm-up connections were not all taken\n");
     return 1;
   }
-  runEvents(500);
-  const qint64 before = residentKiB();
+  runEvents(1000);
+  const std::vector<pid_t> processes = program.processes();
+  const qint64 before = residentKiBOfAll(processes);
   const qint64 peerBefore = residentKiBOf(peer.pid());
   if (!phase(count)) {
     std::fprintf(stderr, "the connections were not all taken\n");
     return 1;
   }
-  runEvents(500);
-  const qint64 after = residentKiB();
+  runEvents(1000);
+  const qint64 after = residentKiBOfAll(processes);
   const qint64 peerAfter = residentKiBOf(peer.pid());
   std::printf("%d connections opened and closed, and %d refused peers:\n", count, count);
   std::printf("  %-44s %8lld KiB -> %8lld KiB   growth %6lld KiB   (goal within 1024 KiB)\n",
-              "button panel's server (no window)", (long long)before, (long long)after,
+              "vendolin --window Pulsantiera", (long long)before, (long long)after,
               (long long)(after - before));
   std::printf("  %-44s %8lld KiB -> %8lld KiB   growth %6lld KiB\n", "C epoll server",
               (long long)peerBefore, (long long)peerAfter, (long long)(peerAfter - peerBefore));
-  std::printf("  lines for the connections list: %lld, clients connected: %zu, intMax %u\n",
-              (long long)listed, server.clients().size(), server.intMax());
   return 0;
 }
 
@@ -167,6 +155,6 @@ int run(const RunOptions& options) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   return run(RunOptions::parse(argc, argv, 1, 1));
 }
