@@ -10,6 +10,7 @@
 
 #include "common/settings.h"
 #include "platform/curlloop.h"
+#include "platform/handovers.h"
 #include "platform/curltransfer.h"
 #include "platform/transfer.h"
 
@@ -18,15 +19,18 @@ namespace vendolin {
 // The mails waiting, and the one being sent on its own curl handle.
 class CurlMailer::Queue {
  public:
-  explicit Queue(const Settings& settings) : settings_(settings) {
+  Queue(const Settings& settings, HandOvers& handOvers)
+      : settings_(settings), handOvers_(handOvers) {
     loop_.onDone = [this](CURL*, CURLcode code) { ended(code); };
   }
   ~Queue() { drop(); }
 
   void push(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
             Done done) {
-    waiting_.push_back(
-        {server, mail, QPointer<const QObject>(receiver), receiver != nullptr, std::move(done)});
+    const QString what = QStringLiteral("l'e-mail a %1 (server SMTP %2)")
+                             .arg(mail.recipients.join(QStringLiteral(", ")), server.host);
+    waiting_.push_back({server, mail, QPointer<const QObject>(receiver), receiver != nullptr,
+                        std::move(done), handOvers_.hold(what)});
     // Started from the event loop, so that `done` is never called inside `send`.
     if (!busy_) {
       busy_ = true;
@@ -42,6 +46,7 @@ class CurlMailer::Queue {
     QPointer<const QObject> receiver;
     bool hasReceiver = false;
     Done done;
+    HandOvers::Hold hold;  // until it has gone or failed
   };
 
   void startNext();
@@ -53,6 +58,7 @@ class CurlMailer::Queue {
   static size_t onRead(char* data, size_t size, size_t count, void* queue);
 
   const Settings& settings_;
+  HandOvers& handOvers_;
   std::deque<Pending> waiting_;
   Pending current_;
   bool busy_ = false;
@@ -153,8 +159,7 @@ void CurlMailer::Queue::ended(CURLcode code) {
 void CurlMailer::Queue::tell(const MailResult& result) {
   Pending told = std::move(current_);
   current_ = Pending{};
-  if (!told.done || (told.hasReceiver && !told.receiver)) return;
-  told.done(result);
+  if (told.done && (!told.hasReceiver || told.receiver)) told.done(result);
 }
 
 void CurlMailer::Queue::drop() {
@@ -167,7 +172,8 @@ void CurlMailer::Queue::drop() {
   recipients_ = nullptr;
 }
 
-CurlMailer::CurlMailer(const Settings& settings) : queue_(std::make_unique<Queue>(settings)) {}
+CurlMailer::CurlMailer(const Settings& settings, HandOvers& handOvers)
+    : queue_(std::make_unique<Queue>(settings, handOvers)) {}
 
 CurlMailer::~CurlMailer() = default;
 

@@ -61,6 +61,8 @@ std::unique_ptr<LocalServer> LocalServer::smtp(const QString& record, const Smtp
   if (!options.refuse.isEmpty()) args << QStringLiteral("--refuse") << options.refuse;
   if (!options.certificate.isEmpty())
     args << QStringLiteral("--tls") << options.certificate << options.key;
+  if (options.slowSeconds > 0)
+    args << QStringLiteral("--slow") << QString::number(options.slowSeconds);
   return start(args, false);
 }
 

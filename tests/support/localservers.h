@@ -43,6 +43,9 @@ class LocalServer {
     QString user, password;    // a login the server requires; none when empty
     QString refuse;            // a recipient it refuses
     QString certificate, key;  // STARTTLS offered with this certificate
+    // A slow server: each recipient is answered this many seconds late, and each mail's
+    // connection first adds a line to `record` + ".connections".
+    double slowSeconds = 0;
   };
   static std::unique_ptr<LocalServer> smtp(const QString& record, const SmtpOptions& options);
 
