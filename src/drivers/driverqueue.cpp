@@ -96,15 +96,19 @@ void DriverQueue::tell(std::vector<Ended>& ended) {
 
 std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
                                               DriverOperation operation, DriverDone done) {
-  Request request{inputs, onFailure, std::move(operation), std::move(done),
-                  services_.dialogs->inAutomaticWork(), {}};
+  // Held from now until its asker has heard and the user been told, also when it runs at
+  // once: a window closed in the middle of a run (its events run) leaves the rest to the process.
+  Request request{inputs,
+                  onFailure,
+                  std::move(operation),
+                  std::move(done),
+                  services_.dialogs->inAutomaticWork(),
+                  services_.handOvers.hold(waitingRunText(inputs))};
   if (running_ || waitingForTurn_ || !waiting_.empty()) {
-    request.hold = services_.handOvers.hold(waitingRunText(inputs));
     waiting_.push_back(std::move(request));
     return std::nullopt;
   }
   if (!services_.turns->tryTake(Shared::Desktop)) {
-    request.hold = services_.handOvers.hold(waitingRunText(inputs));
     waiting_.push_back(std::move(request));
     waitForTurn();
     return std::nullopt;

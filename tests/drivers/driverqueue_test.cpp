@@ -59,6 +59,25 @@ TEST_F(DriverQueueTest, RunWorksOnItsOwnCopyAndTellsTheOutcome) {
   EXPECT_FALSE(queue.running());
 }
 
+// A run that goes at once is the process's too, from its asking until its asker has heard: a
+// window closed in the middle of it (its events run) leaves the rest to the process.
+TEST_F(DriverQueueTest, ARunHoldsItsProcessUntilItsAskerHasHeard) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  const HandOvers& handOvers = fake.services->handOvers;
+  int heldWhileRunning = 0;
+  int heldWhenTold = 0;
+  queue.run(
+      order("ES(1)", 2), FailedStep::Skip,
+      [&](DriverContext& c) {
+        heldWhileRunning = handOvers.pending();
+        return typeQuantity(c);
+      },
+      [&](const DriverOutcome&) { heldWhenTold = handOvers.pending(); });
+  EXPECT_EQ(heldWhileRunning, 1);
+  EXPECT_EQ(heldWhenTold, 1);
+  EXPECT_EQ(handOvers.pending(), 0);
+}
+
 TEST_F(DriverQueueTest, ARunAskedForFromItsOwnEventsWaitsAndThenRuns) {
   fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
   fake.desktop->addWindow(QStringLiteral("NQ(1)"), {0, 0});
