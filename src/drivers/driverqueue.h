@@ -48,8 +48,9 @@ QString waitingRunText(const OrderInputs& inputs);
 //
 // A run is handed over to the process (Services::handOvers) from the moment it is asked for: it
 // runs, and its `done` hears how it went, also when the window that asked has closed meanwhile
-// (while it waited, or in the middle of it); the process ends only once it has. So a `done` must not need that window: it writes its log through the services
-// and checks that the window still exists before it touches it.
+// (while it waited, or in the middle of it); the process ends only once it has. So a `done` must
+// not need that window: it writes its log through the services and checks that the window still
+// exists before it touches it.
 class DriverQueue {
  public:
   explicit DriverQueue(Services& services) : services_(services) {}

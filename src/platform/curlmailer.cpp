@@ -10,8 +10,8 @@
 
 #include "common/settings.h"
 #include "platform/curlloop.h"
-#include "platform/handovers.h"
 #include "platform/curltransfer.h"
+#include "platform/handovers.h"
 #include "platform/transfer.h"
 
 namespace vendolin {

@@ -1,7 +1,7 @@
 #include "platform/dialogs.h"
 
-#include <QHash>
 #include <QApplication>
+#include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <map>
+#include <utility>
 
 namespace vendolin {
 

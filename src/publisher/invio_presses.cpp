@@ -104,8 +104,9 @@ void Invio::publishPress(const Click& c) {
       // press was to place is told as not placed.
       serving::appendManualHistory(services.paths, c.line);
       if (executes)
-        services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind),
-                                 notPlacedText(c.row, QStringLiteral("la finestra è stata chiusa")));
+        services.dialogs->notice(
+            QString::fromLatin1(kDriverNoticeKind),
+            notPlacedText(c.row, QStringLiteral("la finestra è stata chiusa")));
       return;
     }
     if (!serving::appendManualHistory(services_.paths, c.line))
@@ -215,7 +216,7 @@ Invio::Sent Invio::sendRoomFiles(const QString& roomFolder, const QString& chann
   setBusy(true);
   const RoomUploadOutcome sent =
       serving::uploadRoomFiles(services_, Inet1, serving::vendorRoomSite(services_), files,
-                                 serving::MissingRoomFile::Report);
+                               serving::MissingRoomFile::Report);
   if (sent.gone || !self) return Sent::Gone;
   setBusy(false);
   List1->addItems(sent.failures);

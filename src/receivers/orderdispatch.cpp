@@ -236,8 +236,8 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
     // window has closed, a failure is a notice.
     const std::optional<MacroStart> start = startMacroInTurn(
         services_, build, buy ? MacroLine::Buy : MacroLine::Sell,
-        [went, logLine, notStarted, &services, self = QPointer<OrderDispatcher>(this)](
-            const MacroStart& later) {
+        [went, logLine, notStarted, &services,
+         self = QPointer<OrderDispatcher>(this)](const MacroStart& later) {
           *went = later.started;
           if (later.started) return logLine();
           if (self)

@@ -49,8 +49,8 @@ void TSClient::spedisciemail(const QString& text) {
     if (board)
       board->addItem(notifications::mailFailedLine(services.clock->now().time(), r.error));
     else
-      services.dialogs->notice(QStringLiteral("e-mail"), notifications::mailFailedText(r.error),
-                               {}, BoxIcon::Critical);
+      services.dialogs->notice(QStringLiteral("e-mail"), notifications::mailFailedText(r.error), {},
+                               BoxIcon::Critical);
   });
 }
 

@@ -731,8 +731,8 @@ class HandedOverRun {
   bool start(double smtpSlowSeconds, QString* why) {
     server_ = test::XServer::start(true, why);
     if (!server_ || !QDir().mkpath(home_.path() + QStringLiteral("/tmp"))) return false;
-    platform_ = std::make_unique<test::FixtureWindow>(server_->display(),
-                                                      test::srunnerOrderWindowLayout());
+    platform_ =
+        std::make_unique<test::FixtureWindow>(server_->display(), test::srunnerOrderWindowLayout());
     if (!platform_->waitReady()) return fail(why, "la finestra della piattaforma non si è aperta");
     root.write(QStringLiteral("drive_c/vendolin/srunner/coordinate.txt"),
                test::kSRunnerWindowCentres);
@@ -742,7 +742,8 @@ class HandedOverRun {
     smtp_ = test::LocalServer::smtp(mailRecord(), slow);
     if (!smtp_ || !signalServer.listen()) return fail(why, "i server del test non sono partiti");
     Settings(root.file(QStringLiteral("settings.ini")))
-        .setValue(QString::fromLatin1(setting::kClientServerPort), QString::number(signalServer.port()));
+        .setValue(QString::fromLatin1(setting::kClientServerPort),
+                  QString::number(signalServer.port()));
     receivers::TSClientConfigValues v;
     v.listaservers = QStringLiteral("127.0.0.1");
     v.platform = QStringLiteral("Strategy Runner");
@@ -757,8 +758,9 @@ class HandedOverRun {
     v.rows[3].execute = true;
     v.rows[3].simbolotol = QStringLiteral("SR ES 03-27");
     v.rows[3].pezzi = QStringLiteral("1");
-    if (!writeRecordsAtomically(receivers::tsclientConfigRecords(v),
-                                root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt"))))
+    if (!writeRecordsAtomically(
+            receivers::tsclientConfigRecords(v),
+            root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt"))))
       return fail(why, "configurazione non scritta");
     program.setProcessEnvironment(displayEnvironment(*server_, home_));
     program.start(QStringLiteral(VENDOLIN_PROGRAM),
@@ -772,10 +774,15 @@ class HandedOverRun {
   }
 
   QString mailRecord() const { return home_.file(QStringLiteral("mail.jsonl")); }
-  bool mailConnected() const { return QFile::exists(mailRecord() + QStringLiteral(".connections")); }
-  bool mailArrived() const { return test::TempDir::read(mailRecord()).contains("dest@example.com"); }
+  bool mailConnected() const {
+    return QFile::exists(mailRecord() + QStringLiteral(".connections"));
+  }
+  bool mailArrived() const {
+    return test::TempDir::read(mailRecord()).contains("dest@example.com");
+  }
   QByteArray executedLog() const {
-    return test::TempDir::read(root.file(QStringLiteral("drive_c/vendolin/vendolin_segnali_eseguiti.txt")));
+    return test::TempDir::read(
+        root.file(QStringLiteral("drive_c/vendolin/vendolin_segnali_eseguiti.txt")));
   }
   const test::FixtureWindow& platform() const { return *platform_; }
 
@@ -815,11 +822,14 @@ TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
   ASSERT_TRUE(run.start(3, &why)) << why.toStdString();
   FileTurns other(FileTurns::folderOf(run.root.path()));
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
-  run.signalServer.send(QStringLiteral("03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   1 LONG"));
+  run.signalServer.send(
+      QStringLiteral("03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   1 LONG"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return run.mailConnected(); }, 30000));
   ASSERT_TRUE(run.desktop->postCloseRequest(run.window));
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return run.desktop->findWindow(QString::fromLatin1(HandedOverRun::kTitle)) == kNoWindow; },
+      [&] {
+        return run.desktop->findWindow(QString::fromLatin1(HandedOverRun::kTitle)) == kNoWindow;
+      },
       10000));
   QTest::qWait(1000);
   EXPECT_EQ(run.program.state(), QProcess::Running);
@@ -837,8 +847,9 @@ TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
         "vendolin: non completato per la chiusura del programma: l'ordine per \"SR ES 03-27\" "
         "in attesa del proprio turno\n"))
         << errors.toStdString();
-    EXPECT_TRUE(errors.contains("vendolin: non completato per la chiusura del programma: "
-                                "l'e-mail a dest@example.com (server SMTP 127.0.0.1)\n"))
+    EXPECT_TRUE(
+        errors.contains("vendolin: non completato per la chiusura del programma: "
+                        "l'e-mail a dest@example.com (server SMTP 127.0.0.1)\n"))
         << errors.toStdString();
     EXPECT_TRUE(run.platform().buttons().isEmpty());
     EXPECT_TRUE(run.executedLog().isEmpty());
@@ -853,7 +864,8 @@ TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
   EXPECT_TRUE(run.executedLog().contains("Canale: 3    03 A 2026/12/14 10.30.05"))
       << run.executedLog().toStdString();
   EXPECT_TRUE(run.mailArrived());
-  EXPECT_FALSE(QString::fromLocal8Bit(run.program.readAllStandardError()).contains(u"non completato"));
+  EXPECT_FALSE(
+      QString::fromLocal8Bit(run.program.readAllStandardError()).contains(u"non completato"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HandedOverTest,

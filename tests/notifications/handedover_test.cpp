@@ -76,12 +76,12 @@ class HandedOverTransfer : public ::testing::TestWithParam<HandedOverCase> {
       return notifications::runSms(*fake.services, notifications::kSmsWeb, component,
                                    QString(120, u'L'), QString::fromLatin1(kNumber))
           .sent;
-    const serving::RoomUploadOutcome sent = serving::uploadRoomFiles(
-        *fake.services, component, serving::vendorRoomSite(*fake.services),
-        {{QStringLiteral("vuq04"), QStringLiteral("01.txt")},
-         {QStringLiteral("vuq04"), QStringLiteral("C_01.txt")},
-         {QStringLiteral("vuq04"), QStringLiteral("C_T.txt")}},
-        serving::MissingRoomFile::Report);
+    const serving::RoomUploadOutcome sent =
+        serving::uploadRoomFiles(*fake.services, component, serving::vendorRoomSite(*fake.services),
+                                 {{QStringLiteral("vuq04"), QStringLiteral("01.txt")},
+                                  {QStringLiteral("vuq04"), QStringLiteral("C_01.txt")},
+                                  {QStringLiteral("vuq04"), QStringLiteral("C_T.txt")}},
+                                 serving::MissingRoomFile::Report);
     EXPECT_TRUE(sent.gone);
     return sent.failures.isEmpty();
   }
@@ -138,18 +138,18 @@ TEST_P(HandedOverTransfer, GoesOnWhenTheWindowCloses) {
   EXPECT_EQ(component, nullptr);
   EXPECT_EQ(went, !c.fails);
   EXPECT_EQ(fake.services->handOvers.pending(), 0);
-  const QStringList expected =
-      c.fails ? QStringList()
-      : c.work == Work::Sms
-          ? QStringList({"incoming/wide.txt", "incoming/wide.txt.do_send"})
-          : QStringList({"top/vuq/vuq04/01.txt", "top/vuq/vuq04/C_01.txt", "top/vuq/vuq04/C_T.txt"});
+  const QStringList expected = c.fails ? QStringList()
+                               : c.work == Work::Sms
+                                   ? QStringList({"incoming/wide.txt", "incoming/wide.txt.do_send"})
+                                   : QStringList({"top/vuq/vuq04/01.txt", "top/vuq/vuq04/C_01.txt",
+                                                  "top/vuq/vuq04/C_T.txt"});
   EXPECT_EQ(received(), expected);
   // Each file whole in the end, as it lies here (a transfer cut short may have left part of it
   // before it went again).
-  const QByteArray whole =
-      c.work == Work::Sms
-          ? TempDir::read(fake.services->paths.toLocal(QString::fromLatin1(notifications::kSmsDataFile)))
-          : QByteArray(300, 'x') + "\r\n";
+  const QByteArray whole = c.work == Work::Sms
+                               ? TempDir::read(fake.services->paths.toLocal(
+                                     QString::fromLatin1(notifications::kSmsDataFile)))
+                               : QByteArray(300, 'x') + "\r\n";
   QMap<QString, QByteArray> last;
   for (const FtpReceived& r : test::ftpReceived(log())) last[r.path] = r.data;
   for (auto it = last.cbegin(); it != last.cend(); ++it)

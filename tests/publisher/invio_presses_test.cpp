@@ -415,8 +415,8 @@ TEST_F(InvioPressTest, AStartThatFailsAfterItsWindowClosedIsToldInANotice) {
   EXPECT_TRUE(fake.dialogs->boxes().isEmpty()) << fake.dialogs->texts().join(u'\n').toStdString();
   const QStringList notices = fake.dialogs->notices();
   ASSERT_EQ(notices.size(), 1);
-  EXPECT_TRUE(notices[0].startsWith(
-      QStringLiteral("Attenzione: l'ordine della riga 1 non è stato eseguito: Impossibile avviare")))
+  EXPECT_TRUE(notices[0].startsWith(QStringLiteral(
+      "Attenzione: l'ordine della riga 1 non è stato eseguito: Impossibile avviare")))
       << notices[0].toStdString();
 }
 

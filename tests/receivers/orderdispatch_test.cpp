@@ -391,9 +391,9 @@ TEST(Closing, TheWindowClosedWhileTheDispatchWaits) {
 struct ClosedWhileQueuedCase {
   const char* name;
   const char* tol;
-  bool startFails;        // the macro player cannot be started
-  int logLines;           // in the executed-signals log afterwards
-  const char* notice;     // how the notice told begins; none when empty
+  bool startFails;     // the macro player cannot be started
+  int logLines;        // in the executed-signals log afterwards
+  const char* notice;  // how the notice told begins; none when empty
 };
 
 class ClosedWhileQueued : public ::testing::TestWithParam<ClosedWhileQueuedCase> {};
@@ -417,7 +417,8 @@ TEST_P(ClosedWhileQueued, IsPlacedAndLoggedWhenTheTurnComes) {
   ASSERT_TRUE(vendolin::test::runEventsUntil(
       [&] { return host.fake.services->handOvers.pending() == 0; }, 5000));
   EXPECT_EQ(host.log().size(), c.logLines) << host.log().join(u'\n').toStdString();
-  EXPECT_TRUE(host.fake.dialogs->boxes().isEmpty()) << host.fake.dialogs->texts().join(u'\n').toStdString();
+  EXPECT_TRUE(host.fake.dialogs->boxes().isEmpty())
+      << host.fake.dialogs->texts().join(u'\n').toStdString();
   const QStringList notices = host.fake.dialogs->notices();
   if (QString::fromUtf8(c.notice).isEmpty()) {
     EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
@@ -427,13 +428,13 @@ TEST_P(ClosedWhileQueued, IsPlacedAndLoggedWhenTheTurnComes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Closing, ClosedWhileQueued,
-    ::testing::Values(ClosedWhileQueuedCase{"Driver", "Jtrader", false, 1, ""},
-                      ClosedWhileQueuedCase{"Macro", "FXRefco", false, 1, ""},
-                      ClosedWhileQueuedCase{"MacroNotStarted", "FXRefco", true, 0,
-                                            "Impossibile avviare la macro"}),
-    vendolin::test::ByName());
+INSTANTIATE_TEST_SUITE_P(Closing, ClosedWhileQueued,
+                         ::testing::Values(ClosedWhileQueuedCase{"Driver", "Jtrader", false, 1, ""},
+                                           ClosedWhileQueuedCase{"Macro", "FXRefco", false, 1, ""},
+                                           ClosedWhileQueuedCase{"MacroNotStarted", "FXRefco", true,
+                                                                 0,
+                                                                 "Impossibile avviare la macro"}),
+                         vendolin::test::ByName());
 
 }  // namespace
 }  // namespace vendolin::receivers

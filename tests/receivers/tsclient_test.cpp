@@ -703,8 +703,8 @@ TEST_P(TSClientMailOfAClosedWindow, GoesOrIsToldInANotice) {
   const std::unique_ptr<LocalServer> smtp = openWithServer(record, slow);
   ASSERT_TRUE(smtp);
   w->cmdEmail->click();
-  ASSERT_TRUE(runEventsUntil(
-      [&] { return QFile::exists(record + QStringLiteral(".connections")); }, 20000));
+  ASSERT_TRUE(runEventsUntil([&] { return QFile::exists(record + QStringLiteral(".connections")); },
+                             20000));
   EXPECT_EQ(fake.services->handOvers.pendingWork(),
             QStringList({"l'e-mail a dest@example.com (server SMTP 127.0.0.1)"}));
   w.reset();

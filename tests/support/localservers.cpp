@@ -125,8 +125,7 @@ QList<FtpReceived> ftpReceived(const QString& log) {
 std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
                                              const QString& log, int loginDelayMs) {
   std::unique_ptr<LocalServer> ftp = LocalServer::ftp(folder, QStringLiteral("vendor"),
-                                                      QStringLiteral("pw"), 0, log,
-                                                      loginDelayMs);
+                                                      QStringLiteral("pw"), 0, log, loginDelayMs);
   if (!ftp) return ftp;
   settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
                     QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
@@ -139,8 +138,8 @@ std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& 
 std::unique_ptr<LocalServer> serveSmsGateway(Settings& settings, const QString& folder,
                                              const QString& log, int loginDelayMs) {
   if (!QDir(folder).mkpath(QStringLiteral("incoming"))) return nullptr;
-  std::unique_ptr<LocalServer> ftp = LocalServer::ftp(
-      folder, QStringLiteral("sms"), QStringLiteral("pw"), 0, log, loginDelayMs);
+  std::unique_ptr<LocalServer> ftp =
+      LocalServer::ftp(folder, QStringLiteral("sms"), QStringLiteral("pw"), 0, log, loginDelayMs);
   if (!ftp) return ftp;
   const auto set = [&settings](const char* key, const QString& value) {
     settings.setValue(QString::fromLatin1(key), value);

@@ -85,8 +85,7 @@ QList<FtpReceived> ftpReceived(const QString& log);
 // it. No server when it did not start. A positive `loginDelayMs` answers each login of this
 // site (and of the SMS gateway below) that late.
 std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
-                                             const QString& log = {},
-                                             int loginDelayMs = 0);
+                                             const QString& log = {}, int loginDelayMs = 0);
 
 // The SMS gateway for a test: `folder`, with its "incoming" folder made, served to a login
 // that logs the files it receives to `log`, and the gateway settings (host, account, password,
