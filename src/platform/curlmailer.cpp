@@ -8,6 +8,8 @@
 #include <cstring>
 #include <deque>
 
+#include <sys/socket.h>
+
 #include "common/settings.h"
 #include "platform/curlloop.h"
 #include "platform/curltransfer.h"
@@ -23,7 +25,14 @@ class CurlMailer::Queue {
       : settings_(settings), handOvers_(handOvers) {
     loop_.onDone = [this](CURL*, CURLcode code) { ended(code); };
   }
-  ~Queue() { drop(); }
+  ~Queue() {
+    // A mail cut off as the process ends is not finished: removed in the middle of its
+    // transfer, libcurl would end its message there (a mail cut short) and wait for the
+    // server's answer. Its connection is shut first, so nothing more reaches the server and
+    // nothing is waited for.
+    if (easy_ && socket_ != CURL_SOCKET_BAD) ::shutdown(socket_, SHUT_RDWR);
+    drop();
+  }
 
   void push(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
             Done done) {
@@ -56,6 +65,8 @@ class CurlMailer::Queue {
   void tell(const MailResult& result);
   void drop();
   static size_t onRead(char* data, size_t size, size_t count, void* queue);
+  // Notes the socket of the mail's connection as libcurl makes it.
+  static int onSocket(void* queue, curl_socket_t socket, curlsocktype purpose);
 
   const Settings& settings_;
   HandOvers& handOvers_;
@@ -63,6 +74,7 @@ class CurlMailer::Queue {
   Pending current_;
   bool busy_ = false;
   CURL* easy_ = nullptr;
+  curl_socket_t socket_ = CURL_SOCKET_BAD;  // the connection of the mail being sent
   curl_slist* recipients_ = nullptr;
   qsizetype sentBytes_ = 0;
   bool tlsRequired_ = false;  // the mail being sent logs in: TLS or nothing
@@ -125,6 +137,8 @@ bool CurlMailer::Queue::start(QString* fault) {
   curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Queue::onRead);
   curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &Queue::onSocket);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE,
                    static_cast<curl_off_t>(current_.mail.message.size()));
   if (!loop_.add(easy_)) {
@@ -141,6 +155,11 @@ size_t CurlMailer::Queue::onRead(char* data, size_t size, size_t count, void* p)
   std::memcpy(data, message.constData() + q->sentBytes_, static_cast<size_t>(n));
   q->sentBytes_ += n;
   return static_cast<size_t>(n);
+}
+
+int CurlMailer::Queue::onSocket(void* p, curl_socket_t socket, curlsocktype) {
+  static_cast<Queue*>(p)->socket_ = socket;
+  return CURL_SOCKOPT_OK;
 }
 
 void CurlMailer::Queue::ended(CURLcode code) {
@@ -163,6 +182,7 @@ void CurlMailer::Queue::tell(const MailResult& result) {
 }
 
 void CurlMailer::Queue::drop() {
+  socket_ = CURL_SOCKET_BAD;
   if (easy_) {
     loop_.remove(easy_);
     curl_easy_cleanup(easy_);

@@ -819,7 +819,7 @@ TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
   const HandedOverCase& c = GetParam();
   HandedOverRun run;
   QString why;
-  ASSERT_TRUE(run.start(3, &why)) << why.toStdString();
+  ASSERT_TRUE(run.start(6, &why)) << why.toStdString();
   FileTurns other(FileTurns::folderOf(run.root.path()));
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   run.signalServer.send(

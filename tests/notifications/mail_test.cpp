@@ -483,6 +483,25 @@ TEST_F(MailToServer, MailsGoInTheirOrderAndAClosedWindowHearsNothing) {
   EXPECT_EQ(got[1].body, u"secondo\n");
 }
 
+// A mailer that goes (the process ends) in the middle of a slow server's answer waits for
+// nothing, and the server gets no message, not even part of one.
+TEST_F(MailToServer, AMailCutOffAsTheProcessEndsWaitsForNothingAndSendsNothing) {
+  LocalServer::SmtpOptions slow;
+  slow.slowSeconds = 2;
+  ASSERT_TRUE(startServer(slow));
+  auto ending = std::make_unique<CurlMailer>(fake.services->settings, fake.services->handOvers);
+  ending->send(at(), compose(QStringLiteral("interrotta")), nullptr, {});
+  ASSERT_TRUE(vendolin::test::runEventsUntil(
+      [&] { return QFile::exists(record() + QStringLiteral(".connections")); }, 20'000));
+  QElapsedTimer t;
+  t.start();
+  ending.reset();
+  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_EQ(fake.services->handOvers.pending(), 0);
+  vendolin::test::runEventsFor(3000);  // the server's answer would have come
+  EXPECT_TRUE(arrived().isEmpty());
+}
+
 // STARTTLS offered with a certificate no authority signed: the certificate is checked and
 // the mail does not go.
 TEST_F(MailToServer, CertificatesAreVerified) {
