@@ -54,6 +54,7 @@ class PrintedDialogs final : public Dialogs {
   void notice(const QString&, const QString& text, const QString&, BoxIcon) override {
     std::fprintf(stderr, "%s\n", qPrintable(text));
   }
+  bool windowOnScreen() const override { return true; }
 };
 
 // The clients: plain sockets on one epoll set, read by their own thread. Once every client

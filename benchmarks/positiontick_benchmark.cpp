@@ -44,6 +44,7 @@ class NotedDialogs final : public Dialogs {
   void notice(const QString&, const QString& text, const QString&, BoxIcon) override {
     texts.append(text);
   }
+  bool windowOnScreen() const override { return true; }
   QStringList texts;
 };
 

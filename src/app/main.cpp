@@ -110,24 +110,35 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
                         [&supervisor](const QString& name) { supervisor.askToOpen(name); });
   QObject::connect(&supervisor, &vendolin::SupervisorLink::openAsked, &supervisor,
                    [&windows](const QString& name) { windows.open(name); });
+  // The process ends once its windows are closed and what they handed over has gone
+  // (Services::handOvers); ended on purpose before that (an end signal), it names on the error
+  // output each piece of work it ends without.
+  const auto ended = [&services](int status) {
+    for (const QString& what : services->handOvers.pendingWork()) {
+      const QByteArray line = vendolin::unfinishedWorkLine(what).toLocal8Bit() + '\n';
+      std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    std::fflush(stderr);
+    return status;
+  };
   if (!process.login) {
     int shown = 0;
     for (const QString& name : process.kinds) {
       if (windows.open(name)) ++shown;
-      if (vendolin::endSignalReceived()) return 0;
+      if (vendolin::endSignalReceived()) return ended(0);
     }
     // A window that closed itself in its load may have left another open (the database-path
     // dialog of a TradeStation window): the program goes on until that one closes.
-    if (shown == 0 && !anyWindowShown()) return 0;
-    return QApplication::exec();
+    if (shown == 0 && !anyWindowShown() && !services->handOvers.holding()) return ended(0);
+    return ended(QApplication::exec());
   }
 
   vendolin::entry::Login login(*services, windows);
   login.Form_Load();
   // Asked to end while the load waited (the disclaimer, the news): no window is shown.
-  if (vendolin::endSignalReceived()) return 0;
+  if (vendolin::endSignalReceived()) return ended(0);
   login.show();
-  return QApplication::exec();
+  return ended(QApplication::exec());
 }
 
 }  // namespace

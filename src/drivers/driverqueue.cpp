@@ -4,6 +4,12 @@
 
 namespace vendolin {
 
+QString waitingRunText(const OrderInputs& inputs) {
+  if (inputs.simbolotoll.isEmpty())
+    return QStringLiteral("un'operazione sulla piattaforma in attesa del proprio turno");
+  return QStringLiteral("l'ordine per \"%1\" in attesa del proprio turno").arg(inputs.simbolotoll);
+}
+
 DriverQueue& DriverQueue::of(Services& services) {
   if (!services.driverQueue) services.driverQueue = std::make_shared<DriverQueue>(services);
   return *static_cast<DriverQueue*>(services.driverQueue.get());
@@ -34,7 +40,8 @@ DriverOutcome DriverQueue::execute(Request& request, std::vector<Ended>& ended) 
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
   outcome.reasons = context.reasons();
-  ended.push_back({std::move(request.done), outcome, context.messages(), request.automatic});
+  ended.push_back({std::move(request.done), outcome, context.messages(), request.automatic,
+                   std::move(request.hold)});
   return outcome;
 }
 
@@ -77,18 +84,26 @@ DriverOutcome DriverQueue::runInTurn(Request& request) {
 
 void DriverQueue::tell(std::vector<Ended>& ended) {
   for (Ended& e : ended) {
+    // A run whose window has closed tells in a notice too: a box would stand over nothing.
     std::optional<Dialogs::AutomaticWork> automatic;
-    if (e.automatic) automatic.emplace(*services_.dialogs);
+    if (e.automatic || !services_.dialogs->windowOnScreen()) automatic.emplace(*services_.dialogs);
     if (e.done) e.done(e.outcome);
     for (const QString& message : e.messages)
       services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
+    e.hold.release();
   }
 }
 
 std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
                                               DriverOperation operation, DriverDone done) {
-  Request request{inputs, onFailure, std::move(operation), std::move(done),
-                  services_.dialogs->inAutomaticWork()};
+  // Held from now until its asker has heard and the user been told, also when it runs at
+  // once: a window closed in the middle of a run (its events run) leaves the rest to the process.
+  Request request{inputs,
+                  onFailure,
+                  std::move(operation),
+                  std::move(done),
+                  services_.dialogs->inAutomaticWork(),
+                  services_.handOvers.hold(waitingRunText(inputs))};
   if (running_ || waitingForTurn_ || !waiting_.empty()) {
     waiting_.push_back(std::move(request));
     return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "drivers/drivercontext.h"
 #include "drivers/orderinputs.h"
+#include "platform/handovers.h"
 
 namespace vendolin {
 
@@ -28,6 +29,10 @@ struct DriverOutcome {
 using DriverOperation = std::function<bool(DriverContext&)>;
 using DriverDone = std::function<void(const DriverOutcome&)>;
 
+// A run that waits, as the user reads it when the program ends before it ran: the order for
+// the window its inputs name, or an operation on the platform (a macro start).
+QString waitingRunText(const OrderInputs& inputs);
+
 // Runs driver operations (and macro starts) one at a time, each in the desktop's turn: the
 // mouse and keyboard are the whole desktop's, and every window's process runs its own queue,
 // so a run takes the turn (Turns, Shared::Desktop) before its first step and gives it back
@@ -38,7 +43,14 @@ using DriverDone = std::function<void(const DriverOutcome&)>;
 // order inputs it was given. After a run the user is told in one message of what failed in it
 // (the run's messages, DriverContext::messages): once the turn has been given back and the
 // queue is free, so a box left open holds no other run of this window or of another; a notice
-// when automatic work asked for the run (Dialogs::tell).
+// when automatic work asked for the run (Dialogs::tell), or when no window of the process is on
+// the screen any more.
+//
+// A run is handed over to the process (Services::handOvers) from the moment it is asked for: it
+// runs, and its `done` hears how it went, also when the window that asked has closed meanwhile
+// (while it waited, or in the middle of it); the process ends only once it has. So a `done` must
+// not need that window: it writes its log through the services and checks that the window still
+// exists before it touches it.
 class DriverQueue {
  public:
   explicit DriverQueue(Services& services) : services_(services) {}
@@ -76,6 +88,7 @@ class DriverQueue {
     DriverOperation operation;
     DriverDone done;
     bool automatic = false;  // asked for by automatic work
+    HandOvers::Hold hold;    // while it waits, runs and tells
   };
   // A run that has ended: what its asker hears and the user is told once the queue is free.
   struct Ended {
@@ -83,6 +96,7 @@ class DriverQueue {
     DriverOutcome outcome;
     QStringList messages;
     bool automatic = false;
+    HandOvers::Hold hold;
   };
   // Runs the request in the desktop's turn, which this process holds, then the runs that wait
   // while the turn can be had; the askers hear, and the user is told, once the queue is free.

@@ -110,8 +110,12 @@ QStringList mailRecipients(const QString& box) {
   return out;
 }
 
+QString mailFailedText(const QString& reason) {
+  return QStringLiteral("E-mail non inviata: ") + reason;
+}
+
 QString mailFailedLine(const QTime& time, const QString& reason) {
-  return timeText(time) + QStringLiteral("  E-mail non inviata: ") + reason;
+  return timeText(time) + QStringLiteral("  ") + mailFailedText(reason);
 }
 
 ComposedMail spedisciemailMail(const MailBoxes& boxes, const QString& messaggio,

@@ -58,7 +58,9 @@ ComposedMail spedisciemailMail(const MailBoxes& boxes, const QString& messaggio,
 // empty parts left out.
 QStringList mailRecipients(const QString& box);
 
-// The board's line for a mail that did not go: the time, "  E-mail non inviata: " and why.
+// What the user reads of a mail that did not go: "E-mail non inviata: " and why; the board's
+// line has the time and two blanks before it.
+QString mailFailedText(const QString& reason);
 QString mailFailedLine(const QTime& time, const QString& reason);
 
 }  // namespace vendolin::notifications

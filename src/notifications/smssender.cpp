@@ -42,12 +42,15 @@ QString smsSentLine(const QTime& time, const QString& number) {
   return timeText(time) + QStringLiteral("  SMS Inviato a +39") + withoutControls(number);
 }
 
-QString smsFailedLine(const QTime& time, const QStringList& numbers, const QString& reason) {
+QString smsFailedText(const QStringList& numbers, const QString& reason) {
   QStringList shown;
   for (const QString& number : numbers)
     shown.append(QStringLiteral("+39") + withoutControls(number));
-  return timeText(time) + QStringLiteral("  SMS non inviato a ") + shown.join(u", ") +
-         QStringLiteral(": ") + reason;
+  return QStringLiteral("SMS non inviato a ") + shown.join(u", ") + QStringLiteral(": ") + reason;
+}
+
+QString smsFailedLine(const QTime& time, const QStringList& numbers, const QString& reason) {
+  return timeText(time) + QStringLiteral("  ") + smsFailedText(numbers, reason);
 }
 
 SmsGateway& SmsGateway::of(Services& services) {
@@ -56,7 +59,11 @@ SmsGateway& SmsGateway::of(Services& services) {
 }
 
 void SmsGateway::send(Send send, Done done) {
-  waiting_.push_back({std::move(send), std::move(done)});
+  QStringList shown;
+  for (const QString& number : send.numbers) shown.append(QStringLiteral("+39") + number);
+  HandOvers::Hold hold =
+      services_.handOvers.hold(QStringLiteral("l'SMS a ") + shown.join(QStringLiteral(", ")));
+  waiting_.push_back({std::move(send), std::move(done), std::move(hold)});
   if (!current_) startNext();
 }
 
@@ -100,15 +107,16 @@ void SmsGateway::startNext() {
       finish(true);
       continue;
     }
-    Inet* component = s.component.data();
-    if (!component) {
-      finish(false, QStringLiteral("la finestra è stata chiusa prima dell'invio"));
-      continue;
+    // The window may close during the send: the step under way goes again with the process's
+    // own component (the window's transfer went with it).
+    if (Inet* own = s.component.data()) {
+      componentGone_ = connect(own, &QObject::destroyed, this, [this, send = started_] {
+        disconnect(componentEnded_);
+        QTimer::singleShot(0, this, [this, send] {
+          if (current_ && started_ == send && afterPut_) put(putting_, afterPut_);
+        });
+      });
     }
-    componentGone_ = connect(component, &QObject::destroyed, this, [this] {
-      finish(false, QStringLiteral("la finestra è stata chiusa durante l'invio"));
-      startNext();
-    });
     const QString dataCommand = QStringLiteral("PUT  ") + QString::fromLatin1(kSmsDataFile) + u' ' +
                                 QString::fromLatin1(s.profile.dataFolder) +
                                 QStringLiteral("wide.txt");
@@ -125,16 +133,23 @@ void SmsGateway::startNext() {
   }
 }
 
+Inet& SmsGateway::component() {
+  if (Inet* own = current_->send.component.data()) return *own;
+  return handOverComponent(services_);
+}
+
 void SmsGateway::put(const QString& command, std::function<void()> next) {
-  Inet* component = current_->send.component.data();
-  // Another request of the component's window runs: this one goes once it has ended (and that
-  // request's owner has read how it went).
+  putting_ = command;
+  afterPut_ = next;
+  Inet* component = &this->component();
+  // Another request of the component runs (of its window, or of other handed-over work): this
+  // one goes once it has ended (and that request's owner has read how it went).
   if (component->StillExecuting()) {
     componentEnded_ = connect(component, &Inet::finished, this, [this, command, next] {
       disconnect(componentEnded_);
       QTimer::singleShot(0, this, [this, command, next, send = started_] {
-        // Unless this send ended meanwhile (its window closed).
-        if (current_ && started_ == send && current_->send.component) put(command, next);
+        // Unless this send ended meanwhile.
+        if (current_ && started_ == send) put(command, next);
       });
     });
     return;
@@ -166,6 +181,8 @@ void SmsGateway::finish(bool sent, const QString& error) {
   services_.turns->give(Shared::SmsGateway);
   disconnect(componentEnded_);
   disconnect(componentGone_);
+  putting_.clear();
+  afterPut_ = nullptr;
   SmsOutcome outcome;
   outcome.ran = true;
   outcome.sent = sent;
@@ -177,6 +194,9 @@ void SmsGateway::finish(bool sent, const QString& error) {
   else if (request.send.profile.tellsSent)
     outcome.boardLine =
         smsSentLine(now, request.send.numbers.value(request.send.numbers.size() - 1));
+  // The window that asked has closed (its component with it): nobody reads its board.
+  if (!sent && request.send.profile.upload && !request.send.component)
+    services_.dialogs->notice(QStringLiteral("sms"), smsFailedText(request.send.numbers, error));
   if (request.done) request.done(outcome);
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "notifications/smsrecord.h"
+#include "platform/handovers.h"
 
 namespace vendolin {
 class Inet;
@@ -84,6 +85,8 @@ struct SmsOutcome {
 // always has; one that failed names every number, each after its "+39", separated by ", ".
 QString smsSentLine(const QTime& time, const QString& number);
 QString smsFailedLine(const QTime& time, const QStringList& numbers, const QString& reason);
+// The failure's text alone, "SMS non inviato a ...", for a notice.
+QString smsFailedText(const QStringList& numbers, const QString& reason);
 
 // The process's one SMS gateway: sends run one at a time, here and across the windows'
 // processes (each send in the gateway's turn), since every window writes the same two files and
@@ -94,6 +97,11 @@ QString smsFailedLine(const QTime& time, const QStringList& numbers, const QStri
 // uploads, puts the data file with the window's gateway component ("PUT  c:\wide.txt
 // incoming/wide.txt") and, only once that has gone, the trigger file ("PUT
 // c:\wide.txt.do_send /incoming/wide.txt.do_send"). A failing step ends the send: it is not sent.
+//
+// A send is handed over to the process (Services::handOvers) from the moment it is asked for:
+// when its window closes meanwhile, and its component with it, the send goes on with the
+// process's own component (handOverComponent), the step under way put again, and a failure is
+// told in a notice, since the window's board has gone.
 class SmsGateway : public QObject {
   Q_OBJECT
  public:
@@ -121,10 +129,13 @@ class SmsGateway : public QObject {
   struct Request {
     Send send;
     Done done;
+    HandOvers::Hold hold;
   };
   void startNext();
-  // Puts one file with the component; `next` runs once it has gone.
+  // Puts one file with the send's component, or the process's own once the window's has gone;
+  // `next` runs once it has gone.
   void put(const QString& command, std::function<void()> next);
+  Inet& component();
   void finish(bool sent, const QString& error = QString());
 
   Services& services_;
@@ -134,6 +145,9 @@ class SmsGateway : public QObject {
   quint64 started_ = 0;  // sends started so far
   QMetaObject::Connection componentEnded_;
   QMetaObject::Connection componentGone_;
+  // The put under way, put again when the window's component goes in the middle of it.
+  QString putting_;
+  std::function<void()> afterPut_;
 };
 
 // A window's SMS procedure: the record of `text` (as its copy takes it) for `number`, handed to

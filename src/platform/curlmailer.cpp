@@ -8,9 +8,12 @@
 #include <cstring>
 #include <deque>
 
+#include <sys/socket.h>
+
 #include "common/settings.h"
 #include "platform/curlloop.h"
 #include "platform/curltransfer.h"
+#include "platform/handovers.h"
 #include "platform/transfer.h"
 
 namespace vendolin {
@@ -18,15 +21,25 @@ namespace vendolin {
 // The mails waiting, and the one being sent on its own curl handle.
 class CurlMailer::Queue {
  public:
-  explicit Queue(const Settings& settings) : settings_(settings) {
+  Queue(const Settings& settings, HandOvers& handOvers)
+      : settings_(settings), handOvers_(handOvers) {
     loop_.onDone = [this](CURL*, CURLcode code) { ended(code); };
   }
-  ~Queue() { drop(); }
+  ~Queue() {
+    // A mail cut off as the process ends is not finished: removed in the middle of its
+    // transfer, libcurl would end its message there (a mail cut short) and wait for the
+    // server's answer. Its connection is shut first, so nothing more reaches the server and
+    // nothing is waited for.
+    if (easy_ && socket_ != CURL_SOCKET_BAD) ::shutdown(socket_, SHUT_RDWR);
+    drop();
+  }
 
   void push(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
             Done done) {
-    waiting_.push_back(
-        {server, mail, QPointer<const QObject>(receiver), receiver != nullptr, std::move(done)});
+    const QString what = QStringLiteral("l'e-mail a %1 (server SMTP %2)")
+                             .arg(mail.recipients.join(QStringLiteral(", ")), server.host);
+    waiting_.push_back({server, mail, QPointer<const QObject>(receiver), receiver != nullptr,
+                        std::move(done), handOvers_.hold(what)});
     // Started from the event loop, so that `done` is never called inside `send`.
     if (!busy_) {
       busy_ = true;
@@ -42,6 +55,7 @@ class CurlMailer::Queue {
     QPointer<const QObject> receiver;
     bool hasReceiver = false;
     Done done;
+    HandOvers::Hold hold;  // until it has gone or failed
   };
 
   void startNext();
@@ -51,12 +65,16 @@ class CurlMailer::Queue {
   void tell(const MailResult& result);
   void drop();
   static size_t onRead(char* data, size_t size, size_t count, void* queue);
+  // Notes the socket of the mail's connection as libcurl makes it.
+  static int onSocket(void* queue, curl_socket_t socket, curlsocktype purpose);
 
   const Settings& settings_;
+  HandOvers& handOvers_;
   std::deque<Pending> waiting_;
   Pending current_;
   bool busy_ = false;
   CURL* easy_ = nullptr;
+  curl_socket_t socket_ = CURL_SOCKET_BAD;  // the connection of the mail being sent
   curl_slist* recipients_ = nullptr;
   qsizetype sentBytes_ = 0;
   bool tlsRequired_ = false;  // the mail being sent logs in: TLS or nothing
@@ -119,6 +137,8 @@ bool CurlMailer::Queue::start(QString* fault) {
   curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Queue::onRead);
   curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &Queue::onSocket);
+  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE,
                    static_cast<curl_off_t>(current_.mail.message.size()));
   if (!loop_.add(easy_)) {
@@ -137,6 +157,11 @@ size_t CurlMailer::Queue::onRead(char* data, size_t size, size_t count, void* p)
   return static_cast<size_t>(n);
 }
 
+int CurlMailer::Queue::onSocket(void* p, curl_socket_t socket, curlsocktype) {
+  static_cast<Queue*>(p)->socket_ = socket;
+  return CURL_SOCKOPT_OK;
+}
+
 void CurlMailer::Queue::ended(CURLcode code) {
   MailResult result;
   result.sent = code == CURLE_OK;
@@ -153,11 +178,11 @@ void CurlMailer::Queue::ended(CURLcode code) {
 void CurlMailer::Queue::tell(const MailResult& result) {
   Pending told = std::move(current_);
   current_ = Pending{};
-  if (!told.done || (told.hasReceiver && !told.receiver)) return;
-  told.done(result);
+  if (told.done && (!told.hasReceiver || told.receiver)) told.done(result);
 }
 
 void CurlMailer::Queue::drop() {
+  socket_ = CURL_SOCKET_BAD;
   if (easy_) {
     loop_.remove(easy_);
     curl_easy_cleanup(easy_);
@@ -167,7 +192,8 @@ void CurlMailer::Queue::drop() {
   recipients_ = nullptr;
 }
 
-CurlMailer::CurlMailer(const Settings& settings) : queue_(std::make_unique<Queue>(settings)) {}
+CurlMailer::CurlMailer(const Settings& settings, HandOvers& handOvers)
+    : queue_(std::make_unique<Queue>(settings, handOvers)) {}
 
 CurlMailer::~CurlMailer() = default;
 

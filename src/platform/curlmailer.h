@@ -6,15 +6,17 @@
 
 namespace vendolin {
 
+class HandOvers;
 class Settings;
 
 // Mails over libcurl's SMTP, driven from the Qt event loop as the transfers are, one at a
 // time in the order they were queued. Certificates are verified; a login is made only when an
 // account is given; the transfer time limits of the settings apply (connection and whole
-// exchange).
+// exchange). Each mail holds the process (`handOvers`) from its queuing until it has gone or
+// failed, so one queued by a window that closes meanwhile still goes.
 class CurlMailer final : public Mailer {
  public:
-  explicit CurlMailer(const Settings& settings);
+  CurlMailer(const Settings& settings, HandOvers& handOvers);
   ~CurlMailer() override;
   CurlMailer(const CurlMailer&) = delete;
   CurlMailer& operator=(const CurlMailer&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace vendolin {
@@ -55,16 +57,27 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
     box->setWindowModality(Qt::NonModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setAttribute(Qt::WA_DeleteOnClose, true);
-    // A notice left open does not keep the program running once its windows are closed.
-    box->setAttribute(Qt::WA_QuitOnClose, false);
     n.box = box;
   }
+  // A notice left open does not keep the program running once its windows are closed; one
+  // told after they closed (what they handed over tells how it went) keeps it until it is read.
+  n.box->setAttribute(Qt::WA_QuitOnClose, !windowOnScreen());
   n.box->setIcon(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning);
   if (n.texts.isEmpty() || n.texts.back() != text) n.texts.append(text);
   while (n.texts.size() > kNoticeTexts) n.texts.removeFirst();
   n.box->setText(n.texts.join(QStringLiteral("\n\n")));
   n.box->show();
   n.box->raise();
+}
+
+bool QtDialogs::windowOnScreen() const {
+  const QWidgetList shown = QApplication::topLevelWidgets();
+  return std::any_of(shown.begin(), shown.end(), [this](const QWidget* w) {
+    if (!w->isVisible() || !w->isWindow()) return false;
+    for (const Notices::Open& n : std::as_const(notices_->open))
+      if (n.box == w) return false;
+    return true;
+  });
 }
 
 void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon) {

@@ -37,6 +37,11 @@ class Dialogs {
   // newest text's icon).
   virtual void notice(const QString& kind, const QString& text, const QString& title = {},
                       BoxIcon icon = BoxIcon::Plain) = 0;
+  // Whether a window of the program is on the screen (boxes aside). None is in a process that
+  // finishes what its closed windows handed over: what that work tells then is a notice, never
+  // a box that would stand over nothing and hold the program's end, and a notice opened then
+  // keeps the process until it is closed, so it is read.
+  virtual bool windowOnScreen() const = 0;
 
   // Automatic work (a timer tick, a watch, a socket's data, a queued send, a link's change)
   // marks itself with one of these for as long as it runs, nested calls and waits included.
@@ -79,6 +84,7 @@ class QtDialogs final : public Dialogs {
                                const QString& defaultText = {}) override;
   void notice(const QString& kind, const QString& text, const QString& title = {},
               BoxIcon icon = BoxIcon::Plain) override;
+  bool windowOnScreen() const override;
 
  private:
   struct Notices;

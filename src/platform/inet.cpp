@@ -73,6 +73,11 @@ Inet::Inet(Transfer& transfer, const DrivePaths& paths, QObject* parent)
 
 Inet::~Inet() = default;
 
+Inet& handOverComponent(Services& services) {
+  if (!services.handOverComponent) services.handOverComponent = std::make_shared<Inet>(services);
+  return *static_cast<Inet*>(services.handOverComponent.get());
+}
+
 bool Inet::Execute(const QString& address, const QString& command) {
   if (executing_) return false;
   const std::optional<FtpCommand> cmd = parseFtpCommand(command);

@@ -116,4 +116,9 @@ class Inet : public QObject {
   TransferResult last_;
 };
 
+// The process's transfer component for what a window handed over with a component of its own
+// that has gone with the window (an SMS send, room files): the work goes on with this one. Made
+// at its first use and kept with the services (Services::handOverComponent).
+Inet& handOverComponent(Services& services);
+
 }  // namespace vendolin

@@ -52,8 +52,11 @@ class Mailer {
   using Done = std::function<void(const MailResult&)>;
   virtual ~Mailer() = default;
 
-  // Queues the mail and returns at once. Once it has been sent, or has failed, `done` is told,
-  // from the event loop, while `receiver` still exists (a window that closed hears nothing).
+  // Queues the mail and returns at once; it goes also when the window that queued it closes
+  // meanwhile (the process waits for it: Services::handOvers). Once it has been sent, or has
+  // failed, `done` is told, from the event loop, while `receiver` still exists (a window that
+  // closed hears nothing; a sender that tells a failure after its window has gone gives none,
+  // and looks for its window itself).
   virtual void send(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
                     Done done) = 0;
 };

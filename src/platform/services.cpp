@@ -102,7 +102,7 @@ std::unique_ptr<Services> makeLinuxServices(const QString& dataRoot,
   s->secrets = std::make_unique<SodiumSecretBox>(SodiumSecretBox::defaultKeyFile());
   s->dde = std::make_unique<WorkbookDdeLink>(s->paths);
   s->transfer = std::make_unique<CurlTransfer>(s->settings);
-  s->mailer = std::make_unique<CurlMailer>(s->settings);
+  s->mailer = std::make_unique<CurlMailer>(s->settings, s->handOvers);
   s->desktop = std::make_unique<XlibDesktop>();
   s->alerts = std::make_unique<OdbcAlertsDatabases>(s->settings);
   return s;

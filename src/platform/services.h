@@ -15,6 +15,7 @@
 #include "platform/ddelink.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/handovers.h"
 #include "platform/mailer.h"
 #include "platform/secretbox.h"
 #include "platform/shell.h"
@@ -35,6 +36,10 @@ class Services {
 
   DrivePaths paths;
   Settings settings;
+  // What the windows handed over to this process (queued driver runs and macro starts, mails,
+  // SMS sends, uploads): the process stays until it is over, also once its windows are closed.
+  // Declared before every service that holds it.
+  HandOvers handOvers;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Dialogs> dialogs;
   std::unique_ptr<Shell> shell;
@@ -59,6 +64,9 @@ class Services {
   // through it one at a time, each in the gateway's turn, since they all write the same two
   // files.
   std::shared_ptr<void> smsGateway;
+  // The transfer component that finishes what a window handed over when the window's own
+  // component has gone with it (platform/inet.h: `handOverComponent`).
+  std::shared_ptr<void> handOverComponent;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<AlertsDatabases> alerts;
   // The program's one database-path dialog while it is open (tsservers' `Inputt::showShared`);

@@ -88,8 +88,11 @@ Web_keria::Web_keria(Services& services, QWidget* parent)
   resize(ui::twips(kOpeningWidth), ui::twips(kOpeningHeight));
   buildControls();
   connectHandlers();
-  padRunner_ = [this](PadOperation op, const OrderInputs& inputs, DriverDone done) {
-    runMinipad(services_, op, inputs, speed1, std::move(done));
+  // The runner outlives the window in an order that goes on after it: it keeps the services
+  // and the pace, never the window.
+  padRunner_ = [&services, speed = padSpeed_](PadOperation op, const OrderInputs& inputs,
+                                              DriverDone done) {
+    runMinipad(services, op, inputs, *speed, std::move(done));
   };
 }
 

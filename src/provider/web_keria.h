@@ -305,10 +305,17 @@ class Web_keria : public QWidget {
   // new order while old pending ones may stand, no cancel-all that would drop the stop of a
   // position not traded out), and tells `done` how it ended.
   void runOrder(const OrderInputs& order, QList<PadStep> steps, OrderDone done = {});
-  void runNextStep(const std::shared_ptr<RunningOrder>& running);
+  static void runNextStep(const std::shared_ptr<RunningOrder>& running);
   // An order of channel n whose history line is written once its drivers have told how it
   // went: `history` when every step went, else what did not and why.
   void placeOrder(int n, const OrderInputs& order, QList<PadStep> steps, const QString& history);
+  // The cells of channel n that the executed-order history writes (last price, position, open
+  // profit), and the history's line written with them.
+  struct HistoryValues {
+    QString last, position, openProfit;
+  };
+  HistoryValues historyValues(int n) const;
+  static void writeHistory(Services& services, const QString& event, const HistoryValues& values);
 
   // The lenient number of a box, as the rules read cells and boxes.
   static double value(const QLineEdit* box);
@@ -346,6 +353,8 @@ class Web_keria : public QWidget {
   std::unique_ptr<Inet> Inet4_;  // news
   std::unique_ptr<notifications::NewsRoutine> news_;
   PadRunner padRunner_;
+  // The pace of the window's own pad runner: `speed1` as an order's step last read it.
+  std::shared_ptr<double> padSpeed_ = std::make_shared<double>(0);
   QString lastAlert_;
   // The provider's address is missing: told once, in the board and a notice, until it is set.
   LastingFailure providerHostMissing_{services_, QStringLiteral("impostazioni"),

@@ -243,12 +243,13 @@ void Web_keria::dispatchByPlatform(int n) {
   // written loses the line.
   const QString canale = Canale[n]->text();
   const QString signal = segnaleinterotrim;
-  auto log = [self, canale, signal](const QString& failed, const QStringList& why) {
-    if (!self) return;
+  // The line is written also once the window has closed (an order queued behind another
+  // process's run): the services outlive the window.
+  auto log = [&services = services_, canale, signal](const QString& failed,
+                                                     const QStringList& why) {
     const QString text = failed.isEmpty() ? signal : notPlacedText(signal, {}, failed, why);
-    appendRecord(
-        {Field::text(rigacanale(timeText(self->services_.clock->now().time()), canale, text))},
-        self->services_.paths.forWriting(QString::fromLatin1(kExecutedSignals)));
+    appendRecord({Field::text(rigacanale(timeText(services.clock->now().time()), canale, text))},
+                 services.paths.forWriting(QString::fromLatin1(kExecutedSignals)));
   };
   auto logOutcome = [log, buy](const DriverOutcome& outcome) {
     log(outcome.done ? QString() : sideName(buy), outcome.reasons);

@@ -72,14 +72,22 @@ void Web_keria::resumePolling() {
   if (!pollingSuspended_) Timer1->start();
 }
 
-void Web_keria::scrivi(const QString& event, int n) {
-  const QDateTime now = services_.clock->now();
+Web_keria::HistoryValues Web_keria::historyValues(int n) const {
   // Last and Open PL as the price check and the breakeven read them.
-  const QString line =
-      rigastorico(systemDateText(now.date()), timeText(now.time()), event, numberText(lastPrice(n)),
-                  numberText(value(Text2[n])), numberText(shownCell(Text7[n])));
+  return {numberText(lastPrice(n)), numberText(value(Text2[n])), numberText(shownCell(Text7[n]))};
+}
+
+void Web_keria::writeHistory(Services& services, const QString& event,
+                             const HistoryValues& values) {
+  const QDateTime now = services.clock->now();
+  const QString line = rigastorico(systemDateText(now.date()), timeText(now.time()), event,
+                                   values.last, values.position, values.openProfit);
   appendRecord({Field::text(line)},
-               services_.paths.forWriting(QString::fromLatin1(kExecutedHistory)));
+               services.paths.forWriting(QString::fromLatin1(kExecutedHistory)));
+}
+
+void Web_keria::scrivi(const QString& event, int n) {
+  writeHistory(services_, event, historyValues(n));
 }
 
 OrderInputs Web_keria::takeOrder(int n, OrderInputs values) {
@@ -91,8 +99,14 @@ OrderInputs Web_keria::takeOrder(int n, OrderInputs values) {
   return values;
 }
 
-// An order on its way: its own copy of the inputs, its steps and the next one to run.
+// An order on its way: its own copy of the inputs, its steps and the next one to run. What it
+// needs to go on should the window close before its last step (a step queued behind another
+// process's run) is its own: the services, the pad runner and the pace it last read.
 struct Web_keria::RunningOrder {
+  RunningOrder(Services& s, PadRunner r) : services(s), runner(std::move(r)) {}
+  Services& services;
+  PadRunner runner;
+  QPointer<Web_keria> window;
   OrderInputs inputs;
   QList<PadStep> steps;
   qsizetype next = 0;
@@ -101,7 +115,8 @@ struct Web_keria::RunningOrder {
 };
 
 void Web_keria::runOrder(const OrderInputs& order, QList<PadStep> steps, OrderDone done) {
-  auto running = std::make_shared<RunningOrder>();
+  auto running = std::make_shared<RunningOrder>(services_, padRunner_);
+  running->window = this;
   running->inputs = order;
   running->steps = std::move(steps);
   running->done = std::move(done);
@@ -114,15 +129,17 @@ void Web_keria::runNextStep(const std::shared_ptr<RunningOrder>& running) {
     return;
   }
   const PadStep step = running->steps[running->next];
-  if (step.pauseBeforeMs > 0) services_.clock->sleepMs(step.pauseBeforeMs);
-  if (step.eventsBefore && !pumpEvents()) return;
-  // Every operation but the reverse takes its pace from the speed box as it reads now.
-  if (step.op != PadOperation::Reverse) speed1 = value(speed2);
-  QPointer<Web_keria> self(this);
+  if (step.pauseBeforeMs > 0) running->services.clock->sleepMs(step.pauseBeforeMs);
+  if (step.eventsBefore) QCoreApplication::processEvents();
+  // Every operation but the reverse takes its pace from the speed box as it reads now (as it
+  // last read, once the window has closed).
+  if (Web_keria* w = running->window.data()) {
+    if (step.op != PadOperation::Reverse) w->speed1 = value(w->speed2);
+    *w->padSpeed_ = w->speed1;
+  }
   // Run now, or after the driver run going on when asked for inside one: either way the
   // order goes on from here once its driver has told how it went.
-  padRunner_(step.op, running->inputs, [self, running, step](const DriverOutcome& outcome) {
-    if (!self) return;
+  running->runner(step.op, running->inputs, [running, step](const DriverOutcome& outcome) {
     if (!outcome.done) {
       running->result.done = false;
       running->result.failed = step.op;
@@ -132,20 +149,29 @@ void Web_keria::runNextStep(const std::shared_ptr<RunningOrder>& running) {
     }
     running->result.went.append(step.op);
     ++running->next;
-    self->runNextStep(running);
+    runNextStep(running);
   });
 }
 
 void Web_keria::placeOrder(int n, const OrderInputs& order, QList<PadStep> steps,
                            const QString& history) {
   QPointer<Web_keria> self(this);
-  runOrder(order, std::move(steps), [self, n, history](const OrderResult& r) {
-    if (!self) return;
-    if (r.done) return self->scrivi(history, n);
-    QStringList went;
-    for (PadOperation op : r.went) went.append(stepName(op));
-    // The driver has told the user already; the history says what did not happen and why.
-    self->scrivi(notPlacedText(history, went, stepName(*r.failed), r.why), n);
+  // The history line is written when the order has run, also once the window has closed: with
+  // the channel's cells as they were when the order was placed then.
+  Services& services = services_;
+  const HistoryValues placed = historyValues(n);
+  runOrder(order, std::move(steps), [self, &services, placed, n, history](const OrderResult& r) {
+    QString event = history;
+    if (!r.done) {
+      QStringList went;
+      for (PadOperation op : r.went) went.append(stepName(op));
+      // The driver has told the user already; the history says what did not happen and why.
+      event = notPlacedText(history, went, stepName(*r.failed), r.why);
+    }
+    if (self)
+      self->scrivi(event, n);
+    else
+      writeHistory(services, event, placed);
   });
 }
 

@@ -22,6 +22,12 @@ using serving::RoomWriteOutcome;
 
 namespace {
 
+QString notPlacedText(int row, const QString& reason) {
+  return QStringLiteral("Attenzione: l'ordine della riga %1 non è stato eseguito: %2.")
+      .arg(row)
+      .arg(reason);
+}
+
 // How long an executed press waits, the busy picture shown, before the next can run.
 constexpr int kPauseAfterOrderSeconds = 8;
 // The performance file of a channel in its room folder: the channel and this.
@@ -91,7 +97,18 @@ void Invio::publishPress(const Click& c) {
     file3 = written.paths[0];
     file4 = written.names.currentLine;
     file6 = written.names.allChannels;
-    if (sendRoomFiles(written.vuq, file2) == Sent::Gone) return;
+    Services& services = services_;
+    const bool executes = p.order != PressOrder::None && esegui->isChecked();
+    if (sendRoomFiles(written.vuq, file2) == Sent::Gone) {
+      // The window closed during the upload, which went on: the line is kept, and an order the
+      // press was to place is told as not placed.
+      serving::appendManualHistory(services.paths, c.line);
+      if (executes)
+        services.dialogs->notice(
+            QString::fromLatin1(kDriverNoticeKind),
+            notPlacedText(c.row, QStringLiteral("la finestra è stata chiusa")));
+      return;
+    }
     if (!serving::appendManualHistory(services_.paths, c.line))
       List1->addItem(
           serving::unwrittenLine(services_.paths, timeNow(),
@@ -114,13 +131,16 @@ bool Invio::executeOrder(const Click& c) {
   simbolotoll = simbolo;
   contratti = c.press.contratti.value_or(contratti);
   const int row = c.row;
-  const auto notPlaced = [this, self, row](const QString& reason) {
-    services_.dialogs->message(
-        QStringLiteral("Attenzione: l'ordine della riga %1 non è stato eseguito: %2.")
-            .arg(row)
-            .arg(reason));
+  // A start that waited for its turn may fail after the window has closed: a notice then.
+  Services& services = services_;
+  const auto notPlaced = [&services, self, row](const QString& reason) {
+    if (!self) {
+      services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), notPlacedText(row, reason));
+      return;
+    }
+    services.dialogs->message(notPlacedText(row, reason));
     if (!self) return;
-    List1->addItem(orderNotPlacedLine(timeNow(), row, reason));
+    self->List1->addItem(orderNotPlacedLine(self->timeNow(), row, reason));
   };
   if (c.press.order == PressOrder::JTraderBuy) {
     if (simbolo.isEmpty()) {
@@ -138,8 +158,8 @@ bool Invio::executeOrder(const Click& c) {
     // A start that waits for the desktop's turn tells when it has gone.
     const std::optional<MacroStart> start = startMacroInTurn(
         services_, build, c.press.order == PressOrder::MacroBuy ? MacroLine::Buy : MacroLine::Sell,
-        [self, notPlaced](const MacroStart& later) {
-          if (self && !later.started) notPlaced(later.problem);
+        [notPlaced](const MacroStart& later) {
+          if (!later.started) notPlaced(later.problem);
         });
     if (start && !start->started) notPlaced(start->problem);
   }
@@ -195,8 +215,8 @@ Invio::Sent Invio::sendRoomFiles(const QString& roomFolder, const QString& chann
   const QPointer<Invio> self(this);
   setBusy(true);
   const RoomUploadOutcome sent =
-      serving::uploadRoomFiles(services_, *Inet1, serving::vendorRoomSite(services_), files,
-                                 serving::MissingRoomFile::Report);
+      serving::uploadRoomFiles(services_, Inet1, serving::vendorRoomSite(services_), files,
+                               serving::MissingRoomFile::Report);
   if (sent.gone || !self) return Sent::Gone;
   setBusy(false);
   List1->addItems(sent.failures);

@@ -232,14 +232,18 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
     const auto notStarted = [](const MacroStart& start) {
       return start.problem + QStringLiteral("\nL'ordine non è stato eseguito.");
     };
-    // A start that waits for the desktop's turn logs, or tells, when it has gone.
+    // A start that waits for the desktop's turn logs, or tells, when it has gone; once the
+    // window has closed, a failure is a notice.
     const std::optional<MacroStart> start = startMacroInTurn(
         services_, build, buy ? MacroLine::Buy : MacroLine::Sell,
-        [went, logLine, notStarted, self = QPointer<OrderDispatcher>(this)](
-            const MacroStart& later) {
+        [went, logLine, notStarted, &services,
+         self = QPointer<OrderDispatcher>(this)](const MacroStart& later) {
           *went = later.started;
           if (later.started) return logLine();
-          if (self) self->tellNotHandedOver(notStarted(later));
+          if (self)
+            self->tellNotHandedOver(notStarted(later));
+          else
+            services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), notStarted(later));
         });
     if (!start) return runEnd(went);
     if (!start->started) {

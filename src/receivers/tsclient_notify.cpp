@@ -39,11 +39,18 @@ void TSClient::spedisciemail(const QString& text) {
     List1->addItem(notifications::mailFailedLine(services_.clock->now().time(), mail.fault));
     return;
   }
-  // Queued: the window works on while it goes; a mail that did not go is told on the board.
+  // Queued: the window works on while it goes, and it goes also when the window closes
+  // meanwhile. A mail that did not go is told on the board, or in a notice once the window has
+  // closed (the mailer, one of the services, outlives the window).
   Services& services = services_;
   const QPointer<QListWidget> board(List1);
-  services_.mailer->send(mail.server, mail.mail, this, [&services, board](const MailResult& r) {
-    if (!r.sent && board) board->addItem(notifications::mailFailedLine(services.clock->now().time(), r.error));
+  services_.mailer->send(mail.server, mail.mail, nullptr, [&services, board](const MailResult& r) {
+    if (r.sent) return;
+    if (board)
+      board->addItem(notifications::mailFailedLine(services.clock->now().time(), r.error));
+    else
+      services.dialogs->notice(QStringLiteral("e-mail"), notifications::mailFailedText(r.error), {},
+                               BoxIcon::Critical);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "serving/roomupload.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "common/timetext.h"
 #include "platform/inet.h"
@@ -36,14 +37,30 @@ RoomSite brokerRoomSite(Services& services) {
                   setting::kBrokerFtpUser, setting::kBrokerFtpPassword);
 }
 
-RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const RoomSite& site,
+RoomUploadOutcome uploadRoomFiles(Services& services, Inet* windowComponent, const RoomSite& site,
                                   const QList<RoomFile>& files, MissingRoomFile missing) {
   RoomUploadOutcome out;
+  const HandOvers::Hold hold =
+      services.handOvers.hold(QStringLiteral("l'invio dei file della sala a ") + site.host);
+  const QPointer<Inet> own(windowComponent);
+  // The window's component while it lives, then the process's.
+  const auto component = [&]() -> Inet& {
+    if (own) return *own;
+    out.gone = true;
+    return handOverComponent(services);
+  };
+  // A window that went tells nothing: the failures are told in a notice.
+  const auto told = [&services, &out] {
+    if (out.gone && !out.failures.isEmpty())
+      services.dialogs->notice(QStringLiteral("invio file"), out.failures.join(u'\n'));
+    return out;
+  };
   const auto now = [&services] { return timeText(services.clock->now().time()); };
   if (site.host.isEmpty()) {
     if (!files.isEmpty())
       out.failures.append(now() + u' ' + missingSettingText(services, site.what, site.hostKey));
-    return out;
+    if (!own) out.gone = true;
+    return told();
   }
   const QString address = QStringLiteral("FTP://") + site.host;
   // The failure that ended the site's sends, and how many files it left unsent.
@@ -70,22 +87,23 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
       ++notSent;
       continue;
     }
-    // The site's login is set once the component is free, for each file: a handler that ran
-    // during a wait may have used the component for another site.
-    while (component.StillExecuting())
-      if (!component.waitWhileExecuting()) {
-        out.gone = true;
-        return out;
+    Inet::Outcome sent;
+    do {
+      // The site's login is set once the component is free, for each file: a handler that
+      // ran during a wait may have used the component for another site. A component that goes
+      // meanwhile leaves the file to the process's.
+      Inet& c = component();
+      bool free = true;
+      while (free && c.StillExecuting()) free = c.waitWhileExecuting();
+      if (!free) {
+        sent.gone = true;
+        continue;
       }
-    component.setURL(address);
-    component.setUserName(site.user);
-    component.setPassword(site.password);
-    const Inet::Outcome sent =
-        component.executeAndWait({}, roomPutCommand(site.siteFolder, f.vuq, f.name));
-    if (sent.gone) {
-      out.gone = true;
-      return out;
-    }
+      c.setURL(address);
+      c.setUserName(site.user);
+      c.setPassword(site.password);
+      sent = c.executeAndWait({}, roomPutCommand(site.siteFolder, f.vuq, f.name));
+    } while (sent.gone);
     if (sent.ok) {
       ++out.sent;
       continue;
@@ -98,7 +116,8 @@ RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const Roo
   if (notSent > 0)
     out.failures[ended.line] =
         uploadFailedLine(ended.time, ended.file, site.host, ended.reason, notSent);
-  return out;
+  if (!own) out.gone = true;
+  return told();
 }
 
 }  // namespace vendolin::serving

@@ -41,7 +41,9 @@ enum class MissingRoomFile { Report, PassOver };
 struct RoomUploadOutcome {
   QStringList failures;  // lines for the window's signal list, each after the time of day
   int sent = 0;
-  // The component went away during a wait, its window with it: the caller touches nothing.
+  // The window's component went away (its window with it) before the upload ended: the files
+  // went on with the process's, the failures were told in a notice, and the caller touches
+  // nothing of its window.
   bool gone = false;
 };
 
@@ -52,7 +54,11 @@ struct RoomUploadOutcome {
 // reason. A site that cannot be reached, refuses the login or cannot be addressed gets none of
 // the remaining files; another failure ends only its file. A site without a host gets nothing,
 // and the line says which setting to set.
-RoomUploadOutcome uploadRoomFiles(Services& services, Inet& component, const RoomSite& site,
+//
+// The upload is handed over to the process (Services::handOvers): `component` is the window's
+// own, and when it goes with its window (or is null: the window has gone already) the files go
+// on with the process's component (handOverComponent), the file under way sent again.
+RoomUploadOutcome uploadRoomFiles(Services& services, Inet* component, const RoomSite& site,
                                   const QList<RoomFile>& files, MissingRoomFile missing);
 
 }  // namespace vendolin::serving

@@ -149,12 +149,18 @@ bool AlertDetection::execute(int system, const AlertAction& action, const MacroB
                side == OrderSide::Buy ? JTraderOrder::Buy : JTraderOrder::Sell, inputs);
     return !self.isNull();
   }
-  const auto notStarted = [self, system](const MacroStart& start) {
-    if (!self || start.started) return;
-    self->tellFailure(QString::fromLatin1(kDriverNoticeKind),
-                      QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
-                          .arg(system + 1)
-                          .arg(start.problem));
+  // A start that waited for its turn may fail once the window has closed: a notice then.
+  Services& services = services_;
+  const auto notStarted = [self, &services, system](const MacroStart& start) {
+    if (start.started) return;
+    const QString text =
+        QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
+            .arg(system + 1)
+            .arg(start.problem);
+    if (self)
+      self->tellFailure(QString::fromLatin1(kDriverNoticeKind), text);
+    else
+      services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), text);
   };
   // A start that waits for the desktop's turn tells when it has gone.
   const std::optional<MacroStart> start = startMacroInTurn(

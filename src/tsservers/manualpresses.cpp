@@ -112,9 +112,13 @@ void ManualPresses::press(ManualKey key, int r) {
   Services& services = services_;
   handOverPositionOrder(
       services_, profile_.order, order, build, [list, &services, r](const OrderHandOver& handed) {
-        if (handed.went || !list) return;
-        list->addItem(
-            orderNotExecutedLine(timeText(services.clock->now().time()), r, handed.reason));
+        if (handed.went) return;
+        const QString notExecuted =
+            orderNotExecutedLine(timeText(services.clock->now().time()), r, handed.reason);
+        if (list)
+          list->addItem(notExecuted);
+        else  // the window has closed: nobody reads its list
+          services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), notExecuted);
       });
   if (!self) return;
   if (order.buy ? profile_.buyPauses : profile_.sellPauses)

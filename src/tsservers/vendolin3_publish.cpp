@@ -47,15 +47,20 @@ bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& ch
 
 bool Vendolin3::upload() {
   const QList<serving::RoomFile> files{{vuq, file2}, {vuq, file4}, {vuq, file6}};
-  const serving::RoomUploadOutcome vendor = uploadRoomFiles(services_, *Inet1, serving::vendorRoomSite(services_),
-                                                   files, serving::MissingRoomFile::Report);
-  if (vendor.gone) return false;
-  tellList(vendor.failures);
-  const serving::RoomSite brokerSite = serving::brokerRoomSite(services_);
-  if (brokerSite.host.isEmpty()) return vendor.failures.isEmpty();
-  const serving::RoomUploadOutcome broker =
-      uploadRoomFiles(services_, *Inet3, brokerSite, files, serving::MissingRoomFile::Report);
-  if (broker.gone) return false;
+  // Handed over: when the window closes during the vendor's upload, the broker's goes all the
+  // same, on what was taken of the window before.
+  Services& services = services_;
+  const QPointer<Vendolin3> self(this);
+  const QPointer<Inet> brokerComponent(Inet3.get());
+  const serving::RoomUploadOutcome vendor =
+      uploadRoomFiles(services, Inet1.get(), serving::vendorRoomSite(services), files,
+                      serving::MissingRoomFile::Report);
+  if (self) tellList(vendor.failures);
+  const serving::RoomSite brokerSite = serving::brokerRoomSite(services);
+  if (brokerSite.host.isEmpty()) return self && vendor.failures.isEmpty();
+  const serving::RoomUploadOutcome broker = uploadRoomFiles(
+      services, brokerComponent.data(), brokerSite, files, serving::MissingRoomFile::Report);
+  if (!self) return false;
   tellList(broker.failures);
   return vendor.failures.isEmpty() && broker.failures.isEmpty();
 }
@@ -81,8 +86,9 @@ void Vendolin3::pubblica_Click() {
     for (const QString& name : names.all())
       if (!files.contains(serving::RoomFile{vuq, name})) files.append({vuq, name});
   }
-  const serving::RoomUploadOutcome sent = uploadRoomFiles(services_, *Inet1, serving::vendorRoomSite(services_),
-                                                 files, serving::MissingRoomFile::PassOver);
+  const serving::RoomUploadOutcome sent =
+      uploadRoomFiles(services_, Inet1.get(), serving::vendorRoomSite(services_), files,
+                      serving::MissingRoomFile::PassOver);
   if (sent.gone) return;
   tellList(sent.failures);
   Image4[0]->setVisible(false);
@@ -112,8 +118,9 @@ void Vendolin3::Command6_Click() {
         else
           tellList({serving::reportRefusedLine(timeNow(), name, vuq)});
       }
-      const serving::RoomUploadOutcome sent = uploadRoomFiles(
-          services_, *Inet1, serving::vendorRoomSite(services_), files, serving::MissingRoomFile::Report);
+      const serving::RoomUploadOutcome sent =
+          uploadRoomFiles(services_, Inet1.get(), serving::vendorRoomSite(services_), files,
+                          serving::MissingRoomFile::Report);
       if (sent.gone) return;
       tellList(sent.failures);
     }

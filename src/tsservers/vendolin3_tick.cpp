@@ -101,6 +101,10 @@ void Vendolin3::executeChange(const PositionChange& change) {
             PositionTick::appendLine(services.paths, QString::fromLatin1(kExecutedLog), line);
         } else if (self) {
           self->List1->addItem(orderNotExecutedLine(time, row, handed.reason));
+        } else {
+          // The window has closed: nobody reads its list.
+          services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind),
+                                   orderNotExecutedLine(time, row, handed.reason));
         }
       });
   if (!self) return;

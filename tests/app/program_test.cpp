@@ -25,6 +25,10 @@
 #include "common/settings.h"
 #include "platform/desktop.h"
 #include "tsservers/tsserver.h"
+#include "platform/turns.h"
+#include "support/fixturewindow.h"
+#include "support/localservers.h"
+#include "support/loopbacksignalserver.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
@@ -713,6 +717,161 @@ TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_EQ(programFolders(tmp), QStringList());
 }
+
+// ---- What a closed window handed over ----
+
+// "--window TSClient" on a private display, connected to the test's signal server: row 3
+// executes on Strategy Runner's order window "SR ES 03-27" (a stand-in that logs what it
+// receives) and mails each executed line to a local SMTP server that answers each recipient
+// `smtpSlowSeconds` late. The test holds the desktop's turn, as another window's order would.
+class HandedOverRun {
+ public:
+  static constexpr auto kTitle = "Client - Ricezione ed esecuzione segnali.";
+
+  bool start(double smtpSlowSeconds, QString* why) {
+    server_ = test::XServer::start(true, why);
+    if (!server_ || !QDir().mkpath(home_.path() + QStringLiteral("/tmp"))) return false;
+    platform_ =
+        std::make_unique<test::FixtureWindow>(server_->display(), test::srunnerOrderWindowLayout());
+    if (!platform_->waitReady()) return fail(why, "la finestra della piattaforma non si è aperta");
+    root.write(QStringLiteral("drive_c/vendolin/srunner/coordinate.txt"),
+               test::kSRunnerWindowCentres);
+    root.write(QStringLiteral("drive_c/vendolin/_vendolin/nomeutente.txt"), "\"mario\"\r\n");
+    test::LocalServer::SmtpOptions slow;
+    slow.slowSeconds = smtpSlowSeconds;
+    smtp_ = test::LocalServer::smtp(mailRecord(), slow);
+    if (!smtp_ || !signalServer.listen()) return fail(why, "i server del test non sono partiti");
+    Settings(root.file(QStringLiteral("settings.ini")))
+        .setValue(QString::fromLatin1(setting::kClientServerPort),
+                  QString::number(signalServer.port()));
+    receivers::TSClientConfigValues v;
+    v.listaservers = QStringLiteral("127.0.0.1");
+    v.platform = QStringLiteral("Strategy Runner");
+    v.esegui = true;
+    v.inviamail = true;
+    v.emailNotifica = QStringLiteral("dest@example.com");
+    v.smtpserver = QStringLiteral("127.0.0.1");
+    v.porta = QString::number(smtp_->port());
+    v.emailmittente = QStringLiteral("vendolin@example.com");
+    for (int k = 1; k <= receivers::kChannelRows; ++k)
+      v.rows[k].canale = QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
+    v.rows[3].execute = true;
+    v.rows[3].simbolotol = QStringLiteral("SR ES 03-27");
+    v.rows[3].pezzi = QStringLiteral("1");
+    if (!writeRecordsAtomically(
+            receivers::tsclientConfigRecords(v),
+            root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt"))))
+      return fail(why, "configurazione non scritta");
+    program.setProcessEnvironment(displayEnvironment(*server_, home_));
+    program.start(QStringLiteral(VENDOLIN_PROGRAM),
+                  {QStringLiteral("--root"), root.path(), QStringLiteral("--window"),
+                   QStringLiteral("TSClient")});
+    if (!program.waitForStarted() || !signalServer.waitForAccepted(1, 30000))
+      return fail(why, "il client non si è collegato");
+    desktop = std::make_unique<XlibDesktop>(server_->display());
+    window = waitForWindow(*desktop, QString::fromLatin1(kTitle));
+    return window != kNoWindow || fail(why, "la finestra del client non si è aperta");
+  }
+
+  QString mailRecord() const { return home_.file(QStringLiteral("mail.jsonl")); }
+  bool mailConnected() const {
+    return QFile::exists(mailRecord() + QStringLiteral(".connections"));
+  }
+  bool mailArrived() const {
+    return test::TempDir::read(mailRecord()).contains("dest@example.com");
+  }
+  QByteArray executedLog() const {
+    return test::TempDir::read(
+        root.file(QStringLiteral("drive_c/vendolin/vendolin_segnali_eseguiti.txt")));
+  }
+  const test::FixtureWindow& platform() const { return *platform_; }
+
+  test::TempDir root;
+  test::LoopbackSignalServer signalServer;
+  QProcess program;
+  std::unique_ptr<XlibDesktop> desktop;
+  WindowHandle window = kNoWindow;
+
+ private:
+  static bool fail(QString* why, const char* what) {
+    *why = QString::fromUtf8(what);
+    return false;
+  }
+  std::unique_ptr<test::XServer> server_;
+  test::TempDir home_;
+  std::unique_ptr<test::FixtureWindow> platform_;
+  std::unique_ptr<test::LocalServer> smtp_;
+};
+
+struct HandedOverCase {
+  const char* name;
+  bool endSignal;  // the program is ended by SIGTERM once the window has closed
+};
+
+class HandedOverTest : public ::testing::TestWithParam<HandedOverCase> {};
+
+// A position line while another holds the desktop: the client's order waits for its turn and
+// its mail is in the middle of a slow server's answer when the user closes the client. The
+// program stays: once the turn is given back the order reaches the platform's window whole and
+// is logged, the mail arrives, and then the program ends by itself. Ended by SIGTERM instead,
+// it ends at once, naming on the error output the order and the mail it ends without.
+TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
+  const HandedOverCase& c = GetParam();
+  HandedOverRun run;
+  QString why;
+  ASSERT_TRUE(run.start(6, &why)) << why.toStdString();
+  FileTurns other(FileTurns::folderOf(run.root.path()));
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  run.signalServer.send(
+      QStringLiteral("03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   1 LONG"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run.mailConnected(); }, 30000));
+  ASSERT_TRUE(run.desktop->postCloseRequest(run.window));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return run.desktop->findWindow(QString::fromLatin1(HandedOverRun::kTitle)) == kNoWindow;
+      },
+      10000));
+  QTest::qWait(1000);
+  EXPECT_EQ(run.program.state(), QProcess::Running);
+  EXPECT_TRUE(run.platform().buttons().isEmpty());
+  EXPECT_FALSE(run.mailArrived());
+
+  if (c.endSignal) {
+    QElapsedTimer ending;
+    ending.start();
+    run.program.terminate();
+    ASSERT_TRUE(run.program.waitForFinished(10000));
+    EXPECT_LT(ending.elapsed(), 5000);
+    const QString errors = QString::fromLocal8Bit(run.program.readAllStandardError());
+    EXPECT_TRUE(errors.contains(
+        "vendolin: non completato per la chiusura del programma: l'ordine per \"SR ES 03-27\" "
+        "in attesa del proprio turno\n"))
+        << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains("vendolin: non completato per la chiusura del programma: "
+                        "l'e-mail a dest@example.com (server SMTP 127.0.0.1)\n"))
+        << errors.toStdString();
+    EXPECT_TRUE(run.platform().buttons().isEmpty());
+    EXPECT_TRUE(run.executedLog().isEmpty());
+    return;
+  }
+  other.give(Shared::Desktop);
+  ASSERT_TRUE(run.program.waitForFinished(30000)) << "the program did not end";
+  EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.program.exitCode(), 0);
+  EXPECT_EQ(run.platform().buttons(), QStringList({"cancelall", "buy"}));
+  EXPECT_EQ(run.platform().fieldText(QStringLiteral("qty")), u"1");
+  EXPECT_TRUE(run.executedLog().contains("Canale: 3    03 A 2026/12/14 10.30.05"))
+      << run.executedLog().toStdString();
+  EXPECT_TRUE(run.mailArrived());
+  EXPECT_FALSE(
+      QString::fromLocal8Bit(run.program.readAllStandardError()).contains(u"non completato"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HandedOverTest,
+                         ::testing::Values(HandedOverCase{"GoesOnceTheTurnComes", false},
+                                           HandedOverCase{"AnEndSignalEndsItUndone", true}),
+                         test::ByName());
 
 }  // namespace
 }  // namespace vendolin

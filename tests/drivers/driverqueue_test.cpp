@@ -59,6 +59,25 @@ TEST_F(DriverQueueTest, RunWorksOnItsOwnCopyAndTellsTheOutcome) {
   EXPECT_FALSE(queue.running());
 }
 
+// A run that goes at once is the process's too, from its asking until its asker has heard: a
+// window closed in the middle of it (its events run) leaves the rest to the process.
+TEST_F(DriverQueueTest, ARunHoldsItsProcessUntilItsAskerHasHeard) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  const HandOvers& handOvers = fake.services->handOvers;
+  int heldWhileRunning = 0;
+  int heldWhenTold = 0;
+  queue.run(
+      order("ES(1)", 2), FailedStep::Skip,
+      [&](DriverContext& c) {
+        heldWhileRunning = handOvers.pending();
+        return typeQuantity(c);
+      },
+      [&](const DriverOutcome&) { heldWhenTold = handOvers.pending(); });
+  EXPECT_EQ(heldWhileRunning, 1);
+  EXPECT_EQ(heldWhenTold, 1);
+  EXPECT_EQ(handOvers.pending(), 0);
+}
+
 TEST_F(DriverQueueTest, ARunAskedForFromItsOwnEventsWaitsAndThenRuns) {
   fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
   fake.desktop->addWindow(QStringLiteral("NQ(1)"), {0, 0});
@@ -163,6 +182,33 @@ TEST_F(DriverQueueTest, RunsWaitForTheDesktopThatAnotherProcessHolds) {
   // The desktop is free again for the other process.
   EXPECT_TRUE(other.tryTake(Shared::Desktop));
   other.give(Shared::Desktop);
+}
+
+// A run that waits for the desktop is handed over to the process: while it waits the process
+// is held (named for the user should it end first). Its window closes meanwhile: the run still
+// goes on its own inputs when the turn comes, its asker's `done` hears how it went, and what it
+// tells is a notice, since a box would stand over no window.
+TEST_F(DriverQueueTest, ARunWhoseWindowClosedWhileItWaitedGoesAndTellsInANotice) {
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  FileTurns other(FileTurns::folderOf(dir.path()));
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  QStringList finished;
+  auto note = [&](const DriverOutcome& o) {
+    finished << o.inputs.simbolotoll + (o.done ? QStringLiteral(" done") : QStringLiteral(" not"));
+  };
+  EXPECT_FALSE(queue.run(order("ES(1)", 3), FailedStep::Skip, typeQuantity, note));
+  EXPECT_FALSE(queue.run(order("NQ(1)", 4), FailedStep::Skip, typeQuantity, note));
+  EXPECT_EQ(fake.services->handOvers.pendingWork(),
+            QStringList({"l'ordine per \"ES(1)\" in attesa del proprio turno",
+                         "l'ordine per \"NQ(1)\" in attesa del proprio turno"}));
+  fake.dialogs->setWindowOnScreen(false);  // the window that asked has closed
+  other.give(Shared::Desktop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 5000));
+  EXPECT_EQ(finished, QStringList({"ES(1) done", "NQ(1) not"}));
+  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1", "keys \"3\""}));
+  EXPECT_TRUE(fake.dialogs->boxes().isEmpty());
+  EXPECT_EQ(fake.dialogs->notices(), QStringList({"Attenzione Finestra NQ(1)  non trovata !!!"}));
+  EXPECT_EQ(fake.services->handOvers.pending(), 0);
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ class MailToServer : public ::testing::Test {
 
   TempDir dir;
   vendolin::test::FakeServices fake{dir.path()};
-  CurlMailer mailer{fake.services->settings};
+  CurlMailer mailer{fake.services->settings, fake.services->handOvers};
   std::unique_ptr<LocalServer> server;
 };
 
@@ -460,7 +460,7 @@ TEST_F(MailToServer, AnEmptyServerBoxIsTold) {
 }
 
 // Mails go one after the other in the order they were queued; a sender that went away hears
-// nothing, though its mail goes.
+// nothing, though its mail goes. Each holds the process until it has gone.
 TEST_F(MailToServer, MailsGoInTheirOrderAndAClosedWindowHearsNothing) {
   ASSERT_TRUE(startServer());
   auto window = std::make_unique<QObject>();
@@ -471,14 +471,35 @@ TEST_F(MailToServer, MailsGoInTheirOrderAndAClosedWindowHearsNothing) {
   mailer.send(at(), compose(QStringLiteral("secondo")), nullptr,
               [&](const MailResult& r) { second = r; });
   EXPECT_EQ(mailer.pending(), 2);
+  EXPECT_EQ(fake.services->handOvers.pending(), 2);
   window.reset();
   ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return second.has_value(); }, 20'000));
   EXPECT_TRUE(second->sent);
+  EXPECT_EQ(fake.services->handOvers.pending(), 0);
   EXPECT_FALSE(told);
   const QList<Arrived> got = arrived();
   ASSERT_EQ(got.size(), 2);
   EXPECT_EQ(got[0].body, u"primo\n");
   EXPECT_EQ(got[1].body, u"secondo\n");
+}
+
+// A mailer that goes (the process ends) in the middle of a slow server's answer waits for
+// nothing, and the server gets no message, not even part of one.
+TEST_F(MailToServer, AMailCutOffAsTheProcessEndsWaitsForNothingAndSendsNothing) {
+  LocalServer::SmtpOptions slow;
+  slow.slowSeconds = 2;
+  ASSERT_TRUE(startServer(slow));
+  auto ending = std::make_unique<CurlMailer>(fake.services->settings, fake.services->handOvers);
+  ending->send(at(), compose(QStringLiteral("interrotta")), nullptr, {});
+  ASSERT_TRUE(vendolin::test::runEventsUntil(
+      [&] { return QFile::exists(record() + QStringLiteral(".connections")); }, 20'000));
+  QElapsedTimer t;
+  t.start();
+  ending.reset();
+  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_EQ(fake.services->handOvers.pending(), 0);
+  vendolin::test::runEventsFor(3000);  // the server's answer would have come
+  EXPECT_TRUE(arrived().isEmpty());
 }
 
 // STARTTLS offered with a certificate no authority signed: the certificate is checked and

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -98,7 +99,10 @@ QList<QMessageBox*> openNotices() {
 // A notice returns at once and holds nothing; while it is open, a text of its kind is added to
 // it, never a second box; once it is closed the next notice of that kind opens anew.
 TEST(DialogsTest, ANoticeHoldsNothingAndOneKindOpensOneBox) {
+  QWidget window;  // the program's window, on the screen
+  window.show();
   QtDialogs dialogs;
+  EXPECT_TRUE(dialogs.windowOnScreen());
   dialogs.notice(QStringLiteral("registro"), QStringLiteral("primo"));
   dialogs.notice(QStringLiteral("registro"), QStringLiteral("secondo"));
   dialogs.notice(QStringLiteral("registro"), QStringLiteral("secondo"));
@@ -125,6 +129,34 @@ TEST(DialogsTest, ANoticeHoldsNothingAndOneKindOpensOneBox) {
   texts.clear();
   for (QMessageBox* box : open) texts.append(box->text());
   EXPECT_TRUE(texts.contains(QStringLiteral("terzo")));
+}
+
+// Told once the process's windows have closed (what they handed over ends), a notice keeps the
+// process until it is read: Qt's last-window rule counts it, and it is no window of the program
+// for the notices told after it. Once a window shows again, a notice holds nothing.
+TEST(DialogsTest, ANoticeToldWithNoWindowOnTheScreenKeepsTheProcessUntilItIsRead) {
+  QtDialogs dialogs;
+  QWidget window;
+  window.show();
+  window.close();
+  EXPECT_FALSE(dialogs.windowOnScreen());
+  dialogs.notice(QStringLiteral("ordini"), QStringLiteral("ordine non eseguito"));
+  dialogs.notice(QStringLiteral("e-mail"), QStringLiteral("e-mail non inviata"));
+  const QList<QMessageBox*> open = openNotices();
+  ASSERT_EQ(open.size(), 2);
+  for (QMessageBox* box : open) EXPECT_TRUE(box->testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_FALSE(dialogs.windowOnScreen());
+
+  window.show();
+  EXPECT_TRUE(dialogs.windowOnScreen());
+  dialogs.notice(QStringLiteral("ordini"), QStringLiteral("altro"));
+  for (QMessageBox* box : openNotices()) {
+    if (box->text().contains(u"altro")) {
+      EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
+    }
+  }
+  for (QMessageBox* box : openNotices()) clickButton(box, QStringLiteral("OK"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A failure told after the user's action is a box that waits for OK; told while automatic

@@ -10,6 +10,7 @@
 #include "provider/recordfixture.h"
 #include "provider/web_keria.h"
 #include "provider/windowfixture.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
 #include "support/tempdir.h"
@@ -81,6 +82,21 @@ class WebKeriaTickTest : public ::testing::Test {
         QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt")));
   }
   QList<Op> ops() const { return test::opsOf(calls); }
+  // Each pad operation is a run of the process's driver queue that records it (and does
+  // `during` meanwhile), so it waits for the runs before it and for the desktop's turn.
+  void runPadThroughTheQueue(std::function<void(Op, const OrderInputs&)> during = {}) {
+    w->setPadRunner([this, during](Op op, const OrderInputs& in, DriverDone done) {
+      DriverQueue::of(*fake.services)
+          .run(
+              in, FailedStep::Skip,
+              [this, during, op, in](DriverContext&) {
+                calls.push_back({op, in});
+                if (during) during(op, in);
+                return true;
+              },
+              std::move(done));
+    });
+  }
   // Channel 2 receives room 01, channel 02, and executes on its own pad "NQ 03-27".
   void receiveChannel2() {
     w->Check1[2]->setChecked(true);
@@ -715,18 +731,10 @@ TEST_F(WebKeriaTickTest, AMissingCoordinateFileIsOneMessageAndAHistoryOfWhy) {
 // order) runs after it, and its history tells what it did once it has run.
 TEST_F(WebKeriaTickTest, AnOrderAskedForDuringAnotherRunGoesOnOnceItHasRun) {
   QStringList histories;
-  w->setPadRunner([this](Op op, const OrderInputs& in, DriverDone done) {
-    DriverQueue::of(*fake.services)
-        .run(
-            in, FailedStep::Skip,
-            [this, op, in](DriverContext&) {
-              calls.push_back({op, in});
-              // Channel 2's open profit falls while channel 1 cancels: its breakeven exit.
-              if (op == Op::CancelAll && in.simbolotoll2 == u"ES 03-27")
-                w->Text7[2]->setText(QStringLiteral("100"));
-              return true;
-            },
-            std::move(done));
+  runPadThroughTheQueue([this](Op op, const OrderInputs& in) {
+    // Channel 2's open profit falls while channel 1 cancels: its breakeven exit.
+    if (op == Op::CancelAll && in.simbolotoll2 == u"ES 03-27")
+      w->Text7[2]->setText(QStringLiteral("100"));
   });
   receiveChannel2();
   w->Check1[2]->setChecked(false);
@@ -898,6 +906,33 @@ TEST_F(WebKeriaTickTest, BreakevenReadsTheOpenProfitWithItsDecimals) {
   EXPECT_TRUE(
       executed().contains("Trailing Stop: Tradeout + cancelall   Last: 1234   Pos: 2   "
                           "Open PL: 99,9\"\r\n"));
+}
+
+// An entry whose cancel-all waits for the desktop another process holds, and the window closes
+// meanwhile: the order is the process's now. When the turn comes both steps run on the order's
+// own inputs and pace, and the history tells the order with the channel's cells as they were
+// when it was placed.
+TEST_F(WebKeriaTickTest, AnOrderWhoseWindowClosesWhileItWaitsRunsWholeAndIsWrittenInTheHistory) {
+  runPadThroughTheQueue();
+  FileTurns other(FileTurns::folderOf(dir.path()));
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  startWith(kOld);
+  publish(kBuy);
+  tick();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(executed().isEmpty());
+  w.reset();
+  other.give(Shared::Desktop);
+  ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return calls.size() == 2; }, 5000));
+  EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
+  test::expectBuyOf(calls[1], QStringLiteral("ES 03-27"), 2, QStringLiteral("    1240,5"),
+                    QStringLiteral("12.500"), QStringLiteral("8,5"));
+  ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return !executed().isEmpty(); }, 5000));
+  EXPECT_EQ(executed(), QByteArray("\"14/12/2026 10.00.00  Ordine Keria - Long : cancelall + "
+                                   "inserimento ordine   Last: 1234   Pos: 0   Open PL: 0\"\r\n"));
+  EXPECT_EQ(fake.services->handOvers.pending(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/inet.h"
 #include "publisher/invio.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
 #include "support/paramnames.h"
@@ -387,6 +388,36 @@ TEST_F(InvioPressTest, AWindowClosedDuringAPauseEndsItsPresses) {
   EXPECT_EQ(w, nullptr);
   EXPECT_EQ(started(), QStringList{jtraderLine("JTSB_S.mxe", "1", "F2")});
   EXPECT_LT(busyMs, 8000);
+}
+
+// A press's macro start waits for the desktop another process holds, and the window closes
+// during the press's pause: the start is tried when the turn comes, and that it could not start
+// is told in a notice (no box over a window that has gone, nothing read of it).
+TEST_F(InvioPressTest, AStartThatFailsAfterItsWindowClosedIsToldInANotice) {
+  FileTurns other(FileTurns::folderOf(dir.path()));
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  fake.shell->succeed = false;
+  bool closed = false;
+  fake.desktop->setOnEvents([this, &closed] {
+    if (closed || !w->Image2->isVisible()) return;
+    closed = true;
+    w.reset();
+    fake.dialogs->setWindowOnScreen(false);
+  });
+  open();
+  setRow(1, "10", "01", "F2");
+  setExecution(true, false);
+  w->compra[1]->click();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(fake.services->handOvers.pending(), 1);
+  other.give(Shared::Desktop);
+  ASSERT_TRUE(test::runEventsUntil([&] { return fake.services->handOvers.pending() == 0; }, 5000));
+  EXPECT_TRUE(fake.dialogs->boxes().isEmpty()) << fake.dialogs->texts().join(u'\n').toStdString();
+  const QStringList notices = fake.dialogs->notices();
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices[0].startsWith(QStringLiteral(
+      "Attenzione: l'ordine della riga 1 non è stato eseguito: Impossibile avviare")))
+      << notices[0].toStdString();
 }
 
 // Two rooms with the same channel each keep their own current-line and all-channels files, here

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatchhost.h"
+#include "support/eventwait.h"
 #include "support/paramnames.h"
 
 namespace vendolin::receivers {
@@ -386,6 +387,54 @@ TEST(Closing, TheWindowClosedWhileTheDispatchWaits) {
     EXPECT_TRUE(host.log().isEmpty());
   }
 }
+
+struct ClosedWhileQueuedCase {
+  const char* name;
+  const char* tol;
+  bool startFails;     // the macro player cannot be started
+  int logLines;        // in the executed-signals log afterwards
+  const char* notice;  // how the notice told begins; none when empty
+};
+
+class ClosedWhileQueued : public ::testing::TestWithParam<ClosedWhileQueuedCase> {};
+
+// An order queued behind another process's hold of the desktop, and its window closed
+// meanwhile (the dispatcher with it): when the turn comes the order is placed, its log line
+// written as for an open window, and a failure told in a notice, since no window is left to
+// show a box over or a board to list it on.
+TEST_P(ClosedWhileQueued, IsPlacedAndLoggedWhenTheTurnComes) {
+  const ClosedWhileQueuedCase& c = GetParam();
+  DispatchHost host(ReceiverWindow::TSClient);
+  host.conferma->setChecked(false);
+  host.fake.shell->succeed = !c.startFails;
+  FileTurns other(FileTurns::folderOf(host.dir.path()));
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  EXPECT_EQ(host.dispatcher->eseguo(host.order(QString::fromUtf8(c.tol), true)),
+            DispatchEnd::Queued);
+  host.widget.reset();
+  host.fake.dialogs->setWindowOnScreen(false);
+  other.give(Shared::Desktop);
+  ASSERT_TRUE(vendolin::test::runEventsUntil(
+      [&] { return host.fake.services->handOvers.pending() == 0; }, 5000));
+  EXPECT_EQ(host.log().size(), c.logLines) << host.log().join(u'\n').toStdString();
+  EXPECT_TRUE(host.fake.dialogs->boxes().isEmpty())
+      << host.fake.dialogs->texts().join(u'\n').toStdString();
+  const QStringList notices = host.fake.dialogs->notices();
+  if (QString::fromUtf8(c.notice).isEmpty()) {
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+  } else {
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QString::fromUtf8(c.notice))) << notices[0].toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, ClosedWhileQueued,
+                         ::testing::Values(ClosedWhileQueuedCase{"Driver", "Jtrader", false, 1, ""},
+                                           ClosedWhileQueuedCase{"Macro", "FXRefco", false, 1, ""},
+                                           ClosedWhileQueuedCase{"MacroNotStarted", "FXRefco", true,
+                                                                 0,
+                                                                 "Impossibile avviare la macro"}),
+                         vendolin::test::ByName());
 
 }  // namespace
 }  // namespace vendolin::receivers

@@ -536,6 +536,20 @@ class TSClientMail : public TSClientFixture {
   void SetUp() override {
     dir.write(QStringLiteral("drive_c/vendolin/_vendolin/nomeutente.txt"), "\"mario\"\r\n");
   }
+  // The window open with its boxes pointed at a local SMTP server that records to `record`,
+  // its mails going through the real mailer; no server when it did not start.
+  std::unique_ptr<LocalServer> openWithServer(const QString& record,
+                                              const LocalServer::SmtpOptions& options) {
+    setting(setting::kTransferTimeout, QStringLiteral("10"));
+    fake.services->mailer =
+        std::make_unique<CurlMailer>(fake.services->settings, fake.services->handOvers);
+    std::unique_ptr<LocalServer> smtp = LocalServer::smtp(record, options);
+    if (!smtp) return smtp;
+    open(config());
+    w->smtpserver->setText(QStringLiteral("127.0.0.1"));
+    w->porta->setText(QString::number(smtp->port()));
+    return smtp;
+  }
   QString subject(int i) const {
     const QByteArray& m = fake.mailer->queued[i].mail.message;
     const qsizetype at = m.indexOf("\r\nSubject: ") + 11;
@@ -654,14 +668,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The test button, end to end to a local SMTP server: it mails while the e-mail box is
 // unticked.
 TEST_F(TSClientMail, TheTestButtonReachesTheServer) {
-  setting(setting::kTransferTimeout, QStringLiteral("10"));
-  fake.services->mailer = std::make_unique<CurlMailer>(fake.services->settings);
   const QString record = dir.file(QStringLiteral("mail.jsonl"));
-  std::unique_ptr<LocalServer> smtp = LocalServer::smtp(record, {});
+  const std::unique_ptr<LocalServer> smtp = openWithServer(record, {});
   ASSERT_TRUE(smtp);
-  open(config());
-  w->smtpserver->setText(QStringLiteral("127.0.0.1"));
-  w->porta->setText(QString::number(smtp->port()));
   w->cmdEmail->click();
   ASSERT_TRUE(runEventsUntil(
       [&] { return QFile::exists(record) && TempDir::read(record).contains('\n'); }, 20000));
@@ -672,6 +681,51 @@ TEST_F(TSClientMail, TheTestButtonReachesTheServer) {
   EXPECT_EQ(got.value(u"body").toString().remove(u'\r'), u"Prova di invio segnale da Vendolin\n");
   EXPECT_TRUE(board().isEmpty());
 }
+
+struct ClosedDuringMailCase {
+  const char* name;
+  const char* refused;  // a recipient the server refuses
+  bool arrives;
+};
+
+class TSClientMailOfAClosedWindow : public TSClientMail,
+                                    public ::testing::WithParamInterface<ClosedDuringMailCase> {};
+
+// The window closes while its test mail is in the middle of a slow server's answer: the mail
+// is the process's (which stays for it) and goes; one the server refuses is told in a notice,
+// since the window's board has gone with it.
+TEST_P(TSClientMailOfAClosedWindow, GoesOrIsToldInANotice) {
+  const ClosedDuringMailCase& c = GetParam();
+  const QString record = dir.file(QStringLiteral("mail.jsonl"));
+  LocalServer::SmtpOptions slow;
+  slow.refuse = QString::fromLatin1(c.refused);
+  slow.slowSeconds = 1;
+  const std::unique_ptr<LocalServer> smtp = openWithServer(record, slow);
+  ASSERT_TRUE(smtp);
+  w->cmdEmail->click();
+  ASSERT_TRUE(runEventsUntil([&] { return QFile::exists(record + QStringLiteral(".connections")); },
+                             20000));
+  EXPECT_EQ(fake.services->handOvers.pendingWork(),
+            QStringList({"l'e-mail a dest@example.com (server SMTP 127.0.0.1)"}));
+  w.reset();
+  fake.dialogs->setWindowOnScreen(false);
+  ASSERT_TRUE(runEventsUntil([&] { return fake.services->handOvers.pending() == 0; }, 20000));
+  EXPECT_EQ(QFile::exists(record) && TempDir::read(record).contains('\n'), c.arrives);
+  if (c.arrives) {
+    EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  } else {
+    ASSERT_EQ(fake.dialogs->notices().size(), 1);
+    EXPECT_TRUE(fake.dialogs->notices()[0].startsWith(u"E-mail non inviata: "))
+        << fake.dialogs->notices()[0].toStdString();
+    EXPECT_EQ(fake.dialogs->shown()[0].icon, BoxIcon::Critical);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TSClientMailOfAClosedWindow,
+                         ::testing::Values(ClosedDuringMailCase{"Arrives", "", true},
+                                           ClosedDuringMailCase{"RefusedIsToldInANotice",
+                                                                "dest@example.com", false}),
+                         vendolin::test::ByName());
 
 // ---- The Strategy Runner position feed ----
 

@@ -74,6 +74,9 @@ class ScriptedDialogs final : public Dialogs {
                                const QString& defaultText = {}) override;
   void notice(const QString& kind, const QString& text, const QString& title = {},
               BoxIcon icon = BoxIcon::Plain) override;
+  // A window is on the screen unless the test says its windows have closed.
+  bool windowOnScreen() const override { return windowOnScreen_; }
+  void setWindowOnScreen(bool shown) { windowOnScreen_ = shown; }
 
   // Answers used in order; when none is left a question answers No and an input is cancelled.
   void answerYesNo(int answer) { yesNo_.push_back(answer); }
@@ -119,6 +122,7 @@ class ScriptedDialogs final : public Dialogs {
   bool heldTooLong_ = false;
   std::vector<OpenBox*> open_;
   QSet<QString> openNotices_;
+  bool windowOnScreen_ = true;
 };
 
 // Records what would be started or opened; answers as the test sets.

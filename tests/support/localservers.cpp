@@ -47,9 +47,11 @@ std::unique_ptr<LocalServer> LocalServer::silent() {
 
 std::unique_ptr<LocalServer> LocalServer::ftp(const QString& folder, const QString& user,
                                               const QString& password, int bytesPerSecond,
-                                              const QString& log) {
+                                              const QString& log, int loginDelayMs) {
   QStringList args{script("ftp_server.py"), folder, user, password};
   if (bytesPerSecond > 0) args << QStringLiteral("--rate") << QString::number(bytesPerSecond);
+  if (loginDelayMs > 0)
+    args << QStringLiteral("--slow-login") << QString::number(loginDelayMs / 1000.0);
   if (!log.isEmpty()) args << QStringLiteral("--log") << log;
   return start(args, false);
 }
@@ -61,6 +63,8 @@ std::unique_ptr<LocalServer> LocalServer::smtp(const QString& record, const Smtp
   if (!options.refuse.isEmpty()) args << QStringLiteral("--refuse") << options.refuse;
   if (!options.certificate.isEmpty())
     args << QStringLiteral("--tls") << options.certificate << options.key;
+  if (options.slowSeconds > 0)
+    args << QStringLiteral("--slow") << QString::number(options.slowSeconds);
   return start(args, false);
 }
 
@@ -119,9 +123,9 @@ QList<FtpReceived> ftpReceived(const QString& log) {
 }
 
 std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
-                                             const QString& log) {
-  std::unique_ptr<LocalServer> ftp =
-      LocalServer::ftp(folder, QStringLiteral("vendor"), QStringLiteral("pw"), 0, log);
+                                             const QString& log, int loginDelayMs) {
+  std::unique_ptr<LocalServer> ftp = LocalServer::ftp(folder, QStringLiteral("vendor"),
+                                                      QStringLiteral("pw"), 0, log, loginDelayMs);
   if (!ftp) return ftp;
   settings.setValue(QString::fromLatin1(setting::kVendorFtpHost),
                     QStringLiteral("127.0.0.1:%1").arg(ftp->port()));
@@ -132,10 +136,10 @@ std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& 
 }
 
 std::unique_ptr<LocalServer> serveSmsGateway(Settings& settings, const QString& folder,
-                                             const QString& log) {
+                                             const QString& log, int loginDelayMs) {
   if (!QDir(folder).mkpath(QStringLiteral("incoming"))) return nullptr;
   std::unique_ptr<LocalServer> ftp =
-      LocalServer::ftp(folder, QStringLiteral("sms"), QStringLiteral("pw"), 0, log);
+      LocalServer::ftp(folder, QStringLiteral("sms"), QStringLiteral("pw"), 0, log, loginDelayMs);
   if (!ftp) return ftp;
   const auto set = [&settings](const char* key, const QString& value) {
     settings.setValue(QString::fromLatin1(key), value);

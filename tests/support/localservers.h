@@ -33,16 +33,20 @@ class LocalServer {
   static std::unique_ptr<LocalServer> silent();
   // pyftpdlib serving `folder` to `user` with `password`; a positive rate slows the files
   // it sends to that many bytes a second; `log` names a file that gets one JSON line per file
-  // received ("path" under the folder, "data"), in the order they arrived.
+  // received ("path" under the folder, "data"), in the order they arrived; a positive
+  // `loginDelayMs` answers each login that late (the client's event loop runs meanwhile).
   static std::unique_ptr<LocalServer> ftp(const QString& folder, const QString& user,
                                           const QString& password, int bytesPerSecond = 0,
-                                          const QString& log = {});
+                                          const QString& log = {}, int loginDelayMs = 0);
   // aiosmtpd accepting mail and appending one JSON line per message to `record`
   // (servers/smtp_server.py: "from", "to", "login", "data", "subject", "body").
   struct SmtpOptions {
     QString user, password;    // a login the server requires; none when empty
     QString refuse;            // a recipient it refuses
     QString certificate, key;  // STARTTLS offered with this certificate
+    // A slow server: each recipient is answered this many seconds late, and each mail's
+    // connection first adds a line to `record` + ".connections".
+    double slowSeconds = 0;
   };
   static std::unique_ptr<LocalServer> smtp(const QString& record, const SmtpOptions& options);
 
@@ -78,15 +82,16 @@ QList<FtpReceived> ftpReceived(const QString& log);
 
 // The vendor's FTP site for a test: `folder` served to a login, and the vendor settings
 // (host, account, password, top folder "top") pointed at it; `log` as LocalServer::ftp keeps
-// it. No server when it did not start.
+// it. No server when it did not start. A positive `loginDelayMs` answers each login of this
+// site (and of the SMS gateway below) that late.
 std::unique_ptr<LocalServer> serveVendorSite(Settings& settings, const QString& folder,
-                                             const QString& log = {});
+                                             const QString& log = {}, int loginDelayMs = 0);
 
 // The SMS gateway for a test: `folder`, with its "incoming" folder made, served to a login
 // that logs the files it receives to `log`, and the gateway settings (host, account, password,
 // the sender "VENDOLINSMS" and the customer code "0123456789") pointed at it. No server when
 // it did not start.
 std::unique_ptr<LocalServer> serveSmsGateway(Settings& settings, const QString& folder,
-                                             const QString& log);
+                                             const QString& log, int loginDelayMs = 0);
 
 }  // namespace vendolin::test

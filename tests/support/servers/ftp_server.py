@@ -1,8 +1,10 @@
 """An FTP server for the transfer tests (pyftpdlib).
 
   ftp_server.py FOLDER USER PASSWORD [--rate BYTES_PER_SECOND] [--log FILE]
+                [--slow-login SECONDS]
 
 Serves FOLDER, readable and writable, to USER with PASSWORD; --rate slows the files it sends;
+--slow-login answers each login that many seconds late (other clients are served meanwhile);
 --log appends one JSON line to FILE for every file received, as it arrived: its path under
 FOLDER ("path") and its bytes as Latin-1 ("data").
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
@@ -24,6 +26,7 @@ def main():
     parser.add_argument("password")
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--log")
+    parser.add_argument("--slow-login", type=float, default=0)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -39,6 +42,16 @@ def main():
             entry = {"path": os.path.relpath(file, args.folder), "data": data.decode("latin-1")}
             with open(args.log, "a", encoding="utf-8") as log:
                 log.write(json.dumps(entry) + "\n")
+
+        def ftp_PASS(self, line):
+            if not args.slow_login:
+                return super().ftp_PASS(line)
+
+            def answer():
+                if self.connected:
+                    FTPHandler.ftp_PASS(self, line)
+
+            self.ioloop.call_later(args.slow_login, answer, _errback=self.handle_error)
 
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0.1  # a refused login answers at once

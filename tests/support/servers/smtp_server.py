@@ -1,13 +1,16 @@
 """An SMTP server for the mail tests (aiosmtpd).
 
   smtp_server.py RECORD [--login USER PASSWORD] [--refuse ADDRESS] [--tls CERT KEY]
+                 [--slow SECONDS]
 
 Appends one JSON line to RECORD for every message it accepts: the envelope ("from", "to"), the
 login used ("login", null without one), the data as it arrived ("data", its bytes as Latin-1)
 and its Subject and text as a mail program shows them ("subject", "body").
 --login refuses mail until that login is given (over plain connections too), and appends the
 user name of every login tried, right or wrong, as one line to RECORD.logins; --refuse refuses
-that recipient; --tls offers STARTTLS with that certificate and key.
+that recipient; --tls offers STARTTLS with that certificate and key; --slow answers each
+recipient only after SECONDS, appending a line "connected" to RECORD.connections for every
+connection first, so a test knows when a client is in the middle of a mail.
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
 import argparse
@@ -23,11 +26,16 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 
 class Recorder:
-    def __init__(self, record, refused):
+    def __init__(self, record, refused, slow):
         self.record = record
         self.refused = refused
+        self.slow = slow
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.slow:
+            with open(self.record + ".connections", "a", encoding="utf-8") as f:
+                f.write("connected\n")
+            await asyncio.sleep(self.slow)
         if address in self.refused:
             return "550 5.1.1 recipient refused"
         envelope.rcpt_tos.append(address)
@@ -55,6 +63,7 @@ def main():
     parser.add_argument("--login", nargs=2, metavar=("USER", "PASSWORD"))
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--slow", type=float, default=0)
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     warnings.simplefilter("ignore")  # a login over a plain connection is what the tests want
@@ -75,7 +84,7 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(*args.tls)
         options.update(tls_context=context)
-    recorder = Recorder(args.record, set(args.refuse))
+    recorder = Recorder(args.record, set(args.refuse), args.slow)
 
     async def serve():
         loop = asyncio.get_running_loop()
