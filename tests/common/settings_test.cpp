@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QThread>
@@ -12,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -484,14 +484,8 @@ TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
   Settings settings(path);
   settings.setTeller(teller());
   settings.setLockWaits({300, 50});
-  const QString lockFile =
-      QDir(turnsFolderOf(dir.path())).filePath(SharedFileLocks::lockName(path));
-  QProcess holder;
-  holder.start(QStringLiteral("flock"),
-               {QStringLiteral("--exclusive"), QStringLiteral("--close"), lockFile,
-                QStringLiteral("sleep"), QStringLiteral("60")});
-  ASSERT_TRUE(holder.waitForStarted());
-  QThread::msleep(300);  // the holder has its lock
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.hold(SharedFileLocks(turnsFolderOf(dir.path())), path));
   const QString key = QString::fromLatin1(setting::kVendorFtpHost);
   EXPECT_FALSE(settings.setValue(key, QStringLiteral("b")));
   EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_host=a\n"));
@@ -500,8 +494,7 @@ TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
                                              "programma, che lo tiene da troppo tempo; il valore "
                                              "non è salvato.")
                                   .arg(path)});
-  holder.kill();
-  holder.waitForFinished();
+  holder.end();
   EXPECT_TRUE(settings.setValue(key, QStringLiteral("b")));
   EXPECT_EQ(settings.value(key), QStringLiteral("b"));
   EXPECT_TRUE(settings.toldProblems().isEmpty());

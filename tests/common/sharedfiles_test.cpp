@@ -15,42 +15,14 @@
 
 #include "common/settings.h"
 #include "common/textrecord.h"
+#include "support/lockholder.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
 namespace {
 
+using test::LockHolder;
 using test::TempDir;
-
-// Another program holding a lock file (flock(1), as a process of ours holds it) until killed.
-class OutsideHolder {
- public:
-  bool hold(const QString& lockFile, double seconds = 60) {
-    process_.start(QStringLiteral("flock"),
-                   {QStringLiteral("--exclusive"), QStringLiteral("--close"), lockFile,
-                    QStringLiteral("sleep"), QString::number(seconds)});
-    return process_.waitForStarted();
-  }
-  ~OutsideHolder() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-  void end() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-
- private:
-  QProcess process_;
-};
-
-// Whether a lock file is held now, as another process finds it (flock(1) trying it once).
-bool held(const QString& lockFile) {
-  QProcess probe;
-  probe.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QStringLiteral("--nonblock"),
-                                        lockFile, QStringLiteral("true")});
-  return probe.waitForFinished() && probe.exitCode() != 0;
-}
 
 // A process of the program's, started on a peer's work; it begins once told to.
 class Peer {
@@ -102,17 +74,16 @@ TEST_F(SharedFileLocksTest, AChangeWaitsForTheHolderAndTakesTheLockWhenGivenBack
   {
     const SharedFileLocks::Hold hold = mine.hold(file);
     ASSERT_TRUE(hold);
-    EXPECT_TRUE(held(lockFile));
+    EXPECT_TRUE(LockHolder::held(lockFile));
     // Another file has a lock of its own.
     const SharedFileLocks::Hold other = mine.hold(file + QStringLiteral(".other"));
     EXPECT_TRUE(other);
   }
-  EXPECT_FALSE(held(lockFile));
+  EXPECT_FALSE(LockHolder::held(lockFile));
 
   // Held by another process for 300 ms: the change waits that long, not the whole bound.
-  OutsideHolder holder;
-  ASSERT_TRUE(holder.hold(lockFile, 0.3));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held(lockFile); }, 5000));
+  LockHolder holder;
+  ASSERT_TRUE(holder.holdFile(lockFile, 0.3));
   QElapsedTimer waited;
   waited.start();
   EXPECT_TRUE(mine.hold(file));
@@ -124,10 +95,8 @@ TEST_F(SharedFileLocksTest, AChangeWaitsForTheHolderAndTakesTheLockWhenGivenBack
 // again; once the holder has ended (the system gives its lock back) it is taken at once.
 TEST_F(SharedFileLocksTest, ALockHeldTooLongFailsTheChangeAndIsThenWaitedForBriefly) {
   SharedFileLocks locks(folder, {600, 60});
-  OutsideHolder holder;
-  ASSERT_TRUE(locks.hold(file));  // makes the folder and the lock file
-  ASSERT_TRUE(holder.hold(lockFile));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held(lockFile); }, 5000));
+  LockHolder holder;
+  ASSERT_TRUE(holder.hold(locks, file));
 
   QElapsedTimer waited;
   waited.start();
@@ -146,8 +115,7 @@ TEST_F(SharedFileLocksTest, ALockHeldTooLongFailsTheChangeAndIsThenWaitedForBrie
   EXPECT_EQ(changeSharedFile(locks, file, [] { return false; }), SharedChange::Failed);
   EXPECT_EQ(changeSharedFile(locks, file, [] { return true; }), SharedChange::Done);
   // Taken again, the lock is waited for as at first.
-  ASSERT_TRUE(holder.hold(lockFile));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held(lockFile); }, 5000));
+  ASSERT_TRUE(holder.hold(locks, file));
   waited.restart();
   EXPECT_FALSE(locks.hold(file));
   EXPECT_GE(waited.elapsed(), 600);
