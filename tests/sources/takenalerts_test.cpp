@@ -21,7 +21,8 @@ TEST(TakenAlertsTest, TheRecordReadsBackAsWritten) {
             QByteArray("18874373 1800000000000 ") + titleDigest(QStringLiteral("ES Buy Alert")));
   EXPECT_EQ(readTakenAlerts(bytes), notes);
   EXPECT_EQ(titleDigest(QStringLiteral("ES Buy Alert")).size(), 16);
-  EXPECT_NE(titleDigest(QStringLiteral("ES Buy Alert")), titleDigest(QStringLiteral("es buy alert")));
+  EXPECT_NE(titleDigest(QStringLiteral("ES Buy Alert")),
+            titleDigest(QStringLiteral("es buy alert")));
 }
 
 // Lines that are no note are left out; the rest are read in order.
