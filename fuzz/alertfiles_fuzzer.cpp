@@ -1,12 +1,14 @@
 // The MetaStock alert sources' files and titles: any bytes read as the alert-title file and as
 // the previous-position file, titles saved from the boxes of the alert-title window read back
-// as saved, alert windows looked up by title among any windows, and a system's look for its
-// alerts, the windows listed anew for each kind.
+// as saved, alert windows looked up by title among any windows, a system's look for its
+// alerts, the windows listed anew for each kind, and any bytes read as the record of alert
+// windows taken, kept after any listing.
 
 #include "common/cp1252.h"
 #include "fuzzing.h"
 #include "sources/alertfiles.h"
 #include "sources/alertrules.h"
+#include "sources/takenalerts.h"
 
 namespace vendolin::fuzz {
 namespace {
@@ -159,7 +161,8 @@ void eachAlertIsLookedForAnew(FuzzedDataProvider& in) {
           if (w.open) lastListing.append(w.listed);
         return lastListing;
       },
-      [&](sources::AlertKind kind, WindowHandle found) {
+      [&](sources::AlertKind kind, const ListedWindow& listed) {
+        const WindowHandle found = listed.window;
         while (kindIndex < 4 && sources::kAlertKinds[kindIndex] != kind) ++kindIndex;
         FUZZ_REQUIRE(kindIndex < 4, "the kinds come in their order");
         ++kindIndex;
@@ -167,6 +170,8 @@ void eachAlertIsLookedForAnew(FuzzedDataProvider& in) {
                      shown(sources::alertTitle(system, kind)));
         FUZZ_REQUIRE(found == sources::findAlertWindow(lastListing, sources::alertTitle(system, kind)),
                      "the window handed over is the kind's first in the listing just taken");
+        FUZZ_REQUIRE(listed.title == desktop[static_cast<qsizetype>(found - 1)].listed.title,
+                     "the window is handed over with its own title");
         Window& w = desktop[static_cast<qsizetype>(found - 1)];
         FUZZ_REQUIRE(w.open, "only an open window is handed over");
         if (w.closes) {
@@ -183,6 +188,46 @@ void eachAlertIsLookedForAnew(FuzzedDataProvider& in) {
                QStringLiteral("%1 listings, %2 titles").arg(listings).arg(titled));
 }
 
+// Any bytes as the record of alert windows taken: at most the most kept, each a note of a
+// window with a digest; the notes written read back as they are; after any listing the notes
+// kept are among them, in order, and every note of a listed window stays; a window noted is
+// taken.
+void takenAlertsRecord(const QByteArray& bytes, FuzzedDataProvider& in) {
+  using sources::TakenAlerts;
+  const TakenAlerts notes = sources::readTakenAlerts(bytes);
+  FUZZ_REQUIRE(notes.size() <= sources::kMaxTakenAlerts, "at most the most notes kept",
+               QString::number(notes.size()));
+  for (const sources::TakenAlert& note : notes)
+    FUZZ_REQUIRE(note.window != kNoWindow && note.title.size() == 16,
+                 "a note names a window and a digest");
+  FUZZ_REQUIRE(sources::readTakenAlerts(sources::takenAlertsBytes(notes)) == notes,
+               "the notes written read back as they are");
+
+  QList<ListedWindow> listing;
+  while (in.remaining_bytes() > 0 && listing.size() < 6) {
+    const bool noted = in.ConsumeBool() && !notes.isEmpty();
+    const WindowHandle window =
+        noted ? notes[in.ConsumeIntegralInRange<qsizetype>(0, notes.size() - 1)].window
+              : in.ConsumeIntegral<WindowHandle>();
+    listing.append({window, typedText(in.ConsumeRandomLengthString(8))});
+  }
+  const qint64 listedMs = in.ConsumeIntegral<qint64>();
+  const TakenAlerts kept = sources::stillTaken(notes, listing, listedMs);
+  qsizetype from = 0;
+  for (const sources::TakenAlert& note : kept) {
+    while (from < notes.size() && !(notes[from] == note)) ++from;
+    FUZZ_REQUIRE(from < notes.size(), "the notes kept are among the notes, in order");
+    ++from;
+  }
+  for (const ListedWindow& w : listing) {
+    FUZZ_REQUIRE(sources::isTaken(notes, w) == sources::isTaken(kept, w),
+                 "a listed window's note stays");
+    if (w.window != kNoWindow)
+      FUZZ_REQUIRE(sources::isTaken(sources::withTaken(kept, w, listedMs), w),
+                   "a window noted is taken");
+  }
+}
+
 }  // namespace
 }  // namespace vendolin::fuzz
 
@@ -195,5 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   titlesAreMatchedWhole(again);
   FuzzedDataProvider look(data, size);
   eachAlertIsLookedForAnew(look);
+  FuzzedDataProvider taken(data, size);
+  takenAlertsRecord(inputBytes(data, size), taken);
   return 0;
 }

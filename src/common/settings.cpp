@@ -379,20 +379,20 @@ qint64 nowNs() { return QDateTime::currentMSecsSinceEpoch() * 1'000'000; }
 // was read may change again with the same stamp, so it is read again until it is older.
 constexpr qint64 kStampStepNs = 2'000'000'000;
 
-// Makes the file at `path` the user's alone when it is a regular file (never through a link).
-void keepToOwner(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+// Whether the file at `path` is a regular file that others than the user may read or write (the
+// name itself: no link followed).
+bool readableByOthers(const QString& path) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
-    ::fchmod(fd, 0600);
-  ::close(fd);
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+         (st.st_mode & 07777) != 0600;
 }
 
 }  // namespace
 
 struct Settings::State {
+  explicit State(const QString& path)
+      : locks(turnsFolderOf(QFileInfo(path).absolutePath())) {}
+
   // The last good reading: none while the file has never read (it is there, but is no text
   // or no regular file); empty when there is no file.
   std::optional<SettingsText> text;
@@ -412,34 +412,54 @@ struct Settings::State {
   QList<Problem> problems;
   Teller teller;
   QStringList known = setting::knownKeys();
+  // Every process of the data root writes the file: each write reads it again and changes it
+  // under its lock.
+  SharedFileLocks locks;
 };
 
 Settings::Settings(const QString& filePath, FileSync& sync)
-    : path_(filePath), sync_(&sync), state_(std::make_unique<State>()) {
+    : path_(filePath), sync_(&sync), state_(std::make_unique<State>(filePath)) {
   QDir().mkpath(QFileInfo(path_).absolutePath());
-  refresh();
+  read(false);
   if (!state_->stamp.exists) {
-    // A new file lists every key, so the user sees what can be set.
+    // A new file lists every key, so the user sees what can be set. Another process starting
+    // now may be making it as well: the one that takes the lock first makes it.
     SettingsText text;
     for (const QString& key : state_->known) {
       const std::optional<QByteArray> bytes = text.withValue(key, QString());
       if (bytes) text = *SettingsText::parse(*bytes);
     }
-    if (!write(text.bytes())) return;
+    const SharedFileLocks::Hold hold = state_->locks.hold(path_);
+    if (hold) read(true);
+    if (hold && !state_->stamp.exists) write(text.bytes());
   }
-  if (state_->readFault.isEmpty()) keepToOwner(path_);
+  keepPrivate();
+  tellProblems();
 }
 
 Settings::~Settings() = default;
 
+void Settings::keepPrivate() {
+  const State& s = *state_;
+  if (!s.readFault.isEmpty() || !s.text || !readableByOthers(path_)) return;
+  // Never changed in place (chmod): the name may be a hard link to a file outside the data
+  // root, whose mode must stay. A private copy of what it holds takes the name.
+  const SharedFileLocks::Hold hold = state_->locks.hold(path_);
+  if (!hold) return;  // another process holds it too long: the next start tries again
+  read(true);
+  if (s.readFault.isEmpty() && s.text && readableByOthers(path_)) write(s.text->bytes());
+}
+
 void Settings::refresh() const {
+  read(false);
+  tellProblems();
+}
+
+void Settings::read(bool again) const {
   State& s = *state_;
   const FileStamp stamp = stampOf(path_);
   const bool settled = s.readNs - std::max(s.stamp.modifiedNs, s.stamp.changedNs) >= kStampStepNs;
-  if (s.looked && stamp == s.stamp && settled) {
-    tellProblems();
-    return;
-  }
+  if (!again && s.looked && stamp == s.stamp && settled) return;
   s.looked = true;
   s.stamp = stamp;
   s.readNs = nowNs();
@@ -448,27 +468,26 @@ void Settings::refresh() const {
     // the next write puts it back).
     if (!s.text) s.text = SettingsText();
     s.readFault.clear();
-  } else {
-    const RegularFileRead read = readRegularFileHead(path_, kMaxSettingsBytes + 1);
-    QString why = read.reason;
-    std::optional<SettingsText> text;
-    if (read.head && read.head->size > kMaxSettingsBytes)
-      why = QStringLiteral("è più grande di 1 MiB");
-    else if (read.head && s.text && read.head->bytes == s.text->bytes() && s.readFault.isEmpty())
-      return tellProblems();  // the same text
-    else if (read.head)
-      text = SettingsText::parse(read.head->bytes, &why);
-    if (text) {
-      s.text = std::move(text);
-      s.faults = s.text->faults(s.known);
-      s.readFault.clear();
-    } else {
-      s.readFault = QStringLiteral("settings.ini: il file %1 non si legge (%2): ").arg(path_, why) +
-                    (s.text ? QStringLiteral("restano i valori letti prima.")
-                            : QStringLiteral("si usano i valori predefiniti."));
-    }
+    return;
   }
-  tellProblems();
+  const RegularFileRead read = readRegularFileHead(path_, kMaxSettingsBytes + 1);
+  QString why = read.reason;
+  std::optional<SettingsText> text;
+  if (read.head && read.head->size > kMaxSettingsBytes)
+    why = QStringLiteral("è più grande di 1 MiB");
+  else if (read.head && s.text && read.head->bytes == s.text->bytes() && s.readFault.isEmpty())
+    return;  // the same text
+  else if (read.head)
+    text = SettingsText::parse(read.head->bytes, &why);
+  if (text) {
+    s.text = std::move(text);
+    s.faults = s.text->faults(s.known);
+    s.readFault.clear();
+  } else {
+    s.readFault = QStringLiteral("settings.ini: il file %1 non si legge (%2): ").arg(path_, why) +
+                  (s.text ? QStringLiteral("restano i valori letti prima.")
+                          : QStringLiteral("si usano i valori predefiniti."));
+  }
 }
 
 void Settings::tellProblems() const {
@@ -499,20 +518,42 @@ QString Settings::value(const QString& key) const {
 }
 
 bool Settings::setValue(const QString& key, const QString& value) {
-  refresh();
+  return change(key, value, std::nullopt);
+}
+
+bool Settings::replaceValue(const QString& key, const QString& expected, const QString& value) {
+  return change(key, value, expected);
+}
+
+bool Settings::change(const QString& key, const QString& value,
+                      const std::optional<QString>& expected) {
   State& s = *state_;
-  if (!writtenSettingValue(value)) return false;
-  if (!s.readFault.isEmpty() || !s.text) {
-    // A file that does not read is left as it is: what the user wrote there would be lost.
-    s.writeFault = QStringLiteral("settings.ini: impossibile scrivere %1 nel file %2, che non "
-                                  "si legge: il valore non è salvato.")
-                       .arg(key, path_);
-    tellProblems();
+  if (!writtenSettingValue(value)) {
+    refresh();
     return false;
   }
-  const std::optional<QByteArray> bytes = s.text->withValue(key, value);
-  if (!bytes) return false;
-  return write(*bytes, key);
+  bool written = false;
+  {
+    // The file as it is now, whoever wrote it last: the change rewrites the key's line of it.
+    const SharedFileLocks::Hold hold = s.locks.hold(path_);
+    if (!hold) {
+      s.writeFault = QStringLiteral("settings.ini: impossibile scrivere %1: ").arg(key) +
+                     sharedFileBusyText(path_) + QStringLiteral("; il valore non è salvato.");
+    } else {
+      read(true);
+      if (!s.readFault.isEmpty() || !s.text) {
+        // A file that does not read is left as it is: what the user wrote there would be lost.
+        s.writeFault = QStringLiteral("settings.ini: impossibile scrivere %1 nel file %2, che "
+                                      "non si legge: il valore non è salvato.")
+                           .arg(key, path_);
+      } else if (!expected || s.text->value(key).value_or(QString()) == *expected) {
+        if (const std::optional<QByteArray> bytes = s.text->withValue(key, value))
+          written = write(*bytes, key);
+      }
+    }
+  }
+  tellProblems();
+  return written;
 }
 
 bool Settings::write(const QByteArray& bytes, const QString& key) {
@@ -524,7 +565,6 @@ bool Settings::write(const QByteArray& bytes, const QString& key) {
             : QStringLiteral("settings.ini: impossibile scrivere %1 nel file %2: il valore non "
                              "è salvato.")
                   .arg(key, path_);
-    tellProblems();
     return false;
   }
   s.writeFault.clear();
@@ -534,9 +574,10 @@ bool Settings::write(const QByteArray& bytes, const QString& key) {
   s.stamp = stampOf(path_);
   s.readNs = nowNs();
   s.looked = true;
-  tellProblems();
   return true;
 }
+
+void Settings::setLockWaits(const SharedFileWaits& waits) { state_->locks.setWaits(waits); }
 
 bool Settings::mayBeMisread(const QString& key) const {
   refresh();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/sharedfiles.h"
 #include "common/textrecord.h"
 
 namespace vendolin {
@@ -180,8 +181,13 @@ QString settingsFaultText(const SettingsLineFault& fault, const QString& filePat
 // it has changed, so an edit made while the program runs counts from the next value read; a
 // file that does not read (not a regular file, not text) leaves the values of the last good
 // reading, or none. It is read as the files of other programs are (`readRegularFileHead`): a
-// symbolic link is not followed and a pipe is not waited on. A write replaces the file in its
-// folder through a temporary file (never writing through a link) and forces it to the disk.
+// symbolic link is not followed and a pipe is not waited on. Every window process writes it
+// (a password sealed at its first use): a write takes the file's lock (SharedFileLocks, in the
+// data root's turns folder), reads the file again and changes the key's own line of what it
+// holds now, so a line another process wrote meanwhile stays. It replaces the file in its
+// folder through a temporary file (never writing through a link, a hard one included: no other
+// file's bytes or mode change) and forces it to the disk. A file that others may read is made
+// private so too: a copy of mode 0600 takes its name.
 //
 // What goes wrong is told once through the teller, until it clears: a line or a group the
 // program does not know, a file that does not read, a write that failed.
@@ -194,8 +200,13 @@ class Settings {
 
   QString value(const QString& key) const;
   // True when the value was written. False when the file could not be written, does not read
-  // as it stands (it is then left as it is), or the value cannot stand on a line of it.
+  // as it stands (it is then left as it is), another process holds it too long, or the value
+  // cannot stand on a line of it.
   bool setValue(const QString& key, const QString& value);
+  // The same, only while the file, read again, still gives `key` the value `expected` (a
+  // password sealed in the form it was read in, never over a value written since); false,
+  // with nothing written, when it does not.
+  bool replaceValue(const QString& key, const QString& expected, const QString& value);
   const QString& filePath() const { return path_; }
 
   // Whether the user may have set `key` in a form that was not read: the file does not read,
@@ -215,13 +226,22 @@ class Settings {
 
   // The file system steps of a write (tests put their own in place).
   void setFileSync(FileSync& sync) { sync_ = &sync; }
+  // How long a write waits for the file's lock (tests wait less).
+  void setLockWaits(const SharedFileWaits& waits);
 
  private:
   struct State;
   // Tells the problems that stand and were not told yet.
   void tellProblems() const;
+  // Reads the file when it has changed (`again`: in any case).
+  void read(bool again) const;
+  // Sets `key` under the file's lock, on the file as it is then (`expected`: only while the key
+  // holds that value).
+  bool change(const QString& key, const QString& value, const std::optional<QString>& expected);
+  // Makes a file that others may read private, by replacing it with a copy.
+  void keepPrivate();
   // Puts `bytes` in the file's place and takes them as its reading; `key` is what was set
-  // (none for a new file), for the user should it fail.
+  // (none for a new file), for the user should it fail. Called holding the file's lock.
   bool write(const QByteArray& bytes, const QString& key = {});
   QString path_;
   FileSync* sync_;

@@ -1,5 +1,6 @@
 #include "common/textrecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +8,12 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "common/cp1252.h"
@@ -143,21 +146,48 @@ std::optional<QString> readFirstField(const QString& localPath) {
 
 namespace {
 
-// What a save's temporary file adds to the file's name, before six random characters: a mark
-// of our own, so the leftovers of a killed save are told apart from any file of the user's
-// ("vendolin_cfg_web2.txt.backup" stays).
+// What a save's temporary file adds to the file's name, before its process number and six
+// random characters: a mark of our own, so the leftovers of a killed save are told apart from
+// any file of the user's ("vendolin_cfg_web2.txt.backup" stays).
 constexpr auto kTemporaryMark = ".vendolin-tmp-";
+// Longer than any save takes: a temporary file this old is a leftover whoever made it.
+constexpr qint64 kLeftoverAgeMs = 60 * 60 * 1000;
+
+// A save's temporary file: the file's name, this mark, the number of the saving process, "-" and
+// six letters or digits.
+QString temporaryTemplate(const QString& path) {
+  return path + QLatin1String(kTemporaryMark) + QString::number(::getpid()) +
+         QStringLiteral("-XXXXXX");
+}
+
+// Whether the process of that number runs (a process of another user counts).
+bool processRuns(qint64 pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 // A save killed between writing its temporary file and renaming it over the file leaves the
-// temporary file beside it for ever. The next save of the same file removes those; folders,
-// links and every other name are left alone.
+// temporary file beside it for ever. The next save of the same file removes those whose
+// process has ended; one whose process runs is a save going on in that process (another
+// window's, of a file two windows write) and stays, unless it is older than any save takes
+// (its number then belongs to another process now). A temporary file without a process
+// number was left by an earlier version of the program. Folders, links and every other name
+// are left alone.
 void removeLeftoverTemporaries(const QFileInfo& target) {
   const QRegularExpression own(u'^' + QRegularExpression::escape(target.fileName()) +
                                QRegularExpression::escape(QLatin1String(kTemporaryMark)) +
-                               QStringLiteral("[A-Za-z0-9]{6}$"));
+                               QStringLiteral("(?:([0-9]{1,10})-)?[A-Za-z0-9]{6}$"));
   const QDir folder = target.absoluteDir();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-    if (own.match(name).hasMatch()) QFile::remove(folder.filePath(name));
+    const QRegularExpressionMatch match = own.match(name);
+    if (!match.hasMatch()) continue;
+    const QString path = folder.filePath(name);
+    const QString owner = match.captured(1);
+    if (!owner.isEmpty() && processRuns(owner.toLongLong()) &&
+        QFileInfo(path).lastModified().msecsTo(now) < kLeftoverAgeMs)
+      continue;
+    QFile::remove(path);
   }
 }
 
@@ -246,7 +276,7 @@ bool replaceAtomically(const QFileInfo& target, const QByteArray& bytes, FileSyn
                        QFile::Permissions permissions) {
   const QString path = target.absoluteFilePath();
   removeLeftoverTemporaries(target);
-  QTemporaryFile file(path + QLatin1String(kTemporaryMark) + QStringLiteral("XXXXXX"));
+  QTemporaryFile file(temporaryTemplate(path));
   if (!file.open()) return false;
   if (file.write(bytes) != bytes.size() || !file.flush()) return false;
   // On the disk before it takes the file's place: a power loss after the rename must not find

@@ -98,9 +98,11 @@ FileSync& renameOnlyFileSync();
 // before the rename, and the folder's entry after it, so a power loss too leaves the old file
 // or the new one whole. False when the file could not be written, or the new one could not be
 // made sure of (a failed sync of the folder: it is in place, but may not survive a power
-// loss). Temporary files that an earlier save of the same file left behind (killed before its
-// rename: the file's name, ".vendolin-tmp-" and six letters or digits) are removed first. A
-// file that was there keeps its permissions; a new one gets those of `access`.
+// loss). The temporary file is named after the file, ".vendolin-tmp-", the saving process's
+// number, "-" and six letters or digits; those that an earlier save of the same file left
+// behind (killed before its rename) are removed first, when their process has ended (or an
+// hour has passed), so a save of another process going on beside this one is never disturbed.
+// A file that was there keeps its permissions; a new one gets those of `access`.
 bool writeFileAtomically(const QString& localPath, const QByteArray& bytes,
                          FileSync& sync = systemFileSync(),
                          NewFileAccess access = NewFileAccess::Ordinary);

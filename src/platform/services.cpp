@@ -22,6 +22,7 @@ const QString kSettingsFailures = QStringLiteral("impostazioni");
 
 Services::Services(const QString& dataRoot)
     : paths(dataRoot),
+      fileLocks(turnsFolderOf(dataRoot)),
       settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))),
       turns(std::make_unique<FileTurns>(FileTurns::folderOf(dataRoot))) {
   settings.setTeller([this](const QString& text) { return tellSettingsProblem(text); });
@@ -34,8 +35,9 @@ QString Services::secretSetting(const QString& key) {
   if (stored.isEmpty() || !secrets) return stored;
   // A protected value that this user's key does not open is left as it is, never re-sealed.
   if (SecretBox::hasProtectedForm(stored)) return secrets->unprotect(stored);
+  // Sealed only while the line still holds what was read: a value written meanwhile stays.
   if (const std::optional<QString> sealed = secrets->protect(stored))
-    settings.setValue(key, *sealed);
+    settings.replaceValue(key, stored, *sealed);
   return stored;
 }
 

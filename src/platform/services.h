@@ -9,6 +9,7 @@
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
+#include "common/sharedfiles.h"
 #include "common/textrecord.h"
 #include "platform/alertsdatabase.h"
 #include "platform/clock.h"
@@ -35,6 +36,10 @@ class Services {
   Services& operator=(const Services&) = delete;
 
   DrivePaths paths;
+  // The locks of the files that windows of several processes change (the MetaStock position
+  // words, the rooms' current lines, the alerts database's path, ...): each such change is
+  // made holding its file's lock, for the change alone. settings.ini takes its own.
+  SharedFileLocks fileLocks;
   Settings settings;
   // What the windows handed over to this process (queued driver runs and macro starts, mails,
   // SMS sends, uploads): the process stays until it is over, also once its windows are closed.

@@ -1,26 +1,23 @@
 #include "platform/turns.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/sharedfiles.h"
+
 namespace vendolin {
-QString FileTurns::folderOf(const QString& dataRoot) {
-  return QDir(dataRoot).filePath(QStringLiteral(".turns"));
-}
+QString FileTurns::folderOf(const QString& dataRoot) { return turnsFolderOf(dataRoot); }
 
 FileTurns::FileTurns(QString folder, int pollMs) : folder_(std::move(folder)), pollMs_(pollMs) {
-  lock(Shared::Desktop).path = QDir(folder_).filePath(QStringLiteral("desktop.lock"));
-  lock(Shared::SmsGateway).path = QDir(folder_).filePath(QStringLiteral("sms.lock"));
+  lock(Shared::Desktop).name = QStringLiteral("desktop.lock");
+  lock(Shared::SmsGateway).name = QStringLiteral("sms.lock");
 }
 
 FileTurns::~FileTurns() {
@@ -34,17 +31,12 @@ bool FileTurns::tryTake(Shared what) {
   Lock& l = lock(what);
   if (l.held) return false;
   if (l.fd < 0) {
-    const QByteArray folder = QFile::encodeName(folder_);
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+    const TurnFile file = openTurnFile(folder_, l.name);
+    if (file.alone) {
       l.held = l.alone = true;
       return true;
     }
-    l.fd = ::open(QFile::encodeName(l.path).constData(),
-                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (l.fd < 0) {
-      l.held = l.alone = true;
-      return true;
-    }
+    l.fd = file.fd;
   }
   int r;
   do {

@@ -63,7 +63,7 @@ class FileTurns final : public Turns {
 
  private:
   struct Lock {
-    QString path;
+    QString name;  // of its file in the folder
     int fd = -1;
     bool held = false;
     bool alone = false;  // held without a lock: the file cannot be made

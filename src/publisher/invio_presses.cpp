@@ -89,8 +89,9 @@ void Invio::publishPress(const Click& c) {
 
   // A room or channel that could name a place outside the room folders is refused before
   // anything is written; the order still goes as asked.
-  const RoomWriteOutcome written = serving::writeRoomFiles(
-      services_.paths, c.room, c.texts.canale, serving::manualRoomLines(c.line));
+  const RoomWriteOutcome written =
+      serving::writeRoomFiles(services_.paths, services_.fileLocks, c.room, c.texts.canale,
+                              serving::manualRoomLines(c.line));
   List1->addItems(serving::roomWriteLines(services_.paths, timeNow(), c.row, written));
   if (written.fault.isEmpty()) {
     file2 = written.names.channelFile;

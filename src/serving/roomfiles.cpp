@@ -1,6 +1,7 @@
 #include "serving/roomfiles.h"
 
 #include "common/drivepaths.h"
+#include "common/sharedfiles.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::serving {
@@ -81,8 +82,9 @@ QString roomPutCommand(const QString& siteFolder, const QString& vuq, const QStr
          roomRemotePath(siteFolder, vuq, name);
 }
 
-RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, const QString& room,
-                                const QString& channel, const RoomLines& lines) {
+RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, SharedFileLocks& locks,
+                                const QString& room, const QString& channel,
+                                const RoomLines& lines) {
   RoomWriteOutcome out;
   out.fault = roomChannelFault(room, channel);
   if (!out.fault.isEmpty()) return out;
@@ -91,12 +93,18 @@ RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, const QString& room,
   for (const QString& name : out.names.all()) out.paths.append(roomLocalPath(out.vuq, name));
 
   // The folder above each file is made when missing (nothing else lays the rooms out).
-  if (!appendLines(lines.channelFile, paths.forWriting(out.paths[0])))
-    out.unwritten.append(out.paths[0]);
-  // Rewritten at every change of the channel, from the tick: never held on a disk wait.
-  if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, paths.forWriting(out.paths[1]),
-                              renameOnlyFileSync()))
-    out.unwritten.append(out.paths[1]);
+  const QString current = paths.forWriting(out.paths[1]);
+  {
+    const SharedFileLocks::Hold hold = locks.hold(current);
+    if (!appendLines(lines.channelFile, paths.forWriting(out.paths[0])))
+      out.unwritten.append(out.paths[0]);
+    // Rewritten at every change of the channel, from the tick: never held on a disk wait.
+    if (!hold)
+      out.busy = out.paths[1];
+    else if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, current,
+                                     renameOnlyFileSync()))
+      out.unwritten.append(out.paths[1]);
+  }
   if (!appendLines(lines.allChannels, paths.forWriting(out.paths[2])))
     out.unwritten.append(out.paths[2]);
   return out;
@@ -130,11 +138,17 @@ QString unwrittenLine(const DrivePaths& paths, const QString& time, const QStrin
   return time + QStringLiteral(" Impossibile scrivere nel file ") + paths.shownPath(windowsPath);
 }
 
+QString busyCurrentLine(const DrivePaths& paths, const QString& time, const QString& windowsPath) {
+  return time + QStringLiteral(" Riga corrente non aggiornata: ") +
+         sharedFileBusyText(paths.shownPath(windowsPath));
+}
+
 QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row,
                            const RoomWriteOutcome& written) {
   if (!written.fault.isEmpty()) return {rowNotPublishedLine(time, row, written.fault)};
   QStringList lines;
   for (const QString& path : written.unwritten) lines.append(unwrittenLine(paths, time, path));
+  if (!written.busy.isEmpty()) lines.append(busyCurrentLine(paths, time, written.busy));
   return lines;
 }
 

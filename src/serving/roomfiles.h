@@ -8,6 +8,7 @@
 
 namespace vendolin {
 class DrivePaths;
+class SharedFileLocks;
 }  // namespace vendolin
 
 namespace vendolin::serving {
@@ -93,15 +94,23 @@ struct RoomWriteOutcome {
   RoomFileNames names;    // `file2`, `file4`, `file6`
   QStringList paths;      // their Windows paths (`file3`, `file5`, `file7`)
   QStringList unwritten;  // the Windows paths of the files that could not be written
-  bool ok() const { return fault.isEmpty() && unwritten.isEmpty(); }
+  // The Windows path of the current-line file when it was not rewritten because another
+  // window held it too long.
+  QString busy;
+  bool ok() const { return fault.isEmpty() && unwritten.isEmpty() && busy.isEmpty(); }
 };
 // The room-file step: the lines into the room folder of `room` (created when missing), each
 // as one record: appended to the channel file and to "C_T.txt", the current-line file
 // rewritten whole through a temporary file, so a reader never finds it half written. Lines
 // lose line breaks and double quotes, so each stays one record. A room or channel that fails
-// the check writes nothing.
-RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, const QString& room,
-                                const QString& channel, const RoomLines& lines);
+// the check writes nothing. Windows of several processes publish (the position publisher, the
+// signal server's manual buttons, the manual publishing window): the channel file and the
+// current-line file are written holding the current-line file's lock, so the current line is
+// always the channel's last line, whoever published it. When another window holds that lock
+// too long, the lines are appended all the same and the current line is not rewritten (`busy`).
+RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, SharedFileLocks& locks,
+                                const QString& room, const QString& channel,
+                                const RoomLines& lines);
 
 // The manual line `rigamanuale`: channel, " M  ", date (yyyy/mm/dd), " ", time, "  ", key,
 // "  ", text; without line breaks or double quotes.
@@ -119,6 +128,8 @@ QStringList readReportList(RecordReader& reader);
 QString rowNotPublishedLine(const QString& time, int row, const QString& fault);
 // A room file that could not be written, named with the file it maps to.
 QString unwrittenLine(const DrivePaths& paths, const QString& time, const QString& windowsPath);
+// A current-line file that another window held too long.
+QString busyCurrentLine(const DrivePaths& paths, const QString& time, const QString& windowsPath);
 // The lines for a room-file step: the row refused, or each file not written.
 QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row,
                            const RoomWriteOutcome& written);

@@ -1,8 +1,12 @@
 #include "sources/alertdetection.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
+#include "common/regularfile.h"
+#include "common/sharedfiles.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
 #include "platform/failurenotice.h"
@@ -28,7 +32,10 @@ AlertDetection::AlertDetection(Services& services, const AlertSourceProfile& pro
       services_(services),
       profile_(profile),
       controls_(controls),
-      sckServer_(sckServer) {
+      sckServer_(sckServer),
+      takenPath_(QDir(services.fileLocks.folder()).filePath(QString::fromLatin1(kTakenAlertsFile))),
+      busy_(services, QStringLiteral("posizioni"),
+            [this](const QString& line) { controls_.addSentLine(line); }) {
   Timer3 = new QTimer(this);
   Timer3->setInterval(profile_.detectionIntervalMs);
   Timer2 = new QTimer(this);
@@ -53,6 +60,10 @@ void AlertDetection::stop() {
 
 QString AlertDetection::local(const QString& windowsPath) const {
   return services_.paths.toLocal(windowsPath);
+}
+
+QString AlertDetection::wordsPath() const {
+  return services_.paths.forWriting(kPreviousPositionsFile);
 }
 
 void AlertDetection::Timer3_Timer() {
@@ -81,50 +92,105 @@ void AlertDetection::rilevasegnale1() {
     if (!wait(kBeforeSystemMs)) return;
     // The windows are listed anew for each kind: an alert just closed is not judged again.
     const bool goOn = lookForAlerts(
-        titles[i], [this] { return services_.desktop->listWindows(); },
-        [this, i](AlertKind kind, WindowHandle found) {
-          // A window gone meanwhile takes no request; it is judged all the same, as closed.
-          services_.desktop->postCloseRequest(found);
-          return wait(kAfterCloseMs) && judge(i, kind);
+        titles[i], [this] { return look(); },
+        [this, i](AlertKind kind, const ListedWindow& found) {
+          const Take taken = take(i, kind, found);
+          if (taken.outcome == Take::Outcome::Busy) {
+            // Left as it is: a later tick takes it once the file is free.
+            busy_.failed(
+                QStringLiteral("Attenzione: gli allarmi di MetaStock restano in attesa: ") +
+                sharedFileBusyText(services_.paths.shownPath(kPreviousPositionsFile)) +
+                QStringLiteral(". Le finestre di allarme restano aperte e saranno lette "
+                               "appena il file si libera."));
+            return true;
+          }
+          busy_.cleared();
+          // A window gone meanwhile takes no request; it was taken all the same, as closed.
+          services_.desktop->postCloseRequest(found.window);
+          if (taken.action && !act(i, *taken.action, taken.kept)) return false;
+          return wait(kAfterCloseMs);
         });
     if (!goOn) return;
   }
 }
 
-bool AlertDetection::judge(int system, AlertKind kind) {
-  QPointer<AlertDetection> self(this);
+QList<ListedWindow> AlertDetection::look() {
+  listedMs_ = QDateTime::currentMSecsSinceEpoch();
+  listing_ = services_.desktop->listWindows();
+  // The notes of alert windows that have gone are dropped, so a new window that the system
+  // gives a gone one's handle is not taken for it.
+  const TakenAlerts notes = readTaken();
+  if (stillTaken(notes, listing_, listedMs_).size() != notes.size()) {
+    changeSharedFile(services_.fileLocks, wordsPath(), [this] {
+      const TakenAlerts now = readTaken();
+      writeTaken(stillTaken(now, listing_, listedMs_), now);
+      return true;
+    });
+  }
+  return listing_;
+}
+
+TakenAlerts AlertDetection::readTaken() const {
+  const RegularFileRead read = readRegularFileHead(takenPath_, 64 * 1024);
+  return read.head ? readTakenAlerts(read.head->bytes) : TakenAlerts();
+}
+
+void AlertDetection::writeTaken(const TakenAlerts& notes, const TakenAlerts& before) const {
+  // The record of a folder that holds no file goes with it: the window then works alone.
+  if (notes != before)
+    replaceOwnFileAtomically(takenPath_, takenAlertsBytes(notes), renameOnlyFileSync());
+}
+
+AlertDetection::Take AlertDetection::take(int system, AlertKind kind, const ListedWindow& window) {
+  Take out;
+  const QString words = wordsPath();
+  const SharedFileLocks::Hold hold = services_.fileLocks.hold(words);
+  if (!hold) {
+    out.outcome = Take::Outcome::Busy;
+    return out;
+  }
+  const TakenAlerts before = readTaken();
+  const TakenAlerts notes = stillTaken(before, listing_, listedMs_);
+  if (isTaken(notes, window)) {
+    writeTaken(notes, before);
+    out.outcome = Take::Outcome::TakenBefore;
+    return out;
+  }
+  writeTaken(withTaken(notes, window, QDateTime::currentMSecsSinceEpoch()), before);
   // The words as the file holds them now: the other source window or an align button may
   // have changed one.
-  loadPreviousPositions(local(kPreviousPositionsFile), posizioniprec);
-  const std::optional<AlertAction> action =
-      judgeAlert(kind, posizioniprec[system], controls_.pezzi(system));
-  if (!action) return true;  // the alert window is closed and nothing else happens
-  posizioniprec[system] = action->word;
-  macro.contratti = MacroQuantity(action->contratti);
+  loadPreviousPositions(words, posizioniprec);
+  out.action = judgeAlert(kind, posizioniprec[system], controls_.pezzi(system));
+  if (!out.action) return out;  // the alert window is closed and nothing else happens
+  // The new word is the trading system's position whatever becomes of the order: it is kept
+  // now, before anything can let other events run (a confirmation, a driver), so no other
+  // reader sees the old word and no other writer's word is put back.
+  posizioniprec[system] = out.action->word;
+  out.kept = savePreviousPositions(words, posizioniprec);
+  return out;
+}
+
+bool AlertDetection::act(int system, const AlertAction& action, bool kept) {
+  QPointer<AlertDetection> self(this);
+  macro.contratti = MacroQuantity(action.contratti);
   macro.simbolotoll = titles[system].chiave;
   macro.tol = controls_.piattaforma();
-  // The new word is the trading system's position whatever becomes of the order: it is kept
-  // at once, before anything can let other events run (a confirmation, a driver), so no other
-  // reader sees the old word and no other writer's word is put back.
-  const bool kept =
-      savePreviousPositions(services_.paths.forWriting(kPreviousPositionsFile), posizioniprec);
-
   if (profile_.sendsPositionLine) {
     const QString line =
         metaStockPositionLine(systemChannel(system), data, timeText(services_.clock->now().time()),
-                              action->word, action->endWord);
+                              action.word, action.endWord);
     controls_.addSentLine(line);
     if (sckServer_) sckServer_->sendToAll(line);
   }
   const MacroBuild build = buildMacroLines(profile_.macroVariant, MacroBuilder::Macro, macro);
   if (controls_.sounds()) services_.sound->play(local(kAlertSound));
-  if (controls_.esegui() && !execute(system, *action, build)) return false;
+  if (controls_.esegui() && !execute(system, action, build)) return false;
   if (!kept) {
     tellFailure(QStringLiteral("posizioni"),
                 QStringLiteral("Attenzione: impossibile salvare la posizione \"%1\" del sistema "
                                "%2 nel file %3: al prossimo segnale il sistema risulterà nella "
                                "posizione precedente.")
-                    .arg(action->word)
+                    .arg(action.word)
                     .arg(system + 1)
                     .arg(services_.paths.shownPath(kPreviousPositionsFile)));
   }

@@ -8,8 +8,10 @@
 #include "common/colours.h"
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
+#include "platform/failurenotice.h"
 #include "sources/alertfiles.h"
 #include "sources/alertrules.h"
+#include "sources/takenalerts.h"
 
 class QTimer;
 
@@ -85,20 +87,26 @@ inline const QString kAlertSound = QStringLiteral("c:\\vendolin\\sell.wav");
 // the user has recorded in the alert-title file. Every `Timer3` tick re-reads that file and,
 // for each system, looks for the system's four titles in order (whole, letter case ignored),
 // listing the desktop's top-level windows anew for each title, so a window closed as one kind
-// is never judged again as the next (lookForAlerts). Each alert window found is asked
-// to close and judged against the system's remembered position, read afresh from the
-// previous-position file (the other source window and the align buttons write it too). An
-// alert the rule acts on changes the word, which is written to the file at once; then the
-// position line goes out (`MSServer`), the macro lines are built, the sound plays and, with
-// "Esecuzione automatica" ticked and, when asked, the order confirmed, the order is executed:
-// on JTrader by its driver, on any other platform by starting the macro line. `Timer2` shows
-// the remembered positions in colour.
+// is never judged again as the next (lookForAlerts). Each alert window found is taken: under
+// the lock of the previous-position file (the other source window, a process of its own, and
+// the align buttons write it too), the window is noted as taken unless a window has taken it
+// already (sources/takenalerts.h), the system's word is read afresh, the alert is judged, and
+// a word the rule changes is written, all in one hold of the lock. So each alert is acted on
+// once, by the window that took it, against the word the other window left. The window is then
+// asked to close, and an alert the rule acts on is acted on: the position line goes out
+// (`MSServer`), the macro lines are built, the sound plays and, with "Esecuzione automatica"
+// ticked and, when asked, the order confirmed, the order is executed: on JTrader by its
+// driver, on any other platform by starting the macro line. The word is thus written before
+// the order runs, as the system's position whatever becomes of the order, and the lock is never
+// held across the question or the order. `Timer2` shows the remembered positions in colour.
 //
 // The tick waits 200 ms before each system and 500 ms after each close request, for the alert
 // window to go. The waits let the program's other windows go on; this window's own timers stay
 // off meanwhile, so a tick never runs inside another and keeps its order and durations. An
-// alert window that refuses to close is found again at the next tick and judged again, which
-// then finds the word already changed: it is never acted on twice.
+// alert window that refuses to close is found again at the next ticks and asked again to close,
+// but it stays taken: it is never acted on twice. When the lock cannot be had (another window
+// holds it too long) the alert window is left as it is, to be taken at a later tick, and the
+// user is told once until a take goes again.
 class AlertDetection final : public QObject {
   Q_OBJECT
 
@@ -134,9 +142,22 @@ class AlertDetection final : public QObject {
   QTimer* Timer2 = nullptr;
 
  private:
-  // One alert window found and asked to close: judged, and acted on when the rule acts.
-  // False when the window went away meanwhile (the detection must stop).
-  bool judge(int system, AlertKind kind);
+  // What taking an alert window found.
+  struct Take {
+    enum class Outcome { Ours, TakenBefore, Busy } outcome = Outcome::Ours;
+    std::optional<AlertAction> action;  // when ours and the rule acts
+    bool kept = true;                   // the new word was written
+  };
+  // The desktop's windows, listed now; notes of alert windows gone are dropped.
+  QList<ListedWindow> look();
+  // One alert window found in the last look: taken and judged under the lock (above).
+  Take take(int system, AlertKind kind, const ListedWindow& window);
+  // An alert taken and asked to close, that the rule acts on: line, macro, sound, order. False
+  // when the detection went away meanwhile (it must stop).
+  bool act(int system, const AlertAction& action, bool kept);
+  // The record of alert windows taken (in the turns folder), as its file holds it now.
+  TakenAlerts readTaken() const;
+  void writeTaken(const TakenAlerts& notes, const TakenAlerts& before) const;
   // Waits while the program's other windows go on, with this window's timers off; false when
   // the detection went away meanwhile.
   bool wait(int milliseconds);
@@ -145,11 +166,20 @@ class AlertDetection final : public QObject {
   // The order of an acted alert; false when the detection went away meanwhile.
   bool execute(int system, const AlertAction& action, const MacroBuild& build);
   QString local(const QString& windowsPath) const;
+  // The previous-position file, whose lock keeps the record of alert windows taken too.
+  QString wordsPath() const;
 
   Services& services_;
   const AlertSourceProfile profile_;
   AlertSourceControls& controls_;
   serving::SignalServer* sckServer_;
+  // The record of alert windows taken, kept under the lock of the previous-position file.
+  QString takenPath_;
+  // The last look at the desktop, and when it began (milliseconds since 1970, UTC).
+  QList<ListedWindow> listing_;
+  qint64 listedMs_ = 0;
+  // The lock that another window held too long: told once, until a take goes.
+  LastingFailure busy_;
   bool running_ = false;  // the timers are on, between start() and stop()
   bool ticking_ = false;  // a detection tick is going on
 };

@@ -32,21 +32,26 @@ const QString& alertTitle(const SystemTitles& system, AlertKind kind) {
   return system.titolosellexit;
 }
 
-WindowHandle findAlertWindow(const QList<ListedWindow>& windows, const QString& title) {
-  if (title.isEmpty()) return kNoWindow;
+std::optional<ListedWindow> findAlert(const QList<ListedWindow>& windows, const QString& title) {
+  if (title.isEmpty()) return std::nullopt;
   for (const ListedWindow& w : windows)
-    if (sameWindowTitle(w.title, title)) return w.window;
-  return kNoWindow;
+    if (sameWindowTitle(w.title, title)) return w;
+  return std::nullopt;
+}
+
+WindowHandle findAlertWindow(const QList<ListedWindow>& windows, const QString& title) {
+  const std::optional<ListedWindow> found = findAlert(windows, title);
+  return found ? found->window : kNoWindow;
 }
 
 bool lookForAlerts(const SystemTitles& system,
                    const std::function<QList<ListedWindow>()>& listWindows,
-                   const std::function<bool(AlertKind, WindowHandle)>& found) {
+                   const std::function<bool(AlertKind, const ListedWindow&)>& found) {
   for (const AlertKind kind : kAlertKinds) {
     const QString& title = alertTitle(system, kind);
     if (title.isEmpty()) continue;
-    const WindowHandle window = findAlertWindow(listWindows(), title);
-    if (window != kNoWindow && !found(kind, window)) return false;
+    const std::optional<ListedWindow> window = findAlert(listWindows(), title);
+    if (window && !found(kind, *window)) return false;
   }
   return true;
 }

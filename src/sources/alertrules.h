@@ -26,15 +26,17 @@ const QString& alertTitle(const SystemTitles& system, AlertKind kind);
 // first whose whole title is the same, letter case ignored; none for an empty title, which
 // names no alert.
 WindowHandle findAlertWindow(const QList<ListedWindow>& windows, const QString& title);
+// The same window as the listing gives it, with its own title.
+std::optional<ListedWindow> findAlert(const QList<ListedWindow>& windows, const QString& title);
 
 // One system's look for its alerts, kind after kind in their order. For each kind with a title
 // the desktop's windows are listed anew (`listWindows`), so an alert window an earlier kind
-// had closed is not taken for this kind's; the window found is handed to `found` (which asks it
-// to close and judges it). An empty title names no alert and lists nothing. False when `found`
-// returned false, which ends the look.
+// had closed is not taken for this kind's; the window found is handed to `found` (which takes
+// it, asks it to close and acts on it). An empty title names no alert and lists nothing. False
+// when `found` returned false, which ends the look.
 bool lookForAlerts(const SystemTitles& system,
                    const std::function<QList<ListedWindow>()>& listWindows,
-                   const std::function<bool(AlertKind, WindowHandle)>& found);
+                   const std::function<bool(AlertKind, const ListedWindow&)>& found);
 
 // The remembered positions of a system.
 inline const QString kLong = QStringLiteral("Long");

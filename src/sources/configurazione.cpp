@@ -131,10 +131,14 @@ bool Configurazione::Command1_Click() {
                  unfit.join(QStringLiteral(", "))));
     return false;
   }
-  if (saveAlertTitles(services_.paths.forWriting(kAlertTitlesFile), titles)) return true;
+  // The alert-title windows of both MetaStock windows' processes save it.
+  const QString path = services_.paths.forWriting(kAlertTitlesFile);
+  const SharedChange saved =
+      changeSharedFile(services_.fileLocks, path, [&] { return saveAlertTitles(path, titles); });
+  if (saved == SharedChange::Done) return true;
   services_.dialogs->message(
-      QStringLiteral("Titoli non salvati: impossibile scrivere il file %1.")
-          .arg(services_.paths.shownPath(kAlertTitlesFile)));
+      QStringLiteral("Titoli non salvati: ") +
+      sharedChangeFailureText(saved, services_.paths.shownPath(kAlertTitlesFile)) + u'.');
   return false;
 }
 

@@ -348,12 +348,16 @@ bool MetaStockSource::Command14_Click(int row) { return align(row, kShort); }
 bool MetaStockSource::Command15_Click(int row) { return align(row, kFlat); }
 
 bool MetaStockSource::align(int row, const QString& word) {
-  // The display and the next judgement take the word from the file.
-  if (alignPreviousPosition(services_.paths.toLocal(kPreviousPositionsFile),
-                            services_.paths.forWriting(kPreviousPositionsFile), row, word))
-    return true;
+  // The display and the next judgement take the word from the file. The other MetaStock
+  // window changes it too: the words are read and written back under the file's lock, so a
+  // word it wrote meanwhile stays.
+  const QString path = services_.paths.forWriting(kPreviousPositionsFile);
+  const SharedChange changed = changeSharedFile(services_.fileLocks, path, [&] {
+    return alignPreviousPosition(path, path, row, word);
+  });
+  if (changed == SharedChange::Done) return true;
   tellNotSaved(QStringLiteral("Posizione \"%1\" del sistema %2 non salvata").arg(word).arg(row + 1),
-               kPreviousPositionsFile);
+               kPreviousPositionsFile, changed);
   return false;
 }
 
@@ -371,8 +375,14 @@ void MetaStockSource::Command18_Click() {
 
 bool MetaStockSource::Command8_Click() {
   const QString text = piattaforma->currentText();
-  const bool saved = saveChoice(services_.paths.forWriting(kPlatformFile), text);
-  if (!saved) tellNotSaved(QStringLiteral("Piattaforma \"%1\" non salvata").arg(text), kPlatformFile);
+  // Both MetaStock windows save the platform.
+  const QString path = services_.paths.forWriting(kPlatformFile);
+  const SharedChange changed =
+      changeSharedFile(services_.fileLocks, path, [&] { return saveChoice(path, text); });
+  const bool saved = changed == SharedChange::Done;
+  if (!saved)
+    tellNotSaved(QStringLiteral("Piattaforma \"%1\" non salvata").arg(text), kPlatformFile,
+                 changed);
   // The window trades on it from now on, kept or not.
   detection->macro.tol = text;
   macro();
@@ -382,14 +392,16 @@ bool MetaStockSource::Command8_Click() {
 bool MetaStockSource::Command9_Click() {
   const QString text = Software->currentText();
   if (saveChoice(services_.paths.forWriting(kSourceFile), text)) return true;
-  tellNotSaved(QStringLiteral("Software di analisi \"%1\" non salvato").arg(text), kSourceFile);
+  tellNotSaved(QStringLiteral("Software di analisi \"%1\" non salvato").arg(text), kSourceFile,
+               SharedChange::Failed);
   return false;
 }
 
-void MetaStockSource::tellNotSaved(const QString& what, const QString& windowsPath) {
+void MetaStockSource::tellNotSaved(const QString& what, const QString& windowsPath,
+                                   SharedChange outcome) {
   services_.dialogs->message(
-      QStringLiteral("%1: impossibile scrivere il file %2.")
-          .arg(what, services_.paths.shownPath(windowsPath)));
+      what + QStringLiteral(": ") +
+      sharedChangeFailureText(outcome, services_.paths.shownPath(windowsPath)) + u'.');
 }
 
 void MetaStockSource::Command3_Click() { sendManual(ManualPosition::Long); }

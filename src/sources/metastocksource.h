@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/sharedfiles.h"
 #include "macros/macrolines.h"
 #include "sources/alertdetection.h"
 #include "sources/alertfiles.h"
@@ -181,7 +182,9 @@ class MetaStockSource : public QWidget {
   bool align(int row, const QString& word);
   void sendManual(ManualPosition button);
   // Tells the user that a file could not be written, and what was not kept.
-  void tellNotSaved(const QString& what, const QString& windowsPath);
+  // A file not saved, and why (the file could not be written, or the other MetaStock window
+  // held it too long).
+  void tellNotSaved(const QString& what, const QString& windowsPath, SharedChange outcome);
 
   // The controls as the detection reads and writes them.
   class DetectionControls;

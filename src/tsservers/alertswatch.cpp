@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/sharedfiles.h"
 #include "common/textrecord.h"
 #include "platform/services.h"
 #include "tsservers/inputt.h"
@@ -15,6 +16,19 @@ std::optional<QString> findAlertsPath(const QString& remembered,
   for (std::size_t i = 1; i < kAlertsCandidates.size(); ++i)
     if (exists(kAlertsCandidates[i])) return kAlertsCandidates[i];
   return std::nullopt;
+}
+
+bool rememberAlertsPath(SharedFileLocks& locks, const QString& pathFile, const QString& remembered,
+                        const QString& found) {
+  bool holds = false;
+  changeSharedFile(locks, pathFile, [&] {
+    const QString now = readFirstField(pathFile).value_or(QString());
+    holds = now == found;
+    if (holds || now != remembered) return holds;
+    holds = writeRecordsAtomically({{Field::text(found)}}, pathFile);
+    return holds;
+  });
+  return holds;
 }
 
 QString alertsLocalPath(const DrivePaths& paths, const QString& dbase) {
@@ -54,8 +68,9 @@ bool AlertsWatch::lookup() {
   }
   dbase_ = *found;
   // Remembering the path again is a convenience: the next load finds it as this one did.
-  writeRecordsAtomically({{Field::text(dbase_)}},
-                         services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile)));
+  rememberAlertsPath(services_.fileLocks,
+                     services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile)), remembered,
+                     dbase_);
   failure_.cleared();
   if (database_->open(alertsLocalPath(services_.paths, dbase_)))
     ++opens_;

@@ -15,6 +15,7 @@
 namespace vendolin {
 class DrivePaths;
 class Services;
+class SharedFileLocks;
 }  // namespace vendolin
 
 namespace vendolin::tsservers {
@@ -37,6 +38,14 @@ inline const std::array<QString, 5> kAlertsCandidates = {
 // `exists` is asked about each path in that order, and no further once one exists.
 std::optional<QString> findAlertsPath(const QString& remembered,
                                       const std::function<bool(const QString&)>& exists);
+
+// Remembers the database's path `found` in the path file (a local path), which the lookup read
+// as `remembered`: holding the file's lock (the other TradeStation window's load and the path
+// dialog write it too), and only while the file still holds what was read, so a path saved
+// meanwhile stays (the next load tries it first). What the file holds already is not written
+// again. Whether the file holds `found` now.
+bool rememberAlertsPath(SharedFileLocks& locks, const QString& pathFile, const QString& remembered,
+                        const QString& found);
 
 // The local file of a database path: a path beginning with "/" is this computer's own and is
 // used as it stands (the database may lie anywhere, for example in a Windows compatibility

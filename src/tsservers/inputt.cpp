@@ -106,11 +106,17 @@ void Inputt::Form_Load() {
 }
 
 void Inputt::salvaConfigurazione() {
+  // The TradeStation windows' loads write the file too.
   const QString local = services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile));
-  if (!writeRecordsAtomically({{Field::text(Text1->text())}}, local))
+  const QString text = Text1->text();
+  const SharedChange saved = changeSharedFile(services_.fileLocks, local, [&] {
+    return writeRecordsAtomically({{Field::text(text)}}, local);
+  });
+  if (saved != SharedChange::Done)
     services_.dialogs->message(
-        QStringLiteral("Configurazione non salvata: impossibile scrivere il file ") +
-        services_.paths.shownPath(QString::fromLatin1(kAlertsPathFile)));
+        QStringLiteral("Configurazione non salvata: ") +
+        sharedChangeFailureText(saved,
+                                services_.paths.shownPath(QString::fromLatin1(kAlertsPathFile))));
 }
 
 }  // namespace vendolin::tsservers

@@ -62,8 +62,10 @@ TSServer::TSServer(Services& services, QWidget* parent)
       {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
        &macroLines,
        [this](int row, const QString& room, const QString& channel, const serving::RoomLines& lines) {
-         List1->addItems(roomWriteLines(services_.paths, tick_->timeNow(), row,
-                                        writeRoomFiles(services_.paths, room, channel, lines)));
+         List1->addItems(
+             roomWriteLines(services_.paths, tick_->timeNow(), row,
+                            writeRoomFiles(services_.paths, services_.fileLocks, room, channel,
+                                           lines)));
        }},
       this);
   Timer1 = new QTimer(this);

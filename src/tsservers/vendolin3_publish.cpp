@@ -31,7 +31,8 @@ void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
 
 bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
                                  const serving::RoomLines& lines) {
-  const serving::RoomWriteOutcome written = writeRoomFiles(services_.paths, room, channel, lines);
+  const serving::RoomWriteOutcome written =
+      writeRoomFiles(services_.paths, services_.fileLocks, room, channel, lines);
   tellList(serving::roomWriteLines(services_.paths, timeNow(), row, written));
   if (!written.fault.isEmpty()) return false;
   vuq = written.vuq;

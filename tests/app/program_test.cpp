@@ -30,6 +30,7 @@
 #include "support/localservers.h"
 #include "support/loopbacksignalserver.h"
 #include "support/paramnames.h"
+#include "programondisplay.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
 
@@ -215,16 +216,6 @@ QStringList programFolders(const QString& tmp) {
   return QDir(tmp).entryList({QStringLiteral("Vendolin-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-WindowHandle waitForWindow(Desktop& desktop, const QString& title, int milliseconds = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < milliseconds) {
-    if (const WindowHandle w = desktop.findWindow(title)) return w;
-    QThread::msleep(50);
-  }
-  return kNoWindow;
-}
-
 // Enter in the window titled `from` until the window titled `to` is on the screen: a key that
 // reaches a window before it has the keyboard (a busy machine) is pressed again.
 bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
@@ -241,39 +232,6 @@ bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
   }
   return false;
 }
-
-// The environment of a run on the private display: its own temporary folder, home and key
-// folder.
-QProcessEnvironment displayEnvironment(const test::XServer& server, const test::TempDir& home) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), server.display());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("TMPDIR"), home.path() + QStringLiteral("/tmp"));
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-  return env;
-}
-
-// The built program on a private display of its own, with a data root, a home and a temporary
-// folder of its own.
-struct ProgramOnDisplay {
-  // Starts the display, then the program with `arguments` after its "--root ROOT".
-  bool start(const QStringList& arguments, QString* why) {
-    server = test::XServer::start(true, why);
-    if (!server || !QDir().mkpath(tmp)) return false;
-    program.setProcessEnvironment(displayEnvironment(*server, home));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VENDOLIN_PROGRAM),
-                  QStringList{QStringLiteral("--root"), root.path()} + arguments);
-    return program.waitForStarted();
-  }
-
-  std::unique_ptr<test::XServer> server;
-  test::TempDir root;
-  test::TempDir home;  // the temporary folder, the key folder and the home of the run
-  const QString tmp = home.path() + QStringLiteral("/tmp");
-  QProcess program;
-};
 
 // "--window" opens the windows named instead of the login window, each once however often it
 // is named; SIGTERM closes them and the receiver's temporary folder goes with it.
@@ -425,14 +383,7 @@ class SignalServerRun {
 
     // A client connects once the window listens.
     QObject::connect(&client_, &QTcpSocket::readyRead, [this] { received += client_.readAll(); });
-    QElapsedTimer t;
-    t.start();
-    while (received.isEmpty() && t.elapsed() < 30000) {
-      client_.abort();
-      client_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-      if (QTest::qWaitFor([&] { return !received.isEmpty(); }, 500)) break;
-    }
-    return received == QByteArray("Connessione OK");
+    return connectWhenListening(client_, port, received);
   }
 
   // The program ended by SIGTERM; false when it did not end normally.

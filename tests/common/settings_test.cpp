@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -444,6 +445,81 @@ TEST_F(SettingsTellTest, EachWriteReportsItsOwnResult) {
   EXPECT_FALSE(settings.setValue(key, QStringLiteral("d")));
   EXPECT_EQ(told.size(), 2);
   EXPECT_EQ(Settings(path).value(key), QStringLiteral("c"));
+}
+
+// A write reads the file again: a key another process (another Settings on the file) wrote
+// since this one last read it stays, as does every byte but the key's own line.
+TEST_F(SettingsTellTest, AWriteKeepsWhatAnotherProcessWroteMeanwhile) {
+  const QString path = dir.write(QStringLiteral("settings.ini"),
+                                 "# mine\n[vendor]\nftp_host=a\n[sms]\nsender = s \n");
+  Settings mine(path);
+  Settings other(path);
+  const QString host = QString::fromLatin1(setting::kVendorFtpHost);
+  const QString sender = QString::fromLatin1(setting::kSmsSender);
+  EXPECT_EQ(mine.value(host), QStringLiteral("a"));
+  ASSERT_TRUE(other.setValue(sender, QStringLiteral("t")));
+  ASSERT_TRUE(mine.setValue(host, QStringLiteral("b")));
+  EXPECT_EQ(TempDir::read(path), QByteArray("# mine\n[vendor]\nftp_host=b\n[sms]\nsender = t\n"));
+}
+
+// A password is sealed only while its line still holds the value read: a value written since
+// (by the user, or sealed by another process) stays.
+TEST_F(SettingsTellTest, AReplacementGoesOnlyWhileTheValueIsStillThere) {
+  const QString path = dir.write(QStringLiteral("settings.ini"), "[vendor]\nftp_password=clear\n");
+  Settings settings(path);
+  const QString key = QString::fromLatin1(setting::kVendorFtpPassword);
+  EXPECT_EQ(settings.value(key), QStringLiteral("clear"));
+  Settings(path).setValue(key, QStringLiteral("typed"));
+  EXPECT_FALSE(settings.replaceValue(key, QStringLiteral("clear"), QStringLiteral("sealed")));
+  EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_password=typed\n"));
+  EXPECT_TRUE(settings.replaceValue(key, QStringLiteral("typed"), QStringLiteral("sealed")));
+  EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_password=sealed\n"));
+  EXPECT_TRUE(told.isEmpty());
+}
+
+// While another process holds the file's lock too long (stopped), a write fails and says why;
+// the file stays as it was, and a write once the lock is free goes.
+TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
+  const QString path = dir.write(QStringLiteral("settings.ini"), "[vendor]\nftp_host=a\n");
+  Settings settings(path);
+  settings.setTeller(teller());
+  settings.setLockWaits({300, 50});
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.hold(SharedFileLocks(turnsFolderOf(dir.path())), path));
+  const QString key = QString::fromLatin1(setting::kVendorFtpHost);
+  EXPECT_FALSE(settings.setValue(key, QStringLiteral("b")));
+  EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_host=a\n"));
+  EXPECT_EQ(told, QStringList{QStringLiteral("settings.ini: impossibile scrivere vendor/ftp_host: "
+                                             "il file %1 è in uso da un'altra finestra del "
+                                             "programma, che lo tiene da troppo tempo; il valore "
+                                             "non è salvato.")
+                                  .arg(path)});
+  holder.end();
+  EXPECT_TRUE(settings.setValue(key, QStringLiteral("b")));
+  EXPECT_EQ(settings.value(key), QStringLiteral("b"));
+  EXPECT_TRUE(settings.toldProblems().isEmpty());
+}
+
+// A settings.ini that is a hard link to a file outside the data root, readable by others: it is
+// made private by a copy taking its name, and written the same way; the file outside keeps
+// its mode and its bytes.
+TEST(SettingsLinkTest, AHardLinkChangesNoFileOutsideTheDataRoot) {
+  TempDir root;
+  TempDir elsewhere;
+  const QString outside = elsewhere.write(QStringLiteral("shared.ini"), "[vendor]\nftp_host=f\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+  const QString path = root.file(QStringLiteral("settings.ini"));
+  ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0);
+
+  Settings settings(path);
+  const QString host = QString::fromLatin1(setting::kVendorFtpHost);
+  EXPECT_EQ(settings.value(host), QStringLiteral("f"));
+  EXPECT_EQ(TempDir::mode(path), 0600);
+  EXPECT_TRUE(settings.setValue(host, QStringLiteral("g")));
+  EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_host=g\n"));
+  EXPECT_EQ(TempDir::mode(path), 0600);
+  EXPECT_EQ(TempDir::mode(outside), 0644);
+  EXPECT_EQ(TempDir::read(outside), QByteArray("[vendor]\nftp_host=f\n"));
 }
 
 // --- A settings.ini that is no regular file ------------------------------------------------

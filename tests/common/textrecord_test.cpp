@@ -1,7 +1,9 @@
 #include "common/textrecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryFile>
 
 #include <unistd.h>
@@ -197,22 +199,51 @@ INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModeTest,
                                            NewFileCase{000, NewFileAccess::OwnerOnly, 0600}),
                          nameOf);
 
+// A save removes the temporary files that saves of its file left, killed before their rename:
+// those of a process that has ended, those an earlier version left (without a process number),
+// and those older than any save takes whoever made them. A temporary file of a process that
+// runs is a save going on there (another window's, of a file two windows write): it stays.
 TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
   TempDir dir;
   const QString name = QStringLiteral("vendolin_cfg_web2.txt");
   const QString path = dir.write(name, "\"old\"\r\n");
+  // A process that has ended: its number.
+  QProcess ended;
+  ended.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(ended.waitForFinished());
+  const QString endedPid = QString::number(ended.processId());
+  QProcess running;
+  running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+  ASSERT_TRUE(running.waitForStarted());
+  const QString runningPid = QString::number(running.processId());
+
   // Temporary files named as a save names its own, left as a killed save leaves them.
   QStringList leftovers;
-  for (int i = 0; i < 3; ++i) {
-    QTemporaryFile temporary(path + QStringLiteral(".vendolin-tmp-XXXXXX"));
+  for (const QString& owner : {endedPid + u'-', QString()}) {
+    QTemporaryFile temporary(path + QStringLiteral(".vendolin-tmp-") + owner +
+                             QStringLiteral("XXXXXX"));
     temporary.setAutoRemove(false);
     ASSERT_TRUE(temporary.open());
     leftovers.append(temporary.fileName());
   }
   leftovers.append(dir.write(name + QStringLiteral(".vendolin-tmp-ab12EF"), "\"older\"\r\n"));
+  const QString old =
+      dir.write(name + QStringLiteral(".vendolin-tmp-") + runningPid + QStringLiteral("-Old123"),
+                "\"older\"\r\n");
+  QFile oldFile(old);
+  ASSERT_TRUE(oldFile.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(oldFile.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                                  QFileDevice::FileModificationTime));
+  oldFile.close();
+  leftovers.append(old);
   // The user's own files beside it, names that only look alike, another file's leftover, a
-  // folder and a link stay.
+  // folder, a link, and the save going on in a running process stay.
   QStringList others;
+  others.append(dir.write(
+      name + QStringLiteral(".vendolin-tmp-") + runningPid + QStringLiteral("-Going1"), "\"half"));
+  others.append(dir.write(name + QStringLiteral(".vendolin-tmp-") +
+                              QString::number(::getpid()) + QStringLiteral("-Going2"),
+                          "\"half"));
   for (const char* other :
        {"vendolin_cfg_web2.txt.backup", "vendolin_cfg_web2.txt.QcLXDp",
         "vendolin_cfg_web2.txt.vendolin-tmp-QcLXD", "vendolin_cfg_web2.txt.vendolin-tmp-QcLXDpq",
@@ -231,6 +262,8 @@ TEST(TextRecordTest, ASaveRemovesTheTemporaryFilesItsFileWasLeftWith) {
   EXPECT_EQ(TempDir::read(path), QByteArray("\"new\"\r\n"));
   for (const QString& leftover : leftovers) EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
   for (const QString& other : others) EXPECT_TRUE(QFileInfo::exists(other)) << other.toStdString();
+  running.kill();
+  running.waitForFinished();
 }
 
 // The file system's side of a rewrite, seen step by step: what the temporary file and the

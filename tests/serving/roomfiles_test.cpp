@@ -11,9 +11,11 @@
 #include <utility>
 
 #include "common/drivepaths.h"
+#include "common/sharedfiles.h"
 #include "common/textrecord.h"
 #include "receivers/positions.h"
 #include "receivers/roomline.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -124,6 +126,7 @@ class RoomWriteTest : public ::testing::Test {
   }
   TempDir dir;
   DrivePaths paths{dir.path()};
+  SharedFileLocks locks{turnsFolderOf(dir.path())};
 };
 
 // A publication in a room whose folder does not exist yet: the folder is made, the three files
@@ -133,8 +136,9 @@ TEST_F(RoomWriteTest, APublicationMakesTheFolderAndWritesTheThreeFiles) {
   const QString segnale = QStringLiteral("01 A 2026/12/14 10.30.05     (4500,25)   BUY  1 à");
   const QString posizione =
       QStringLiteral("01 A 2026/12/14 10.30.05   Posizione attuale    (4500,25)   1 LONG");
-  const RoomWriteOutcome out = writeRoomFiles(paths, QStringLiteral("04"), QStringLiteral("01"),
-                                              positionRoomLines(segnale, posizione));
+  const RoomWriteOutcome out =
+      writeRoomFiles(paths, locks, QStringLiteral("04"), QStringLiteral("01"),
+                     positionRoomLines(segnale, posizione));
   ASSERT_TRUE(out.ok()) << out.fault.toStdString() << out.unwritten.join(u' ').toStdString();
   EXPECT_EQ(out.vuq, QStringLiteral("vuq04"));
   EXPECT_EQ(out.paths, (QStringList{QStringLiteral("c:\\vendolin\\vuq04\\01.txt"),
@@ -159,7 +163,7 @@ TEST_F(RoomWriteTest, ANewRoomsFilesAreMadeAlike) {
     SCOPED_TRACE(umask);
     const vendolin::test::ScopedUmask scoped(umask);
     const QString room = umask == 022 ? QStringLiteral("05") : QStringLiteral("06");
-    const RoomWriteOutcome out = writeRoomFiles(paths, room, QStringLiteral("01"),
+    const RoomWriteOutcome out = writeRoomFiles(paths, locks, room, QStringLiteral("01"),
                                                 positionRoomLines(QStringLiteral("s"),
                                                                   QStringLiteral("p FLAT")));
     ASSERT_TRUE(out.ok());
@@ -173,13 +177,13 @@ TEST_F(RoomWriteTest, ANewRoomsFilesAreMadeAlike) {
 // the room in order.
 TEST_F(RoomWriteTest, CurrentLineRewrittenChannelAndRoomFilesAppended) {
   const QString room = QStringLiteral("04");
-  ASSERT_TRUE(writeRoomFiles(paths, room, QStringLiteral("01"),
+  ASSERT_TRUE(writeRoomFiles(paths, locks, room, QStringLiteral("01"),
                              positionRoomLines(QStringLiteral("s1"), QStringLiteral("p1 LONG")))
                   .ok());
-  ASSERT_TRUE(writeRoomFiles(paths, room, QStringLiteral("01"),
+  ASSERT_TRUE(writeRoomFiles(paths, locks, room, QStringLiteral("01"),
                              positionRoomLines(QStringLiteral("s2"), QStringLiteral("p2 SHORT")))
                   .ok());
-  ASSERT_TRUE(writeRoomFiles(paths, room, QStringLiteral("02"),
+  ASSERT_TRUE(writeRoomFiles(paths, locks, room, QStringLiteral("02"),
                              manualRoomLines(QStringLiteral("02 M  m")))
                   .ok());
   EXPECT_EQ(read("vuq04/C_01.txt"), "\"p2 SHORT\"\r\n");
@@ -193,7 +197,7 @@ TEST_F(RoomWriteTest, CurrentLineRewrittenChannelAndRoomFilesAppended) {
 }
 
 TEST_F(RoomWriteTest, AnEmptyRoomWritesIntoTheFolderVuq) {
-  const RoomWriteOutcome out = writeRoomFiles(paths, QString(), QStringLiteral("01"),
+  const RoomWriteOutcome out = writeRoomFiles(paths, locks, QString(), QStringLiteral("01"),
                                               manualRoomLines(QStringLiteral("x")));
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out.vuq, QStringLiteral("vuq"));
@@ -207,7 +211,7 @@ TEST_F(RoomWriteTest, ARefusedRoomOrChannelWritesNothing) {
         std::pair{QStringLiteral("..\\..\\x"), QStringLiteral("01")},
         std::pair{QStringLiteral("04"), QStringLiteral("0/1")}}) {
     const RoomWriteOutcome out =
-        writeRoomFiles(paths, room, channel, manualRoomLines(QStringLiteral("x")));
+        writeRoomFiles(paths, locks, room, channel, manualRoomLines(QStringLiteral("x")));
     EXPECT_FALSE(out.fault.isEmpty());
     EXPECT_FALSE(out.ok());
     EXPECT_TRUE(out.paths.isEmpty());
@@ -218,12 +222,42 @@ TEST_F(RoomWriteTest, ARefusedRoomOrChannelWritesNothing) {
 // A file that cannot be written is named; the others are written.
 TEST_F(RoomWriteTest, AFileThatCannotBeWrittenIsNamed) {
   ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("drive_c/vendolin/vuq04/C_T.txt"))));  // a folder
-  const RoomWriteOutcome out = writeRoomFiles(paths, QStringLiteral("04"), QStringLiteral("01"),
-                                              manualRoomLines(QStringLiteral("x")));
+  const RoomWriteOutcome out =
+      writeRoomFiles(paths, locks, QStringLiteral("04"), QStringLiteral("01"),
+                     manualRoomLines(QStringLiteral("x")));
   EXPECT_FALSE(out.ok());
   EXPECT_EQ(out.unwritten, QStringList{QStringLiteral("c:\\vendolin\\vuq04\\C_T.txt")});
   EXPECT_EQ(read("vuq04/01.txt"), "\"x\"\r\n");
   EXPECT_EQ(read("vuq04/C_01.txt"), "\"x\"\r\n");
+}
+
+// Another window publishing on the channel holds its current line too long (stopped): the
+// lines still go into the channel file and "C_T.txt", the current line stays as it was, and the
+// list says why.
+TEST_F(RoomWriteTest, ACurrentLineHeldTooLongByAnotherWindowIsToldAndTheLinesKept) {
+  ASSERT_TRUE(writeRoomFiles(paths, locks, QStringLiteral("04"), QStringLiteral("01"),
+                             manualRoomLines(QStringLiteral("before")))
+                  .ok());
+  const QString current = paths.toLocal(QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.hold(locks, current));
+  locks.setWaits({200, 50});
+  const RoomWriteOutcome out = writeRoomFiles(paths, locks, QStringLiteral("04"),
+                                              QStringLiteral("01"),
+                                              manualRoomLines(QStringLiteral("x")));
+  holder.end();
+  EXPECT_FALSE(out.ok());
+  EXPECT_EQ(out.busy, QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
+  EXPECT_TRUE(out.unwritten.isEmpty());
+  EXPECT_EQ(read("vuq04/01.txt"), "\"before\"\r\n\"x\"\r\n");
+  EXPECT_EQ(read("vuq04/C_T.txt"), "\"before\"\r\n\"x\"\r\n");
+  EXPECT_EQ(read("vuq04/C_01.txt"), "\"before\"\r\n");
+  EXPECT_EQ(roomWriteLines(paths, QStringLiteral("10.30.05"), 1, out),
+            QStringList{QStringLiteral("10.30.05 Riga corrente non aggiornata: il file "
+                                       "c:\\vendolin\\vuq04\\C_01.txt (%1) è in uso da "
+                                       "un'altra finestra del programma, che lo tiene da troppo "
+                                       "tempo")
+                            .arg(current)});
 }
 
 TEST_F(RoomWriteTest, ManualHistoryAppendsOneRecordALine) {

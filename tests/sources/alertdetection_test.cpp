@@ -14,6 +14,7 @@
 #include "drivers/drivercontext.h"
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -47,6 +48,12 @@ class TestControls final : public AlertSourceControls {
   QStringList list1;
 };
 
+AlertTitles esAndNq() {
+  return {SystemTitles{"ES Buy Alert", "ES Sell Alert", "", "", "F2", "2"},
+          SystemTitles{"", "", "", "NQ Sell Exit", "F3", "1"},
+          SystemTitles{"", "", "", "", "", ""}};
+}
+
 // A data root, the fake services, a source window's controls and its detection.
 struct Scene {
   explicit Scene(const AlertSourceProfile& profile = kAlertSourceForm1)
@@ -74,6 +81,13 @@ struct Scene {
     const WindowHandle w = fake.desktop->addWindow(title, {});
     if (closes) fake.desktop->closeOnRequest(w);
     return w;
+  }
+  // System 1's Buy alert window, every system Flat, executed on QuickTrade.
+  WindowHandle buyFromFlat(bool closes) {
+    writeTitles(esAndNq());
+    writeWords({"Flat", "Flat", "Flat"});
+    executeOn(QStringLiteral("QuickTrade"));
+    return alert(QStringLiteral("ES Buy Alert"), closes);
   }
   // The trace with each wait (rounds of events and steps of the clock's wait for events) as
   // one line "wait N" (two waits in a row read as one), and the data root as "<root>".
@@ -119,16 +133,12 @@ struct Scene {
 
 const QString kSound = QStringLiteral("play \"<root>/drive_c/vendolin/sell.wav\"");
 
-AlertTitles esAndNq() {
-  return {SystemTitles{"ES Buy Alert", "ES Sell Alert", "", "", "F2", "2"},
-          SystemTitles{"", "", "", "NQ Sell Exit", "F3", "1"},
-          SystemTitles{"", "", "", "", "", ""}};
-}
 
 // Form1, one tick: each system after a wait of 200 ms, the desktop listed anew for each of its
-// titles. System 1's Buy alert (its title in other letters) is asked to close, 500 ms are given
-// it, and the reversal from Short is executed at twice the quantity through the macro player;
-// its Sell title is looked for in a listing without it. System 2's Sell Exit alert meets
+// titles. System 1's Buy alert (its title in other letters) is taken, asked to close, and the
+// reversal from Short is executed at twice the quantity through the macro player at once; 500
+// ms are given the window to go, and its Sell title is looked for in a listing without it.
+// System 2's Sell Exit alert meets
 // "Long": it is only asked to close. System 3 has no titles: nothing is listed for it.
 TEST(AlertDetectionTest, AForm1TickAsATrace) {
   Scene scene;
@@ -144,9 +154,9 @@ TEST(AlertDetectionTest, AForm1TickAsATrace) {
   const QString buy = scene.macroLine(MacroLine::Buy, 4, QStringLiteral("F2"));
   ASSERT_FALSE(buy.isEmpty());
   EXPECT_EQ(scene.trace(),
-            QStringList({"wait 200", "list -> 3 2 1", "close 1", "wait 500", kSound,
-                         "start \"" + buy + '"', "list -> 3 2", "wait 200", "list -> 3 2",
-                         "close 2", "wait 700"}));
+            QStringList({"wait 200", "list -> 3 2 1", "close 1", kSound, "start \"" + buy + '"',
+                         "wait 500", "list -> 3 2", "wait 200", "list -> 3 2", "close 2",
+                         "wait 700"}));
   ASSERT_EQ(scene.fake.shell->started.size(), 1);
   EXPECT_EQ(scene.fake.shell->started[0].style, WindowStyle::MinimizedFocus);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
@@ -173,10 +183,10 @@ TEST(AlertDetectionTest, AnMSServerTickAsATrace) {
   // System 1's Buy title is not there; its Sell alert meets "Short": it is only asked to close.
   EXPECT_EQ(scene.trace(),
             QStringList({"wait 200", "list -> 2 1", "list -> 2 1", "close 1", "wait 700",
-                         "list -> 2", "close 2", "wait 500", kSound, "wait 200"}));
+                         "list -> 2", "close 2", kSound, "wait 700"}));
   EXPECT_EQ(scene.detection->data, QStringLiteral("2026/12/14"));
   EXPECT_EQ(scene.controls.list1,
-            QStringList({"02 A 2026/12/14 10.00.01   Posizione attuale    (10000)   Flat FLAT"}));
+            QStringList({"02 A 2026/12/14 10.00.00   Posizione attuale    (10000)   Flat FLAT"}));
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Short\",\"Flat\",\"Flat\"\r\n"));
   EXPECT_TRUE(scene.fake.shell->started.isEmpty());
   // The macro lines are built all the same, for the platform of the window.
@@ -284,8 +294,8 @@ TEST(AlertDetectionTest, TwoAlertsOfOneSystemInOneTick) {
 
   const QStringList trace = scene.trace();
   EXPECT_EQ(trace.mid(0, 10),
-            QStringList({"wait 200", "list -> 2 1", "close 2", "wait 500", kSound,
-                         "start \"" + scene.macroLine(MacroLine::Buy, 4, "F2") + '"',
+            QStringList({"wait 200", "list -> 2 1", "close 2", kSound,
+                         "start \"" + scene.macroLine(MacroLine::Buy, 4, "F2") + '"', "wait 500",
                          "list -> 1", "list -> 1", "close 1", "wait 700"}));
   EXPECT_EQ(scene.fake.sound->played.size(), 1);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
@@ -316,7 +326,7 @@ TEST_P(AlertJudgedOnce, AWindowClosedAsOneKindIsNotJudgedAsTheNext) {
   scene.detection->Timer3_Timer();
 
   EXPECT_EQ(scene.trace().mid(0, 4),
-            QStringList({"wait 200", "list -> 1", "close 1", "wait 500"}));
+            QStringList({"wait 200", "list -> 1", "close 1", kSound}));
   EXPECT_EQ(scene.trace().count(QStringLiteral("close 1")), 1);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
   QStringList started;
@@ -338,14 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {"01 A 2026/12/14 10.00.00   Posizione attuale    (10000)   Long LONG"}}),
     test::ByName());
 
-// A window that refuses to close stays and is judged again at every tick, which then finds the
-// word changed: nothing is done twice, and the window is never forced.
+// A window that refuses to close stays; it is found and asked to close again at every tick,
+// but it was taken once: nothing is done twice, and the window is never forced.
 TEST(AlertDetectionTest, AnAlertThatStaysOpenIsNotActedOnTwice) {
   Scene scene;
-  scene.writeTitles(esAndNq());
-  scene.writeWords({"Flat", "Flat", "Flat"});
-  scene.executeOn(QStringLiteral("QuickTrade"));
-  const WindowHandle stays = scene.alert(QStringLiteral("ES Buy Alert"), false);
+  const WindowHandle stays = scene.buyFromFlat(false);
 
   scene.detection->Timer3_Timer();
   scene.detection->Timer3_Timer();
@@ -355,6 +362,68 @@ TEST(AlertDetectionTest, AnAlertThatStaysOpenIsNotActedOnTwice) {
   EXPECT_EQ(scene.fake.shell->started.size(), 1);
   EXPECT_EQ(scene.fake.sound->played.size(), 1);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+}
+
+// Form1 and MSServer, each a process of its own on one data root, find the same alert window,
+// which goes only long after it is asked to: the window that took it first acts on it; the
+// other only asks it again to close, and acts on it neither then nor after the word has changed
+// again (an align press), however long it stays.
+TEST(AlertDetectionTest, AnAlertTakenByOneWindowIsNotActedOnByTheOther) {
+  Scene form1;
+  const WindowHandle alert = form1.buyFromFlat(false);
+  test::FakeServices other(form1.dir.path());
+  TestControls serverControls;
+  AlertDetection server(*other.services, kAlertSourceMSServer, serverControls);
+  // The same window, as the server's process lists it.
+  ASSERT_EQ(other.desktop->addWindow(QStringLiteral("ES Buy Alert"), {}), alert);
+
+  form1.detection->Timer3_Timer();
+  EXPECT_EQ(form1.fake.shell->started.size(), 1);
+  EXPECT_EQ(form1.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+  server.Timer3_Timer();
+  form1.writeWords({"Flat", "Flat", "Flat"});  // an align press
+  server.Timer3_Timer();
+  form1.detection->Timer3_Timer();
+
+  EXPECT_TRUE(serverControls.list1.isEmpty());
+  EXPECT_EQ(form1.fake.shell->started.size(), 1);
+  EXPECT_EQ(form1.fake.sound->played.size(), 1);
+  EXPECT_EQ(other.desktop->window(alert)->closeRequests, 2);
+  EXPECT_EQ(form1.wordsFile(), QByteArray("\"Flat\",\"Flat\",\"Flat\"\r\n"));
+}
+
+// While another window holds the previous-position file too long (its process stopped), an
+// alert window is left as it is, and the user is told once in the list and a notice; once the
+// file is free the next tick takes the alert and acts on it: nothing is lost.
+TEST(AlertDetectionTest, AnAlertWaitsWhileTheWordsAreHeldElsewhere) {
+  Scene scene;
+  const WindowHandle alert = scene.buyFromFlat(true);
+  SharedFileLocks& locks = scene.fake.services->fileLocks;
+  locks.setWaits({200, 50});
+  test::LockHolder holder;
+  ASSERT_TRUE(
+      holder.hold(locks, scene.fake.services->paths.forWriting(kPreviousPositionsFile)));
+
+  scene.detection->Timer3_Timer();
+  scene.detection->Timer3_Timer();
+  EXPECT_FALSE(scene.trace().contains(QStringLiteral("close 1")));
+  ASSERT_NE(scene.fake.desktop->window(alert), nullptr);
+  EXPECT_TRUE(scene.fake.sound->played.isEmpty());
+  EXPECT_TRUE(scene.fake.shell->started.isEmpty());
+  ASSERT_EQ(scene.controls.list1.size(), 1);
+  EXPECT_TRUE(scene.controls.list1[0].contains(
+      QStringLiteral("Attenzione: gli allarmi di MetaStock restano in attesa: il file "
+                     "c:\\vendolin\\vendolin_prevsignal.txt (")))
+      << scene.controls.list1[0].toStdString();
+  EXPECT_EQ(scene.fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(scene.fake.dialogs->boxes().isEmpty());
+
+  holder.end();
+  scene.detection->Timer3_Timer();
+  EXPECT_TRUE(scene.trace().contains(QStringLiteral("close 1")));
+  EXPECT_EQ(scene.fake.shell->started.size(), 1);
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+  EXPECT_EQ(scene.controls.list1.size(), 1);
 }
 
 // Without the alert-title file nothing is looked for (no titles, so no listing) and the boxes

@@ -9,6 +9,7 @@
 #include "sources/configurazione.h"
 #include "support/captions.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/tempdir.h"
 
 namespace vendolin::sources {
@@ -105,6 +106,21 @@ TEST(ConfigurazioneTest, ASaveThatFailsIsTold) {
             QStringList({QStringLiteral("Titoli non salvati: impossibile scrivere il file "
                                         "c:\\vendolin\\vendolin_signals.txt (") +
                          scene.file() + QStringLiteral(").")}));
+
+  // The alert-title window of the other MetaStock window's process holds the file too long.
+  ASSERT_TRUE(QDir().rmdir(scene.file()));
+  scene.fake.services->fileLocks.setWaits({200, 50});
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.hold(scene.fake.services->fileLocks, scene.file()));
+  scene.fake.dialogs->clear();
+  EXPECT_FALSE(window.Command1_Click());
+  EXPECT_FALSE(QFile::exists(scene.file()));
+  EXPECT_EQ(scene.fake.dialogs->texts(),
+            QStringList({QStringLiteral("Titoli non salvati: il file "
+                                        "c:\\vendolin\\vendolin_signals.txt (") +
+                         scene.file() +
+                         QStringLiteral(") è in uso da un'altra finestra del programma, che lo "
+                                        "tiene da troppo tempo.")}));
 }
 
 // Line breaks and double quotes never reach the file: the boxes drop them as they are set.

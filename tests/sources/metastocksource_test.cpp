@@ -19,6 +19,7 @@
 #include "sources/metastocksource.h"
 #include "support/captions.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "serving/serverlines.h"
@@ -294,17 +295,28 @@ TEST(MetaStockWindowTest, TheDisplayShowsAnAlignedWord) {
 struct SaveFaultCase {
   const char* name;
   const QString* file;
-  const char* message;  // up to the file's local path, which follows in brackets, then "."
+  // The file is held by another window's process (stopped) rather than made impossible to
+  // write.
+  bool held;
+  const char* message;  // "%1" stands for the file's local path
 };
 
 class FilesThatCannotBeWritten : public ::testing::TestWithParam<SaveFaultCase> {};
 
-// A button whose file cannot be written says so; the file is left as it was.
+// A button whose file cannot be written, or is held too long by the other MetaStock window,
+// says so; the file is left as it was.
 TEST_P(FilesThatCannotBeWritten, AreTold) {
   const SaveFaultCase& c = GetParam();
   Scene scene;
   auto window = scene.loaded<Form1>();
-  ASSERT_TRUE(QDir().mkpath(scene.fake.services->paths.forWriting(*c.file)));  // a folder there
+  const QString local = scene.fake.services->paths.forWriting(*c.file);
+  test::LockHolder holder;
+  if (c.held) {
+    scene.fake.services->fileLocks.setWaits({200, 50});
+    ASSERT_TRUE(holder.hold(scene.fake.services->fileLocks, local));
+  } else {
+    ASSERT_TRUE(QDir().mkpath(local));  // a folder there
+  }
   window->piattaforma->setEditText(QStringLiteral("Jtrader"));
   window->Software->setEditText(QStringLiteral("Metastock"));
   if (*c.file == kPlatformFile) {
@@ -315,23 +327,32 @@ TEST_P(FilesThatCannotBeWritten, AreTold) {
   } else {
     EXPECT_FALSE(window->Command15_Click(2));
   }
-  EXPECT_EQ(scene.fake.dialogs->texts(),
-            QStringList({QString::fromUtf8(c.message) + QStringLiteral(" (") +
-                         scene.fake.services->paths.toLocal(*c.file) + QStringLiteral(").")}));
+  EXPECT_EQ(scene.fake.dialogs->texts(), QStringList({QString::fromUtf8(c.message).arg(local)}));
+  if (c.held) {
+    EXPECT_FALSE(QFileInfo::exists(local));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, FilesThatCannotBeWritten,
     ::testing::Values(
-        SaveFaultCase{"Platform", &kPlatformFile,
+        SaveFaultCase{"Platform", &kPlatformFile, false,
                       "Piattaforma \"Jtrader\" non salvata: impossibile scrivere il file "
-                      "c:\\vendolin\\vendolin_tol.txt"},
-        SaveFaultCase{"Software", &kSourceFile,
+                      "c:\\vendolin\\vendolin_tol.txt (%1)."},
+        SaveFaultCase{"Software", &kSourceFile, false,
                       "Software di analisi \"Metastock\" non salvato: impossibile scrivere il "
-                      "file c:\\vendolin\\vendolin_source.txt"},
-        SaveFaultCase{"Align", &kPreviousPositionsFile,
+                      "file c:\\vendolin\\vendolin_source.txt (%1)."},
+        SaveFaultCase{"Align", &kPreviousPositionsFile, false,
                       "Posizione \"Flat\" del sistema 3 non salvata: impossibile scrivere il file "
-                      "c:\\vendolin\\vendolin_prevsignal.txt"}),
+                      "c:\\vendolin\\vendolin_prevsignal.txt (%1)."},
+        SaveFaultCase{"PlatformHeld", &kPlatformFile, true,
+                      "Piattaforma \"Jtrader\" non salvata: il file "
+                      "c:\\vendolin\\vendolin_tol.txt (%1) è in uso da un'altra finestra del "
+                      "programma, che lo tiene da troppo tempo."},
+        SaveFaultCase{"AlignHeld", &kPreviousPositionsFile, true,
+                      "Posizione \"Flat\" del sistema 3 non salvata: il file "
+                      "c:\\vendolin\\vendolin_prevsignal.txt (%1) è in uso da un'altra "
+                      "finestra del programma, che lo tiene da troppo tempo."}),
     test::ByName());
 
 // The platform chosen in Form1 is the one MSServer loads next; both files hold the text whole,

@@ -7,6 +7,7 @@
 #include "alertstable.h"
 #include "platform/odbcalerts.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "tsservers/inputt.h"
@@ -72,6 +73,51 @@ TEST(AlertsLocalPath, WindowsPathsAreMappedLinuxPathsStand) {
   EXPECT_EQ(alertsLocalPath(paths, QStringLiteral("\\Trading\\a.mdb")),
             dir.path() + QStringLiteral("/drive_c/Trading/a.mdb"));
 }
+
+struct RememberCase {
+  const char* name;
+  const char* file;  // what the path file holds when the path is remembered; null: no file
+  const char* remembered;  // what the lookup read from it
+  bool held;               // another window holds the file too long
+  const char* after;       // what the file holds afterwards; null: no file
+  bool holds;
+};
+
+class RememberAlertsPathTest : public ::testing::TestWithParam<RememberCase> {};
+
+// The path found is remembered only while the file holds what the lookup read: a path the
+// dialog (or the other window) saved meanwhile stays; a file that holds the path already is left
+// as it is.
+TEST_P(RememberAlertsPathTest, OnlyOverWhatTheLookupRead) {
+  const RememberCase& c = GetParam();
+  TempDir dir;
+  const QString file = dir.file(QStringLiteral("vendolin_cfg4.txt"));
+  if (c.file) dir.write(QStringLiteral("vendolin_cfg4.txt"), c.file);
+  SharedFileLocks locks(turnsFolderOf(dir.path()), {200, 50});
+  test::LockHolder holder;
+  if (c.held) {
+    ASSERT_TRUE(holder.hold(locks, file));
+  }
+  EXPECT_EQ(rememberAlertsPath(locks, file, QString::fromLatin1(c.remembered), kOnD), c.holds);
+  if (c.after) {
+    EXPECT_EQ(TempDir::read(file), QByteArray(c.after));
+  } else {
+    EXPECT_FALSE(QFile::exists(file));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RememberAlertsPathTest,
+    ::testing::Values(
+        RememberCase{"NoFile", nullptr, "", false, "\"D:\\Trading\\alerts11.mdb\"\r\n", true},
+        RememberCase{"ThePathRead", "\"C:\\Old\\alerts11.mdb\"\r\n", "C:\\Old\\alerts11.mdb",
+                     false, "\"D:\\Trading\\alerts11.mdb\"\r\n", true},
+        RememberCase{"APathSavedMeanwhile", "\"E:\\New\\alerts11.mdb\"\r\n",
+                     "C:\\Old\\alerts11.mdb", false, "\"E:\\New\\alerts11.mdb\"\r\n", false},
+        RememberCase{"ThePathFound", "D:\\Trading\\alerts11.mdb", "C:\\Old\\alerts11.mdb", false,
+                     "D:\\Trading\\alerts11.mdb", true},
+        RememberCase{"HeldElsewhere", nullptr, "", true, nullptr, false}),
+    test::ByName());
 
 // The lookup at the end of a TradeStation window's load, on the in-memory database double.
 class LookupTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "tsservers/inputt.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -8,6 +9,7 @@
 
 #include "support/captions.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/tempdir.h"
 #include "ui/controls.h"
 
@@ -130,6 +132,21 @@ TEST_F(InputtTest, AFailedSaveSaysSo) {
                            "c:\\vendolin\\vendolin_cfg4.txt (") +
                 dir_.path() + QStringLiteral("/drive_c/vendolin/vendolin_cfg4.txt)"));
   EXPECT_TRUE(d->isVisible());
+
+  // The other TradeStation window's load holds the file too long.
+  ASSERT_TRUE(QFile::remove(dir_.file(QStringLiteral("drive_c/vendolin"))));
+  fake_.services->fileLocks.setWaits({200, 50});
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.hold(fake_.services->fileLocks, pathFile()));
+  fake_.dialogs->clear();
+  d->Command1->click();
+  EXPECT_EQ(fake_.dialogs->texts(),
+            QStringList{QStringLiteral("Configurazione non salvata: il file "
+                                       "c:\\vendolin\\vendolin_cfg4.txt (") +
+                        pathFile() +
+                        QStringLiteral(") è in uso da un'altra finestra del programma, che lo "
+                                       "tiene da troppo tempo")});
+  EXPECT_FALSE(QFile::exists(pathFile()));
 }
 
 }  // namespace

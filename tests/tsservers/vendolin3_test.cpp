@@ -778,7 +778,8 @@ INSTANTIATE_TEST_SUITE_P(
 // files go, the idle one after.
 TEST_F(Vendolin3PublishTest, PubblicaSendsEachRowsOwnFiles) {
   for (const auto& [room, channel] : {std::pair{"04", "01"}, std::pair{"05", "02"}})
-    ASSERT_TRUE(serving::writeRoomFiles(fake.services->paths, QLatin1String(room), QLatin1String(channel),
+    ASSERT_TRUE(serving::writeRoomFiles(fake.services->paths, fake.services->fileLocks,
+                                        QLatin1String(room), QLatin1String(channel),
                                serving::manualRoomLines(QStringLiteral("%1 M  line").arg(QLatin1String(room))))
                     .ok());
   openWatching({{1, "04", "01", "Trend", "ES", 4500, "Long 1"},
