@@ -117,10 +117,17 @@ bool formStartsAt(QByteArrayView bytes, qsizetype k) {
   return !(digitsOnly && matchPositionHead(bytes.sliced(k)) == FormMatch::Whole && channel <= 3);
 }
 
-// No form of a message's beginning begins past the first byte.
-bool noFormInside(QByteArrayView bytes) {
-  for (qsizetype k = 1; k < bytes.size(); ++k)
-    if (formStartsAt(bytes, k)) return false;
+// No form of a message's beginning begins past the first byte. With `pauses`, where bytes
+// arrived after a pause: a form whose channel has digits on both sides of one is none (digits
+// never join across a pause), and a line's head of up to three digits right after one is one.
+bool noFormInside(QByteArrayView bytes, const QList<qsizetype>& pauses = {}) {
+  for (qsizetype k = 1; k < bytes.size(); ++k) {
+    const qsizetype channel = std::min<qsizetype>(leadingDigits(bytes.sliced(k)), 3);
+    const bool acrossPause = std::any_of(pauses.begin(), pauses.end(),
+                                         [&](qsizetype p) { return k < p && p < k + channel; });
+    if (formStartsAt(bytes, k) && !acrossPause) return false;
+    if (pauses.contains(k) && beginsWithLineHead(bytes.sliced(k))) return false;
+  }
   return true;
 }
 
@@ -318,7 +325,10 @@ void anyStream(FuzzedDataProvider& in) {
         const bool whole = byEndWord || isCodeMessage(p.bytes) || wholeRest(p.bytes);
         if (p.kind == Kind::Message) {
           FUZZ_REQUIRE(whole, "a message is whole by itself", detail(p.bytes));
-          FUZZ_REQUIRE(noFormInside(p.bytes), "no message holds the beginning of another",
+          QList<qsizetype> pauses;
+          for (const qsizetype pause : stream.pauses)
+            if (pause > start && pause < at) pauses.append(pause - start);
+          FUZZ_REQUIRE(noFormInside(p.bytes, pauses), "no message holds the beginning of another",
                        detail(p.bytes));
           FUZZ_REQUIRE(stream.noEndBefore(start, byEndWord ? at - 1 : at),
                        "a message ends at the first end word that ends it", detail(p.bytes));
@@ -335,9 +345,11 @@ void anyStream(FuzzedDataProvider& in) {
       case Kind::Dropped:
         FUZZ_REQUIRE(inDroppedRun == (p.kind == Kind::Dropped),
                      "an overflow begins a dropped run, and dropped bytes follow one");
-        // The run goes on unless this piece ended it: a quiet, an end word, or the next
-        // message's beginning.
-        inDroppedRun = p.kind == Kind::Overflow || (quiet == 0 && !byEndWord && !stream.formAt(at));
+        // The run goes on unless this piece ended it: a quiet, an end word, the next
+        // message's beginning, or a pause in the channel of the next one.
+        inDroppedRun =
+            p.kind == Kind::Overflow ||
+            (quiet == 0 && !byEndWord && !stream.formAt(at) && !stream.pauses.contains(at));
         break;
     }
   }
@@ -560,25 +572,37 @@ void serverLines(FuzzedDataProvider& in) {
                  detail(line) + u'|' + detail(p.bytes));
   }
 
-  // Whole lines after the cut's quiet, each after a quiet of its own: each is read as it is
-  // alone, so each moves its own row once.
-  const qsizetype cutPieces = f.pieces.size();
-  QList<StreamPiece> expected;
+  // Whole lines after the cut's quiet, each after a quiet of its own. After a line cut once
+  // (its head, then its tail however late) each is read as it is alone, so each moves its own
+  // row once; after one in more pieces, a piece that does not complete it may be left as the
+  // digits of a channel cut short, which the next line could complete: that line moves no row
+  // but its own.
   for (int n = in.ConsumeIntegralInRange(1, 2); n > 0; --n) {
     const QByteArray next = serverLine(in);
     if (!oneMessage(next)) continue;
+    const qsizetype from = f.pieces.size();
     f.arrive(next);
     f.quiet(in.ConsumeBool() ? kStreamCutMs : kStreamTextMs);
     f.end();
-    expected += whole(next);
+    const QList<StreamPiece> alone = whole(next);
+    if (at.size() <= 1) {
+      FUZZ_REQUIRE(f.pieces.sliced(from) == alone,
+                   "each whole line sent after a line cut once is read as it is alone",
+                   detail(line) + u'|' + detail(next));
+      continue;
+    }
+    for (const StreamPiece& p : f.pieces.sliced(from)) {
+      const std::optional<std::pair<int, double>> move = moves(p);
+      FUZZ_REQUIRE(!move || move == moves(alone[0]),
+                   "a whole line after a cut one moves no row but its own",
+                   detail(line) + u'|' + detail(next));
+    }
   }
-  FUZZ_REQUIRE(f.pieces.sliced(cutPieces) == expected,
-               "each whole line sent after a cut one's quiet is read as it is alone", detail(line));
 }
 
 // Digits held from before a pause, then a line: they never join its channel. Where they and the
-// line's channel could be one channel of the message they began, no row moves and every byte is
-// told; where they could not, the line is read as it is alone.
+// line could be one whole message, its channel of up to three digits, no row moves and every
+// byte is told; where they could not, the line is read as it is alone.
 void digitsThenLine(FuzzedDataProvider& in) {
   const int count = in.ConsumeIntegralInRange(1, 3);
   QByteArray digits;
@@ -601,7 +625,11 @@ void digitsThenLine(FuzzedDataProvider& in) {
   QByteArray told;
   for (const StreamPiece& p : f.pieces) told += p.bytes;
   FUZZ_REQUIRE(told == digits + line, "every byte is handed on", detail(digits + line));
-  if (digits.size() + channel <= 3) {
+  // One channel of up to three digits, at the message's beginning, of a whole message.
+  const bool couldBeOne =
+      digits.size() + channel <= 3 &&
+      whole(digits + line) == QList<StreamPiece>{StreamPiece{Kind::Message, digits + line}};
+  if (couldBeOne) {
     for (const StreamPiece& p : f.pieces)
       FUZZ_REQUIRE(p.kind == Kind::Incomplete,
                    "digits before a pause and a line whose channel they could begin are told, "

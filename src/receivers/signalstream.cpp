@@ -239,25 +239,14 @@ std::optional<int> SignalStream::restWait() const {
 }
 
 std::optional<SignalStream::Start> SignalStream::nextMessageStart() const {
-  // Where digits on both sides of a pause, or of the end of a rest cut short, would be one
-  // channel: the boundary, from the channel's beginning; 0 when there is none.
-  const auto joinedAt = [&](qsizetype at, qsizetype channel) -> qsizetype {
-    if (at < handedOn_ && handedOn_ < at + channel) return handedOn_ - at;
-    for (const qsizetype p : pauses_)
-      if (at < p && p < at + channel) return p - at;
-    return 0;
-  };
-  // Digits never join across such a boundary, but at a message's beginning, where they are
-  // a channel cut short, bytes alone cannot tell whose channel the digits after it begin: the
-  // line is read as the tail of what came before the boundary.
-  const auto accept = [&](qsizetype at, qsizetype channel) {
-    return at == 0 || joinedAt(at, channel) == 0;
-  };
+  // Bytes handed on as a rest cut short are that message's and begin nothing, unless they are
+  // its very beginning, a channel cut short.
+  const auto accept = [&](qsizetype at, qsizetype) { return at == 0 || at >= handedOn_; };
   // What is held is a line's head itself (its channel may have three digits): nothing before.
+  std::optional<Found> first;
   if (const Matched m = matchLineHead(held_);
       m.match == FormMatch::Whole && m.length == held_.size())
-    return Start{0, joinedAt(0, m.channel)};
-  std::optional<Found> first;
+    first = Found{0, m.channel};
   const auto take = [&](const std::optional<Found>& found) {
     if (found && (!first || found->at < first->at)) first = found;
   };
@@ -275,7 +264,11 @@ std::optional<SignalStream::Start> SignalStream::nextMessageStart() const {
   for (const qsizetype p : pauses_) headAfter(p);
   if (handedOn_ > 0) headAfter(handedOn_);
   if (!first) return std::nullopt;
-  return Start{first->at, joinedAt(first->at, first->channel)};
+  // A pause between two digits of its channel, after what was handed on.
+  qsizetype pause = 0;
+  for (const qsizetype p : pauses_)
+    if (first->at < p && p < first->at + first->channel && p > handedOn_) pause = p;
+  return Start{first->at, pause};
 }
 
 void SignalStream::forget(qsizetype bytes) {
@@ -290,9 +283,18 @@ void SignalStream::forget(qsizetype bytes) {
 std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
   using Kind = StreamPiece::Kind;
   const QByteArray message = held_.first(end);
+  const bool dropped = dropping_;
+  const bool whole = !dropping_ && (how == End::EndWord || how == End::TimeOfDay ||
+                                    restKind(message) == Kind::Message);
+  // A piece is a cut message's tail only when it completes it: one that does not is read by
+  // itself, and the cut one is over.
+  if (end > handedOn_ && handedOn_ > 0 && !dropping_ && !restOfEarlier_ && !whole) {
+    const qsizetype cut = handedOn_;
+    forget(cut);
+    return finish(end - cut, how);
+  }
   std::optional<StreamPiece> out;
   bool stays = false;
-  bool dropped = dropping_;
   if (end > handedOn_) {
     Kind kind = Kind::Dropped;
     if (!dropping_) {
@@ -300,17 +302,15 @@ std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
       // whose beginning was handed on (or forgotten at the bound) is its tail, and so is a
       // piece right after dropped bytes that begins in no form.
       const bool tail = handedOn_ > 0 || restOfEarlier_ || (afterDrop_ && !beginsMessage(message));
-      const bool whole =
-          how == End::EndWord || how == End::TimeOfDay || restKind(message) == Kind::Message;
       kind = whole && !tail ? Kind::Message : Kind::Incomplete;
-      // Cut short by a quiet, it stays open: what goes on it is its tail.
+      // Cut short by a quiet, it stays open for a tail that completes it.
       stays = how == End::Quiet && !whole;
     }
     out = StreamPiece{kind, message.sliced(handedOn_)};
   }
   dropping_ = false;
   if (stays) {
-    handedOn_ = held_.size();
+    handedOn_ = end;
     afterDrop_ = false;
     return out;
   }
@@ -357,19 +357,19 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes, int quietBeforeMs) {
       add(finish(held_.size(), End::EndWord));
       continue;
     }
-    if (const std::optional<Start> next = nextMessageStart()) {
+    std::optional<Start> next = nextMessageStart();
+    while (next && next->pause > 0) {
+      // Digits held from before a pause never join those after it into one channel: what was
+      // held ends at the pause, as at a quiet. A channel cut short there stays open, and since
+      // bytes alone cannot tell whose channel the digits after it begin, the line is its tail.
+      add(finish(next->pause, End::Quiet));
+      next = nextMessageStart();
+    }
+    if (next) {
       // The next message begins: what came before it is a message of its own, or the end of
       // a run being dropped.
       if (next->at > 0) add(finish(next->at, End::NextForm));
       dropping_ = false;
-      // A channel cut short by a pause: what came before the pause ends there, cut short,
-      // and since bytes alone cannot tell whose channel the digits after it begin, the line
-      // is its tail.
-      if (next->joined > handedOn_) {
-        pieces.append(
-            {StreamPiece::Kind::Incomplete, held_.sliced(handedOn_, next->joined - handedOn_)});
-        handedOn_ = next->joined;
-      }
     }
     if (!dropping_ && isCodeMessage(held_)) {
       add(finish(held_.size(), End::TimeOfDay));

@@ -32,17 +32,17 @@ namespace vendolin::receivers {
 //   cut inside an end word, a position line before its last piece, a form cut short), since a
 //   line's pieces can come that far apart (a piece sent again);
 // - digits held from before a pause (a quiet of kStreamQuietMs or more) never join digits
-//   after it into one channel: what came before the pause ends there, cut short;
+//   after it into one channel: what was held ends at the pause, as at a quiet;
 // - a rest handed on without its end is whole only as one of the messages servers send without
 //   an end word (the button panel's texts, which end with a blank and the time of day, and the
 //   spreadsheet's line of a whole position other than 1, -1 and 0) that awaits nothing more;
 //   any other was cut short and is incomplete: shown, never executed (`restKind`);
 // - a message cut short stays open: the pieces that go on it, read together with it as one
-//   message, are its tail, incomplete, up to the piece that completes it; a piece that begins
-//   the next message where the cut one ended, or that breaks the form the cut one began, is
-//   read by itself, however long after the cut it comes. Where bytes alone cannot tell (the
-//   digits of a channel cut short, then a line whose channel they could begin), the later
-//   piece is the tail, so neither moves a row and both are told;
+//   message, are its tail, incomplete, up to the piece that completes it, and they are that
+//   and nothing else; a piece that begins the next message where the cut one ended, or that
+//   breaks the form the cut one began, is read by itself, however long after the cut it comes.
+//   Where bytes alone cannot tell (the digits of a channel cut short, then a line whose channel
+//   they could begin), the later piece is the tail, so neither moves a row and both are told;
 // - nothing is held beyond kMostHeldBytes: a run that reaches it without an end word is
 //   dropped, up to and including its next end word (or up to where the next form begins, or
 //   the next quiet); the piece after it that begins in no form is its tail.
@@ -133,9 +133,8 @@ class SignalStream {
   enum class End { EndWord, TimeOfDay, NextForm, Quiet };
   struct Start {
     qsizetype at;
-    // From `at`, where its channel's digits came on both sides of a pause or of a rest cut
-    // short; 0 when they did not.
-    qsizetype joined;
+    // A pause between two digits of its channel, after what was handed on; 0 when none.
+    qsizetype pause;
   };
   // Where the next message begins in what is held, the message in progress ending there.
   std::optional<Start> nextMessageStart() const;

@@ -344,9 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"a_code_message_s_last_digit",
                   {{0, "00 SB 10.32.0"}, {3500, "7"}, {8000, kLong}},
                   {I("00 SB 10.32.0"), I("7"), M(kLong)}},
-        TimedCase{"a_line_s_time_s_last_digit",
-                  {{0, "03 A 2026/12/14 10.30.0"}, {3500, "5"}, {8000, kLong}},
-                  {I("03 A 2026/12/14 10.30.0"), I("5"), M(kLong)}},
         TimedCase{
             "a_line_after_a_cut", {{0, kShortHead}, {3500, kLong}}, {I(kShortHead), M(kLong)}},
         // Digits held from before a pause: "705" is no channel, and "05 A ..." may be the rest
@@ -357,17 +354,27 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"seven_and_channel_5_without_a_pause",
                   {{0, "7"}, {100, kChannel5}},
                   {M("7" + kChannel5)}},
-        // The digits that end a text never begin a channel with those after a pause, nor do
-        // the digits of a number that a cut line's tail brought.
+        // The pause ends what was held: a whole text, or digits that "4 A ..." cannot
+        // complete into one channel; the line after the pause is read by itself.
         TimedCase{"digits_of_a_text_then_a_line",
                   {{0, "ciao 9.05.01"}, {300, kLine3}},
                   {M("ciao 9.05.01"), M(kLine3)}},
-        TimedCase{"a_cut_line_s_number_then_a_line",
-                  {{0, kShortHead}, {3500, "1"}, {3500, kLine3}},
-                  {I(kShortHead), I("1"), M(kLine3)}},
         TimedCase{"three_digits_then_a_line_of_one",
                   {{0, "123"}, {300, "4" + kLine3.mid(1)}},
                   {I("123"), M("4" + kLine3.mid(1))}},
+        // A text cut short, then a digit that does not complete it, then a line: the digit is
+        // read by itself, a channel cut short, which the line could complete.
+        TimedCase{"a_text_cut_then_a_digit_then_a_line",
+                  {{0, "ciao"}, {3500, "1"}, {300, "08" + kLine3.mid(1)}},
+                  {I("ciao"), I("1"), I("08" + kLine3.mid(1))}},
+        // A digit that goes on a cut line without completing it is read by itself: the
+        // channel of the line after it could begin with it, so neither moves a row.
+        TimedCase{"a_digit_that_does_not_complete_a_line",
+                  {{0, "03 A 2026/12/14 10.30.0"}, {3500, "5"}, {8000, kLong}},
+                  {I("03 A 2026/12/14 10.30.0"), I("5"), I(kLong)}},
+        TimedCase{"a_cut_line_s_number_then_a_line",
+                  {{0, kShortHead}, {3500, "1"}, {3500, kLine3}},
+                  {I(kShortHead), I("1"), I(kLine3)}},
         // "0010" is no channel: the line after the pause is read by itself.
         TimedCase{
             "a_digit_then_channel_010", {{0, "0"}, {300, kChannel010}}, {I("0"), M(kChannel010)}},
