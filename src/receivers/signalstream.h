@@ -142,9 +142,11 @@ class SignalStream {
   // arrival.
   bool endWordEnds(QByteArrayView following) const;
   // The message in progress ends at `end` (of held_), as `how` says: the piece of it not yet
-  // handed on, of the kind the message and the stream's state give it. A rest cut short at a
-  // quiet stays open for its tail.
+  // handed on, of the kind the message and the stream's state give it. A piece that does not
+  // complete a rest cut short is read by itself; a rest cut short at a quiet stays open for a
+  // tail that completes it.
   std::optional<StreamPiece> finish(qsizetype end, End how);
+  // Drops the first bytes held, with what was handed on of them and the pauses among them.
   void forget(qsizetype bytes);
 
   // The message in progress from its beginning; its first `handedOn_` bytes were handed on
