@@ -1,21 +1,24 @@
-// A signal server's byte stream, in arrivals of any size with quiet times between some, short
-// or long: the pieces come in stream order and, with what is still held, make up the stream
-// exactly; a message that begins in a form of its own ends at its first end word that ends its
-// arrival or is followed in it by the beginning of a message, or right where the next message
-// begins in a form of its own (a position line's head, a code message), and no such form begins
-// inside one; a text that begins in no form ends only at a quiet or where the next message
-// begins; a rest handed on at a quiet holds no end word that ends it, and at a short quiet does
-// not await its end; nothing beyond 4 KB is held or handed on as a message; dropped bytes come
-// as one run that an overflow begins and that ends at an end word, where the next message
-// begins, or at a quiet; a rest is a message only when it is whole as servers send a message
-// without an end word (the button panel's texts, ending with a blank and the time of day, and
-// the spreadsheet's line of a whole position other than 1, -1 and 0), and the piece after a rest
-// cut short that begins in no form is its tail, incomplete; and where the bytes were cut into
-// arrivals changes nothing but where an end word ends a message. Every line the servers send
-// (TradeStation's and the MetaStock server's position lines, the MetaStock manual lines, the
-// spreadsheet's lines, the button panel's code messages, engine texts and free texts, the
-// greeting) is one message when it comes whole, and cut anywhere into up to three pieces, with
-// any pause between them, moves no row but its own, to its own position.
+// A signal server's byte stream, in arrivals of any size with quiets of any length between
+// some: the pieces come in stream order and, with what is still held, make up the stream
+// exactly; nothing beyond 4 KB is held or handed on as a message; dropped bytes come as one run
+// that an overflow begins and that ends at an end word, where the next message begins, or at a
+// quiet; every piece ends at an end word, a code message's time of day, where the next message
+// begins, a pause between two digits of a channel, a quiet or the bound; a message is whole by
+// itself (its end word after a form of its own, a code message, a button panel's text ending
+// with its time of day, a spreadsheet number line), holds no other message's beginning and ends
+// at its first end word that ends it, and a whole message right after another is a message; a
+// rest handed on at a quiet has waited as long as it may (a text in no form a second and a
+// half, a rest that awaits its end three seconds); and where the bytes were cut into arrivals
+// changes nothing but where an end word ends a message. Every line the servers send
+// (TradeStation's and the MetaStock server's position lines, dated or not, the MetaStock manual
+// lines, the spreadsheet's lines, the button panel's code messages, engine texts and free
+// texts, the greeting) is one message when it comes whole, and in pieces a pause apart that
+// none of its rests waits out (none inside the digits of its channel); cut anywhere into up to
+// three pieces, with any pause between them, it moves no row but its own, to its own position;
+// and each whole line sent after the cut one's quiet is read as it is alone, moving its own row
+// once. Digits held from before a pause never join the channel of a line after it: that line
+// moves no row unless the digits and its channel are too many for one channel, and then it
+// moves its own.
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +48,9 @@ using receivers::beginsMessage;
 using receivers::FormMatch;
 using receivers::kMessageEndWords;
 using receivers::kMostHeldBytes;
+using receivers::kStreamCutMs;
+using receivers::kStreamQuietMs;
+using receivers::kStreamTextMs;
 using receivers::matchCodeMessage;
 using receivers::matchPositionHead;
 using receivers::SignalStream;
@@ -75,6 +81,30 @@ bool beginsWithForm(QByteArrayView bytes) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digits that begin the bytes.
+qsizetype leadingDigits(QByteArrayView bytes) {
+  qsizetype n = 0;
+  while (n < bytes.size() && isDigit(bytes[n])) ++n;
+  return n;
+}
+
+// The bytes begin with a whole line's head, its channel of up to three digits, as a message's
+// own beginning: "010 A 2026/12/14 ", "1 A  16.53.12 ".
+bool beginsWithLineHead(QByteArrayView bytes) {
+  const qsizetype digits = leadingDigits(bytes);
+  if (digits < 1 || digits > 3) return false;
+  // The rest of the head is the one of a channel of two digits.
+  return matchPositionHead(QByteArray("00") + bytes.sliced(digits).toByteArray()) ==
+         FormMatch::Whole;
+}
+
+// The channel of a line or code message the bytes begin with: its digits; 0 for a text.
+qsizetype channelOf(QByteArrayView bytes) {
+  if (beginsWithLineHead(bytes) || matchCodeMessage(bytes) == FormMatch::Whole)
+    return leadingDigits(bytes);
+  return 0;
+}
+
 // A form begins at `k`: not the last digit of a channel whose form begins the byte before, nor
 // within the channel of three digits of a line's head that begins the bytes.
 bool formStartsAt(QByteArrayView bytes, qsizetype k) {
@@ -87,10 +117,17 @@ bool formStartsAt(QByteArrayView bytes, qsizetype k) {
   return !(digitsOnly && matchPositionHead(bytes.sliced(k)) == FormMatch::Whole && channel <= 3);
 }
 
-// No form of a message's beginning begins past the first byte.
-bool noFormInside(QByteArrayView bytes) {
-  for (qsizetype k = 1; k < bytes.size(); ++k)
-    if (formStartsAt(bytes, k)) return false;
+// No form of a message's beginning begins past the first byte. With `pauses`, where bytes
+// arrived after a pause: a form whose channel has digits on both sides of one is none (digits
+// never join across a pause), and a line's head of up to three digits right after one is one.
+bool noFormInside(QByteArrayView bytes, const QList<qsizetype>& pauses = {}) {
+  for (qsizetype k = 1; k < bytes.size(); ++k) {
+    const qsizetype channel = std::min<qsizetype>(leadingDigits(bytes.sliced(k)), 3);
+    const bool acrossPause = std::any_of(pauses.begin(), pauses.end(),
+                                         [&](qsizetype p) { return k < p && p < k + channel; });
+    if (formStartsAt(bytes, k) && !acrossPause) return false;
+    if (pauses.contains(k) && beginsWithLineHead(bytes.sliced(k))) return false;
+  }
   return true;
 }
 
@@ -106,78 +143,119 @@ bool wholeRest(const QByteArray& bytes) {
          receivers::isWholeNumberLine(fromCp1252(bytes));
 }
 
+// A whole code message, which ends with its time of day.
+bool isCodeMessage(QByteArrayView bytes) {
+  static const QRegularExpression code(
+      QStringLiteral("^[0-9]{2} [SD][SB] [0-9]{1,2}\\.[0-9]{2}\\.[0-9]{2}$"));
+  return code.match(QString::fromLatin1(bytes)).hasMatch();
+}
+
+// A whole code message ends with the bytes.
+bool endsWithCodeMessage(QByteArrayView bytes) {
+  for (qsizetype n = 13; n <= 14 && n <= bytes.size(); ++n)
+    if (isCodeMessage(bytes.last(n))) return true;
+  return false;
+}
+
 QString detail(const QByteArray& bytes) { return shown(QString::fromLatin1(bytes)); }
 
-enum class Quiet { None, Short, Long };
+// A quiet of some length: a moment, a pause, long enough for a text, long enough for a cut.
+int someQuiet(FuzzedDataProvider& in) {
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+      return in.ConsumeIntegralInRange(1, kStreamQuietMs - 1);
+    case 1:
+      return in.ConsumeIntegralInRange(kStreamQuietMs, kStreamTextMs - 1);
+    case 2:
+      return in.ConsumeIntegralInRange(kStreamTextMs, kStreamCutMs - 1);
+    default:
+      return in.ConsumeIntegralInRange(kStreamCutMs, 3 * kStreamCutMs);
+  }
+}
+
+// The stream fed, what it handed on and at which quiet (0: at an arrival).
+class Feeder {
+ public:
+  void arrive(const QByteArray& bytes) {
+    for (StreamPiece& p : stream_.feed(bytes)) add(std::move(p), 0);
+    FUZZ_REQUIRE(stream_.held() <= kMostHeldBytes, "nothing beyond the bound is held",
+                 QString::number(stream_.held()));
+  }
+  // A quiet of `ms`: what is held is handed on once it has waited as long as it may, and then
+  // all of it.
+  void quiet(int ms) {
+    const std::optional<int> wait = stream_.restWait();
+    FUZZ_REQUIRE(!wait || *wait >= kStreamQuietMs, "nothing waits less than the short quiet");
+    std::optional<StreamPiece> rest = stream_.quiet(ms);
+    FUZZ_REQUIRE(rest.has_value() == (wait && ms >= *wait),
+                 "a rest is handed on when it has waited as long as it may");
+    if (!rest) return;
+    FUZZ_REQUIRE(stream_.held() == 0, "a quiet that ends a rest hands on all that is held");
+    add(std::move(*rest), ms);
+  }
+  // A quiet that ends anything held.
+  void end() { quiet(kStreamCutMs); }
+  qsizetype held() const { return stream_.held(); }
+
+  QList<StreamPiece> pieces;
+  QList<int> atQuiet;
+
+ private:
+  void add(StreamPiece p, int ms) {
+    pieces.append(std::move(p));
+    atQuiet.append(ms);
+  }
+  SignalStream stream_;
+};
 
 struct Segment {
   QList<QByteArray> arrivals;
-  Quiet after = Quiet::None;  // the quiet that ends it; none for the last
+  int after = 0;  // the quiet that ends it, in milliseconds; none for the last
 };
 
-struct Run {
-  QList<StreamPiece> pieces;
-  QList<Quiet> atQuiet;  // per piece: handed on at a quiet, and which
-  QByteArray held;
-};
-
-// Feeds the segments, each followed by its quiet: a short one hands on what is held unless it
-// awaits its end, a long one whatever is held. A last long quiet ends the stream, unless
-// `keepHeld`: what is held then is left in `held`.
-Run feedSegments(const QList<Segment>& segments, bool keepHeld = true) {
-  SignalStream stream;
-  Run run;
+// Feeds the segments, each followed by its quiet; what is still held at the end is left so.
+Feeder feedSegments(const QList<Segment>& segments) {
+  Feeder f;
   for (const Segment& segment : segments) {
-    for (const QByteArray& arrival : segment.arrivals) {
-      for (StreamPiece& p : stream.feed(arrival)) {
-        run.pieces.append(std::move(p));
-        run.atQuiet.append(Quiet::None);
-      }
-      FUZZ_REQUIRE(stream.held() <= kMostHeldBytes, "nothing beyond the bound is held",
-                   QString::number(stream.held()));
-    }
-    if (segment.after == Quiet::None) continue;
-    if (segment.after == Quiet::Short && stream.awaitsEnd()) continue;
-    if (std::optional<StreamPiece> rest = stream.quiet()) {
-      run.pieces.append(std::move(*rest));
-      run.atQuiet.append(segment.after);
-    }
-    FUZZ_REQUIRE(stream.held() == 0, "a quiet that ends a rest hands on all that is held");
+    for (const QByteArray& arrival : segment.arrivals) f.arrive(arrival);
+    if (segment.after > 0) f.quiet(segment.after);
   }
-  std::optional<StreamPiece> rest = stream.quiet();
-  if (!rest) return run;
-  if (keepHeld) {
-    run.held = rest->bytes;
-  } else {
-    run.pieces.append(std::move(*rest));
-    run.atQuiet.append(Quiet::Long);
-  }
-  return run;
+  return f;
 }
 
-// The stream's bytes and where each arrival ends.
+// The stream's bytes, where each arrival ends and where arrivals after a pause begin.
 struct Stream {
   QByteArray bytes;
   QList<qsizetype> arrivalEnds;  // ascending
+  QList<qsizetype> pauses;       // ascending
 
   // The end of the arrival that holds byte `at`.
   qsizetype arrivalEnd(qsizetype at) const {
     return *std::upper_bound(arrivalEnds.begin(), arrivalEnds.end(), at);
   }
-  // The message that began at `start` (or a run being dropped) ends at an end word that ends
-  // at `end`: one ends there, and it ends its arrival or what follows it in the arrival begins
-  // a message; a message that began in no form of its own is not ended by one.
-  bool endWordEndsAt(qsizetype start, qsizetype end, bool dropping) const {
-    if (end <= start || !endsWithEndWord(QByteArrayView(bytes).first(end))) return false;
-    if (!dropping && !beginsMessage(QByteArrayView(bytes).sliced(start, end - start))) return false;
+  // An end word ends at `end` where a message may end: it ends its arrival or what follows it
+  // in the arrival begins a message.
+  bool endWordAt(qsizetype end) const {
+    if (end <= 0 || !endsWithEndWord(QByteArrayView(bytes).first(end))) return false;
     const QByteArrayView following = QByteArrayView(bytes).sliced(end, arrivalEnd(end - 1) - end);
     return following.isEmpty() || beginsMessage(following);
   }
+  // The message that began at `start` (or a run being dropped) ends at an end word that ends
+  // at `end`; a message that began in no form of its own is not ended by one.
+  bool endWordEndsAt(qsizetype start, qsizetype end, bool dropping) const {
+    if (end <= start || !endWordAt(end)) return false;
+    return dropping || beginsMessage(QByteArrayView(bytes).sliced(start, end - start));
+  }
   // No end word ends the message that began at `start` within (start, upTo].
-  bool noEndBefore(qsizetype start, qsizetype upTo, bool dropping) const {
+  bool noEndBefore(qsizetype start, qsizetype upTo) const {
     for (qsizetype n = start + 1; n <= upTo; ++n)
-      if (endWordEndsAt(start, n, dropping)) return false;
+      if (endWordEndsAt(start, n, false)) return false;
     return true;
+  }
+  // The next message begins at `at`: a form, or a line's head right after a pause.
+  bool formAt(qsizetype at) const {
+    const QByteArrayView after = QByteArrayView(bytes).sliced(at);
+    return beginsWithForm(after) || (pauses.contains(at) && beginsWithLineHead(after));
   }
 };
 
@@ -187,63 +265,79 @@ void anyStream(FuzzedDataProvider& in) {
   Stream stream;
   while (in.remaining_bytes() > 0) {
     if (in.ConsumeIntegralInRange(0, 7) == 0) {
-      segments.back().after = in.ConsumeBool() ? Quiet::Short : Quiet::Long;
+      segments.back().after = someQuiet(in);
       segments.append(Segment());
     }
     // Mostly short arrivals, now and then one long enough to pass the bound.
     const size_t most = in.ConsumeBool() ? 64 : 9000;
     const QByteArray arrival = QByteArray::fromStdString(in.ConsumeRandomLengthString(most));
     if (arrival.isEmpty()) continue;
+    if (segments.back().arrivals.isEmpty() && segments.size() > 1 &&
+        segments[segments.size() - 2].after >= kStreamQuietMs)
+      stream.pauses.append(stream.bytes.size());
     segments.back().arrivals.append(arrival);
     stream.bytes += arrival;
     stream.arrivalEnds.append(stream.bytes.size());
   }
 
-  const Run run = feedSegments(segments);
+  Feeder run = feedSegments(segments);
+  const qsizetype held = run.held();
+  run.end();
   qsizetype at = 0;  // where the next piece begins
   bool inDroppedRun = false;
-  bool afterCut = false;   // the last piece was a rest cut short, or dropped bytes
-  bool cutInForm = false;  // that rest was a form cut short
   for (qsizetype i = 0; i < run.pieces.size(); ++i) {
     const StreamPiece& p = run.pieces[i];
-    const Quiet quiet = run.atQuiet[i];
+    const int quiet = run.atQuiet[i];
     FUZZ_REQUIRE(!p.bytes.isEmpty(), "no piece is empty");
     FUZZ_REQUIRE(p.text().size() == p.bytes.size(), "each byte is one character", detail(p.bytes));
     FUZZ_REQUIRE(stream.bytes.sliced(at).startsWith(p.bytes), "the pieces come in stream order",
                  detail(p.bytes));
     const qsizetype start = at;
     at += p.bytes.size();
-    const QByteArrayView after = QByteArrayView(stream.bytes).sliced(at);
     const bool dropping = p.kind == Kind::Dropped;
-    // How the piece ended: its end word, the next message's beginning, a quiet.
-    const bool byEndWord = quiet == Quiet::None && stream.endWordEndsAt(start, at, dropping);
-    if (quiet == Quiet::None && !byEndWord && p.kind != Kind::Overflow)
-      FUZZ_REQUIRE(beginsWithForm(after), "a piece without its end word ends where the next begins",
-                   detail(p.bytes));
+    // The piece begins a message of its own: the stream's first, or the one after a message.
+    const bool fresh = i == 0 || run.pieces[i - 1].kind == Kind::Message;
+    const bool byEndWord = quiet == 0 && stream.endWordEndsAt(start, at, dropping);
+    const bool byTimeOfDay =
+        quiet == 0 && endsWithCodeMessage(QByteArrayView(stream.bytes).first(at));
+    const bool runGoesOn = i + 1 < run.pieces.size() && run.pieces[i + 1].kind == Kind::Dropped;
+    if (quiet == 0 && p.kind != Kind::Overflow && !(dropping && runGoesOn))
+      FUZZ_REQUIRE(
+          stream.endWordAt(at) || byTimeOfDay || stream.formAt(at) || stream.pauses.contains(at),
+          "a piece ends at an end word, a code message's time, where the next message "
+          "begins, a pause, a quiet or the bound",
+          detail(p.bytes));
+    if (quiet > 0) {
+      FUZZ_REQUIRE(quiet >= kStreamQuietMs, "nothing is handed on at a moment's quiet");
+      if (fresh && awaitsItsEnd(p.bytes))
+        FUZZ_REQUIRE(quiet >= kStreamCutMs, "a rest that awaits its end waits for it",
+                     detail(p.bytes));
+      if (fresh && !beginsMessage(p.bytes))
+        FUZZ_REQUIRE(quiet >= kStreamTextMs, "a text in no form waits a second and a half",
+                     detail(p.bytes));
+    }
     switch (p.kind) {
       case Kind::Incomplete:
       case Kind::Message: {
         FUZZ_REQUIRE(!inDroppedRun, "a dropped run is not followed by a message before it ends");
         FUZZ_REQUIRE(p.bytes.size() <= kMostHeldBytes, "no message is beyond the bound",
                      QString::number(p.bytes.size()));
-        FUZZ_REQUIRE(noFormInside(p.bytes), "no message holds the beginning of another",
-                     detail(p.bytes));
-        FUZZ_REQUIRE(stream.noEndBefore(start, byEndWord ? at - 1 : at, false),
-                     "a message ends at the first end word that ends it", detail(p.bytes));
-        if (quiet == Quiet::Short)
-          FUZZ_REQUIRE(!awaitsItsEnd(p.bytes),
-                       "a rest that awaits its end is not handed on at a short quiet",
+        const bool whole = byEndWord || isCodeMessage(p.bytes) || wholeRest(p.bytes);
+        if (p.kind == Kind::Message) {
+          FUZZ_REQUIRE(whole, "a message is whole by itself", detail(p.bytes));
+          QList<qsizetype> pauses;
+          for (const qsizetype pause : stream.pauses)
+            if (pause > start && pause < at) pauses.append(pause - start);
+          FUZZ_REQUIRE(noFormInside(p.bytes, pauses), "no message holds the beginning of another",
                        detail(p.bytes));
-        const bool tail = afterCut && (cutInForm || !beginsMessage(p.bytes));
-        const Kind kind =
-            tail || !(byEndWord || wholeRest(p.bytes)) ? Kind::Incomplete : Kind::Message;
-        FUZZ_REQUIRE(p.kind == kind,
-                     kind == Kind::Message
-                         ? "a message ended by its end word, or a whole rest, is a message"
-                         : "a rest cut short, or the tail after one, is incomplete",
-                     detail(p.bytes));
-        afterCut = p.kind == Kind::Incomplete && !tail;
-        cutInForm = afterCut && receivers::formCutShort(p.bytes);
+          FUZZ_REQUIRE(stream.noEndBefore(start, byEndWord ? at - 1 : at),
+                       "a message ends at the first end word that ends it", detail(p.bytes));
+        }
+        if (fresh && !stream.pauses.contains(at))
+          FUZZ_REQUIRE(p.kind == (whole ? Kind::Message : Kind::Incomplete),
+                       whole ? "a whole message after another is a message"
+                             : "a rest cut short is incomplete",
+                       detail(p.bytes));
         inDroppedRun = false;
         break;
       }
@@ -251,20 +345,16 @@ void anyStream(FuzzedDataProvider& in) {
       case Kind::Dropped:
         FUZZ_REQUIRE(inDroppedRun == (p.kind == Kind::Dropped),
                      "an overflow begins a dropped run, and dropped bytes follow one");
-        if (p.kind == Kind::Overflow)
-          FUZZ_REQUIRE(noEndWordBefore(p.bytes, p.bytes.size() + 1),
-                       "an overflow holds no end word", detail(p.bytes));
-        // The run goes on unless this piece ended it: a quiet, an end word, or the next
-        // message's beginning.
-        inDroppedRun = p.kind == Kind::Overflow ||
-                       (quiet == Quiet::None && !byEndWord && !beginsWithForm(after));
-        afterCut = true;
-        cutInForm = false;
+        // The run goes on unless this piece ended it: a quiet, an end word, the next
+        // message's beginning, or a pause in the channel of the next one.
+        inDroppedRun =
+            p.kind == Kind::Overflow ||
+            (quiet == 0 && !byEndWord && !stream.formAt(at) && !stream.pauses.contains(at));
         break;
     }
   }
-  FUZZ_REQUIRE(stream.bytes.first(at) + run.held == stream.bytes,
-               "the pieces and what is held make up the stream");
+  FUZZ_REQUIRE(at == stream.bytes.size(), "the pieces make up the stream");
+  FUZZ_REQUIRE(held <= stream.bytes.size(), "what is held is of the stream");
 
   // The same bytes in one arrival per segment: the same pieces, unless an arrival of the first
   // cut ended at an end word or within the reach of the forms after one (where the stream
@@ -285,8 +375,10 @@ void anyStream(FuzzedDataProvider& in) {
     whole.append(Segment{QList<QByteArray>{bytes}, segment.after});
   }
   if (nearEndWord) return;
-  const Run again = feedSegments(whole);
-  FUZZ_REQUIRE(again.pieces == run.pieces && again.atQuiet == run.atQuiet && again.held == run.held,
+  Feeder again = feedSegments(whole);
+  FUZZ_REQUIRE(again.held() == held, "how the bytes are cut into arrivals changes nothing");
+  again.end();
+  FUZZ_REQUIRE(again.pieces == run.pieces && again.atQuiet == run.atQuiet,
                "how the bytes are cut into arrivals away from end words changes nothing");
 }
 
@@ -351,9 +443,11 @@ QByteArray serverLine(FuzzedDataProvider& in) {
           sources::systemChannel(in.ConsumeIntegralInRange(0, 2)), data, timeOfDay(in),
           QString::fromLatin1(words[w]), QString::fromLatin1(ends[w])));
     }
-    case 2: {  // the MetaStock server's manual line, its channel as typed
+    case 2: {  // the MetaStock server's manual line, its channel as typed, undated before its
+               // first tick
       const auto button = static_cast<sources::ManualPosition>(in.ConsumeIntegralInRange(0, 2));
-      return toCp1252(sources::manualPositionLine(button, channelText(in), data, timeOfDay(in)));
+      const QString dated = in.ConsumeBool() ? data : QString();
+      return toCp1252(sources::manualPositionLine(button, channelText(in), dated, timeOfDay(in)));
     }
     case 3: {  // the spreadsheet's line, the cell's text as it stands
       QString cell = in.ConsumeBool()
@@ -393,60 +487,158 @@ std::optional<std::pair<int, double>> moves(const StreamPiece& piece) {
 
 // What the stream makes of a line that comes whole, after a quiet.
 QList<StreamPiece> whole(const QByteArray& line) {
-  return feedSegments({Segment{{line}, Quiet::Long}}, false).pieces;
+  Feeder f;
+  f.arrive(line);
+  f.end();
+  return f.pieces;
+}
+
+// A line as the servers send it, one message by itself: lines whose own text holds the
+// beginning of another message are two messages, and so are those that begin in a form and hold
+// an end word before their end (a pause right after it cuts them there, as any line ending
+// there would be), or that begin with a whole code message; a free text typed like a line's
+// beginning ("03 A 2026/12/14 ...") awaits the rest of that line.
+bool oneMessage(const QByteArray& line) {
+  if (line.isEmpty() || !noFormInside(line)) return false;
+  if (beginsMessage(line) && !noEndWordBefore(line, line.size())) return false;
+  for (qsizetype n = 13; n < line.size() && n <= 14; ++n)
+    if (isCodeMessage(line.first(n))) return false;
+  if (!endsWithEndWord(line) && awaitsItsEnd(line)) return false;
+  FUZZ_REQUIRE((whole(line) == QList<StreamPiece>{StreamPiece{Kind::Message, line}}),
+               "a server's whole line is one message", detail(line));
+  return true;
+}
+
+// The line cut at `cuts`, each piece an arrival after the quiet the cut's entry gives.
+Feeder feedCut(const QByteArray& line, const QList<std::pair<qsizetype, int>>& cuts,
+               Feeder f = {}) {
+  qsizetype from = 0;
+  for (const auto& [cut, quiet] : cuts) {
+    f.arrive(line.sliced(from, cut - from));
+    from = cut;
+    if (quiet > 0) f.quiet(quiet);
+  }
+  f.arrive(line.sliced(from));
+  return f;
 }
 
 // A line the servers send, after another that came whole and a quiet: whole, it is one message;
-// cut into pieces with any pause between them, it moves no row but its own, to its own position.
+// in pieces a pause apart that none of its rests waits out, it is one message still; cut into
+// pieces with any pause between them, it moves no row but its own, to its own position; and the
+// whole lines sent after its cut's quiet are read as they are alone.
 void serverLines(FuzzedDataProvider& in) {
   const QByteArray before = in.ConsumeBool() ? serverLine(in) : QByteArray();
   const QByteArray line = serverLine(in);
-  if (line.isEmpty()) return;
-  // A line whose own text holds the beginning of another message is two messages; one that
-  // begins in a form and holds an end word before its end is cut there by a pause that falls
-  // right after it, as any line ending there would be.
-  const bool begunInForm = beginsMessage(line);
-  if (!noFormInside(line) || (begunInForm && !noEndWordBefore(line, line.size()))) return;
-  // A free text typed like a line's beginning ("03 A 2026/12/14 ...") awaits the rest of that
-  // line: it is no whole line of any server.
-  if (!endsWithEndWord(line) && awaitsItsEnd(line)) return;
+  if (!oneMessage(line)) return;
+  const std::optional<std::pair<int, double>> own = moves(whole(line)[0]);
 
-  const QList<StreamPiece> alone = whole(line);
-  FUZZ_REQUIRE((alone == QList<StreamPiece>{StreamPiece{Kind::Message, line}}),
-               "a server's whole line is one message", detail(line));
-  // The moves allowed: the line's own, and what the line before it moves whole.
-  QList<std::optional<std::pair<int, double>>> allowed{moves(alone[0])};
-  QList<Segment> segments;
-  if (!before.isEmpty()) {
-    segments.append(Segment{{before}, Quiet::Long});
-    for (const StreamPiece& p : whole(before)) allowed.append(moves(p));
-  }
-
-  // Up to two cuts, each followed by no pause (another arrival), a short or a long one.
-  QList<qsizetype> cuts;
+  // Up to two cuts.
+  QList<qsizetype> at;
   for (int c = 0; c < 2 && line.size() > 1; ++c)
-    if (in.ConsumeBool()) cuts.append(in.ConsumeIntegralInRange<qsizetype>(1, line.size() - 1));
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  qsizetype from = 0;
-  segments.append(Segment());
-  for (const qsizetype cut : cuts) {
-    segments.back().arrivals.append(line.sliced(from, cut - from));
-    from = cut;
-    const int pause = in.ConsumeIntegralInRange(0, 2);
-    if (pause == 0) continue;
-    segments.back().after = pause == 1 ? Quiet::Short : Quiet::Long;
-    segments.append(Segment());
-  }
-  segments.back().arrivals.append(line.sliced(from));
+    if (in.ConsumeBool()) at.append(in.ConsumeIntegralInRange<qsizetype>(1, line.size() - 1));
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
 
-  const Run run = feedSegments(segments, false);
-  for (const StreamPiece& p : run.pieces) {
+  // A pause of up to a second at each cut (a moment only between two digits of its channel):
+  // no rest of a line waits less, so the line comes whole.
+  const qsizetype channel = channelOf(line);
+  QList<std::pair<qsizetype, int>> within;
+  for (const qsizetype cut : at) {
+    const bool inChannel = cut < channel;
+    within.append({cut, in.ConsumeIntegralInRange(0, inChannel ? kStreamQuietMs - 1 : 1000)});
+  }
+  Feeder shortPauses = feedCut(line, within);
+  shortPauses.end();
+  FUZZ_REQUIRE((shortPauses.pieces == QList<StreamPiece>{StreamPiece{Kind::Message, line}}),
+               "a line whose pieces come within a second is one message", detail(line));
+
+  // Any pause at each cut: no row moves but the line's own (and what the line before it moves).
+  QList<std::optional<std::pair<int, double>>> allowed{own};
+  Feeder f;
+  if (!before.isEmpty()) {
+    f.arrive(before);
+    f.end();
+    for (const StreamPiece& p : f.pieces) allowed.append(moves(p));
+  }
+  QList<std::pair<qsizetype, int>> any;
+  for (const qsizetype cut : at) any.append({cut, in.ConsumeBool() ? someQuiet(in) : 0});
+  f = feedCut(line, any, std::move(f));
+  f.end();  // the cut's quiet
+  for (const StreamPiece& p : f.pieces) {
     const std::optional<std::pair<int, double>> move = moves(p);
     if (!move) continue;
     FUZZ_REQUIRE(allowed.contains(move),
                  "a line cut anywhere moves no row but its own, to its own position",
                  detail(line) + u'|' + detail(p.bytes));
+  }
+
+  // Whole lines after the cut's quiet, each after a quiet of its own. After a line cut once
+  // (its head, then its tail however late) each is read as it is alone, so each moves its own
+  // row once; after one in more pieces, a piece that does not complete it may be left as the
+  // digits of a channel cut short, which the next line could complete: that line moves no row
+  // but its own.
+  for (int n = in.ConsumeIntegralInRange(1, 2); n > 0; --n) {
+    const QByteArray next = serverLine(in);
+    if (!oneMessage(next)) continue;
+    const qsizetype from = f.pieces.size();
+    f.arrive(next);
+    f.quiet(in.ConsumeBool() ? kStreamCutMs : kStreamTextMs);
+    f.end();
+    const QList<StreamPiece> alone = whole(next);
+    if (at.size() <= 1) {
+      FUZZ_REQUIRE(f.pieces.sliced(from) == alone,
+                   "each whole line sent after a line cut once is read as it is alone",
+                   detail(line) + u'|' + detail(next));
+      continue;
+    }
+    for (const StreamPiece& p : f.pieces.sliced(from)) {
+      const std::optional<std::pair<int, double>> move = moves(p);
+      FUZZ_REQUIRE(!move || move == moves(alone[0]),
+                   "a whole line after a cut one moves no row but its own",
+                   detail(line) + u'|' + detail(next));
+    }
+  }
+}
+
+// Digits held from before a pause, then a line: they never join its channel. Where they and the
+// line could be one whole message, its channel of up to three digits, no row moves and every
+// byte is told; where they could not, the line is read as it is alone.
+void digitsThenLine(FuzzedDataProvider& in) {
+  const int count = in.ConsumeIntegralInRange(1, 3);
+  QByteArray digits;
+  for (int d = 0; d < count; ++d) digits.append(char('0' + in.ConsumeIntegralInRange(0, 9)));
+  const int quiet = someQuiet(in);
+  const QByteArray line = serverLine(in);
+  if (!beginsWithLineHead(line) || !oneMessage(line)) return;
+  Feeder f;
+  f.arrive(digits);
+  f.quiet(quiet);
+  f.arrive(line);
+  f.end();
+  if (quiet < kStreamQuietMs) {
+    FUZZ_REQUIRE(f.pieces == whole(digits + line),
+                 "digits and a line a moment apart are read as they came together",
+                 detail(digits + line));
+    return;
+  }
+  const qsizetype channel = leadingDigits(line);
+  QByteArray told;
+  for (const StreamPiece& p : f.pieces) told += p.bytes;
+  FUZZ_REQUIRE(told == digits + line, "every byte is handed on", detail(digits + line));
+  // One channel of up to three digits, at the message's beginning, of a whole message.
+  const bool couldBeOne =
+      digits.size() + channel <= 3 &&
+      whole(digits + line) == QList<StreamPiece>{StreamPiece{Kind::Message, digits + line}};
+  if (couldBeOne) {
+    for (const StreamPiece& p : f.pieces)
+      FUZZ_REQUIRE(p.kind == Kind::Incomplete,
+                   "digits before a pause and a line whose channel they could begin are told, "
+                   "never executed",
+                   detail(digits) + u'|' + detail(line));
+  } else {
+    FUZZ_REQUIRE(f.pieces == QList<StreamPiece>({{Kind::Incomplete, digits}}) + whole(line),
+                 "a line after digits that cannot begin its channel is read as it is alone",
+                 detail(digits) + u'|' + detail(line));
   }
 }
 
@@ -459,5 +651,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   anyStream(in);
   FuzzedDataProvider lines(data, size);
   serverLines(lines);
+  FuzzedDataProvider digits(data, size);
+  digitsThenLine(digits);
   return 0;
 }

@@ -28,11 +28,19 @@ constexpr std::string_view kDigits = "0123456789";
 constexpr Element kPositionHead[] = {
     {kDigits, 1, 2}, {" ", 1, 1}, {"A", 1, 1}, {" ", 1, 1},
     {kDigits, 1, 4}, {"/.-", 1, 1}, {kDigits, 1, 4}, {"/.-", 1, 1}, {kDigits, 1, 4}, {" ", 1, 1}};
+// The same head with the date empty: the channel, " A ", the date's blank, the time of day and
+// a blank ("1 A  16.53.12 ").
+constexpr Element kUndatedPositionHead[] = {
+    {kDigits, 1, 2}, {" ", 1, 1}, {"A", 1, 1}, {" ", 1, 1}, {" ", 1, 1},
+    {kDigits, 1, 2}, {".", 1, 1}, {kDigits, 2, 2}, {".", 1, 1}, {kDigits, 2, 2}, {" ", 1, 1}};
 // A message's own beginning as a position line: its head, the channel of up to three digits
 // (a channel box of three characters stays as typed; the row is its first two).
 constexpr Element kLineHead[] = {
     {kDigits, 1, 3}, {" ", 1, 1}, {"A", 1, 1}, {" ", 1, 1},
     {kDigits, 1, 4}, {"/.-", 1, 1}, {kDigits, 1, 4}, {"/.-", 1, 1}, {kDigits, 1, 4}, {" ", 1, 1}};
+constexpr Element kUndatedLineHead[] = {
+    {kDigits, 1, 3}, {" ", 1, 1}, {"A", 1, 1}, {" ", 1, 1}, {" ", 1, 1},
+    {kDigits, 1, 2}, {".", 1, 1}, {kDigits, 2, 2}, {".", 1, 1}, {kDigits, 2, 2}, {" ", 1, 1}};
 // A code message of the button panel: the channel, a blank, the order code "SB", "SS", "DB" or
 // "DS", a blank and the time of day ("00 SB 10.32.07", "07 DS 9.05.03").
 constexpr Element kCodeMessage[] = {
@@ -58,12 +66,14 @@ constexpr qsizetype longest(const Element (&form)[N]) {
 
 struct Matched {
   FormMatch match;
-  qsizetype length;  // of the whole form
+  qsizetype length;   // of the whole form
+  qsizetype channel;  // of its first element, the channel
 };
 
 template <std::size_t N>
 Matched matchForm(const Element (&form)[N], QByteArrayView text) {
   qsizetype at = 0;
+  qsizetype channel = 0;
   for (const Element& e : form) {
     int n = 0;
     while (n < e.most && at < text.size() && e.chars.find(text[at]) != std::string_view::npos) {
@@ -71,43 +81,59 @@ Matched matchForm(const Element (&form)[N], QByteArrayView text) {
       ++at;
     }
     // Text that ends within the form is its beginning, cut short.
-    if (n < e.least) return {at == text.size() ? FormMatch::Begun : FormMatch::None, 0};
+    if (n < e.least) return {at == text.size() ? FormMatch::Begun : FormMatch::None, 0, 0};
+    if (channel == 0) channel = n;
   }
-  return {FormMatch::Whole, at};
+  return {FormMatch::Whole, at, channel};
 }
 
-// Where a form that ends with the last byte held begins, the longest one (a channel of two
-// digits rather than its last digit alone); none when no form ends there.
-template <std::size_t N>
-std::optional<qsizetype> formEndingAtLast(const Element (&form)[N], QByteArrayView held) {
+// The better of two readings: whole before begun before none.
+Matched either(const Matched& a, const Matched& b) {
+  return static_cast<int>(a.match) >= static_cast<int>(b.match) ? a : b;
+}
+
+// A message's beginning as a position line, dated or not.
+Matched matchLineHead(QByteArrayView text) {
+  return either(matchForm(kLineHead, text), matchForm(kUndatedLineHead, text));
+}
+
+struct Found {
+  qsizetype at;
+  qsizetype channel;
+};
+
+// Where a form that ends with the last byte held begins, the longest one that `accept`s
+// (a channel of two digits rather than its last digit alone); none when no form ends there.
+template <std::size_t N, typename Accept>
+std::optional<Found> formEndingAtLast(const Element (&form)[N], QByteArrayView held,
+                                      const Accept& accept) {
   if (held.isEmpty() || form[N - 1].chars.find(held.back()) == std::string_view::npos)
     return std::nullopt;
   for (qsizetype length = std::min(longest(form), held.size()); length >= shortest(form);
        --length) {
     const Matched m = matchForm(form, held.last(length));
-    if (m.match == FormMatch::Whole && m.length == length) return held.size() - length;
+    if (m.match == FormMatch::Whole && m.length == length &&
+        accept(held.size() - length, m.channel))
+      return Found{held.size() - length, m.channel};
   }
   return std::nullopt;
 }
-
-std::optional<qsizetype> nextMessageStart(const QByteArray& held) {
-  // What is held is a line's head itself (its channel may have three digits): nothing before.
-  if (const Matched m = matchForm(kLineHead, held);
-      m.match == FormMatch::Whole && m.length == held.size())
-    return 0;
-  if (std::optional<qsizetype> at = formEndingAtLast(kPositionHead, held)) return at;
-  return formEndingAtLast(kCodeMessage, held);
+template <std::size_t N>
+std::optional<Found> formEndingAtLast(const Element (&form)[N], QByteArrayView held) {
+  return formEndingAtLast(form, held, [](qsizetype, qsizetype) { return true; });
 }
 
 // Bytes kept when a run is dropped: an end word or a form that has begun arriving can still be
 // seen.
 constexpr qsizetype kLongestEnd = [] {
-  qsizetype most = std::max(longest(kPositionHead), longest(kCodeMessage));
+  qsizetype most =
+      std::max({longest(kPositionHead), longest(kUndatedPositionHead), longest(kCodeMessage)});
   for (const char* word : kMessageEndWords)
     most = std::max(most, static_cast<qsizetype>(std::char_traits<char>::length(word)));
   return most;
 }();
 constexpr qsizetype kKeptOnDrop = kLongestEnd - 1;
+constexpr qsizetype kLongestHead = std::max(longest(kLineHead), longest(kUndatedLineHead));
 static_assert(kKeptOnDrop < kMostHeldBytes);
 
 constexpr QByteArrayView kGreeting = "Connessione OK";
@@ -135,17 +161,25 @@ bool endsWithOtherNumber(QByteArrayView rest) {
   return ok && value != 1 && value != -1 && value != 0;
 }
 
+// What is held is a whole code message, which ends with its time of day.
+bool isCodeMessage(QByteArrayView held) {
+  const Matched m = matchForm(kCodeMessage, held);
+  return m.match == FormMatch::Whole && m.length == held.size();
+}
+
 }  // namespace
 
 QString StreamPiece::text() const { return fromCp1252(bytes); }
 
-FormMatch matchPositionHead(QByteArrayView text) { return matchForm(kPositionHead, text).match; }
+FormMatch matchPositionHead(QByteArrayView text) {
+  return either(matchForm(kPositionHead, text), matchForm(kUndatedPositionHead, text)).match;
+}
 
 FormMatch matchCodeMessage(QByteArrayView text) { return matchForm(kCodeMessage, text).match; }
 
 bool beginsMessage(QByteArrayView text) {
   if (text.isEmpty()) return false;
-  return matchForm(kLineHead, text).match != FormMatch::None ||
+  return matchLineHead(text).match != FormMatch::None ||
          matchCodeMessage(text) != FormMatch::None || text.startsWith(kGreeting) ||
          kGreeting.startsWith(text);
 }
@@ -154,7 +188,7 @@ bool formCutShort(QByteArrayView rest) {
   if (rest.isEmpty()) return false;
   return (rest.size() < kGreeting.size() && kGreeting.startsWith(rest)) ||
          matchCodeMessage(rest) == FormMatch::Begun ||
-         matchForm(kLineHead, rest).match == FormMatch::Begun;
+         matchLineHead(rest).match == FormMatch::Begun;
 }
 
 bool awaitsItsEnd(QByteArrayView rest) {
@@ -170,7 +204,7 @@ bool awaitsItsEnd(QByteArrayView rest) {
     }
   }
   // A position line before its last piece.
-  return matchForm(kLineHead, rest).match == FormMatch::Whole && !endsWithOtherNumber(rest);
+  return matchLineHead(rest).match == FormMatch::Whole && !endsWithOtherNumber(rest);
 }
 
 bool isWholeNumberLine(QStringView text) {
@@ -194,23 +228,96 @@ StreamPiece::Kind restKind(const QByteArray& rest) {
   return whole ? StreamPiece::Kind::Message : StreamPiece::Kind::Incomplete;
 }
 
-StreamPiece SignalStream::piece(QByteArray bytes, End end) {
+std::optional<int> SignalStream::restWait() const {
+  if (held() == 0) return std::nullopt;
+  if (dropping_) return kStreamQuietMs;
+  // The message in progress from its beginning, a rest cut short with its tail so far
+  // included.
+  if (awaitsItsEnd(held_)) return kStreamCutMs;
+  if (!beginsMessage(held_)) return kStreamTextMs;
+  return kStreamQuietMs;
+}
+
+std::optional<SignalStream::Start> SignalStream::nextMessageStart() const {
+  // Bytes handed on as a rest cut short are that message's and begin nothing, unless they are
+  // its very beginning, a channel cut short.
+  const auto accept = [&](qsizetype at, qsizetype) { return at == 0 || at >= handedOn_; };
+  // What is held is a line's head itself (its channel may have three digits): nothing before.
+  std::optional<Found> first;
+  if (const Matched m = matchLineHead(held_);
+      m.match == FormMatch::Whole && m.length == held_.size())
+    first = Found{0, m.channel};
+  const auto take = [&](const std::optional<Found>& found) {
+    if (found && (!first || found->at < first->at)) first = found;
+  };
+  take(formEndingAtLast(kPositionHead, held_, accept));
+  take(formEndingAtLast(kUndatedPositionHead, held_, accept));
+  take(formEndingAtLast(kCodeMessage, held_, accept));
+  // What arrived after a pause, or after a rest cut short, begins a line's head there, its
+  // channel of up to three digits.
+  const auto headAfter = [&](qsizetype boundary) {
+    const Matched m = matchLineHead(QByteArrayView(held_).sliced(boundary));
+    if (m.match == FormMatch::Whole && m.length == held_.size() - boundary &&
+        accept(boundary, m.channel))
+      take(Found{boundary, m.channel});
+  };
+  for (const qsizetype p : pauses_) headAfter(p);
+  if (handedOn_ > 0) headAfter(handedOn_);
+  if (!first) return std::nullopt;
+  // A pause between two digits of its channel, after what was handed on.
+  qsizetype pause = 0;
+  for (const qsizetype p : pauses_)
+    if (first->at < p && p < first->at + first->channel && p > handedOn_) pause = p;
+  return Start{first->at, pause};
+}
+
+void SignalStream::forget(qsizetype bytes) {
+  held_.remove(0, bytes);
+  handedOn_ = std::max<qsizetype>(0, handedOn_ - bytes);
+  QList<qsizetype> kept;
+  for (const qsizetype p : pauses_)
+    if (p > bytes) kept.append(p - bytes);
+  pauses_ = kept;
+}
+
+std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
   using Kind = StreamPiece::Kind;
-  Kind kind = Kind::Message;
-  // Every message begins in a form of its own or follows a quiet: right after a message cut
-  // short, a piece that begins in none is the rest of that message; so is any piece after a
-  // form cut short ("4" of "41 A ...", which "1 A ..." goes on).
-  const bool tail = !dropping_ && afterCut_ && (cutInForm_ || !beginsMessage(bytes));
-  if (dropping_)
-    kind = Kind::Dropped;
-  else if (tail)
-    kind = Kind::Incomplete;
-  else if (end != End::EndWord)
-    kind = restKind(bytes);
+  const QByteArray message = held_.first(end);
+  const bool dropped = dropping_;
+  const bool whole = !dropping_ && (how == End::EndWord || how == End::TimeOfDay ||
+                                    restKind(message) == Kind::Message);
+  // A piece is a cut message's tail only when it completes it: one that does not is read by
+  // itself, and the cut one is over.
+  if (end > handedOn_ && handedOn_ > 0 && !dropping_ && !restOfEarlier_ && !whole) {
+    const qsizetype cut = handedOn_;
+    forget(cut);
+    return finish(end - cut, how);
+  }
+  std::optional<StreamPiece> out;
+  bool stays = false;
+  if (end > handedOn_) {
+    Kind kind = Kind::Dropped;
+    if (!dropping_) {
+      // Every message begins in a form of its own or follows a quiet: the rest of a message
+      // whose beginning was handed on (or forgotten at the bound) is its tail, and so is a
+      // piece right after dropped bytes that begins in no form.
+      const bool tail = handedOn_ > 0 || restOfEarlier_ || (afterDrop_ && !beginsMessage(message));
+      kind = whole && !tail ? Kind::Message : Kind::Incomplete;
+      // Cut short by a quiet, it stays open for a tail that completes it.
+      stays = how == End::Quiet && !whole;
+    }
+    out = StreamPiece{kind, message.sliced(handedOn_)};
+  }
   dropping_ = false;
-  afterCut_ = kind == Kind::Dropped || (kind == Kind::Incomplete && !tail);
-  cutInForm_ = afterCut_ && kind == Kind::Incomplete && formCutShort(bytes);
-  return {kind, std::move(bytes)};
+  if (stays) {
+    handedOn_ = end;
+    afterDrop_ = false;
+    return out;
+  }
+  forget(end);
+  restOfEarlier_ = false;
+  afterDrop_ = dropped;
+  return out;
 }
 
 bool SignalStream::endWordEnds(QByteArrayView following) const {
@@ -223,43 +330,88 @@ bool SignalStream::endWordEnds(QByteArrayView following) const {
   return following.isEmpty() || beginsMessage(following);
 }
 
-QList<StreamPiece> SignalStream::feed(QByteArrayView bytes) {
+QList<StreamPiece> SignalStream::feed(QByteArrayView bytes, int quietBeforeMs) {
   QList<StreamPiece> pieces;
+  if (quietBeforeMs > 0) {
+    if (std::optional<StreamPiece> rest = quiet(quietBeforeMs)) pieces.append(std::move(*rest));
+  }
+  if (bytes.isEmpty()) return pieces;
+  if (paused_ && !held_.isEmpty()) {
+    // Only the last pauses can touch a line's head still to come.
+    pauses_.removeIf([&](qsizetype p) { return p + kLongestHead < held_.size(); });
+    pauses_.append(held_.size());
+  }
+  paused_ = false;
+  const auto add = [&](std::optional<StreamPiece> piece) {
+    if (piece) pieces.append(std::move(*piece));
+  };
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     held_.append(bytes[i]);
+    // A rest cut short in its form goes on only with what keeps that form: what breaks it, and
+    // the greeting, begin anew where the cut one ended.
+    if (handedOn_ > 0 && !dropping_ &&
+        ((beginsMessage(QByteArrayView(held_).first(handedOn_)) && !beginsMessage(held_)) ||
+         QByteArrayView(held_).sliced(handedOn_) == kGreeting))
+      add(finish(handedOn_, End::NextForm));
     if (endsWithEndWord(held_) && endWordEnds(bytes.sliced(i + 1))) {
-      pieces.append(piece(std::exchange(held_, QByteArray()), End::EndWord));
-    } else if (const std::optional<qsizetype> next = nextMessageStart(held_)) {
+      add(finish(held_.size(), End::EndWord));
+      continue;
+    }
+    std::optional<Start> next = nextMessageStart();
+    while (next && next->pause > 0) {
+      // Digits held from before a pause never join those after it into one channel: what was
+      // held ends at the pause, as at a quiet. A channel cut short there stays open, and since
+      // bytes alone cannot tell whose channel the digits after it begin, the line is its tail.
+      add(finish(next->pause, End::Quiet));
+      next = nextMessageStart();
+    }
+    if (next) {
       // The next message begins: what came before it is a message of its own, or the end of
       // a run being dropped.
-      if (*next > 0) {
-        pieces.append(piece(held_.first(*next), End::NextForm));
-        held_.remove(0, *next);
-      }
+      if (next->at > 0) add(finish(next->at, End::NextForm));
       dropping_ = false;
-    } else if (held_.size() >= kMostHeldBytes) {
-      // No message is this long: the run is dropped up to its next end word, keeping only
-      // the bytes that may begin one.
+    }
+    if (!dropping_ && isCodeMessage(held_)) {
+      add(finish(held_.size(), End::TimeOfDay));
+      continue;
+    }
+    if (held_.size() >= kMostHeldBytes) {
+      // No message is this long: the beginning of a rest cut short is forgotten first (what
+      // is held stays its tail); then the run is dropped up to its next end word, keeping
+      // only the bytes that may begin one.
+      if (handedOn_ > 0) {
+        forget(handedOn_);
+        restOfEarlier_ = true;
+        continue;
+      }
       pieces.append({dropping_ ? StreamPiece::Kind::Dropped : StreamPiece::Kind::Overflow,
                      held_.first(held_.size() - kKeptOnDrop)});
-      held_ = held_.last(kKeptOnDrop);
+      forget(held_.size() - kKeptOnDrop);
       dropping_ = true;
-      afterCut_ = true;
-      cutInForm_ = false;
+      restOfEarlier_ = false;
+      afterDrop_ = false;
     }
   }
   return pieces;
 }
 
-std::optional<StreamPiece> SignalStream::quiet() {
-  if (held_.isEmpty()) return std::nullopt;
-  return piece(std::exchange(held_, QByteArray()), End::Quiet);
+std::optional<StreamPiece> SignalStream::quiet(int ms) {
+  if (ms >= kStreamQuietMs) paused_ = true;
+  const std::optional<int> wait = restWait();
+  if (!wait || ms < *wait) return std::nullopt;
+  return finish(held_.size(), End::Quiet);
 }
 
 std::optional<StreamPiece> SignalStream::end() {
-  std::optional<StreamPiece> rest = quiet();
-  afterCut_ = false;
-  cutInForm_ = false;
+  std::optional<StreamPiece> rest;
+  if (held() > 0) rest = finish(held_.size(), End::Quiet);
+  held_.clear();
+  handedOn_ = 0;
+  restOfEarlier_ = false;
+  dropping_ = false;
+  afterDrop_ = false;
+  pauses_.clear();
+  paused_ = false;
   return rest;
 }
 

@@ -18,28 +18,37 @@ namespace vendolin::receivers {
 // - a message that begins in a form of its own ends at its end word ("LONG", "SHORT", "FLAT"
 //   or the greeting's "Connessione OK") when the end word ends its arrival or what follows it
 //   in the arrival begins a message; an end word followed in its arrival by more text that
-//   begins no message ends nothing; a text that begins in no form (the button panel's free
-//   text "10 contratti LONG da chiudere 9.30.00", the tail of a cut line) ends only where the
-//   next message begins or at a quiet;
+//   begins no message ends nothing; a code message ends with its time of day; a text that
+//   begins in no form (the button panel's free text "10 contratti LONG da chiudere 9.30.00")
+//   ends only where the next message begins or at a quiet;
 // - a message also ends where the next one begins in a form of its own: a position line's head
-//   (a channel of one or two digits, " A ", a date and a blank) or a code message of the
-//   button panel (two digits, a blank, "SB", "SS", "DB" or "DS", a blank and the time of day);
-// - a rest with no end word is one message once the stream has been quiet for kStreamQuietMs,
-//   or has ended; a rest that awaits its end (`awaitsItsEnd`: cut inside an end word, a
-//   position line before its last piece, a form cut short) waits until the stream has been
-//   quiet for kStreamCutMs, since a line's pieces can come that far apart (a piece sent again);
-// - a rest handed on without an end word is whole only as one of the messages servers send
-//   without one (the button panel's texts, which end with a blank and the time of day, and the
+//   (a channel of one or two digits, " A ", a date and a blank, or " A ", the blank of an empty
+//   date, the time of day and a blank) or a code message of the button panel (two digits, a
+//   blank, "SB", "SS", "DB" or "DS", a blank and the time of day);
+// - what is held without its end is handed on once the stream has been quiet for as long as
+//   it may wait (`restWait`): kStreamQuietMs for a form's rest that awaits nothing more,
+//   kStreamTextMs for a text that begins in no form (written at once, it arrives whole within
+//   that time over a slow link), kStreamCutMs for a rest that awaits its end (`awaitsItsEnd`:
+//   cut inside an end word, a position line before its last piece, a form cut short), since a
+//   line's pieces can come that far apart (a piece sent again);
+// - digits held from before a pause (a quiet of kStreamQuietMs or more) never join digits
+//   after it into one channel: what was held ends at the pause, as at a quiet;
+// - a rest handed on without its end is whole only as one of the messages servers send without
+//   an end word (the button panel's texts, which end with a blank and the time of day, and the
 //   spreadsheet's line of a whole position other than 1, -1 and 0) that awaits nothing more;
 //   any other was cut short and is incomplete: shown, never executed (`restKind`);
-// - after a rest cut short, or bytes dropped, the next piece that begins in none of the forms
-//   is the tail of that message, also incomplete, however it ends; after a form cut short
-//   ("4" of "41 A 2026/12/14 ..."), the next piece is its tail whatever it begins with;
+// - a message cut short stays open: the pieces that go on it, read together with it as one
+//   message, are its tail, incomplete, up to the piece that completes it, and they are that
+//   and nothing else; a piece that begins the next message where the cut one ended, or that
+//   breaks the form the cut one began, is read by itself, however long after the cut it comes.
+//   Where bytes alone cannot tell (the digits of a channel cut short, then a line whose channel
+//   they could begin), the later piece is the tail, so neither moves a row and both are told;
 // - nothing is held beyond kMostHeldBytes: a run that reaches it without an end word is
 //   dropped, up to and including its next end word (or up to where the next form begins, or
-//   the next quiet).
+//   the next quiet); the piece after it that begins in no form is its tail.
 inline constexpr qsizetype kMostHeldBytes = 4096;
 inline constexpr int kStreamQuietMs = 200;
+inline constexpr int kStreamTextMs = 1500;
 inline constexpr int kStreamCutMs = 3000;
 
 // The words that end a message, compared exactly (case-sensitive).
@@ -69,7 +78,9 @@ enum class FormMatch {
 };
 // Against a position line's head: a channel of one or two digits, " A ", a date (three groups
 // of one to four digits separated by "/", "." or "-") and a blank ("03 A 2026/12/14 ",
-// "02 A 14/12/2026 ", "1 A 2026/12/14 ", the MetaStock server's channel as typed).
+// "02 A 14/12/2026 ", "1 A 2026/12/14 ", the MetaStock server's channel as typed), or with the
+// date empty, its blank, the time of day and a blank ("1 A  16.53.12 ": the MetaStock server's
+// line before its first tick has dated it).
 FormMatch matchPositionHead(QByteArrayView text);
 // Against a code message of the button panel: two digits, a blank, "SB", "SS", "DB" or "DS",
 // a blank and the time of day ("00 SB 10.32.07", "07 DS 9.05.03").
@@ -102,35 +113,55 @@ StreamPiece::Kind restKind(const QByteArray& rest);
 
 class SignalStream {
  public:
-  // Takes the bytes of one arrival; gives the messages they complete and the bytes dropped, in
-  // stream order.
-  QList<StreamPiece> feed(QByteArrayView bytes);
-  // The stream has been quiet (or has ended): what is held is a message (or an incomplete one),
-  // or, in a run being dropped, the run's last bytes. Nothing when nothing is held.
-  std::optional<StreamPiece> quiet();
-  // The stream has ended (its connection closed): what is held is handed on as at a quiet, and
-  // the bytes of the next connection begin anew, no tail of this one's last piece.
+  // Takes the bytes of one arrival, which came `quietBeforeMs` after the one before it (a
+  // quiet of that length first, as quiet() takes it); gives the messages they complete and the
+  // bytes dropped, in stream order.
+  QList<StreamPiece> feed(QByteArrayView bytes, int quietBeforeMs = 0);
+  // The stream has been quiet for `ms` since its last arrival: what is held is handed on once
+  // it has waited as long as it may (restWait), as a message, an incomplete one, or, in a run
+  // being dropped, the run's last bytes. Nothing when nothing is due.
+  std::optional<StreamPiece> quiet(int ms = kStreamCutMs);
+  // The stream has ended (its connection closed): what is held is handed on whatever it waits
+  // for, and the bytes of the next connection begin anew, no tail of this one's last piece.
   std::optional<StreamPiece> end();
-  // Bytes held for the next message.
-  qsizetype held() const { return held_.size(); }
-  // What is held is a rest that awaits its end (awaitsItsEnd): a short quiet does not end it.
-  bool awaitsEnd() const { return !dropping_ && awaitsItsEnd(held_); }
+  // Bytes held and not yet handed on.
+  qsizetype held() const { return held_.size() - handedOn_; }
+  // How long after the last arrival a quiet hands on what is held; none when nothing is held.
+  std::optional<int> restWait() const;
 
  private:
-  enum class End { EndWord, NextForm, Quiet };
+  enum class End { EndWord, TimeOfDay, NextForm, Quiet };
+  struct Start {
+    qsizetype at;
+    // A pause between two digits of its channel, after what was handed on; 0 when none.
+    qsizetype pause;
+  };
+  // Where the next message begins in what is held, the message in progress ending there.
+  std::optional<Start> nextMessageStart() const;
   // The end word that ends what is held ends a message, `following` coming after it in its
   // arrival.
   bool endWordEnds(QByteArrayView following) const;
-  // Hands on a piece that ended as `end` says, of the kind the stream's state gives it.
-  StreamPiece piece(QByteArray bytes, End end);
+  // The message in progress ends at `end` (of held_), as `how` says: the piece of it not yet
+  // handed on, of the kind the message and the stream's state give it. A piece that does not
+  // complete a rest cut short is read by itself; a rest cut short at a quiet stays open for a
+  // tail that completes it.
+  std::optional<StreamPiece> finish(qsizetype end, End how);
+  // Drops the first bytes held, with what was handed on of them and the pauses among them.
+  void forget(qsizetype bytes);
 
+  // The message in progress from its beginning; its first `handedOn_` bytes were handed on
+  // already, as a rest cut short.
   QByteArray held_;
+  qsizetype handedOn_ = 0;
+  // The message in progress goes on one whose beginning was forgotten at the bound.
+  bool restOfEarlier_ = false;
   bool dropping_ = false;
-  // The last piece handed on was a rest cut short or dropped bytes: the next piece that begins
-  // in none of the forms is its tail; after a form cut short (`formCutShort`), the next piece
-  // is its tail whatever it begins with.
-  bool afterCut_ = false;
-  bool cutInForm_ = false;
+  // The last piece handed on ended a run of dropped bytes: the next piece that begins in none
+  // of the forms is its tail.
+  bool afterDrop_ = false;
+  // Where in held_ bytes arrived after a pause (a quiet of at least kStreamQuietMs).
+  QList<qsizetype> pauses_;
+  bool paused_ = false;
 };
 
 }  // namespace vendolin::receivers

@@ -232,6 +232,7 @@ void TSClient::buildControls() {
   tcpClient = new QTcpSocket(this);
   streamQuiet_ = new QTimer(this);
   streamQuiet_->setSingleShot(true);
+  streamQuiet_->setTimerType(Qt::PreciseTimer);
   connectLimit_ = new QTimer(this);
   connectLimit_->setSingleShot(true);
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,6 +283,11 @@ class TSClient : public QWidget {
   // The connection has ended: a rest the server left without an end is its last message (or
   // told as cut short).
   void endStream();
+  // The stream's quiet timer runs until what the stream holds is due (`restWait`), counted from
+  // the last arrival; off when nothing is held.
+  void scheduleStreamQuiet();
+  // How long the stream has been quiet since its last arrival.
+  int streamQuietSoFar() const;
   void streamQuiet();
   void handleWaitingMessages();
   void handleMessage(const QString& message);
@@ -293,10 +299,8 @@ class TSClient : public QWidget {
   QString chosenServer() const;
 
   SignalStream stream_;
-  QTimer* streamQuiet_ = nullptr;   // the stream's quiet time before a rest is a message
-  // The quiet time now running hands on whatever is held: the longer wait of a rest that
-  // awaits its end, or the end of the connection.
-  bool restHandedOnAtQuiet_ = false;
+  QTimer* streamQuiet_ = nullptr;   // the stream's quiet time before a rest is handed on
+  QElapsedTimer sinceArrival_;      // since the stream's last arrival
   QTimer* connectLimit_ = nullptr;  // an attempt not connected by then is abandoned
   std::deque<StreamPiece> waiting_;
   bool handlingMessages_ = false;

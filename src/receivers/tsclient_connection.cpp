@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "common/cp1252.h"
 #include "common/textrecord.h"
 #include "common/timetext.h"
@@ -144,10 +146,7 @@ void TSClient::endStream() {
   if (std::optional<StreamPiece> rest = stream_.end();
       rest && rest->kind != StreamPiece::Kind::Dropped)
     waiting_.push_back(std::move(*rest));
-  if (!waiting_.empty()) {
-    restHandedOnAtQuiet_ = true;
-    streamQuiet_->start(0);
-  }
+  if (!waiting_.empty()) streamQuiet_->start(0);
 }
 
 void TSClient::mailConnectionLoss() {
@@ -238,28 +237,37 @@ void TSClient::takeArrivals() {
   if (!tcpClient->isOpen()) return;
   const QByteArray bytes = tcpClient->readAll();
   if (bytes.isEmpty()) return;
-  for (StreamPiece& piece : stream_.feed(bytes)) {
+  // The quiet before these bytes first hands on what it ended: digits held from before a pause
+  // never join them into one channel.
+  for (StreamPiece& piece : stream_.feed(bytes, streamQuietSoFar())) {
     if (piece.kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(piece));
   }
-  restHandedOnAtQuiet_ = false;
-  if (stream_.held() > 0)
-    streamQuiet_->start(kStreamQuietMs);
-  else
+  sinceArrival_.start();
+  scheduleStreamQuiet();
+}
+
+int TSClient::streamQuietSoFar() const {
+  if (!sinceArrival_.isValid()) return 0;
+  return static_cast<int>(std::min<qint64>(sinceArrival_.elapsed(), kStreamCutMs * 2));
+}
+
+void TSClient::scheduleStreamQuiet() {
+  // A rest waits as long as its kind may: a form's rest or a channel's digits a moment, a text
+  // in no form a second and a half, a rest cut inside its line until a piece sent again could
+  // come.
+  const std::optional<int> wait = stream_.restWait();
+  if (!wait) {
     streamQuiet_->stop();
+    return;
+  }
+  streamQuiet_->start(std::max(0, *wait - streamQuietSoFar()));
 }
 
 void TSClient::streamQuiet() {
-  // A rest cut inside an end word or before a line's last piece waits longer for its end: a
-  // piece the server sends again comes later.
-  if (!restHandedOnAtQuiet_ && stream_.awaitsEnd()) {
-    restHandedOnAtQuiet_ = true;
-    streamQuiet_->start(kStreamCutMs - kStreamQuietMs);
-    return;
-  }
-  restHandedOnAtQuiet_ = false;
-  if (std::optional<StreamPiece> rest = stream_.quiet()) {
+  if (std::optional<StreamPiece> rest = stream_.quiet(streamQuietSoFar())) {
     if (rest->kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(*rest));
   }
+  scheduleStreamQuiet();
   handleWaitingMessages();
 }
 

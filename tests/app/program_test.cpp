@@ -20,10 +20,13 @@
 #include <unistd.h>
 
 #include "tsservers/alertstable.h"
+#include "common/cp1252.h"
 #include "common/textrecord.h"
 #include "receivers/tsclientconfig.h"
 #include "common/settings.h"
 #include "platform/desktop.h"
+#include "sources/excelline.h"
+#include "tsservers/positionwatch.h"
 #include "tsservers/tsserver.h"
 #include "platform/turns.h"
 #include "support/fixturewindow.h"
@@ -640,6 +643,86 @@ TEST(WindowProcessesTest, AClientsQuestionHoldsNoSignalOfTheServer) {
                    QStringLiteral("drive_c/vendolin/vendolin_segnali_eseguiti.txt")))
                    .contains("LONG"));
   EXPECT_TRUE(run.end());
+}
+
+// The signal-server client as a trader runs it, its server on 127.0.0.1 sending the bytes the
+// program's own servers build. A cut line costs only itself: TradeStation's LONG of row 3
+// buys; the spreadsheet's line of row 2 for -2, its last two characters 3.5 s late, moves
+// nothing and is told in its two pieces; the spreadsheet's LONG of row 10, 8 s later, buys.
+TEST(WindowOptionTest, ACutLineCostsTheSignalClientOnlyItself) {
+  ProgramOnDisplay run;
+  test::LoopbackSignalServer server;
+  ASSERT_TRUE(server.listen());
+  // The macro player: each start writes its arguments on a line of its own.
+  const QString player =
+      run.root.write(QStringLiteral("drive_c/vendolin/Meproc.exe"),
+                     "#!/bin/sh\nprintf '%s ' \"$@\" >> \"$(dirname \"$0\")/started.txt\"\n"
+                     "echo >> \"$(dirname \"$0\")/started.txt\"\n");
+  ASSERT_TRUE(
+      QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString started = run.root.file(QStringLiteral("drive_c/vendolin/started.txt"));
+  const auto orders = [&] { return test::TempDir::read(started).count('\n'); };
+  Settings(run.root.path() + QStringLiteral("/settings.ini"))
+      .setValue(QString::fromLatin1(setting::kClientServerPort), QString::number(server.port()));
+  receivers::TSClientConfigValues v;
+  v.listaservers = QStringLiteral("127.0.0.1");
+  v.platform = QStringLiteral("T3");
+  for (const int n : {2, 3, 10}) {
+    v.rows[n].execute = true;
+    v.rows[n].simbolotol = QStringLiteral("R%1").arg(n);
+    v.rows[n].pezzi = QStringLiteral("1");
+  }
+  ASSERT_TRUE(writeRecordsAtomically(
+      receivers::tsclientConfigRecords(v),
+      run.root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt"))));
+
+  QString why;
+  ASSERT_TRUE(run.start({QStringLiteral("--window"), QStringLiteral("TSClient")}, &why))
+      << why.toStdString();
+  ASSERT_TRUE(server.waitForAccepted(1, 30000));
+  QTest::qWait(1000);  // the greeting handled, the load over
+
+  tsservers::PositionChange row3;
+  row3.channel = QStringLiteral("03");
+  row3.data = QStringLiteral("2026/12/14");
+  row3.posizione = 1;
+  row3.word = QStringLiteral("LONG");
+  row3.price = QStringLiteral("4500");
+  server.send(toCp1252(tsservers::rigaposizione(row3, QStringLiteral("10.30.05"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return orders() == 1; }, 10000));
+
+  const QLocale italian(QLocale::Italian, QLocale::Italy);
+  const QDate day(2026, 12, 14);
+  const QByteArray row2 = toCp1252(
+      sources::excelPositionLine(1, QStringLiteral("-2"), day, QTime(10, 30, 10), italian).text);
+  ASSERT_TRUE(row2.endsWith("(-2) -2 ")) << row2.toStdString();
+  server.send(row2.chopped(2));
+  QTest::qWait(3500);
+  server.send(row2.last(2));
+  QTest::qWait(8000);
+  const QByteArray row10 = toCp1252(
+      sources::excelPositionLine(9, QStringLiteral("1"), day, QTime(10, 30, 30), italian).text);
+  ASSERT_TRUE(row10.startsWith("10 A ") && row10.endsWith("(1) 1 LONG")) << row10.toStdString();
+  server.send(row10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return orders() == 2; }, 10000))
+      << test::TempDir::read(started).toStdString();
+
+  const QList<QByteArray> lines = test::TempDir::read(started).split('\n');
+  EXPECT_TRUE(lines[0].contains("/VT3:R3 ")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("/VT3:R10 ")) << lines[1].toStdString();
+  // The cut line is told in its two pieces, in the received-signals log too.
+  const QByteArray received = test::TempDir::read(
+      run.root.file(QStringLiteral("drive_c/vendolin/vendolin_segnali_ricevuti.txt")));
+  EXPECT_TRUE(received.contains("non eseguito: " + row2.chopped(2) + "\"\r\n"))
+      << received.toStdString();
+  EXPECT_TRUE(received.contains("non eseguito: 2 \"\r\n")) << received.toStdString();
+  EXPECT_FALSE(received.contains(row10)) << received.toStdString();
+
+  run.program.terminate();
+  ASSERT_TRUE(run.program.waitForFinished(30000));
+  EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.program.exitCode(), 0);
+  EXPECT_EQ(orders(), 2);
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's

@@ -1,6 +1,7 @@
 // The splitting of a signal server's byte stream into messages: end words, where the next
-// message begins, the quiet rest and the rest that awaits its end, the bound on what is held,
-// and bytes as Windows-1252 characters.
+// message begins, how long a rest waits and what it is when handed on, the tail of a message cut
+// short and the pieces read by themselves after it, the bound on what is held, and bytes as
+// Windows-1252 characters.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -26,6 +27,8 @@ const QByteArray kFlat = "03 A 2026/12/14 10.30.07   Posizione attuale    (Flat)
 // The spreadsheet server's lines: a position other than 1, -1 and 0 has no end word.
 const QByteArray kNumberLine = "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ";
 const QByteArray kOneLong = "03 A 14/12/2026 10.30.05 Posizione attuale (1) 1 LONG";
+// The MetaStock server's manual line pressed before its first tick: the date is empty.
+const QByteArray kUndated = "1 A  16.53.12   Posizione attuale    (10000)   1 LONG";
 
 // A message, and a piece cut short.
 StreamPiece M(const QByteArray& bytes) { return {Kind::Message, bytes}; }
@@ -65,9 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {M(kLong), M(kFlat)},
                   {}},
         SplitCase{"end_word_split", {kLong.chopped(2), "N", "G"}, {M(kLong)}, {}},
-        SplitCase{"code_message_is_a_rest", {"01 SB 10.32.07"}, {}, M("01 SB 10.32.07")},
-        SplitCase{
-            "line_then_code_message", {kLong + "00 DS 10.32.08"}, {M(kLong)}, M("00 DS 10.32.08")},
+        // A code message ends with its time of day.
+        SplitCase{"code_message", {"01 SB 10.32.07"}, {M("01 SB 10.32.07")}, {}},
+        SplitCase{"code_message_in_pieces", {"01 SB 10.3", "2.07"}, {M("01 SB 10.32.07")}, {}},
+        SplitCase{"line_then_code_message",
+                  {kLong + "00 DS 10.32.08"},
+                  {M(kLong), M("00 DS 10.32.08")},
+                  {}},
+        SplitCase{"code_message_then_a_text",
+                  {"01 SB 9.05.03ciao 9.05.03"},
+                  {M("01 SB 9.05.03")},
+                  M("ciao 9.05.03")},
         SplitCase{"spreadsheet_number_line", {kNumberLine}, {}, M(kNumberLine)},
         SplitCase{"end_words_are_case_sensitive",
                   {"01 Long Flat short 9.30.00"},
@@ -116,20 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         SplitCase{"number_line_then_code_message",
                   {kNumberLine + "00 SB 10.32.07"},
-                  {M(kNumberLine)},
-                  M("00 SB 10.32.07")},
+                  {M(kNumberLine), M("00 SB 10.32.07")},
+                  {}},
         SplitCase{"code_message_then_line",
                   {"00 SB 10.32.07" + kLong},
                   {M("00 SB 10.32.07"), M(kLong)},
                   {}},
         SplitCase{"code_messages_joined",
                   {QByteArray("00 SB 10.32.07") + "07 DS 9.05.03" + "12 SS 10.32.08"},
-                  {M("00 SB 10.32.07"), M("07 DS 9.05.03")},
-                  M("12 SS 10.32.08")},
+                  {M("00 SB 10.32.07"), M("07 DS 9.05.03"), M("12 SS 10.32.08")},
+                  {}},
         SplitCase{"engine_text_then_code_message",
                   {QByteArray("05Long on Stop 21345 9.05.03") + "01 SB 9.05.04"},
-                  {M("05Long on Stop 21345 9.05.03")},
-                  M("01 SB 9.05.04")},
+                  {M("05Long on Stop 21345 9.05.03"), M("01 SB 9.05.04")},
+                  {}},
         SplitCase{"cut_line_then_next_line",
                   {kShort.left(kShort.size() - 2) + kLong},
                   {I(kShort.left(kShort.size() - 2)), M(kLong)},
@@ -146,51 +157,76 @@ INSTANTIATE_TEST_SUITE_P(
                    M("2 A 2026/12/14 10.00.01   Posizione attuale    (10000)   -1 SHORT")},
                   {}},
         SplitCase{
-            "no_head_inside_a_word", {"x03 A 2026/12/14x LONG"}, {}, I("x03 A 2026/12/14x LONG")}),
+            "no_head_inside_a_word", {"x03 A 2026/12/14x LONG"}, {}, I("x03 A 2026/12/14x LONG")},
+        // The MetaStock server's line carries an empty date before its first tick has dated it:
+        // its head is a line's head all the same.
+        SplitCase{"a_line_with_an_empty_date", {kUndated}, {M(kUndated)}, {}},
+        SplitCase{"lines_with_an_empty_date_joined",
+                  {kLong + kUndated + kNumberLine + kUndated},
+                  {M(kLong), M(kUndated), M(kNumberLine), M(kUndated)},
+                  {}},
+        SplitCase{"a_line_with_an_empty_date_in_pieces",
+                  {kUndated.left(3), kUndated.mid(3, 6), kUndated.mid(9)},
+                  {M(kUndated)},
+                  {}}),
     vendolin::test::ByName());
 
-struct AwaitCase {
+struct WaitCase {
   const char* name;
   QByteArray rest;
-  bool awaits;
+  bool awaits;  // awaitsItsEnd
+  int wait;     // how long a quiet must be to hand it on
 };
 
-class AwaitsItsEnd : public ::testing::TestWithParam<AwaitCase> {};
+class RestWait : public ::testing::TestWithParam<WaitCase> {};
 
-// A rest cut inside an end word or before a line's last piece awaits its end; a whole code
-// message, free text, the spreadsheet's number line of a position other than 1, -1 and 0 do
-// not.
-TEST_P(AwaitsItsEnd, ByItsForm) {
-  const AwaitCase& c = GetParam();
+// A rest cut inside an end word or before a line's last piece awaits its end, and waits for
+// it as long as a piece sent again can take; a text that begins in no form waits a second and a
+// half, to arrive whole over a slow link; a whole spreadsheet number line awaits nothing.
+TEST_P(RestWait, ByItsForm) {
+  const WaitCase& c = GetParam();
   EXPECT_EQ(awaitsItsEnd(c.rest), c.awaits) << c.rest.toStdString();
   SignalStream stream;
   EXPECT_TRUE(stream.feed(c.rest).isEmpty());
-  EXPECT_EQ(stream.awaitsEnd(), c.awaits);
+  EXPECT_EQ(stream.restWait(), c.wait);
+  EXPECT_EQ(stream.quiet(c.wait - 1), std::nullopt);
+  EXPECT_EQ(stream.held(), c.rest.size());
+  EXPECT_TRUE(stream.quiet(c.wait));
+  EXPECT_EQ(stream.held(), 0);
+  EXPECT_EQ(stream.restWait(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AwaitsItsEnd,
+    Table, RestWait,
     ::testing::Values(
-        AwaitCase{"inside_short", kShort.left(kShort.size() - 2), true},
-        AwaitCase{"inside_long", kLong.left(kLong.size() - 1), true},
-        AwaitCase{"inside_flat", kFlat.left(kFlat.size() - 3), true},
-        AwaitCase{"before_the_end_word", kShort.left(kShort.size() - 5), true},
-        AwaitCase{"before_the_number", kShort.left(kShort.size() - 8), true},
-        AwaitCase{"inside_the_head", "03 A 2026/1", true}, AwaitCase{"two_digits", "03", true},
-        AwaitCase{"number_line_of_two", kNumberLine, false},
-        AwaitCase{"number_line_of_minus_three",
-                  "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ", false},
-        AwaitCase{"number_line_of_one_awaits_long", kOneLong.left(kOneLong.size() - 4), true},
-        AwaitCase{"number_line_of_minus_one", "04 A 14/12/2026 10.30.05 Posizione attuale (-1) -1 ",
-                  true},
-        AwaitCase{"number_line_of_zero", "04 A 14/12/2026 10.30.05 Posizione attuale (0) 0 ", true},
-        AwaitCase{"number_line_without_its_blank", kNumberLine.chopped(1), true},
-        AwaitCase{"greeting_cut", "Connessione O", true},
-        AwaitCase{"code_message", "00 SB 10.32.07", false},
-        AwaitCase{"code_message_cut", "00 SB 10.3", true},
-        AwaitCase{"engine_text", "05Long on Stop 21345 9.05.03", false},
-        AwaitCase{"free_text", "ciao a tutti 10.00.05", false},
-        AwaitCase{"lower_case_is_no_end_word", "01 Long Flat sh", false}),
+        WaitCase{"inside_short", kShort.left(kShort.size() - 2), true, kStreamCutMs},
+        WaitCase{"inside_long", kLong.left(kLong.size() - 1), true, kStreamCutMs},
+        WaitCase{"inside_flat", kFlat.left(kFlat.size() - 3), true, kStreamCutMs},
+        WaitCase{"before_the_end_word", kShort.left(kShort.size() - 5), true, kStreamCutMs},
+        WaitCase{"before_the_number", kShort.left(kShort.size() - 8), true, kStreamCutMs},
+        WaitCase{"inside_the_head", "03 A 2026/1", true, kStreamCutMs},
+        WaitCase{"inside_an_empty_date_s_head", kUndated.left(8), true, kStreamCutMs},
+        WaitCase{"a_channel_and_its_blank", "03 ", true, kStreamCutMs},
+        WaitCase{"two_digits", "03", true, kStreamCutMs},
+        WaitCase{"three_digits", "010", true, kStreamCutMs},
+        WaitCase{"digits_then_a_text", "05L", false, kStreamTextMs},
+        WaitCase{"number_line_of_two", kNumberLine, false, kStreamQuietMs},
+        WaitCase{"number_line_of_minus_three",
+                 "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ", false, kStreamQuietMs},
+        WaitCase{"number_line_of_one_awaits_long", kOneLong.left(kOneLong.size() - 4), true,
+                 kStreamCutMs},
+        WaitCase{"number_line_of_minus_one", "04 A 14/12/2026 10.30.05 Posizione attuale (-1) -1 ",
+                 true, kStreamCutMs},
+        WaitCase{"number_line_of_zero", "04 A 14/12/2026 10.30.05 Posizione attuale (0) 0 ", true,
+                 kStreamCutMs},
+        WaitCase{"number_line_without_its_blank", kNumberLine.chopped(1), true, kStreamCutMs},
+        WaitCase{"greeting_cut", "Connessione O", true, kStreamCutMs},
+        WaitCase{"code_message_cut", "00 SB 10.3", true, kStreamCutMs},
+        WaitCase{"engine_text", "05Long on Stop 21345 9.05.03", false, kStreamTextMs},
+        WaitCase{"engine_exit_cut", "01SB ", false, kStreamTextMs},
+        WaitCase{"free_text", "ciao a tutti 10.00.05", false, kStreamTextMs},
+        WaitCase{"free_text_before_an_end_word_s_end", "10 contratti LON", true, kStreamCutMs},
+        WaitCase{"lower_case_is_no_end_word", "01 Long Flat sh", false, kStreamTextMs}),
     vendolin::test::ByName());
 
 // A rest handed on at a quiet (or at the end of the connection) without an end word is a
@@ -213,6 +249,7 @@ TEST_P(Rest, IsAMessageOnlyWhenWhole) {
   const std::optional<StreamPiece> rest = stream.quiet();
   ASSERT_TRUE(rest);
   EXPECT_EQ(*rest, (StreamPiece{c.kind, c.rest}));
+  EXPECT_EQ(restKind(c.rest), c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,7 +261,6 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"channel_alone", "03 A ", Kind::Incomplete},
         RestCase{"cut_in_the_end_word", kShort.chopped(3), Kind::Incomplete},
         RestCase{"cut_after_the_time", kShort.left(24), Kind::Incomplete},
-        RestCase{"code_message", "01 SB 10.32.07", Kind::Message},
         RestCase{"free_text", "ciao 9.05.03", Kind::Message},
         RestCase{"free_text_holding_an_end_word", "10 contratti LONG da chiudere 9.30.00",
                  Kind::Message},
@@ -246,83 +282,182 @@ INSTANTIATE_TEST_SUITE_P(
                  "04 A 14/12/2026 10.30.05 Posizione attuale (0) 0 ", Kind::Incomplete}),
     vendolin::test::ByName());
 
-// Pieces of the stream, each its own arrival, with a quiet after some.
+// One arrival of the stream, after the quiet that came before it.
 struct Arrival {
+  int quietBefore;  // milliseconds
   QByteArray bytes;
-  bool quietAfter = false;
 };
 
-struct TailCase {
+struct TimedCase {
   const char* name;
   QList<Arrival> arrivals;
-  QList<StreamPiece> pieces;  // what the arrivals and the quiets give, in order
+  QList<StreamPiece> pieces;  // what the arrivals and the quiets give, a long quiet at the end
 };
 
-class Tail : public ::testing::TestWithParam<TailCase> {};
+class Timed : public ::testing::TestWithParam<TimedCase> {};
 
-// Every message a server sends begins in a form of its own or follows a quiet: after a rest
-// cut short, the next piece that begins in none of the forms is the rest of that message,
-// incomplete however it ends, so a line's last piece that comes late ("2 SHORT") never moves
-// the row its first characters name. A piece that begins in a form is a message of its own.
-TEST_P(Tail, AfterAPieceCutShortIsIncomplete) {
-  const TailCase& c = GetParam();
+// A message cut short stays open for its tail: the pieces that, read with it, go on it as one
+// message of its form are its tail, incomplete, up to the one that completes it; so a line's
+// last piece that comes late ("2 SHORT") never moves the row its first characters name. A piece
+// that begins the next message where the cut one ended, or breaks the cut one's form, is read by
+// itself however late it comes: the whole line after a late tail moves its row. Digits held
+// from before a pause never join what comes after it into one channel: where the bytes cannot
+// tell whose channel they are, neither piece moves a row.
+TEST_P(Timed, CutsAndTheirTails) {
+  const TimedCase& c = GetParam();
   SignalStream stream;
   QList<StreamPiece> pieces;
-  for (const Arrival& a : c.arrivals) {
-    pieces += stream.feed(a.bytes);
-    if (!a.quietAfter) continue;
-    if (std::optional<StreamPiece> rest = stream.quiet()) pieces.append(*rest);
-  }
+  for (const Arrival& a : c.arrivals) pieces += stream.feed(a.bytes, a.quietBefore);
+  if (std::optional<StreamPiece> rest = stream.quiet()) pieces.append(*rest);
   EXPECT_EQ(pieces, c.pieces);
+  EXPECT_EQ(stream.held(), 0);
 }
 
 const QByteArray kShortHead = kShort.chopped(7);  // "...(10000)   "
 const QByteArray kCode = "01 SB 10.32.07";
+// The spreadsheet server's lines of row 2 for -2 and -12, and of row 10 for 1.
+const QByteArray kMinusTwo = "02 A 14/12/2026 10.30.05 Posizione attuale (-2) -2 ";
+const QByteArray kMinusTwelve = "02 A 14/12/2026 10.30.05 Posizione attuale (-12) -12 ";
+const QByteArray kRow10Long = "10 A 14/12/2026 10.30.25 Posizione attuale (1) 1 LONG";
+// The MetaStock server's lines: channel 05 of an alert, and a manual channel typed "010".
+const QByteArray kChannel5 = "05 A 2026/12/14 10.00.00   Posizione attuale    (10000)   Long LONG";
+const QByteArray kChannel010 = "010 A 2026/12/14 10.00.01   Posizione attuale    (10000)   1 LONG";
+const QByteArray kRestOf01 = " A 2026/12/14 10.00.00   Posizione attuale    (10000)   Long LONG";
+const QByteArray kLine1 = "1 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG";
+const QByteArray kLine3 = "3 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG";
+const QByteArray kLine9 = "9 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Tail,
+    Table, Timed,
     ::testing::Values(
-        TailCase{"late_tail_with_an_end_word",
-                 {{kShortHead, true}, {"2 SHORT", true}},
-                 {I(kShortHead), I("2 SHORT")}},
-        TailCase{"late_tail_of_a_number_line",
-                 {{kNumberLine.chopped(2), true}, {"2 ", true}},
-                 {I(kNumberLine.chopped(2)), I("2 ")}},
-        TailCase{"tail_in_two_arrivals",
-                 {{kShortHead, true}, {"2 SH"}, {"ORT", true}},
-                 {I(kShortHead), I("2 SHORT")}},
-        TailCase{"tail_ending_with_a_time",
-                 {{"00 SB 10.3", true}, {"2.07 9.30.00", true}},
-                 {I("00 SB 10.3"), I("2.07 9.30.00")}},
-        TailCase{"tail_then_a_line",
-                 {{kShortHead, true}, {"2 SHORT" + kLong}},
-                 {I(kShortHead), I("2 SHORT"), M(kLong)}},
-        TailCase{"a_line_after_a_cut", {{kShortHead, true}, {kLong}}, {I(kShortHead), M(kLong)}},
-        TailCase{"the_greeting_after_a_cut",
-                 {{kShortHead, true}, {"Connessione OK"}},
-                 {I(kShortHead), M("Connessione OK")}},
-        // A form cut short goes on in the next piece, whatever that begins with: "1 A ..." is
-        // the rest of "41 A ...", not a line of channel 1.
-        TailCase{"after_a_channel_cut_short",
-                 {{"4", true}, {"1 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG"}},
-                 {I("4"), I("1 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG")}},
-        TailCase{"a_text_after_the_tail",
-                 {{kShortHead, true}, {"2 SHORT", true}, {"ciao 9.05.03", true}},
-                 {I(kShortHead), I("2 SHORT"), M("ciao 9.05.03")}},
-        TailCase{"free_texts_after_a_whole_one",
-                 {{"ciao 9.05.03", true}, {"05Long on Stop 21345 9.05.04", true}},
-                 {M("ciao 9.05.03"), M("05Long on Stop 21345 9.05.04")}},
-        TailCase{"a_code_message_after_a_free_text",
-                 {{"ciao 9.05.03", true}, {kCode, true}},
-                 {M("ciao 9.05.03"), M(kCode)}},
-        TailCase{"free_text_cut_then_its_tail",
-                 {{"10 contratti ", true}, {"LONG da chiudere 9.30.00", true}},
-                 {I("10 contratti "), I("LONG da chiudere 9.30.00")}},
-        TailCase{"after_dropped_bytes",
-                 {{QByteArray(kMostHeldBytes + 10, 'x'), true}, {"2 SHORT", true}},
-                 {{Kind::Overflow, QByteArray(kMostHeldBytes - 19, 'x')},
-                  {Kind::Dropped, QByteArray(29, 'x')},
-                  I("2 SHORT")}}),
+        // The tails of the spreadsheet's line, which read like the beginning of a form, complete
+        // it: the whole line after them, however late, is a message.
+        TimedCase{"spreadsheet_tail_of_two",
+                  {{0, kMinusTwo.chopped(2)}, {3500, "2 "}, {20000, kOneLong}},
+                  {I(kMinusTwo.chopped(2)), I("2 "), M(kOneLong)}},
+        TimedCase{"spreadsheet_tail_of_twelve",
+                  {{0, kMinusTwelve.chopped(3)}, {3500, "12 "}, {12000, kRow10Long}},
+                  {I(kMinusTwelve.chopped(3)), I("12 "), M(kRow10Long)}},
+        TimedCase{"spreadsheet_tail_joined_to_the_next_line",
+                  {{0, kMinusTwo.chopped(2)}, {3500, "2 " + kRow10Long}},
+                  {I(kMinusTwo.chopped(2)), I("2 "), M(kRow10Long)}},
+        TimedCase{"a_code_message_s_last_digit",
+                  {{0, "00 SB 10.32.0"}, {3500, "7"}, {8000, kLong}},
+                  {I("00 SB 10.32.0"), I("7"), M(kLong)}},
+        TimedCase{
+            "a_line_after_a_cut", {{0, kShortHead}, {3500, kLong}}, {I(kShortHead), M(kLong)}},
+        // Digits held from before a pause: "705" is no channel, and "05 A ..." may be the rest
+        // of a line whose channel began with them, so neither moves a row; "1" and "05 A ..."
+        // never buy row 10.
+        TimedCase{"seven_then_channel_5", {{0, "7"}, {300, kChannel5}}, {I("7"), I(kChannel5)}},
+        TimedCase{"one_then_channel_5", {{0, "1"}, {300, kChannel5}}, {I("1"), I(kChannel5)}},
+        TimedCase{"seven_and_channel_5_without_a_pause",
+                  {{0, "7"}, {100, kChannel5}},
+                  {M("7" + kChannel5)}},
+        // The pause ends what was held: a whole text, or digits that "4 A ..." cannot
+        // complete into one channel; the line after the pause is read by itself.
+        TimedCase{"digits_of_a_text_then_a_line",
+                  {{0, "ciao 9.05.01"}, {300, kLine3}},
+                  {M("ciao 9.05.01"), M(kLine3)}},
+        TimedCase{"three_digits_then_a_line_of_one",
+                  {{0, "123"}, {300, "4" + kLine3.mid(1)}},
+                  {I("123"), M("4" + kLine3.mid(1))}},
+        // A text cut short, then a digit that does not complete it, then a line: the digit is
+        // read by itself, a channel cut short, which the line could complete.
+        TimedCase{"a_text_cut_then_a_digit_then_a_line",
+                  {{0, "ciao"}, {3500, "1"}, {300, "08" + kLine3.mid(1)}},
+                  {I("ciao"), I("1"), I("08" + kLine3.mid(1))}},
+        // A digit that goes on a cut line without completing it is read by itself: the
+        // channel of the line after it could begin with it, so neither moves a row.
+        TimedCase{"a_digit_that_does_not_complete_a_line",
+                  {{0, "03 A 2026/12/14 10.30.0"}, {3500, "5"}, {8000, kLong}},
+                  {I("03 A 2026/12/14 10.30.0"), I("5"), I(kLong)}},
+        TimedCase{"a_cut_line_s_number_then_a_line",
+                  {{0, kShortHead}, {3500, "1"}, {3500, kLine3}},
+                  {I(kShortHead), I("1"), I(kLine3)}},
+        // "0010" is no channel: the line after the pause is read by itself.
+        TimedCase{
+            "a_digit_then_channel_010", {{0, "0"}, {300, kChannel010}}, {I("0"), M(kChannel010)}},
+        TimedCase{"a_text_then_channel_010",
+                  {{0, "ciao 9.05.03"}, {300, kChannel010}},
+                  {M("ciao 9.05.03"), M(kChannel010)}},
+        // Digits followed after a pause by what is no channel go on with it.
+        TimedCase{"engine_text_cut_after_its_digits",
+                  {{0, "05"}, {1000, "Long on Stop 21345 9.05.03"}},
+                  {M("05Long on Stop 21345 9.05.03")}},
+        TimedCase{
+            "a_channel_then_the_rest_of_its_head", {{0, "03"}, {1000, kLong.mid(2)}}, {M(kLong)}},
+        // "01" is ended by the quiet; its rest completes it, and the line of channel "010"
+        // after it is row 1's.
+        TimedCase{"channel_01_then_its_rest_then_channel_010",
+                  {{0, "01"}, {3500, kRestOf01}, {100, kChannel010}},
+                  {I("01"), I(kRestOf01), M(kChannel010)}},
+        TimedCase{"channel_01_then_its_rest_joined_to_channel_010",
+                  {{0, "01"}, {3500, kRestOf01 + kChannel010}},
+                  {I("01"), I(kRestOf01), M(kChannel010)}},
+        TimedCase{"after_a_channel_cut_short", {{0, "4"}, {3500, kLine1}}, {I("4"), I(kLine1)}},
+        // What breaks the form a cut one began is read by itself.
+        TimedCase{"a_code_message_cut_then_a_line",
+                  {{0, "00 SB 10.3"}, {3500, kLine9}},
+                  {I("00 SB 10.3"), M(kLine9)}},
+        TimedCase{"the_greeting_after_a_head_cut",
+                  {{0, "03 A 2026/12/1"}, {3500, "Connessione OK"}},
+                  {I("03 A 2026/12/1"), M("Connessione OK")}},
+        TimedCase{"the_greeting_after_a_cut",
+                  {{0, kShortHead}, {3500, "Connessione OK"}},
+                  {I(kShortHead), M("Connessione OK")}},
+        // A line's last piece that comes late moves no row, in one piece or more.
+        TimedCase{"late_tail_with_an_end_word",
+                  {{0, kShortHead}, {3500, "2 SHORT"}},
+                  {I(kShortHead), I("2 SHORT")}},
+        TimedCase{"tail_in_two_arrivals",
+                  {{0, kShortHead}, {3500, "2 SH"}, {0, "ORT"}},
+                  {I(kShortHead), I("2 SHORT")}},
+        TimedCase{"tail_in_two_late_pieces",
+                  {{0, kShortHead}, {3500, "2 SH"}, {3500, "ORT"}},
+                  {I(kShortHead), I("2 SH"), I("ORT")}},
+        TimedCase{"tail_then_a_line",
+                  {{0, kShortHead}, {3500, "2 SHORT" + kLong}},
+                  {I(kShortHead), I("2 SHORT"), M(kLong)}},
+        TimedCase{"a_text_after_the_tail",
+                  {{0, kShortHead}, {3500, "2 SHORT"}, {3500, "ciao 9.05.03"}},
+                  {I(kShortHead), I("2 SHORT"), M("ciao 9.05.03")}},
+        TimedCase{
+            "a_line_s_last_piece_400_ms_later", {{0, kShort.chopped(2)}, {400, "RT"}}, {M(kShort)}},
+        TimedCase{"a_line_with_an_empty_date_in_pieces_a_second_apart",
+                  {{0, kUndated.left(8)}, {1000, kUndated.mid(8)}},
+                  {M(kUndated)}},
+        // Texts in no form wait a second and a half: in two pieces 0.2 and 1 s apart they are
+        // whole; a code message and a text that follows it within 200 ms stay two messages.
+        TimedCase{"engine_text_in_pieces_200_ms_apart",
+                  {{0, "05Long on Stop 21"}, {200, "345 9.05.03"}},
+                  {M("05Long on Stop 21345 9.05.03")}},
+        TimedCase{"engine_text_in_pieces_a_second_apart",
+                  {{0, "05Long on Stop 21"}, {1000, "345 9.05.03"}},
+                  {M("05Long on Stop 21345 9.05.03")}},
+        TimedCase{"engine_exit_in_pieces_a_second_apart",
+                  {{0, "01SB "}, {1000, " 9.30.00"}},
+                  {M("01SB  9.30.00")}},
+        TimedCase{"free_text_in_pieces_a_second_apart",
+                  {{0, "10 contratti LONG"}, {1000, " da chiudere 9.30.00"}},
+                  {M("10 contratti LONG da chiudere 9.30.00")}},
+        TimedCase{"free_text_in_pieces_two_seconds_apart",
+                  {{0, "10 contratti "}, {2000, "LONG da chiudere 9.30.00"}},
+                  {I("10 contratti "), I("LONG da chiudere 9.30.00")}},
+        TimedCase{"a_code_message_then_a_text_within_200_ms",
+                  {{0, kCode}, {100, "ciao 10.32.07"}},
+                  {M(kCode), M("ciao 10.32.07")}},
+        TimedCase{"free_texts_after_a_whole_one",
+                  {{0, "ciao 9.05.03"}, {3500, "05Long on Stop 21345 9.05.04"}},
+                  {M("ciao 9.05.03"), M("05Long on Stop 21345 9.05.04")}},
+        TimedCase{"a_code_message_after_a_free_text",
+                  {{0, "ciao 9.05.03"}, {3500, kCode}},
+                  {M("ciao 9.05.03"), M(kCode)}},
+        TimedCase{"after_dropped_bytes",
+                  {{0, QByteArray(kMostHeldBytes + 10, 'x')}, {3500, "2 SHORT"}},
+                  {{Kind::Overflow, QByteArray(kMostHeldBytes - 19, 'x')},
+                   {Kind::Dropped, QByteArray(29, 'x')},
+                   I("2 SHORT")}}),
     vendolin::test::ByName());
 
 // The end of a connection hands on what is held, as a quiet does, and the next connection
@@ -333,10 +468,16 @@ TEST(SignalStream, TheEndOfAConnectionEndsACut) {
   EXPECT_EQ(stream.end(), I("03 A 2026/12/1"));
   EXPECT_EQ(stream.feed("Connessione OK"), QList<StreamPiece>{M("Connessione OK")});
 
-  // A quiet alone leaves the cut open: what comes next goes on the cut form.
+  // A quiet alone leaves the cut open: what comes next goes on the cut form; after the end
+  // of the connection the same bytes are no tail.
+  const QByteArray rest = "4 10.30.05   Posizione attuale    (10000)   2 LONG";
   EXPECT_TRUE(stream.feed("03 A 2026/12/1").isEmpty());
   EXPECT_EQ(stream.quiet(), I("03 A 2026/12/1"));
-  EXPECT_EQ(stream.feed("Connessione OK"), QList<StreamPiece>{I("Connessione OK")});
+  EXPECT_EQ(stream.feed(rest), QList<StreamPiece>{I(rest)});
+  EXPECT_TRUE(stream.feed("03 A 2026/12/1").isEmpty());
+  EXPECT_EQ(stream.end(), I("03 A 2026/12/1"));
+  EXPECT_TRUE(stream.feed(rest).isEmpty());  // a text in no form: its end word ends nothing
+  EXPECT_EQ(stream.end(), I(rest));
   EXPECT_EQ(stream.end(), std::nullopt);
 }
 
@@ -393,17 +534,39 @@ TEST(SignalStream, ARunBeingDroppedEndsWhereTheNextMessageBegins) {
     SignalStream stream;
     QList<StreamPiece> pieces = stream.feed(QByteArray(c.garbage, 'x'));
     pieces += stream.feed(c.line + "00 SB 10.32.07");
-    ASSERT_GE(pieces.size(), 2);
+    ASSERT_GE(pieces.size(), 3);
     EXPECT_EQ(pieces.front().kind, Kind::Overflow);
-    EXPECT_EQ(pieces.back(), (StreamPiece{Kind::Message, c.line}));
+    EXPECT_EQ(pieces.last(2),
+              (QList<StreamPiece>{{Kind::Message, c.line}, {Kind::Message, "00 SB 10.32.07"}}));
     QByteArray dropped;
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+    for (qsizetype i = 0; i + 2 < pieces.size(); ++i) {
       EXPECT_EQ(pieces[i].kind, i == 0 ? Kind::Overflow : Kind::Dropped) << i;
       dropped += pieces[i].bytes;
     }
     EXPECT_EQ(dropped, QByteArray(c.garbage, 'x'));
-    EXPECT_EQ(stream.quiet(), (StreamPiece{Kind::Message, "00 SB 10.32.07"}));
+    EXPECT_EQ(stream.held(), 0);
   }
+}
+
+// A message cut short counts its beginning, handed on already, towards the bound: at the bound
+// that beginning is forgotten and what follows stays its tail, incomplete, until it is dropped
+// in its turn.
+TEST(SignalStream, ACutMessageCountsTowardsTheBound) {
+  const QByteArray head = kShort.chopped(7);
+  SignalStream stream;
+  EXPECT_TRUE(stream.feed(head).isEmpty());
+  EXPECT_EQ(stream.quiet(), I(head));
+  const QByteArray tail = QByteArray(kMostHeldBytes - 10, 'x') + "2 SHORT";
+  EXPECT_TRUE(stream.feed(tail).isEmpty());
+  EXPECT_LE(stream.held(), kMostHeldBytes);
+  EXPECT_EQ(stream.quiet(), I(tail));
+  // Beyond the bound, the tail's run is dropped as any other.
+  const QList<StreamPiece> over = stream.feed(QByteArray(kMostHeldBytes, 'y'));
+  ASSERT_EQ(over.size(), 1);
+  EXPECT_EQ(over[0].kind, Kind::Overflow);
+  EXPECT_LE(stream.held(), kMostHeldBytes);
+  EXPECT_EQ(stream.feed(kLong),
+            QList<StreamPiece>({{Kind::Dropped, QByteArray(19, 'y')}, M(kLong)}));
 }
 
 // A message of exactly the bound is still a message; one byte more is not.

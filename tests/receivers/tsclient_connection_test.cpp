@@ -471,7 +471,10 @@ TEST_P(TSClientCutRest, IsShownAndLoggedAndNeverExecuted) {
 }
 
 const QByteArray kShortLine = "03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   -2 SHORT";
+const QByteArray kLongLine = "03 A 2026/12/14 10.30.09   Posizione attuale    (10000)   2 LONG";
 const QByteArray kSpreadsheetLine = "03 A 14/12/26 10.30.05 Posizione attuale (2) 2 ";
+// Row 2's spreadsheet line for -2, which ends without an end word.
+const QByteArray kRow2MinusTwo = "02 A 14/12/2026 10.30.05 Posizione attuale (-2) -2 ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TSClientCutRest,
@@ -489,6 +492,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {kShortLine.chopped(7), "2 SHORT"}, {kShortLine}, "-2", 1},
         CutCase{"line_cut_where_the_next_begins", "2", {kShortLine.chopped(5) + kShortLine},
                 false, {kShortLine.chopped(5)}, {kShortLine}, "-2", 1},
+        // The late "2 " completes row 2's line: the whole line after it is a message.
+        CutCase{"a_whole_line_after_a_late_tail", "0",
+                {kRow2MinusTwo.chopped(2), "2 ", kLongLine}, false,
+                {kRow2MinusTwo.chopped(2), "2 "}, {kLongLine}, "2", 1},
         CutCase{"a_whole_spreadsheet_line_executes", "0", {kSpreadsheetLine}, false, {},
                 {kSpreadsheetLine}, "4", 1},
         CutCase{"a_whole_spreadsheet_line_before_the_end", "0", {kSpreadsheetLine}, true, {},
