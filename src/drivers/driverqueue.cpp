@@ -4,9 +4,10 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
-#include <QSemaphore>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "common/settings.h"
@@ -35,7 +36,8 @@ class DriverQueue::Thread final : public QThread {
   explicit Thread(std::unique_ptr<Desktop> desktop) : desktop_(std::move(desktop)) {
     setObjectName(QStringLiteral("driver runs"));
     start();
-    ready_.acquire();
+    std::unique_lock<std::mutex> hold(lock_);
+    ready_.wait(hold, [this] { return worker_ != nullptr; });
   }
   ~Thread() override {
     quit();
@@ -44,25 +46,45 @@ class DriverQueue::Thread final : public QThread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Runs the job on this thread, with its desktop.
+  // Runs the job on this thread, with its desktop. The job goes over under the thread's lock;
+  // the thread hears of it through its events.
   void post(std::function<void(Desktop&)> job) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      job_ = std::move(job);
+    }
     QMetaObject::invokeMethod(
-        worker_, [this, job = std::move(job)] { job(*desktop_); }, Qt::QueuedConnection);
+        worker_, [this] { runJob(); }, Qt::QueuedConnection);
   }
 
  protected:
   void run() override {
     QObject worker;
-    worker_ = &worker;
-    ready_.release();
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      worker_ = &worker;
+    }
+    ready_.notify_one();
     exec();
     desktop_.reset();
   }
 
  private:
+  void runJob() {
+    std::function<void(Desktop&)> job;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      job = std::exchange(job_, {});
+    }
+    if (job) job(*desktop_);
+  }
+
   std::unique_ptr<Desktop> desktop_;
+  // The object the jobs are posted to, which lives on this thread: set once it runs.
   QObject* worker_ = nullptr;
-  QSemaphore ready_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::function<void(Desktop&)> job_;
 };
 
 DriverQueue& DriverQueue::of(Services& services) {
@@ -137,16 +159,27 @@ void DriverQueue::start(Request request) {
     };
     const DriverPlace place{desktop, *clock, steps->paths, steps->windowWaitMs, false, beepThere};
     Result result = execute(*steps, place);
+    // The result goes back under the queue's lock; the window hears of it through its events.
+    {
+      const std::lock_guard<std::mutex> hold(awayLock_);
+      awayResult_ = std::move(result);
+    }
     QMetaObject::invokeMethod(
-        side,
-        [this, result = std::move(result)]() mutable {
-          Request ended = std::move(*away_);
-          away_.reset();
-          finish(ended, std::move(result));
-          goOn();
-        },
-        Qt::QueuedConnection);
+        side, [this] { endedAway(); }, Qt::QueuedConnection);
   });
+}
+
+void DriverQueue::endedAway() {
+  std::optional<Result> result;
+  {
+    const std::lock_guard<std::mutex> hold(awayLock_);
+    result = std::exchange(awayResult_, std::nullopt);
+  }
+  if (!result || !away_) return;
+  Request ended = std::move(*away_);
+  away_.reset();
+  finish(ended, std::move(*result));
+  goOn();
 }
 
 void DriverQueue::finish(Request& request, Result result) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,8 @@ class DriverQueue {
   static Result execute(Steps& steps, const DriverPlace& place);
   // A run has ended: the turn goes back, and its asker waits to be told.
   void finish(Request& request, Result result);
+  // The run away has ended: its result is taken over on the window's thread.
+  void endedAway();
   // Starts the waiting runs while the desktop's turn can be had (waits for it otherwise), and
   // tells the askers once no run goes on.
   void goOn();
@@ -148,8 +151,11 @@ class DriverQueue {
   bool running_ = false;
   bool waitingForTurn_ = false;
   std::deque<Request> waiting_;
-  // The run going on away, as its asker asked for it.
+  // The run going on away, as its asker asked for it, and its result once it has ended there,
+  // handed over under the lock.
   std::optional<Request> away_;
+  std::mutex awayLock_;
+  std::optional<Result> awayResult_;
   std::vector<Ended> ended_;
   // Hears, on the window's thread, of the runs that ended away.
   std::unique_ptr<QObject> windowSide_;
