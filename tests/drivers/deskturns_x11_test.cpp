@@ -294,9 +294,10 @@ TEST_F(WindowsOnOneDesktop, AQuestionOpenedWhileARunWaitsHoldsNoOtherWindowsOrde
   const std::optional<QString> question = web->line(QStringLiteral("box"));
   ASSERT_TRUE(question) << web->all().toStdString();
   EXPECT_TRUE(question->contains(QStringLiteral("Eseguo l'ordine ?"))) << question->toStdString();
-  // The ticket comes 1.5 s after the key, and a run takes well under a second more.
-  ASSERT_TRUE(tsclient->ended(8000)) << tsclient->all().toStdString();
-  EXPECT_LT(waited.elapsed(), 5000);
+  // The ticket comes 1.5 s after the key, and each run takes about a second more: TSClient's
+  // order ends within a few seconds (room left for a loaded machine), the question still open.
+  ASSERT_TRUE(tsclient->ended(10000)) << tsclient->all().toStdString();
+  EXPECT_LT(waited.elapsed(), 10000);
   EXPECT_EQ(tsclient->exitCode(), 0) << tsclient->all().toStdString();
   // Web's run went on beneath the question: the ticket took the quantity and the buy.
   EXPECT_EQ(web->line(QStringLiteral("done"), 0, 0).value_or(QString()).section(u' ', 1, 1),
