@@ -13,14 +13,15 @@
 //
 // fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
 //                [--button name:x,y,w,h]... [--label text:x,y,w,h]... [--journal x,y,w,h]
-//                [--out FILE] [--no-focus] [--never-shown]
+//                [--out FILE] [--no-focus] [--never-shown] [--on-top]
 //
 // A label is a caption that takes no clicks; the journal is a list that shows every button
 // pressed, with the time and the fields' texts at that moment (the demo's pad shows in it
 // what it was asked to do). With --no-focus the window takes no keyboard focus, so a window
 // manager will not activate it. With --never-shown the window exists, with its title, but is
 // never mapped, so no window manager takes it in (a program's hidden window); a close request
-// ends it as it ends a shown one.
+// ends it as it ends a shown one. With --on-top the window stays above every other (a window
+// manager keeps it so), as a program's boxes do.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
@@ -222,7 +223,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption noFocus(QStringLiteral("no-focus"), "Take no keyboard focus.");
   const QCommandLineOption neverShown(QStringLiteral("never-shown"),
                                       "Exist with the title but never be shown.");
-  parser.addOptions({title, size, pos, field, button, label, journal, out, noFocus, neverShown});
+  const QCommandLineOption onTop(QStringLiteral("on-top"), "Stay above every other window.");
+  parser.addOptions(
+      {title, size, pos, field, button, label, journal, out, noFocus, neverShown, onTop});
   parser.process(app);
 
   EventLog log(parser.value(out));
@@ -246,6 +249,7 @@ int main(int argc, char** argv) {
       window.addJournal(r->second);
   }
   if (parser.isSet(noFocus)) window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  if (parser.isSet(onTop)) window.setWindowFlag(Qt::WindowStaysOnTopHint);
   window.winId();  // the native window, so that its first exposure is seen
   window.watchWindow();
   if (parser.isSet(neverShown)) {

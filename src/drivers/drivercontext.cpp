@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "common/settings.h"
 #include "common/textvalue.h"
 #include "platform/keytext.h"
-#include "platform/services.h"
 
 namespace vendolin {
 namespace {
-// The wait for a window the run opens: its limit when the setting is empty, and the time
-// between two looks (events run at each look and as they come meanwhile).
-constexpr int kWindowWaitMs = 3000;
+// The time between two looks for a window the run opens.
 constexpr int kWindowLookMs = 20;
+// A window raised above another that lay in the way is looked at again this often, this many
+// times, while the window manager restacks it.
+constexpr int kClearLookMs = 20;
+constexpr int kClearLooks = 10;
 
 bool onAScreen(const QList<QRect>& screens, QPoint point) {
   return std::any_of(screens.begin(), screens.end(),
@@ -46,8 +46,8 @@ QString failedStepsMessage(const QList<FailedStepNote>& steps, bool stopped) {
          QStringLiteral("\nControllare la piattaforma.");
 }
 
-DriverContext::DriverContext(Services& services, OrderInputs& inputs, FailedStep onFailure)
-    : services_(services), inputs_(inputs), onFailure_(onFailure) {}
+DriverContext::DriverContext(const DriverPlace& place, OrderInputs& inputs, FailedStep onFailure)
+    : place_(place), inputs_(inputs), onFailure_(onFailure) {}
 
 void DriverContext::fail(const QString& what, const QString& step, WindowHandle window,
                          bool input) {
@@ -63,6 +63,15 @@ void DriverContext::fail(const QString& what, const QString& step, WindowHandle 
 void DriverContext::refuse(const QString& what, const QString& reason) {
   failures_.append(what);
   reasons_.append(reason);
+}
+
+void DriverContext::refuseAndTell(const QString& text) {
+  messages_.append(text);
+  refuse(text);
+}
+
+void DriverContext::beep() {
+  if (place_.beep) place_.beep();
 }
 
 void DriverContext::adopt(const DriverContext& inner) {
@@ -82,22 +91,28 @@ void DriverContext::closeFailedSteps(bool stopped) {
 }
 
 WindowHandle DriverContext::findWindow(const QString& title) {
-  const WindowHandle window = services_.desktop->findWindow(title);
+  const WindowHandle window = place_.desktop.findWindow(title);
   if (window != kNoWindow) titles_.insert(window, title);
   return window;
 }
 
 WindowHandle DriverContext::waitForWindow(const QString& title, WindowHandle stale) {
-  Clock& clock = *services_.clock;
-  const qint64 end =
-      clock.monotonicMs() +
-      secondsSettingMs(services_.settings, setting::kDriverWindowWait, kWindowWaitMs);
+  Clock& clock = place_.clock;
+  const qint64 end = clock.monotonicMs() + place_.windowWaitMs;
   for (;;) {
     const WindowHandle window = findWindow(title);
-    if (window != kNoWindow && window != stale) return window;
+    if (window != kNoWindow && window != stale) {
+      // It opened at the run's own key, and took the keyboard.
+      target_ = window;
+      return window;
+    }
     if (clock.monotonicMs() >= end) return kNoWindow;
     processEvents();
-    clock.runEventsUntil(std::min(end, clock.monotonicMs() + kWindowLookMs));
+    const qint64 next = std::min(end, clock.monotonicMs() + kWindowLookMs);
+    if (place_.windowThread)
+      clock.runEventsUntil(next);
+    else
+      clock.sleepMs(static_cast<int>(std::max<qint64>(next - clock.monotonicMs(), 0)));
   }
 }
 
@@ -108,38 +123,37 @@ bool DriverContext::request(bool ok, WindowHandle window, const QString& what,
 }
 
 bool DriverContext::raise(WindowHandle window) {
-  const bool ok = window != kNoWindow && services_.desktop->raise(window);
+  const bool ok = window != kNoWindow && place_.desktop.raise(window);
   if (ok) target_ = window;
   return request(ok, window, QStringLiteral("raise"), QStringLiteral("portare in primo piano"));
 }
 
 bool DriverContext::showNormal(WindowHandle window) {
-  const bool ok = window != kNoWindow && services_.desktop->showNormal(window);
+  const bool ok = window != kNoWindow && place_.desktop.showNormal(window);
   if (ok) target_ = window;
   return request(ok, window, QStringLiteral("show"),
                  QStringLiteral("mostrare a dimensione normale"));
 }
 
 bool DriverContext::showIfMinimized(WindowHandle window) {
-  if (window != kNoWindow && services_.desktop->exists(window) &&
-      !services_.desktop->isMinimized(window))
+  if (window != kNoWindow && place_.desktop.exists(window) && !place_.desktop.isMinimized(window))
     return true;
   return showNormal(window);
 }
 
 bool DriverContext::minimize(WindowHandle window) {
-  return request(window != kNoWindow && services_.desktop->minimize(window), window,
+  return request(window != kNoWindow && place_.desktop.minimize(window), window,
                  QStringLiteral("minimize"), QStringLiteral("ridurre a icona"));
 }
 
 bool DriverContext::postCloseRequest(WindowHandle window) {
-  return request(window != kNoWindow && services_.desktop->postCloseRequest(window), window,
+  return request(window != kNoWindow && place_.desktop.postCloseRequest(window), window,
                  QStringLiteral("close request"), QStringLiteral("chiedere la chiusura"));
 }
 
 std::optional<QPoint> DriverContext::pointAt(WindowHandle window, QPointF offset) {
   if (window == kNoWindow) return std::nullopt;
-  const std::optional<QPoint> origin = services_.desktop->clientOrigin(window);
+  const std::optional<QPoint> origin = place_.desktop.clientOrigin(window);
   if (!origin) return std::nullopt;
   // The offset is rounded on its own, so a window's parity on the screen never moves the
   // clicked pixel: 12.5 is 12 pixels from the origin and 13.5 is 14. A place that X11's 16-bit
@@ -158,7 +172,7 @@ void DriverContext::placeCursor(WindowHandle window, QPointF offset) {
 }
 
 void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> point) {
-  Desktop& desktop = *services_.desktop;
+  Desktop& desktop = place_.desktop;
   // A point outside every screen: the server would move the cursor to another place, and the
   // click would land there.
   const bool exists = point && desktop.exists(window);
@@ -166,7 +180,10 @@ void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> poi
   const bool placed = exists && !offScreen && desktop.moveCursor(*point);
   cursorWindow_ = placed ? window : kNoWindow;
   cursorAim_ = window;
-  if (placed) target_ = window;
+  if (placed) {
+    cursorPoint_ = *point;
+    target_ = window;
+  }
   if (offScreen)
     fail(QStringLiteral("cursor off screen"),
          QStringLiteral("portare il mouse sul punto %1,%2, che è fuori dallo schermo")
@@ -178,11 +195,40 @@ void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> poi
 }
 
 bool DriverContext::cursorOnWindow() {
-  return cursorWindow_ != kNoWindow && services_.desktop->exists(cursorWindow_);
+  return cursorWindow_ != kNoWindow && place_.desktop.exists(cursorWindow_);
+}
+
+bool DriverContext::clearsSoon(const std::function<bool()>& clear) {
+  for (int look = 0; look < kClearLooks; ++look) {
+    if (clear()) return true;
+    place_.clock.sleepMs(kClearLookMs);
+  }
+  return clear();
+}
+
+bool DriverContext::clickReachesWindow() {
+  Desktop& desktop = place_.desktop;
+  const auto reaches = [&] { return desktop.clickReaches(cursorWindow_, cursorPoint_); };
+  if (reaches()) return true;
+  // Another window lies over the point (a box, a notice, another program's window): the
+  // click would land on it. The run's window is raised above it, if it can be.
+  desktop.raise(cursorWindow_);
+  if (clearsSoon(reaches)) return true;
+  fail(QStringLiteral("click covered"),
+       QStringLiteral("clic del mouse nel punto %1,%2, coperto da un'altra finestra")
+           .arg(cursorPoint_.x())
+           .arg(cursorPoint_.y()),
+       cursorAim_);
+  return false;
 }
 
 void DriverContext::click() {
-  if (!(cursorOnWindow() && services_.desktop->leftClick()))
+  if (!cursorOnWindow()) {
+    fail(QStringLiteral("click"), QStringLiteral("clic del mouse"), cursorAim_);
+    return;
+  }
+  if (!clickReachesWindow()) return;
+  if (!place_.desktop.leftClick())
     fail(QStringLiteral("click"), QStringLiteral("clic del mouse"), cursorAim_);
 }
 
@@ -195,22 +241,47 @@ void DriverContext::splitClick(WindowHandle window, QPointF offset) {
   placeCursor(window, offset);
   processEvents();
   shortSpin();
-  const bool pressed = cursorOnWindow() && services_.desktop->leftDown();
-  if (!pressed)
+  bool pressed = false;
+  if (!cursorOnWindow())
+    fail(QStringLiteral("left down"), QStringLiteral("pressione del tasto del mouse"), cursorAim_);
+  else if (clickReachesWindow() && !(pressed = place_.desktop.leftDown()))
     fail(QStringLiteral("left down"), QStringLiteral("pressione del tasto del mouse"), cursorAim_);
   processEvents();
   // A pressed button goes up even when the window went away meanwhile; one that was never
   // pressed is left alone.
-  if (pressed && !services_.desktop->leftUp())
+  if (pressed && !place_.desktop.leftUp())
     fail(QStringLiteral("left up"), QStringLiteral("rilascio del tasto del mouse"), cursorAim_);
 }
 
 bool DriverContext::keysHaveTarget() {
-  return target_ != kNoWindow && services_.desktop->exists(target_);
+  return target_ != kNoWindow && place_.desktop.exists(target_);
+}
+
+bool DriverContext::keysReachWindow(const QString& shown) {
+  Desktop& desktop = place_.desktop;
+  const auto reach = [&] { return desktop.keysReach(target_); };
+  if (reach()) return true;
+  // Another program's window took the keyboard (a box that opened meanwhile): raising the
+  // run's window gives it back. A window that raising did not give the keyboard to is not
+  // raised again for the run's next keys.
+  if (target_ != keyboardRefused_) {
+    desktop.raise(target_);
+    if (clearsSoon(reach)) return true;
+    keyboardRefused_ = target_;
+  }
+  fail(QStringLiteral("keys elsewhere %1").arg(shown),
+       QStringLiteral("scrivere \"%1\", con la tastiera su un'altra finestra").arg(shown), target_);
+  return false;
 }
 
 void DriverContext::keys(const QString& keyText, bool wait, const QString& shown) {
-  if (!(keysHaveTarget() && services_.desktop->sendKeys(keyText, wait)))
+  if (!keysHaveTarget()) {
+    fail(QStringLiteral("keys %1").arg(shown), QStringLiteral("scrivere \"%1\"").arg(shown),
+         target_);
+    return;
+  }
+  if (!keysReachWindow(shown)) return;
+  if (!place_.desktop.sendKeys(keyText, wait))
     fail(QStringLiteral("keys %1").arg(shown), QStringLiteral("scrivere \"%1\"").arg(shown),
          target_);
 }
@@ -219,16 +290,16 @@ void DriverContext::sendKeys(const QString& keyText, bool wait) { keys(keyText, 
 
 void DriverContext::type(const QString& text) { keys(literalKeyText(text), false, text); }
 
-void DriverContext::processEvents() { services_.desktop->processEvents(); }
+void DriverContext::processEvents() { place_.desktop.processEvents(); }
 
-void DriverContext::pause(int milliseconds) { services_.clock->sleepMs(milliseconds); }
+void DriverContext::pause(int milliseconds) { place_.clock.sleepMs(milliseconds); }
 
-void DriverContext::shortSpin() { services_.clock->shortSpin(); }
+void DriverContext::shortSpin() { place_.clock.shortSpin(); }
 
 void DriverContext::windowNotFound(const QString& title, const QString& tail) {
   QString text = QStringLiteral("Attenzione Finestra ") + title + tail;
   // Without a display no window is ever found: say why as well.
-  const QString problem = services_.desktop->problem();
+  const QString problem = place_.desktop.problem();
   if (!problem.isEmpty()) text += QStringLiteral("\n\n") + problem;
   // The run ends here: what failed before it is told in the same box.
   if (!untold_.isEmpty()) text += QStringLiteral("\n\n") + failedStepsMessage(untold_, true);
@@ -238,10 +309,9 @@ void DriverContext::windowNotFound(const QString& title, const QString& tail) {
 }
 
 std::optional<CoordinateSet> DriverContext::readCoordinates(const QString& windowsPath, int count) {
-  CoordinateRead read = readCoordinateSet(services_.paths.toLocal(windowsPath), count);
+  CoordinateRead read = readCoordinateSet(place_.paths.toLocal(windowsPath), count);
   if (read.set) return std::move(read.set);
-  messages_.append(read.problem);
-  refuse(read.problem);
+  refuseAndTell(read.problem);
   return std::nullopt;
 }
 

@@ -7,15 +7,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
+#include "common/drivepaths.h"
 #include "drivers/coordinateset.h"
 #include "drivers/orderinputs.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
 
 namespace vendolin {
-
-class Services;
 
 // What a driver does when one of its steps fails (a window closed meanwhile, a key text the
 // keyboard cannot type): most skip the step and go on; some end the run at once. Requests to
@@ -39,12 +40,34 @@ QString windowNotFoundReason(const QString& title);
 // The kind of the notices by which runs that automatic work asked for tell their failures.
 inline constexpr auto kDriverNoticeKind = "ordini";
 
-// One driver run: the services, the run's own copy of the order inputs, and the steps every
+// Where a run's steps go on, and what they have there: the desktop they drive and the clock they
+// pause on, and what the run takes of its window's services, copied when it was asked for (a
+// run on a thread of its own reads nothing of its window's).
+struct DriverPlace {
+  Desktop& desktop;
+  Clock& clock;
+  DrivePaths paths;  // the drive mapping, for the coordinate files
+  // How long the run looks for a window its own key opens (the setting
+  // drivers/window_wait_seconds as it read when the run was asked for).
+  int windowWaitMs = 3000;
+  // The steps go on the window's own thread (a desktop that cannot be had twice, as the
+  // tests' recording one): processing events runs the window's, and a wait lets them run.
+  // Otherwise they go on a thread of their own, and the window's events go on meanwhile.
+  bool windowThread = true;
+  // The short system beep a driver gives (the minipad's trade-out).
+  std::function<void()> beep;
+};
+
+// One driver run: where it goes on, the run's own copy of the order inputs, and the steps every
 // driver is made of. A step that fails is noted (the run then did not do all it was asked) and,
 // under FailedStep::EndRun, ends the run, unless it is a request to the window manager, which
 // fails without effect and the run goes on. No click or key ever goes to a window that was not
 // found: a click needs the cursor placed on a found window that is still open, keys need the
-// window last raised, shown or clicked at to be still open. The user learns of the failed steps
+// window last raised, shown, clicked at or waited for to be still open. Nor to a window that
+// only lies over it: before each click the point must be on the window the cursor was placed
+// for (Desktop::clickReaches), and before each key text the keyboard on the keys' window
+// (Desktop::keysReach); when another window is in the way, the run raises its own window and
+// looks again, and a step still in the way fails unsent. The user learns of the failed steps
 // in one message per run: with the window-not-found message when the run ends on one, else
 // when the run is over (closeFailedSteps). A run tells nothing while it runs: its messages are
 // kept (`messages`) and DriverQueue shows them once the run has given the desktop back, so no
@@ -52,17 +75,19 @@ inline constexpr auto kDriverNoticeKind = "ordini";
 // which holds nothing (Dialogs::tell).
 class DriverContext {
  public:
-  DriverContext(Services& services, OrderInputs& inputs, FailedStep onFailure);
+  DriverContext(const DriverPlace& place, OrderInputs& inputs, FailedStep onFailure);
 
-  Services& services() const { return services_; }
+  const DriverPlace& place() const { return place_; }
+  Desktop& desktop() const { return place_.desktop; }
   OrderInputs& inputs() const { return inputs_; }
 
   // kNoWindow when no top-level window has the title; finding is not a failing step.
   WindowHandle findWindow(const QString& title);
   // The window with the title that the run's own previous key or click opens: looked for
-  // until it is there, while events run, for at most the time of the setting
-  // drivers/window_wait_seconds (3 seconds when empty). A window `stale` (one asked to close)
-  // does not count. kNoWindow when none came in time.
+  // until it is there, for at most the time of the setting drivers/window_wait_seconds
+  // (3 seconds when empty); the run's next keys go to it. A window `stale` (one asked to close)
+  // does not count. kNoWindow when none came in time. On the window's thread events run
+  // meanwhile; on the run's own thread it sleeps between its looks.
   WindowHandle waitForWindow(const QString& title, WindowHandle stale = kNoWindow);
 
   // Requests to the window manager: true when it did as asked. One that fails is noted and
@@ -112,6 +137,10 @@ class DriverContext {
   void refuse(const QString& why) { refuse(why, why); }
   // The same, with the code `what` for the outcome's failures and `reason` for the user.
   void refuse(const QString& what, const QString& reason);
+  // The run refuses its order, and the user reads why once it has given the desktop back.
+  void refuseAndTell(const QString& text);
+  // The system's short beep.
+  void beep();
   // Takes in what a run of its own inside this one (a procedure the driver calls) noted.
   void adopt(const DriverContext& inner);
   // Adds the one message about the steps that failed and have not been told yet, if any, to
@@ -141,8 +170,15 @@ class DriverContext {
   void keys(const QString& keyText, bool wait, const QString& shown);
   bool keysHaveTarget();
   bool cursorOnWindow();
+  // Whether a click where the cursor stands reaches its window, and keys the keys' window;
+  // each raises the window once when another lies in the way, and a step still in the way is
+  // noted as failed here.
+  bool clickReachesWindow();
+  bool keysReachWindow(const QString& shown);
+  // Looks again, for a short while, until the window is no longer in the way.
+  bool clearsSoon(const std::function<bool()>& clear);
 
-  Services& services_;
+  const DriverPlace& place_;
   OrderInputs& inputs_;
   FailedStep onFailure_;
   QStringList failures_;
@@ -153,7 +189,9 @@ class DriverContext {
   QMap<WindowHandle, QString> titles_;
   WindowHandle cursorWindow_ = kNoWindow;
   WindowHandle cursorAim_ = kNoWindow;  // the window the cursor was last placed for
-  WindowHandle target_ = kNoWindow;
+  QPoint cursorPoint_;                  // where it was placed
+  WindowHandle target_ = kNoWindow;     // the window the run's keys go to
+  WindowHandle keyboardRefused_ = kNoWindow;  // raised for keys, it did not take them
 };
 
 }  // namespace vendolin

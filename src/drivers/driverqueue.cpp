@@ -1,8 +1,91 @@
 #include "drivers/driverqueue.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "common/settings.h"
 #include "platform/services.h"
 
 namespace vendolin {
+namespace {
+// The wait for a window a run opens when the setting is empty.
+constexpr int kWindowWaitMs = 3000;
+
+void beep(Sound* sound) {
+  if (sound) sound->beep();
+}
+}  // namespace
+
+struct DriverQueue::Told {
+  std::optional<DriverOutcome> outcome;
+  QPointer<QEventLoop> loop;  // the caller's, while it waits
+};
+
+// The thread the driver runs go on, with its desktop (a display connection of its own), which
+// it makes and closes on itself. It runs its own events between runs (the desktop's watch of
+// the windows ends by a timer of this thread).
+class DriverQueue::Thread final : public QThread {
+ public:
+  explicit Thread(std::unique_ptr<Desktop> desktop) : desktop_(std::move(desktop)) {
+    setObjectName(QStringLiteral("driver runs"));
+    start();
+    std::unique_lock<std::mutex> hold(lock_);
+    ready_.wait(hold, [this] { return worker_ != nullptr; });
+  }
+  ~Thread() override {
+    quit();
+    wait();
+  }
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Runs the job on this thread, with its desktop. The job goes over under the thread's lock;
+  // the thread hears of it through its events.
+  void post(std::function<void(Desktop&)> job) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      job_ = std::move(job);
+    }
+    QMetaObject::invokeMethod(
+        worker_, [this] { runJob(); }, Qt::QueuedConnection);
+  }
+
+ protected:
+  void run() override {
+    QObject worker;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      worker_ = &worker;
+    }
+    ready_.notify_one();
+    exec();
+    desktop_.reset();
+  }
+
+ private:
+  void runJob() {
+    std::function<void(Desktop&)> job;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      job = std::exchange(job_, {});
+    }
+    if (job) job(*desktop_);
+  }
+
+  std::unique_ptr<Desktop> desktop_;
+  // The object the jobs are posted to, which lives on this thread: set once it runs.
+  QObject* worker_ = nullptr;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::function<void(Desktop&)> job_;
+};
 
 QString waitingRunText(const OrderInputs& inputs) {
   if (inputs.simbolotoll.isEmpty())
@@ -15,46 +98,114 @@ DriverQueue& DriverQueue::of(Services& services) {
   return *static_cast<DriverQueue*>(services.driverQueue.get());
 }
 
+DriverQueue::DriverQueue(Services& services)
+    : services_(services), windowSide_(std::make_unique<QObject>()) {}
+
 DriverQueue::~DriverQueue() {
+  // A run going on ends first; what it would tell is dropped with the window's side.
+  thread_.reset();
   if (waitingForTurn_) services_.turns->cancelWait(Shared::Desktop);
+  if (running_) services_.turns->give(Shared::Desktop);
 }
 
-DriverOutcome DriverQueue::execute(Request& request, std::vector<Ended>& ended) {
-  DriverOutcome outcome;
-  outcome.inputs = request.inputs;
-  DriverContext context(services_, outcome.inputs, request.onFailure);
-  bool finished = false;
-  {
-    // A run that automatic work asked for counts as automatic work, even when it runs after the
-    // work that asked has gone on.
-    std::optional<Dialogs::AutomaticWork> automatic;
-    if (request.automatic) automatic.emplace(*services_.dialogs);
-    try {
-      finished = request.operation(context);
-    } catch (const DriverContext::RunEnded&) {
-      finished = false;
+DriverQueue::Thread* DriverQueue::thread() {
+  if (!threadAsked_) {
+    threadAsked_ = true;
+    // Its events come back through the window's event loop: without one, runs stay here.
+    if (QCoreApplication::instance() && services_.desktop) {
+      if (std::unique_ptr<Desktop> own = services_.desktop->forAnotherThread())
+        thread_ = std::make_unique<Thread>(std::move(own));
     }
   }
-  services_.turns->give(Shared::Desktop);
+  return thread_.get();
+}
+
+DriverQueue::Result DriverQueue::execute(Steps& steps, const DriverPlace& place) {
+  Result result;
+  DriverOutcome& outcome = result.outcome;
+  outcome.inputs = steps.inputs;
+  DriverContext context(place, outcome.inputs, steps.onFailure);
+  bool finished = false;
+  try {
+    finished = steps.operation(context);
+  } catch (const DriverContext::RunEnded&) {
+    finished = false;
+  }
   context.closeFailedSteps(!finished);
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
   outcome.reasons = context.reasons();
-  ended.push_back({std::move(request.done), outcome, context.messages(), request.automatic,
-                   std::move(request.hold)});
-  return outcome;
+  result.messages = context.messages();
+  return result;
 }
 
-void DriverQueue::drain(std::vector<Ended>& ended) {
-  while (!waiting_.empty()) {
+void DriverQueue::start(Request request) {
+  running_ = true;
+  Thread* away = request.place == Place::Away ? thread() : nullptr;
+  Sound* sound = services_.sound.get();
+  if (!away) {
+    const DriverPlace place{*services_.desktop,    *services_.clock,
+                            request.steps->paths,  request.steps->windowWaitMs,
+                            /*windowThread=*/true, [sound] { beep(sound); }};
+    Result result = execute(*request.steps, place);
+    finish(request, std::move(result));
+    return;
+  }
+  // The steps go away with what they need; the asker's side (and everything of the request that
+  // was made here) stays here, and goes, on this thread, once they have ended.
+  away_ = std::move(request);
+  Steps* steps = away_->steps.get();
+  QObject* side = windowSide_.get();
+  Clock* clock = services_.clock.get();
+  away->post([this, steps, side, clock, sound](Desktop& desktop) {
+    // The beep is the window's to give.
+    const auto beepThere = [side, sound] {
+      QMetaObject::invokeMethod(
+          side, [sound] { beep(sound); }, Qt::QueuedConnection);
+    };
+    const DriverPlace place{desktop, *clock, steps->paths, steps->windowWaitMs, false, beepThere};
+    Result result = execute(*steps, place);
+    // The result goes back under the queue's lock; the window hears of it through its events.
+    {
+      const std::lock_guard<std::mutex> hold(awayLock_);
+      awayResult_ = std::move(result);
+    }
+    QMetaObject::invokeMethod(
+        side, [this] { endedAway(); }, Qt::QueuedConnection);
+  });
+}
+
+void DriverQueue::endedAway() {
+  std::optional<Result> result;
+  {
+    const std::lock_guard<std::mutex> hold(awayLock_);
+    result = std::exchange(awayResult_, std::nullopt);
+  }
+  if (!result || !away_) return;
+  Request ended = std::move(*away_);
+  away_.reset();
+  finish(ended, std::move(*result));
+  goOn();
+}
+
+void DriverQueue::finish(Request& request, Result result) {
+  services_.turns->give(Shared::Desktop);
+  running_ = false;
+  ended_.push_back({std::move(request.done), std::move(result.outcome), std::move(result.messages),
+                    request.automatic, std::move(request.told), std::move(request.hold)});
+}
+
+void DriverQueue::goOn() {
+  while (!running_ && !waitingForTurn_ && !waiting_.empty()) {
     if (!services_.turns->tryTake(Shared::Desktop)) {
       waitForTurn();
-      return;
+      break;
     }
     Request next = std::move(waiting_.front());
     waiting_.pop_front();
-    execute(next, ended);
+    start(std::move(next));
   }
+  if (!running_) tell();
 }
 
 void DriverQueue::waitForTurn() {
@@ -68,26 +219,23 @@ void DriverQueue::waitForTurn() {
     }
     Request next = std::move(waiting_.front());
     waiting_.pop_front();
-    runInTurn(next);
+    start(std::move(next));
+    goOn();
   });
 }
 
-DriverOutcome DriverQueue::runInTurn(Request& request) {
-  std::vector<Ended> ended;
-  running_ = true;
-  DriverOutcome outcome = execute(request, ended);
-  drain(ended);
-  running_ = false;
-  tell(ended);
-  return outcome;
-}
-
-void DriverQueue::tell(std::vector<Ended>& ended) {
+void DriverQueue::tell() {
+  std::vector<Ended> ended = std::exchange(ended_, {});
   for (Ended& e : ended) {
     // A run whose window has closed tells in a notice too: a box would stand over nothing.
     std::optional<Dialogs::AutomaticWork> automatic;
     if (e.automatic || !services_.dialogs->windowOnScreen()) automatic.emplace(*services_.dialogs);
+    if (e.told) {
+      e.told->outcome = e.outcome;
+      if (e.told->loop) e.told->loop->quit();
+    }
     if (e.done) e.done(e.outcome);
+    const Dialogs::BeneathOtherPrograms beneath(*services_.dialogs);
     for (const QString& message : e.messages)
       services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
     e.hold.release();
@@ -95,14 +243,19 @@ void DriverQueue::tell(std::vector<Ended>& ended) {
 }
 
 std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
-                                              DriverOperation operation, DriverDone done) {
+                                              DriverOperation operation, DriverDone done,
+                                              Place place) {
+  // What the steps need of the services is taken now: a run away reads nothing of the window's.
+  auto steps = std::make_shared<Steps>(
+      Steps{inputs, onFailure, std::move(operation), services_.paths,
+            secondsSettingMs(services_.settings, setting::kDriverWindowWait, kWindowWaitMs)});
   // Held from now until its asker has heard and the user been told, also when it runs at
-  // once: a window closed in the middle of a run (its events run) leaves the rest to the process.
-  Request request{inputs,
-                  onFailure,
-                  std::move(operation),
+  // once: a window closed in the middle of a run leaves the rest to the process.
+  Request request{std::move(steps),
+                  place,
                   std::move(done),
                   services_.dialogs->inAutomaticWork(),
+                  nullptr,
                   services_.handOvers.hold(waitingRunText(inputs))};
   if (running_ || waitingForTurn_ || !waiting_.empty()) {
     waiting_.push_back(std::move(request));
@@ -113,7 +266,17 @@ std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedS
     waitForTurn();
     return std::nullopt;
   }
-  return runInTurn(request);
+  const auto told = std::make_shared<Told>();
+  request.told = told;
+  start(std::move(request));
+  if (!running_) goOn();
+  // A run away: the window's events go on until it has ended and been told.
+  if (!told->outcome) {
+    QEventLoop loop;
+    told->loop = &loop;
+    loop.exec();
+  }
+  return told->outcome;
 }
 
 }  // namespace vendolin

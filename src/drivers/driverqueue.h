@@ -4,11 +4,17 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
+#include "common/drivepaths.h"
 #include "drivers/drivercontext.h"
 #include "drivers/orderinputs.h"
 #include "platform/handovers.h"
+
+class QObject;
 
 namespace vendolin {
 
@@ -36,15 +42,28 @@ QString waitingRunText(const OrderInputs& inputs);
 // Runs driver operations (and macro starts) one at a time, each in the desktop's turn: the
 // mouse and keyboard are the whole desktop's, and every window's process runs its own queue,
 // so a run takes the turn (Turns, Shared::Desktop) before its first step and gives it back
-// after its last. Drivers process window events while they run, so a handler can ask for a
-// second run in the middle of one; and while another process holds the turn, the window goes
-// on with its work and may ask for more. Such a run waits until the runs before it have ended
-// (none is dropped, none interleaves its clicks and keys with another), each on the copy of the
-// order inputs it was given. After a run the user is told in one message of what failed in it
-// (the run's messages, DriverContext::messages): once the turn has been given back and the
-// queue is free, so a box left open holds no other run of this window or of another; a notice
-// when automatic work asked for the run (Dialogs::tell), or when no window of the process is on
-// the screen any more.
+// after its last.
+//
+// A run's steps and waits (its pauses, the wait for a window it opens, for a restored window to
+// settle) go on a thread of the queue's own, with a desktop of its own (its own display
+// connection, Desktop::forAnotherThread), never on the window's event loop: a box or a
+// question that a window opens meanwhile holds neither the run nor the desktop, which is given
+// back when the run's last step is done, whatever the window is showing. The window hears of the
+// run through its own event loop (`done` is called on its thread). Where the desktop cannot be
+// had twice (the tests' recording desktop), runs go on the window's thread instead, processing
+// its events as they go. Macro starts (Place::Window) go on the window's thread, in their turn.
+//
+// The window goes on with its work while a run goes on, and may ask for more: a run asked for
+// while one goes on, or while another process holds the turn, waits until the runs before it
+// have ended (none is dropped, none interleaves its clicks and keys with another), each on the
+// copy of the order inputs it was given and of what it needs of the services (the drive
+// mapping, the window wait setting), taken when it was asked for. After a run the user is told
+// in one message of what failed in it (the run's messages, DriverContext::messages): once the
+// turn has been given back and no run of the queue goes on, so a box left open holds no other
+// run of this window or of another, in a box or a notice that other programs' windows can come
+// above (Dialogs::BeneathOtherPrograms), so it never lies over the window another run clicks;
+// a notice when automatic work asked for the run (Dialogs::tell), or when no window of the
+// process is on the screen any more.
 //
 // A run is handed over to the process (Services::handOvers) from the moment it is asked for: it
 // runs, and its `done` hears how it went, also when the window that asked has closed meanwhile
@@ -53,7 +72,14 @@ QString waitingRunText(const OrderInputs& inputs);
 // exists before it touches it.
 class DriverQueue {
  public:
-  explicit DriverQueue(Services& services) : services_(services) {}
+  // Where an operation's steps go on.
+  enum class Place {
+    Away,    // a driver run: on the queue's own thread, where the desktop can be had twice
+    Window,  // a start that takes no time and needs the window's services (a program
+             // started): on the window's thread, in its turn
+  };
+
+  explicit DriverQueue(Services& services);
   ~DriverQueue();
   // This process's queue, shared by every window of these services.
   static DriverQueue& of(Services& services);
@@ -61,18 +87,20 @@ class DriverQueue {
   DriverQueue& operator=(const DriverQueue&) = delete;
 
   // Runs the operation now when no run is going on or waiting and the desktop's turn is free,
-  // and any run asked for meanwhile after it, and returns its outcome. Otherwise it is queued:
-  // nothing is returned, and `done` tells the outcome once it has run. `done` is called for
-  // every run, once the queue is free, before the run's messages are shown.
+  // and any run asked for meanwhile after it, and returns its outcome (the window's events go on
+  // while it runs). Otherwise it is queued: nothing is returned, and `done` tells the outcome
+  // once it has run. `done` is called for every run, on the window's thread, once no run of
+  // the queue goes on, before the run's messages are shown.
   std::optional<DriverOutcome> run(const OrderInputs& inputs, FailedStep onFailure,
-                                   DriverOperation operation, DriverDone done = {});
+                                   DriverOperation operation, DriverDone done = {},
+                                   Place place = Place::Away);
 
   // The same, telling only whether the run did all it was asked: false also while a queued
   // run waits (its `done` tells the outcome later).
   bool runDone(const OrderInputs& inputs, FailedStep onFailure, DriverOperation operation,
-               DriverDone done = {}) {
+               DriverDone done = {}, Place place = Place::Away) {
     const std::optional<DriverOutcome> outcome =
-        run(inputs, onFailure, std::move(operation), std::move(done));
+        run(inputs, onFailure, std::move(operation), std::move(done), place);
     return outcome && outcome->done;
   }
 
@@ -82,36 +110,71 @@ class DriverQueue {
   bool waitingForTurn() const { return waitingForTurn_; }
 
  private:
-  struct Request {
+  // What the caller that waits for its run's outcome hears.
+  struct Told;
+  // What a run's steps need, wherever they go on.
+  struct Steps {
     OrderInputs inputs;
     FailedStep onFailure;
     DriverOperation operation;
+    DrivePaths paths;
+    int windowWaitMs;
+  };
+  struct Request {
+    std::shared_ptr<Steps> steps;
+    Place place;
     DriverDone done;
     bool automatic = false;  // asked for by automatic work
+    std::shared_ptr<Told> told;
     HandOvers::Hold hold;    // while it waits, runs and tells
   };
-  // A run that has ended: what its asker hears and the user is told once the queue is free.
+  // A run that has ended: what its asker hears and the user is told once no run goes on.
   struct Ended {
     DriverDone done;
     DriverOutcome outcome;
     QStringList messages;
     bool automatic = false;
+    std::shared_ptr<Told> told;
     HandOvers::Hold hold;
   };
-  // Runs the request in the desktop's turn, which this process holds, then the runs that wait
-  // while the turn can be had; the askers hear, and the user is told, once the queue is free.
-  DriverOutcome runInTurn(Request& request);
-  DriverOutcome execute(Request& request, std::vector<Ended>& ended);
-  // Runs the waiting requests while the desktop's turn can be had; waits for it otherwise.
-  void drain(std::vector<Ended>& ended);
+  // What the steps did: the outcome and the messages for the user.
+  struct Result {
+    DriverOutcome outcome;
+    QStringList messages;
+  };
+  class Thread;
+
+  // Starts the request in the desktop's turn, which this process holds while no run goes on:
+  // on the window's thread it runs to its end here; away, it ends through the window's events.
+  void start(Request request);
+  static Result execute(Steps& steps, const DriverPlace& place);
+  // A run has ended: the turn goes back, and its asker waits to be told.
+  void finish(Request& request, Result result);
+  // The run away has ended: its result is taken over on the window's thread.
+  void endedAway();
+  // Starts the waiting runs while the desktop's turn can be had (waits for it otherwise), and
+  // tells the askers once no run goes on.
+  void goOn();
   void waitForTurn();
   // The runs' askers hear how they went, and the user what failed, in order.
-  void tell(std::vector<Ended>& ended);
+  void tell();
+  // The queue's own thread, once the desktop can be had twice; nullptr otherwise.
+  Thread* thread();
 
   Services& services_;
   bool running_ = false;
   bool waitingForTurn_ = false;
   std::deque<Request> waiting_;
+  // The run going on away, as its asker asked for it, and its result once it has ended there,
+  // handed over under the lock.
+  std::optional<Request> away_;
+  std::mutex awayLock_;
+  std::optional<Result> awayResult_;
+  std::vector<Ended> ended_;
+  // Hears, on the window's thread, of the runs that ended away.
+  std::unique_ptr<QObject> windowSide_;
+  std::unique_ptr<Thread> thread_;
+  bool threadAsked_ = false;
 };
 
 }  // namespace vendolin

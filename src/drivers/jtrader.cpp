@@ -7,7 +7,6 @@
 #include <cstddef>
 
 #include "drivers/drivercontext.h"
-#include "platform/services.h"
 
 namespace vendolin {
 namespace {
@@ -64,8 +63,7 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
                              "Attenzione: il tasto funzione di JTrader \"%1\" non è valido: va "
                              "indicato da F1 a F24. L'ordine non è stato eseguito.")
                              .arg(key);
-    c.services().dialogs->tell(kDriverNoticeKind, text);
-    c.refuse(text);
+    c.refuseAndTell(text);
     return false;
   }
   double buyY = kBuiltInBuyY;

@@ -274,7 +274,7 @@ bool MinipadRun::order(const SideProfile& side) {
 bool MinipadRun::tradeOut() {
   OrderInputs& in = c_.inputs();
   const bool test = takeTestFlag();
-  c_.services().sound->beep();
+  c_.beep();
   if (!read(kButtonNumbers)) return false;
   events();
   if (!findPad(in.simbolotoll2, minipadNotFoundTail("-(Trade_out) "))) return false;

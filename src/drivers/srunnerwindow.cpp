@@ -117,7 +117,7 @@ class Steps {
 // window was not found: the order, which would look for the same file and title at once, then
 // ends without telling the user twice.
 bool cancelAllFirst(DriverContext& c, const SRunnerWindowProfile& p) {
-  DriverContext own(c.services(), c.inputs(), FailedStep::Skip);
+  DriverContext own(c.place(), c.inputs(), FailedStep::Skip);
   Steps steps(own, p);
   const std::optional<CoordinateSet> set = steps.coordinates();
   WindowHandle w = kNoWindow;

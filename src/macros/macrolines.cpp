@@ -457,7 +457,9 @@ std::optional<MacroStart> startMacroInTurn(Services& services, const MacroBuild&
       },
       [start, later = std::move(later)](const DriverOutcome&) {
         if (start->queued && later) later(start->outcome);
-      });
+      },
+      // The start takes no time and is the window's own (its process is watched from here).
+      DriverQueue::Place::Window);
   if (ran) return start->outcome;
   start->queued = true;
   return std::nullopt;

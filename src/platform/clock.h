@@ -8,7 +8,9 @@
 namespace vendolin {
 
 // The system clock: time of day and date, a monotonic clock for waits, the blocking sleep and
-// the wait that lets the program's events run.
+// the wait that lets the program's events run. The monotonic clock, the sleep and the spin are
+// also used by the driver runs' own thread, at the same time as the window's: they keep no
+// state a call changes.
 class Clock {
  public:
   virtual ~Clock() = default;

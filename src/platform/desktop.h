@@ -69,6 +69,15 @@ class Desktop {
   virtual bool leftClick() = 0;
   virtual bool leftDown() = 0;
   virtual bool leftUp() = 0;
+  // Whether a left click at the screen point would reach the window: the window the screen
+  // shows there, topmost of those that take clicks, is this one, a window inside it, or the
+  // frame a window manager keeps around it. False when another window lies over the point.
+  virtual bool clickReaches(WindowHandle window, QPoint screenPosition) = 0;
+  // Whether keys typed now would reach the window: the keyboard is on it or inside it (with the
+  // keyboard following the pointer, the pointer is), or on another window of the same program
+  // (a dialog or list of its own). False when another program's window has the keyboard, or
+  // no window has it.
+  virtual bool keysReach(WindowHandle window) = 0;
   // Types a key text (platform/keytext.h) into the window that has the keyboard. With `wait`
   // it returns once that window has handled the keys (or a short time has passed); without,
   // once they are sent. False, with nothing typed, for a text the syntax does not accept.
@@ -76,14 +85,20 @@ class Desktop {
   // keys go and locked again after them).
   virtual bool sendKeys(const QString& keyText, bool wait) = 0;
 
-  // Runs the program's own pending window events and returns.
+  // Runs the pending events of the calling thread and returns.
   virtual void processEvents() = 0;
+
+  // A desktop of its own on the same display, for another thread (with a connection of its
+  // own, opened there at its first call): the thread the driver runs go on. nullptr when this
+  // desktop cannot be had twice; a desktop lost for this object is lost for that one too.
+  virtual std::unique_ptr<Desktop> forAnotherThread() { return nullptr; }
 };
 
 // The X11 desktop through Xlib and XTest. The display ($DISPLAY when no name is given) is
 // opened at the first call; without one every call fails and problem() says why. A display
 // whose server goes away stays lost for this object: a new server may since have taken its
-// number, and it is another desktop, not the one the program was driving.
+// number, and it is another desktop, not the one the program was driving. One object serves one
+// thread; each thread that drives the desktop has its own (forAnotherThread).
 class XlibDesktop final : public Desktop {
  public:
   explicit XlibDesktop(QString displayName = {});
@@ -106,8 +121,11 @@ class XlibDesktop final : public Desktop {
   bool leftClick() override;
   bool leftDown() override;
   bool leftUp() override;
+  bool clickReaches(WindowHandle window, QPoint screenPosition) override;
+  bool keysReach(WindowHandle window) override;
   bool sendKeys(const QString& keyText, bool wait) override;
   void processEvents() override;
+  std::unique_ptr<Desktop> forAnotherThread() override;
 
  private:
   class Connection;

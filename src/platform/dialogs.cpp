@@ -14,9 +14,10 @@
 namespace vendolin {
 namespace {
 
-void makeSystemModal(QWidget& box) {
+// Modal over the whole program and, unless told otherwise, on top of every window.
+void makeSystemModal(QWidget& box, bool onTop) {
   box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
 }
 
 void addOkButton(QMessageBox& box) {
@@ -55,13 +56,17 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
     auto* box = new QMessageBox(QMessageBox::Warning, title, QString());
     addOkButton(*box);
     box->setWindowModality(Qt::NonModal);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, !beneathOtherPrograms());
     box->setAttribute(Qt::WA_DeleteOnClose, true);
     n.box = box;
   }
   // A notice left open does not keep the program running once its windows are closed; one
   // told after they closed (what they handed over tells how it went) keeps it until it is read.
   n.box->setAttribute(Qt::WA_QuitOnClose, !windowOnScreen());
+  // A notice that takes a text told beneath other programs goes beneath them with it (setting
+  // the flag hides it; it shows again below).
+  if (beneathOtherPrograms() && n.box->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    n.box->setWindowFlag(Qt::WindowStaysOnTopHint, false);
   n.box->setIcon(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning);
   if (n.texts.isEmpty() || n.texts.back() != text) n.texts.append(text);
   while (n.texts.size() > kNoticeTexts) n.texts.removeFirst();
@@ -84,7 +89,7 @@ void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon)
   QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                   text);
   addOkButton(box);
-  makeSystemModal(box);
+  makeSystemModal(box, !beneathOtherPrograms());
   box.exec();
 }
 
@@ -94,7 +99,7 @@ int QtDialogs::askYesNo(const QString& text, const QString& title) {
   QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
-  makeSystemModal(box);
+  makeSystemModal(box, !beneathOtherPrograms());
   box.exec();
   return box.clickedButton() == yes ? kAnswerYes : kAnswerNo;
 }
@@ -107,7 +112,7 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
   dialog.setTextValue(defaultText);
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Annulla"));
-  makeSystemModal(dialog);
+  makeSystemModal(dialog, !beneathOtherPrograms());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }

@@ -21,6 +21,22 @@ enum class BoxIcon {
 // own event loop runs meanwhile, so the program's timers and sockets go on, but the work that
 // asked waits. A notice holds nothing: it returns at once.
 class Dialogs {
+  int automatic_ = 0;
+  int beneath_ = 0;
+
+  // A mark on the dialogs for as long as it lives (marks nest).
+  template <int Dialogs::*count>
+  class Mark {
+   public:
+    explicit Mark(Dialogs& dialogs) : dialogs_(dialogs) { ++(dialogs_.*count); }
+    ~Mark() { --(dialogs_.*count); }
+    Mark(const Mark&) = delete;
+    Mark& operator=(const Mark&) = delete;
+
+   private:
+    Dialogs& dialogs_;
+  };
+
  public:
   virtual ~Dialogs() = default;
   // A message with an OK button; returns when it is closed.
@@ -45,18 +61,17 @@ class Dialogs {
 
   // Automatic work (a timer tick, a watch, a socket's data, a queued send, a link's change)
   // marks itself with one of these for as long as it runs, nested calls and waits included.
-  class AutomaticWork {
-   public:
-    explicit AutomaticWork(Dialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.automatic_; }
-    ~AutomaticWork() { --dialogs_.automatic_; }
-    AutomaticWork(const AutomaticWork&) = delete;
-    AutomaticWork& operator=(const AutomaticWork&) = delete;
-
-   private:
-    Dialogs& dialogs_;
-  };
+  using AutomaticWork = Mark<&Dialogs::automatic_>;
   // Whether automatic work is running (or waiting) below the caller.
   bool inAutomaticWork() const { return automatic_ > 0; }
+
+  // The boxes and notices opened while one of these lives stay above the program's own windows
+  // only, and a window of another program that is raised comes above them: what a driver run
+  // tells once it has given the desktop back opens so, since another run may be clicking on
+  // its platform's window then, and raises that window above whatever lies over it. Every other
+  // box stays on top of every window.
+  using BeneathOtherPrograms = Mark<&Dialogs::beneath_>;
+  bool beneathOtherPrograms() const { return beneath_ > 0; }
 
   // A failure the user must read: a message box after the user's own action; a notice of
   // `kind` while automatic work runs, since a box would hold that work (and everything that
@@ -68,9 +83,6 @@ class Dialogs {
     else
       message(text, title, icon);
   }
-
- private:
-  int automatic_ = 0;
 };
 
 class QtDialogs final : public Dialogs {

@@ -1,15 +1,18 @@
 // The X11 desktop: Xlib for windows and properties, XTest for the synthetic mouse and keys.
 // Only this file sees X11 types.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRect>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -42,19 +45,28 @@ constexpr int kSettledMs = 60;
 constexpr long kFromPager = 2;
 
 // Errors on our displays (a window that went away: BadWindow) are counted and fail the call
-// that caused them; Xlib's default handler would end the program.
+// that caused them; Xlib's default handler would end the program. Each thread that drives the
+// desktop has a display of its own, and Xlib calls the handlers on the thread whose request
+// failed: the count is kept under a lock.
 std::map<Display*, int>& trappedErrors() {
   static std::map<Display*, int> errors;
   return errors;
+}
+std::mutex& trapLock() {
+  static std::mutex lock;
+  return lock;
 }
 XErrorHandler previousHandler = nullptr;
 XIOErrorHandler previousIoHandler = nullptr;
 
 int onXError(Display* display, XErrorEvent* event) {
-  auto it = trappedErrors().find(display);
-  if (it != trappedErrors().end()) {
-    ++it->second;
-    return 0;
+  {
+    const std::lock_guard<std::mutex> hold(trapLock());
+    auto it = trappedErrors().find(display);
+    if (it != trappedErrors().end()) {
+      ++it->second;
+      return 0;
+    }
   }
   return previousHandler ? previousHandler(display, event) : 0;
 }
@@ -62,19 +74,27 @@ int onXError(Display* display, XErrorEvent* event) {
 // A broken connection of ours returns to Xlib, which then calls the connection's exit handler
 // instead of ending the program.
 int onXIoError(Display* display) {
-  if (trappedErrors().count(display)) return 0;
+  {
+    const std::lock_guard<std::mutex> hold(trapLock());
+    if (trappedErrors().count(display)) return 0;
+  }
   return previousIoHandler ? previousIoHandler(display) : 0;
+}
+
+int errorsOn(Display* display) {
+  const std::lock_guard<std::mutex> hold(trapLock());
+  return trappedErrors()[display];
 }
 
 // Notes the errors of the requests made while it lives (traps may nest).
 class ErrorTrap {
  public:
-  explicit ErrorTrap(Display* display) : display_(display), before_(trappedErrors()[display]) {}
+  explicit ErrorTrap(Display* display) : display_(display), before_(errorsOn(display)) {}
   // Waits until the server has handled every request so far; true when one made since the
   // trap was set failed.
   bool failed() {
     XSync(display_, False);
-    return trappedErrors()[display_] != before_;
+    return errorsOn(display_) != before_;
   }
 
  private:
@@ -129,6 +149,7 @@ class XlibDesktop::Connection {
     NetWmStateMaximizedVert,
     NetWmStateMaximizedHorz,
     NetWmPing,
+    NetWmPid,
     Utf8String,
     WmState,
     WmProtocols,
@@ -149,18 +170,21 @@ class XlibDesktop::Connection {
                                     "_NET_WM_STATE_MAXIMIZED_VERT",
                                     "_NET_WM_STATE_MAXIMIZED_HORZ",
                                     "_NET_WM_PING",
+                                    "_NET_WM_PID",
                                     "UTF8_STRING",
                                     "WM_STATE",
                                     "WM_PROTOCOLS",
                                     "WM_DELETE_WINDOW"};
     XInternAtoms(dpy, const_cast<char**>(names), AtomCount, False, atom);
-    if (trappedErrors().empty()) {
-      XErrorHandler previous = XSetErrorHandler(onXError);
-      if (previous != onXError) previousHandler = previous;
-      XIOErrorHandler previousIo = XSetIOErrorHandler(onXIoError);
-      if (previousIo != onXIoError) previousIoHandler = previousIo;
+    static std::once_flag handlersSet;
+    std::call_once(handlersSet, [] {
+      previousHandler = XSetErrorHandler(onXError);
+      previousIoHandler = XSetIOErrorHandler(onXIoError);
+    });
+    {
+      const std::lock_guard<std::mutex> hold(trapLock());
+      trappedErrors()[dpy] = 0;
     }
-    trappedErrors()[dpy] = 0;
     // A server that goes away ends this connection, not the program.
     XSetIOErrorExitHandler(
         dpy, [](Display*, void* self) { static_cast<Connection*>(self)->lost = true; }, this);
@@ -177,7 +201,10 @@ class XlibDesktop::Connection {
     watchIdle.reset();
     if (lister) xcb_disconnect(lister);
     XSync(dpy, False);
-    trappedErrors().erase(dpy);
+    {
+      const std::lock_guard<std::mutex> hold(trapLock());
+      trappedErrors().erase(dpy);
+    }
     XCloseDisplay(dpy);
   }
 
@@ -463,7 +490,9 @@ class XlibDesktop::Connection {
 
   // The listing, anew only when the desktop may have changed since the last one.
   QList<ListedWindow> watchedListing() {
-    if (!watchIdle && QCoreApplication::instance()) {
+    // The watch ends by a timer of the thread the listing goes on, where that thread runs
+    // events (the window's, or the driver runs' own).
+    if (!watchIdle && QCoreApplication::instance() && QAbstractEventDispatcher::instance()) {
       watchIdle = std::make_unique<QTimer>();
       watchIdle->setSingleShot(true);
       watchIdle->setInterval(kWatchIdleMs);
@@ -680,6 +709,54 @@ class XlibDesktop::Connection {
     return !state.empty() && state[0] == IconicState;
   }
 
+  // The child of the root that holds the window: the frame a window manager keeps around it, or
+  // the window itself; 0 for the root, or a window that has gone away.
+  Window topOf(Window w) {
+    constexpr int kMostLevels = 32;
+    for (int level = 0; level < kMostLevels && w != 0 && w != root; ++level) {
+      Window rootReturn = 0, parent = 0;
+      Window* kids = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(dpy, w, &rootReturn, &parent, &kids, &n)) return 0;
+      if (kids) XFree(kids);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return 0;
+  }
+
+  // The process that owns the window, as the first _NET_WM_PID from it up to the root says;
+  // 0 when none says.
+  unsigned long ownerOf(Window w) {
+    constexpr int kMostLevels = 32;
+    for (int level = 0; level < kMostLevels && w != 0 && w != root; ++level) {
+      const auto pid = listProperty(w, atom[NetWmPid], XA_CARDINAL);
+      if (!pid.empty()) return pid[0];
+      Window rootReturn = 0, parent = 0;
+      Window* kids = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(dpy, w, &rootReturn, &parent, &kids, &n)) return 0;
+      if (kids) XFree(kids);
+      w = parent;
+    }
+    return 0;
+  }
+
+  // The window keys typed now go to: the one with the keyboard, or, where the keyboard follows
+  // the pointer (no focus set, or the root's), the child of the root under the pointer. 0 when
+  // keys go nowhere.
+  Window keyboardWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus != PointerRoot && focus != root) return focus;
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(dpy, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
+    return child;
+  }
+
   Window activeWindow() {
     const auto active = listProperty(root, atom[NetActiveWindow], XA_WINDOW);
     return active.empty() ? 0 : active[0];
@@ -751,7 +828,7 @@ class XlibDesktop::Connection {
       w = parent;
     }
     if (trap.failed() || w <= PointerRoot || w == root) return;
-    static long token = 1;
+    static std::atomic<long> token{1};
     const long sent = ++token;
     // Programs send the answer to the root window for structure or substructure listeners.
     XSelectInput(dpy, root, StructureNotifyMask | SubstructureNotifyMask);
@@ -1031,6 +1108,34 @@ bool XlibDesktop::leftUp() {
   return true;
 }
 
+bool XlibDesktop::clickReaches(WindowHandle window, QPoint screenPosition) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  // The child of the root a click there reaches: the topmost shown one whose shape (and input
+  // shape) holds the point, as the server finds it for the pointer.
+  int x = 0, y = 0;
+  Window at = 0;
+  const bool same = XTranslateCoordinates(c->dpy, c->root, c->root, screenPosition.x(),
+                                          screenPosition.y(), &x, &y, &at);
+  const Window top = c->topOf(window);
+  return !trap.failed() && same && at != 0 && at == top;
+}
+
+bool XlibDesktop::keysReach(WindowHandle window) {
+  if (!exists(window)) return false;
+  Connection* c = connection_.get();
+  ErrorTrap trap(c->dpy);
+  const Window keyboard = c->keyboardWindow();
+  if (keyboard == 0) return false;
+  const Window top = c->topOf(window);
+  if (top != 0 && c->topOf(keyboard) == top) return !trap.failed();
+  // A window of the same program (a dialog of its own) takes keys meant for it.
+  const unsigned long owner = c->ownerOf(window);
+  const bool sameProgram = owner != 0 && c->ownerOf(keyboard) == owner;
+  return !trap.failed() && sameProgram;
+}
+
 bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
   Connection* c = connection();
   if (!c) return false;
@@ -1131,5 +1236,15 @@ bool XlibDesktop::sendKeys(const QString& keyText, bool wait) {
 }
 
 void XlibDesktop::processEvents() { QCoreApplication::processEvents(); }
+
+std::unique_ptr<Desktop> XlibDesktop::forAnotherThread() {
+  // The same display by name, whatever $DISPLAY says later.
+  auto other = std::make_unique<XlibDesktop>(QString::fromLocal8Bit(name()));
+  if (lost_ || (connection_ && connection_->lost)) {
+    other->lost_ = true;
+    other->problem_ = lostProblem();
+  }
+  return other;
+}
 
 }  // namespace vendolin

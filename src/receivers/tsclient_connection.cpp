@@ -216,7 +216,7 @@ void TSClient::raiseJTraderWindow() {
     const WindowHandle window = c.findWindow(QString::fromLatin1(kJTraderMainWindow));
     c.processEvents();
     if (window == kNoWindow) return true;
-    Desktop& desktop = *c.services().desktop;
+    Desktop& desktop = c.desktop();
     desktop.raise(window);
     desktop.showNormal(window);
     return true;

@@ -92,11 +92,15 @@ TEST_P(ClickOffsetX11, ClicksAtTheClientOffset) {
   }
 }
 
+// Above the client area lies the window manager's frame, which takes the click as the window's
+// own; without a manager nothing of the window lies there, and the click is not sent: the point
+// is not on the platform's window.
 TEST_P(ClickOffsetX11, ANegativeYClicksAboveTheClientArea) {
   const std::optional<QPoint> origin = fake.services->desktop->clientOrigin(
       fake.services->desktop->findWindow(QStringLiteral("Trade (1)")));
   ASSERT_TRUE(origin);
-  ASSERT_TRUE(clickAt({10, -5}));
+  const bool frame = GetParam();
+  EXPECT_EQ(clickAt({10, -5}), frame);
   EXPECT_EQ(pointer(server->display()), *origin + QPoint(10, -5));
   QThread::msleep(200);
   EXPECT_TRUE(window->eventsOf(QStringLiteral("press")).isEmpty());

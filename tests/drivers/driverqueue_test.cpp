@@ -1,9 +1,12 @@
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "drivers/driverqueue.h"
+#include "drivers/jtrader.h"
+#include "macros/macrolines.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -209,6 +212,152 @@ TEST_F(DriverQueueTest, ARunWhoseWindowClosedWhileItWaitedGoesAndTellsInANotice)
   EXPECT_TRUE(fake.dialogs->boxes().isEmpty());
   EXPECT_EQ(fake.dialogs->notices(), QStringList({"Attenzione Finestra NQ(1)  non trovata !!!"}));
   EXPECT_EQ(fake.services->handOvers.pending(), 0);
+}
+
+// The queue with a desktop that can be had twice: its runs go on a thread of their own, on a
+// recording desktop of their own (`away`), at the system clock's pace.
+class DriverQueueAwayTest : public ::testing::Test {
+ protected:
+  DriverQueueAwayTest() {
+    auto own = std::make_unique<test::RecordingDesktop>();
+    away = own.get();
+    fake.desktop->setForAnotherThread(std::move(own));
+    fake.services->clock = std::make_unique<SystemClock>();
+    away->addWindow(QStringLiteral("ES(1)"), {0, 0});
+    away->addWindow(QStringLiteral("NQ(1)"), {0, 0});
+  }
+
+  test::TempDir dir;
+  test::FakeServices fake{dir.path()};
+  test::RecordingDesktop* away = nullptr;
+  // The process's queue, which macro starts go through too.
+  DriverQueue& queue = DriverQueue::of(*fake.services);
+};
+
+// A run's steps go on the queue's own thread, on its own desktop; the asker hears on the
+// window's thread, and a caller whose run went at once gets its outcome as before.
+TEST_F(DriverQueueAwayTest, TheStepsGoOnAThreadOfTheirOwnAndTheAskerHearsOnItsOwn) {
+  QThread* window = QThread::currentThread();
+  QThread* steps = nullptr;
+  QThread* heard = nullptr;
+  const std::optional<DriverOutcome> outcome = queue.run(
+      order("ES(1)", 2), FailedStep::Skip,
+      [&](DriverContext& c) {
+        steps = QThread::currentThread();
+        return typeQuantity(c);
+      },
+      [&](const DriverOutcome&) { heard = QThread::currentThread(); });
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(outcome->done);
+  EXPECT_NE(steps, window);
+  EXPECT_EQ(heard, window);
+  EXPECT_EQ(away->inputTrace(), QStringList({"raise 1", "keys \"2\""}));
+  EXPECT_TRUE(fake.desktop->inputTrace().isEmpty());  // the window's desktop is not driven
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+}
+
+// While a run waits (here for a window its key opens, which never comes), the window's user
+// opens a question, and leaves it open. The run goes on to its end all the same, and gives the
+// desktop back at once: another process takes it while the question is still open, and the
+// asker hears of the run then too.
+TEST_F(DriverQueueAwayTest, AQuestionOpenedDuringARunHoldsNeitherTheRunNorTheDesktop) {
+  fake.services->settings.setValue(QString::fromLatin1(setting::kDriverWindowWait), "0.5");
+  fake.dialogs->holdBoxes(10000);
+  FileTurns other(FileTurns::folderOf(dir.path()));
+  std::optional<bool> heard;
+  bool otherTookTheDesktop = false;
+  QTimer::singleShot(100, [&] {
+    // The press's question, while the run waits.
+    EXPECT_TRUE(queue.running());
+    fake.dialogs->askYesNo(QStringLiteral("Eseguo l'ordine ?"));
+  });
+  // Inside the question, until the other process has had the desktop and the run was heard;
+  // then the boxes open are answered, the newest first.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!otherTookTheDesktop && other.tryTake(Shared::Desktop)) {
+      otherTookTheDesktop = true;
+      other.give(Shared::Desktop);
+    }
+    if (!otherTookTheDesktop || !heard) return;
+    if (fake.dialogs->openBoxes() == 0)
+      look.stop();
+    else
+      fake.dialogs->answerOpenBox();
+  });
+  fake.dialogs->observer = [&](const QString& shown) {
+    if (shown.startsWith(u"question")) look.start(10);
+  };
+  QElapsedTimer took;
+  took.start();
+  const std::optional<DriverOutcome> outcome = queue.run(
+      order("ES(1)", 1), FailedStep::Skip,
+      [](DriverContext& c) {
+        c.raise(c.findWindow(QStringLiteral("ES(1)")));
+        if (c.waitForWindow(QStringLiteral("Trade (1)")) == kNoWindow) {
+          c.windowNotFound(QStringLiteral("Trade (1)"), QStringLiteral("  non trovata !!!"));
+          return false;
+        }
+        return true;
+      },
+      [&](const DriverOutcome& o) { heard = o.done; });
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->done);
+  EXPECT_TRUE(otherTookTheDesktop);
+  EXPECT_FALSE(fake.dialogs->heldTooLong());
+  EXPECT_LT(took.elapsed(), 5000);
+  // The run's message came once the question was answered (the box holds its asker), beneath
+  // other programs' windows.
+  ASSERT_EQ(fake.dialogs->shown().size(), 2);
+  EXPECT_EQ(fake.dialogs->shown()[1].text, u"Attenzione Finestra Trade (1)  non trovata !!!");
+  EXPECT_TRUE(fake.dialogs->shown()[1].beneath);
+}
+
+// Macro starts go through the same queue, on the window's thread, in the order asked for with
+// the runs: a start asked for during a run goes after it, and a run asked for after the start
+// after the start.
+TEST_F(DriverQueueAwayTest, MacroStartsKeepTheirOrderWithTheRuns) {
+  QStringList went;
+  MacroBuild build;
+  build[MacroLine::Buy].state = MacroBuild::State::Ready;
+  build[MacroLine::Buy].text = QStringLiteral("Meproc.exe /MXEbuy.mxe");
+  QThread* startedOn = nullptr;
+  fake.shell->observer = [&](const QString& line) {
+    startedOn = QThread::currentThread();
+    went << line;
+  };
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(queue.running());
+    EXPECT_FALSE(startMacroInTurn(*fake.services, build, MacroLine::Buy, [&](const MacroStart& s) {
+      went << (s.started ? "started" : "not");
+    }));
+    EXPECT_FALSE(queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity,
+                           [&](const DriverOutcome& o) { went << o.inputs.simbolotoll; }));
+  });
+  queue.run(order("ES(1)", 3), FailedStep::Skip, typeQuantity,
+            [&](const DriverOutcome& o) { went << o.inputs.simbolotoll; });
+  EXPECT_EQ(went, QStringList({"start \"Meproc.exe /MXEbuy.mxe\"", "ES(1)", "started", "NQ(1)"}));
+  EXPECT_EQ(startedOn, QThread::currentThread());
+  EXPECT_EQ(away->inputTrace(), QStringList({"raise 1", "keys \"3\"", "raise 2", "keys \"5\""}));
+}
+
+// JTrader's refusal of a key that is no function key is told once the run has given the
+// desktop back, as every message of a run, and not while it holds it.
+TEST_F(DriverQueueTest, AJTraderRefusalIsToldOnceTheDesktopIsGivenBack) {
+  std::optional<bool> heldWhenTold;
+  fake.dialogs->observer = [&](const QString&) {
+    heldWhenTold = fake.services->turns->held(Shared::Desktop);
+  };
+  OrderInputs in;
+  in.simbolotoll = QStringLiteral("ESZ6");
+  in.contratti = 1.0;
+  EXPECT_FALSE(
+      runJTrader(*fake.services, jtraderProfile(JTraderWindow::Web), JTraderOrder::Buy, in));
+  ASSERT_TRUE(heldWhenTold);
+  EXPECT_FALSE(*heldWhenTold);
+  EXPECT_TRUE(fake.dialogs->texts().value(0).startsWith(
+      QStringLiteral("Attenzione: il tasto funzione di JTrader \"ESZ6\" non è valido")));
+  EXPECT_TRUE(fake.dialogs->shown().value(0).beneath);
 }
 
 }  // namespace

@@ -378,21 +378,28 @@ TEST_F(JTraderTest, AQuantityThatDidNotGoInNeverSendsTheOrder) {
     FailedStep policy;  // Web_keria skips in a sell, ends a buy
     QStringList failures;
   };
-  for (const Case& c : {Case{kSell, FailedStep::Skip, {"keys {DEL}", "keys 4"}},
-                        Case{kBuy, FailedStep::EndRun, {"keys {DEL}"}}}) {
+  for (const Case& c : {Case{kSell, FailedStep::Skip, {"keys elsewhere {DEL}", "keys elsewhere 4"}},
+                        Case{kBuy, FailedStep::EndRun, {"keys elsewhere {DEL}"}}}) {
     test::TempDir root;
     JTraderScene fresh(root.path());
+    // Once the key has opened the ticket, a box of another program takes the keyboard, and the
+    // ticket will not be activated: the keys typed after it have no way into the ticket. A
+    // sell skips the failing steps, a buy ends at the first; neither clicks the ticket's
+    // buttons without its quantity.
     fresh.alsoOnEvents = [&fresh] {
-      if (fresh.fake.desktop->trace().contains(QStringLiteral("keys \"{F2}\" wait")))
-        fresh.fake.desktop->removeWindow(fresh.window);
+      RecordingDesktop& d = *fresh.fake.desktop;
+      const WindowHandle ticket = d.findWindow(QStringLiteral("Trade (1)"));
+      if (ticket == kNoWindow || ticket == fresh.leftOpen || d.window(ticket)->refusesActivation)
+        return;
+      d.refuseActivation(ticket);
+      d.addCover(QStringLiteral("Attenzione"), QRect(0, 0, 100, 100));
     };
-    // "Window 1" goes away once the key has opened the ticket: the keys typed after it have no
-    // window to go to. A sell skips the failing steps, a buy ends at the first; neither clicks
-    // the ticket's buttons without its quantity.
     const DriverOutcome outcome = fresh.order(Web_keria, c.order);
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(outcome.failures, c.failures);
-    EXPECT_EQ(fresh.fake.desktop->inputTrace().last(), QStringLiteral("keys \"{F2}\" wait"));
+    const QStringList input = fresh.fake.desktop->inputTrace();
+    const QStringList afterKey = input.mid(input.indexOf(QStringLiteral("keys \"{F2}\" wait")) + 1);
+    EXPECT_EQ(afterKey, QStringList({"raise 3 -> refused"})) << input.join(u'\n').toStdString();
   }
 }
 

@@ -206,28 +206,55 @@ TEST(PlatformWindowsX11, JTraderTellsOfATicketThatNeverOpens) {
 }
 
 // A window the manager will not activate (it takes no keyboard focus): raising and showing it
-// fail, and the order goes on to its last click all the same, even in a copy that ends at a
-// failing step; the user is told in one message which steps failed on which window.
-TEST(PlatformWindowsX11, ARaiseTheManagerRefusesIsToldAndTheOrderGoesOn) {
+// fail, and no key can reach it. A copy that skips a failing step goes on to the quantity, a
+// copy that ends at one stops at its first keys; neither clicks a button after a quantity that
+// did not go in, the order is not done, and the user is told in one message which steps failed
+// on which window.
+TEST(PlatformWindowsX11, AWindowTheManagerWillNotActivateTakesNoKeysAndIsTold) {
   PlatformDesktop scene;
   ASSERT_TRUE(scene.server);
-  ASSERT_EQ(quickTradeProfile(QuickTradeWindow::TSClient).sellFailure, FailedStep::EndRun);
+  const QuickTradeProfile& profile = quickTradeProfile(QuickTradeWindow::TSClient);
+  ASSERT_EQ(profile.buyFailure, FailedStep::Skip);
+  ASSERT_EQ(profile.sellFailure, FailedStep::EndRun);
   FixtureWindow::Layout layout = quickTradeLayout(Toolkit::Qt);
   layout.noFocus = true;
-  const QuickTradeRun run =
-      quickTradeOrder(scene, layout, QuickTradeWindow::TSClient, QuickTradeOrder::Sell);
-  EXPECT_FALSE(run.done);
-  EXPECT_TRUE(run.outcome.failures.contains(QStringLiteral("raise")))
-      << run.outcome.failures.join(u'\n').toStdString();
-  const QStringList texts = scene.fake.dialogs->texts();
-  ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
-  EXPECT_TRUE(texts[0].startsWith(QStringLiteral(
-      "Attenzione: l'operazione sulla piattaforma è arrivata alla fine, ma alcuni passi non sono "
-      "riusciti")))
-      << texts[0].toStdString();
-  EXPECT_TRUE(texts[0].contains(
-      QStringLiteral("- finestra \"%1\": portare in primo piano").arg(kQuickTradeTitle)))
-      << texts[0].toStdString();
+  const struct {
+    QuickTradeOrder order;
+    QList<QPoint> presses;  // the symbol field, and for the buy the second point and the quantity
+  } cases[] = {{QuickTradeOrder::Buy, {{50, 22}, {240, 22}, {50, 62}}},
+               {QuickTradeOrder::Sell, {{50, 22}}}};
+  for (const auto& c : cases) {
+    scene.fake.dialogs->clear();
+    scene.writeFile(quickTradeCoordinateFile(profile, c.order), kQuickTradePoints);
+    const std::unique_ptr<FixtureWindow> window = scene.open(layout);
+    OrderInputs in;
+    in.simbolotoll = QStringLiteral("FIB(U1)");
+    in.variazione = 3;
+    DriverOutcome outcome;
+    EXPECT_FALSE(runQuickTrade(*scene.fake.services, profile, c.order, in,
+                               [&](const DriverOutcome& o) { outcome = o; }));
+    EXPECT_FALSE(outcome.done);
+    EXPECT_TRUE(outcome.failures.contains(QStringLiteral("raise")))
+        << outcome.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(outcome.failures.contains(QStringLiteral("keys elsewhere {DEL}")))
+        << outcome.failures.join(u'\n').toStdString();
+    const QStringList texts = scene.fake.dialogs->texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(
+        QStringLiteral("Attenzione: l'operazione sulla piattaforma si è fermata prima della fine")))
+        << texts[0].toStdString();
+    for (const char* step :
+         {"portare in primo piano", "scrivere \"{DEL}\", con la tastiera su un'altra finestra"})
+      EXPECT_TRUE(texts[0].contains(
+          QStringLiteral("- finestra \"%1\": %2").arg(kQuickTradeTitle, QString::fromUtf8(step))))
+          << texts[0].toStdString();
+    const FixtureWindow& w = *window;
+    EXPECT_TRUE(
+        w.waitFor([&](const QJsonObject&) { return w.presses().size() >= c.presses.size(); }));
+    QThread::msleep(200);
+    EXPECT_EQ(w.presses(), c.presses) << allEvents(w);
+    EXPECT_TRUE(w.fieldText(QStringLiteral("symbol")).isEmpty());
+  }
 }
 
 }  // namespace

@@ -368,6 +368,55 @@ TEST(ExecutedLog, UnwritableLogNeverStopsAnOrder) {
   }
 }
 
+// A window of another program comes over the Strategy Runner window's Buy button while the
+// client's order types its quantity. The run raises its window above it and clicks, and the
+// order is logged; over a window that stays on top, the Buy is never clicked: the order is not
+// handed over, nothing is logged, and the user is told which click lay under another window.
+TEST(CoveredPoint, RaisesItsWindowOrFailsAndLogsNothing) {
+  for (bool staysOnTop : {false, true}) {
+    for (bool automaticMember : {true, false}) {
+      SCOPED_TRACE(staysOnTop ? "stays on top" : "can be covered");
+      DispatchHost host(ReceiverWindow::TSClient);
+      host.conferma->setChecked(false);
+      bool covered = false;
+      host.onEvents = [&] {
+        if (covered || !host.fake.desktop->typed().contains(QStringLiteral("2"))) return;
+        covered = true;
+        // The Buy button is the order window's second point, at 120,52 on the screen.
+        host.fake.desktop->addCover(QStringLiteral("Attenzione"), QRect(115, 45, 40, 20),
+                                    staysOnTop);
+      };
+      // A signal's order is automatic work; a press's is not.
+      std::optional<Dialogs::AutomaticWork> signal;
+      if (automaticMember) signal.emplace(*host.fake.dialogs);
+      const DispatchEnd end =
+          host.run(automaticMember, host.order(QStringLiteral("Strategy Runner"), true));
+      const QStringList input = host.fake.desktop->inputTrace();
+      const qsizetype typed = input.indexOf(QStringLiteral("keys \"2\""));
+      ASSERT_GE(typed, 0) << input.join(u'\n').toStdString();
+      if (!staysOnTop) {
+        EXPECT_EQ(end, DispatchEnd::HandedOver);
+        EXPECT_EQ(input.mid(typed + 1), QStringList({"move 120,52", "raise 2", "click"}));
+        EXPECT_EQ(host.log().size(), 1);
+        EXPECT_TRUE(host.fake.dialogs->texts().isEmpty());
+        continue;
+      }
+      EXPECT_EQ(end, DispatchEnd::NotHandedOver);
+      EXPECT_EQ(input.mid(typed + 1), QStringList({"move 120,52", "raise 2"}));
+      EXPECT_TRUE(host.log().isEmpty());
+      const QStringList shown = host.fake.dialogs->texts();
+      ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+      EXPECT_TRUE(shown[0].contains(QStringLiteral(
+          "- finestra \"ES 03-27 Globex\": clic del mouse nel punto 120,52, coperto da "
+          "un'altra finestra")))
+          << shown[0].toStdString();
+      // Told once the run has given the desktop back, beneath other programs' windows.
+      EXPECT_TRUE(host.fake.dialogs->shown()[0].beneath);
+      EXPECT_EQ(host.fake.dialogs->notices().size(), automaticMember ? 1 : 0);
+    }
+  }
+}
+
 // The window closed while the dispatch waits (its delay, its question): nothing is placed.
 TEST(Closing, TheWindowClosedWhileTheDispatchWaits) {
   {

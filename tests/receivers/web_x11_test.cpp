@@ -5,11 +5,9 @@
 
 #include "receivers/web.h"
 #include "support/eventwait.h"
-#include "support/fakeservices.h"
 #include "support/fixturewindow.h"
 #include "support/localservers.h"
-#include "support/tempdir.h"
-#include "support/xserver.h"
+#include "support/servicesondisplay.h"
 
 namespace vendolin::receivers {
 namespace {
@@ -20,13 +18,10 @@ using vendolin::test::FixtureWindow;
 // turning LONG, reaches JTrader at the next tick without a question ("Conferma ordine"
 // unticked): the two contracts bought in the ticket.
 TEST(WebX11, ARoomLineTurningLongBuysOnJTrader) {
-  QString why;
-  const std::unique_ptr<vendolin::test::XServer> server =
-      vendolin::test::XServer::start(true, &why);
-  ASSERT_TRUE(server) << why.toStdString();
-  vendolin::test::TempDir dir;
-  vendolin::test::FakeServices fake(dir.path());
-  fake.driveDisplay(server->display());
+  vendolin::test::ServicesOnDisplay scene;
+  ASSERT_TRUE(scene.server) << scene.why.toStdString();
+  const std::unique_ptr<vendolin::test::XServer>& server = scene.server;
+  vendolin::test::FakeServices& fake = scene.fake;
   vendolin::test::TempDir site;
   const std::unique_ptr<vendolin::test::LocalServer> room =
       vendolin::test::LocalServer::files(site.path());

@@ -51,7 +51,7 @@ struct ScriptedDialogs::OpenBox {
 
 void ScriptedDialogs::show(const QString& kind, const QString& text, const QString& title,
                            const QString& noticeKind, BoxIcon icon) {
-  shown_.append({kind, text, title, noticeKind, icon});
+  shown_.append({kind, text, title, noticeKind, icon, beneathOtherPrograms()});
   if (observer) observer(QStringLiteral("%1 \"%2\"").arg(kind, text));
 }
 

@@ -65,6 +65,8 @@ class ScriptedDialogs final : public Dialogs {
     QString title;
     QString noticeKind;  // a notice's kind of failure
     BoxIcon icon = BoxIcon::Plain;  // a message's or a notice's
+    // Opened beneath other programs' windows (Dialogs::BeneathOtherPrograms), not on top.
+    bool beneath = false;
   };
 
   void message(const QString& text, const QString& title = {},

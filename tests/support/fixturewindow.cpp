@@ -55,6 +55,7 @@ FixtureWindow::FixtureWindow(const QString& display, const Layout& layout)
   } else {
     if (layout.noFocus) args << QStringLiteral("--no-focus");
     if (layout.neverShown) args << QStringLiteral("--never-shown");
+    if (layout.onTop) args << QStringLiteral("--on-top");
   }
   start(display, program, args);
 }

@@ -82,6 +82,8 @@ class FixtureWindow : private FixtureFolder, public EventLog {
     bool noFocus = false;
     // Exists with its title but is never shown, so no window manager keeps it (Qt only).
     bool neverShown = false;
+    // Stays above every other window, as a program's boxes do (Qt only).
+    bool onTop = false;
     std::optional<Ticket> ticket;
   };
 

@@ -8,11 +8,59 @@ namespace vendolin::test {
 
 WindowHandle RecordingDesktop::addWindow(const QString& title, QPoint origin, State state) {
   const WindowHandle h = next_++;
-  windows_.insert(h, Window{title, origin, state, 0});
+  Window w;
+  w.title = title;
+  w.origin = origin;
+  w.state = state;
+  windows_.insert(h, w);
+  stack_.append(h);
   return h;
 }
 
-void RecordingDesktop::removeWindow(WindowHandle window) { windows_.remove(window); }
+WindowHandle RecordingDesktop::addCover(const QString& title, QRect area, bool staysOnTop) {
+  const WindowHandle h = next_++;
+  Window w;
+  w.title = title;
+  w.origin = area.topLeft();
+  w.area = area;
+  w.staysOnTop = staysOnTop;
+  windows_.insert(h, w);
+  stack_.append(h);
+  keyboard_ = h;
+  return h;
+}
+
+void RecordingDesktop::removeWindow(WindowHandle window) {
+  windows_.remove(window);
+  stack_.removeAll(window);
+  if (keyboard_ == window) keyboard_ = kNoWindow;
+}
+
+void RecordingDesktop::bringToTop(WindowHandle window) {
+  stack_.removeAll(window);
+  qsizetype at = stack_.size();
+  const Window& w = windows_[window];
+  if (!w.staysOnTop)
+    while (at > 0 && windows_[stack_[at - 1]].staysOnTop) --at;
+  stack_.insert(at, window);
+  keyboard_ = window;
+}
+
+bool RecordingDesktop::clickReaches(WindowHandle window, QPoint screenPosition) {
+  if (!windows_.contains(window)) return false;
+  // A cover above the window that holds the point takes the click.
+  for (qsizetype i = stack_.indexOf(window) + 1; i < stack_.size(); ++i) {
+    const Window& above = windows_[stack_[i]];
+    if (above.area && above.area->contains(screenPosition)) return false;
+  }
+  return true;
+}
+
+bool RecordingDesktop::keysReach(WindowHandle window) {
+  if (!windows_.contains(window)) return false;
+  // The platforms' windows hand the keyboard on among themselves; a cover keeps it.
+  return keyboard_ == kNoWindow || keyboard_ == window || !windows_[keyboard_].area;
+}
 
 const RecordingDesktop::Window* RecordingDesktop::window(WindowHandle window) const {
   auto it = windows_.constFind(window);
@@ -105,7 +153,10 @@ bool RecordingDesktop::act(const QString& verb, WindowHandle window,
 bool RecordingDesktop::raise(WindowHandle window) {
   return act(QStringLiteral("raise"), window, [&](Window& w) {
     if (w.refusesActivation) return false;
-    if (w.state != State::Minimized) active_ = window;
+    if (w.state != State::Minimized) {
+      active_ = window;
+      bringToTop(window);
+    }
     return true;
   });
 }
@@ -115,6 +166,7 @@ bool RecordingDesktop::showNormal(WindowHandle window) {
     if (w.refusesActivation) return false;
     w.state = State::Normal;
     active_ = window;
+    bringToTop(window);
     return true;
   });
 }

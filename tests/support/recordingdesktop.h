@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "platform/desktop.h"
 
@@ -21,6 +23,9 @@ namespace vendolin::test {
 //   move 112,74    click    down    up
 //   keys "{DEL}"   keys "{F5}" wait                  (a text the syntax refuses ends " -> failed")
 //   events
+// Whether a click or keys would reach a window is not traced: windows lie over one another
+// only where the test puts a cover (addCover), and a raise that a cover makes the run give
+// shows in the trace.
 // Lines from elsewhere (the fake clock's sleeps and spins, beeps, the boxes shown) come in
 // through note().
 class RecordingDesktop final : public Desktop {
@@ -35,10 +40,18 @@ class RecordingDesktop final : public Desktop {
     bool refusesActivation = false;
     // Its program closes it when asked to: a close request removes it.
     bool closesOnRequest = false;
+    // A cover's place on the screen; other windows take a click anywhere.
+    std::optional<QRect> area;
+    bool staysOnTop = false;
   };
 
   // A window that finding by title will see, until it is removed.
   WindowHandle addWindow(const QString& title, QPoint origin, State state = State::Normal);
+  // Another program's window over part of the screen (a box, a notice): it comes on top, takes
+  // the keyboard, and a click in its area reaches it rather than the windows beneath, until one
+  // of them is raised or shown above it (never above a cover that stays on top). Finding by
+  // title sees it too.
+  WindowHandle addCover(const QString& title, QRect area, bool staysOnTop = false);
   // The window goes away, as when its program closes it.
   void removeWindow(WindowHandle window);
   // The window, or nullptr once removed.
@@ -51,6 +64,9 @@ class RecordingDesktop final : public Desktop {
   void setOnEvents(std::function<void()> hook) { onEvents_ = std::move(hook); }
   // What problem() reports (a desktop without a display).
   void setProblem(const QString& problem) { problem_ = problem; }
+  // The desktop forAnotherThread() hands out, once: the driver runs then go on a thread of
+  // their own with it (none: on the window's thread, with this one).
+  void setForAnotherThread(std::unique_ptr<Desktop> other) { other_ = std::move(other); }
   // The screens screens() reports (not traced); one of 1920 by 1080 pixels at first.
   void setScreens(const QList<QRect>& screens) { screens_ = screens; }
 
@@ -82,14 +98,23 @@ class RecordingDesktop final : public Desktop {
   bool leftClick() override;
   bool leftDown() override;
   bool leftUp() override;
+  bool clickReaches(WindowHandle window, QPoint screenPosition) override;
+  bool keysReach(WindowHandle window) override;
   bool sendKeys(const QString& keyText, bool wait) override;
   void processEvents() override;
+  std::unique_ptr<Desktop> forAnotherThread() override { return std::move(other_); }
 
  private:
   // `change` returns false when the manager refuses the request.
   bool act(const QString& verb, WindowHandle window, const std::function<bool(Window&)>& change);
+  // The window comes above the others (below the covers that stay on top) and takes the
+  // keyboard.
+  void bringToTop(WindowHandle window);
 
   QMap<WindowHandle, Window> windows_;
+  QList<WindowHandle> stack_;  // bottom to top
+  WindowHandle keyboard_ = kNoWindow;
+  std::unique_ptr<Desktop> other_;
   WindowHandle next_ = 1;
   QStringList trace_;
   QPoint cursor_;

@@ -397,6 +397,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     test::ByName());
 
+// A window of another program that stays on top lies over the Strategy Runner window's Buy
+// button: the order's click there is never sent, and the order is no executed order: the list
+// says which click lay under another window, and the executed log has nothing.
+TEST_F(Vendolin3Tick, AClickUnderAnotherWindowIsNoExecutedOrder) {
+  dir.write(QStringLiteral("drive_c/vendolin/srunner/coordinate.txt"), "10,1,20,2,30,3\r\n");
+  fake.desktop->addWindow(QStringLiteral("ES 03-27"), {100, 50});
+  // The Buy button is the file's second point, 24 pixels higher: 120,28 on the screen.
+  fake.desktop->addCover(QStringLiteral("Attenzione"), QRect(115, 25, 10, 10), true);
+  PositionConfigValues v = config(QStringLiteral("Strategy Runner"));
+  v.rows[1].simbolotol = QStringLiteral("ES 03-27");
+  openWith(v);
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  tick();
+  ASSERT_EQ(told().size(), 1) << list().join(u'\n').toStdString();
+  EXPECT_TRUE(told()[0].endsWith(QStringLiteral(
+      " Riga 1: ordine non eseguito: finestra \"ES 03-27\": clic del mouse nel punto 120,28, "
+      "coperto da un'altra finestra")))
+      << told()[0].toStdString();
+  EXPECT_EQ(executed(), QStringList());
+  EXPECT_EQ(fake.desktop->typed(), QStringList({"1"}));  // the quantity went in; the Buy did not
+}
+
 // ---- The first scan, SMS, waits ----
 
 // The first scan after the table was opened finds the positions already held: listed, logged
