@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <optional>
@@ -37,8 +38,9 @@ void say(const QString& line) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  // It ends when it says, not when its last box closes.
+  // It ends when it says, not when its last box closes nor when the work it handed over is done.
   app.setQuitOnLastWindowClosed(false);
+  app.setQuitLockEnabled(false);
   if (argc != 4 && argc != 5) return 2;
   const QString root = QString::fromLocal8Bit(argv[1]);
   const QString order = QString::fromLocal8Bit(argv[2]);
@@ -48,6 +50,13 @@ int main(int argc, char** argv) {
   if (order != u"jtrader-press" && order != u"srunner-signal") return 2;
 
   std::unique_ptr<vendolin::Services> services = vendolin::makeLinuxServices(root);
+  // The window that asks for the order, on the screen as a window process's is (its boxes are
+  // boxes, not the notices of a process whose windows have closed), in a corner out of the way.
+  QWidget window;
+  window.setWindowTitle(order == u"jtrader-press" ? QStringLiteral("Web")
+                                                  : QStringLiteral("TSClient"));
+  window.setGeometry(order == u"jtrader-press" ? 1160 : 1040, 960, 100, 40);
+  window.show();
   while (!QFile::exists(go)) QThread::usleep(200);
   QElapsedTimer since;
   since.start();
