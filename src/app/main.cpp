@@ -6,6 +6,7 @@
 #include <QList>
 #include <QLocale>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "app/windowtable.h"
 #include "common/drivepaths.h"
 #include "entry/login.h"
+#include "platform/dialogs.h"
 #include "platform/endsignals.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
@@ -75,32 +77,81 @@ bool anyWindowShown() {
   return false;
 }
 
+// What every process of the program's windows starts with: the application object (Qt's
+// messages held back until it has opened the display), the end signals, the Italian Qt texts.
+class WindowProcessStart {
+ public:
+  WindowProcessStart(int& argc, char** argv, int link) {
+    startLink = link;
+    QList<HeldMessage> held;
+    heldMessages = &held;
+    const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
+    app_.emplace(argc, argv);
+    qInstallMessageHandler(qtHandler);
+    for (const HeldMessage& m : held)
+      qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category),
+                        m.text);
+    heldMessages = nullptr;
+
+    QApplication::setApplicationName(QStringLiteral("Vendolin"));
+    vendolin::closeWindowsOnEndSignals();
+    if (qtItalian_.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QApplication::installTranslator(&qtItalian_);
+  }
+
+ private:
+  std::optional<QApplication> app_;
+  QTranslator qtItalian_;
+};
+
+// The notices that tell of the window processes (a fault, a window that does not show).
+const QString kProcessNotices = QStringLiteral("processi");
+
+// The process the supervisor starts to tell something when no window process can: its notice,
+// and those that follow, until the user has closed them.
+int runNotice(int argc, char** argv, const vendolin::WindowProcess& process, int link) {
+  WindowProcessStart start(argc, argv, link);
+  vendolin::SupervisorLink supervisor(link);
+  supervisor.tellWhenShown();
+  vendolin::QtDialogs dialogs;
+  const auto tell = [&dialogs](const QString& text) {
+    dialogs.notice(kProcessNotices, text, QString(), vendolin::BoxIcon::Critical);
+  };
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::closeAsked, &supervisor,
+                   [] { vendolin::closeWindowsAsEnding(); });
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::noticeAsked, &supervisor, tell);
+  tell(process.notice);
+  // A notice keeps no process running by itself: this one ends once none is on the screen.
+  QTimer closed;
+  QObject::connect(&closed, &QTimer::timeout, &closed, [] {
+    if (!anyWindowShown()) QCoreApplication::quit();
+  });
+  closed.start(250);
+  return QApplication::exec();
+}
+
 // A window process: the application object, the end signals, Italian Qt texts, the services and
 // the table of windows, then its windows; the status it ends with.
 int runWindows(int argc, char** argv, const QString& root, const vendolin::WindowProcess& process,
                int link) {
-  startLink = link;
-  QList<HeldMessage> held;
-  heldMessages = &held;
-  const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
-  QApplication app(argc, argv);
-  qInstallMessageHandler(qtHandler);
-  for (const HeldMessage& m : held)
-    qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
-  heldMessages = nullptr;
-
-  QApplication::setApplicationName(QStringLiteral("Vendolin"));
-  vendolin::closeWindowsOnEndSignals();
-  QTranslator qtItalian;
-  if (qtItalian.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtItalian);
+  if (!process.notice.isEmpty()) return runNotice(argc, argv, process, link);
+  WindowProcessStart start(argc, argv, link);
 
   // The process's line to its supervisor; a window that ends the program (the updater's start)
   // ends the other windows' processes through it.
   vendolin::SupervisorLink supervisor(link);
+  supervisor.tellWhenShown();
   std::unique_ptr<vendolin::Services> services =
       vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
+  // The end signals the supervisor passes on, and what it tells of the other window processes.
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::closeAsked, &supervisor,
+                   [] { vendolin::closeWindowsAsEnding(); });
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::noticeAsked, &supervisor,
+                   [&services](const QString& text) {
+                     services->dialogs->notice(kProcessNotices, text, QString(),
+                                               vendolin::BoxIcon::Critical);
+                   });
 
   // The process's windows opened by name, one of each kind; each goes with the table at the
   // end. Other kinds are opened by the supervisor in processes of their own, and it asks this
@@ -119,7 +170,10 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
     // A window that closed itself in its load may have left another open (the database-path
     // dialog of a TradeStation window): the program goes on until that one closes.
     if (shown == 0 && !anyWindowShown()) return 0;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Its windows are closed: a window asked of it from now on opens in a new process.
+    supervisor.closing();
+    return status;
   }
 
   vendolin::entry::Login login(*services, windows);
@@ -127,7 +181,9 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   // Asked to end while the load waited (the disclaimer, the news): no window is shown.
   if (vendolin::endSignalReceived()) return 0;
   login.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  supervisor.closing();
+  return status;
 }
 
 }  // namespace
@@ -173,9 +229,9 @@ int main(int argc, char** argv) {
   // named in a process of its own.
   std::vector<vendolin::WindowProcess> first;
   if (options.windows.isEmpty()) {
-    first.push_back({{QStringLiteral("Web_keria")}, true});
+    first.push_back({{QStringLiteral("Web_keria")}, true, {}});
   } else {
-    for (const QString& name : options.windows) first.push_back({{name}, false});
+    for (const QString& name : options.windows) first.push_back({{name}, false, {}});
   }
   return vendolin::superviseWindows(
       first, [&](const vendolin::WindowProcess& process, int link) {

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "platform/endsignals.h"
+
 namespace vendolin {
 namespace {
 
@@ -67,7 +69,12 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
   n.box->raise();
 }
 
+// A process asked to end opens no box: one opened then would hold the end until somebody
+// answered it (a window's load that goes on after the end signal, its closing). Each returns as
+// closing it would.
+
 void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon) {
+  if (endSignalReceived()) return;
   QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                   text);
   addOkButton(box);
@@ -76,6 +83,7 @@ void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon)
 }
 
 int QtDialogs::askYesNo(const QString& text, const QString& title) {
+  if (endSignalReceived()) return kAnswerNo;
   QMessageBox box(QMessageBox::Question, title, text);
   QPushButton* yes = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
@@ -88,6 +96,7 @@ int QtDialogs::askYesNo(const QString& text, const QString& title) {
 
 std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title,
                                         const QString& defaultText) {
+  if (endSignalReceived()) return std::nullopt;
   QInputDialog dialog;
   dialog.setWindowTitle(title);
   dialog.setLabelText(prompt);
