@@ -17,6 +17,7 @@
 #include "app/windowtable.h"
 #include "common/drivepaths.h"
 #include "entry/login.h"
+#include "platform/accessibility.h"
 #include "platform/dialogs.h"
 #include "platform/endsignals.h"
 #include "platform/openfiles.h"
@@ -92,6 +93,8 @@ class WindowProcessStart {
       qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category),
                         m.text);
     heldMessages = nullptr;
+    // Before the first widget: no window waits on the desktop's session bus to show.
+    vendolin::makeAccessibilityBridgeOffTheSessionBus();
 
     QApplication::setApplicationName(QStringLiteral("Vendolin"));
     vendolin::closeWindowsOnEndSignals();
@@ -111,6 +114,9 @@ const QString kProcessNotices = QStringLiteral("processi");
 // The process the supervisor starts to tell something when no window process can: its notice,
 // and those that follow, until the user has closed them.
 int runNotice(int argc, char** argv, const vendolin::WindowProcess& process, int link) {
+  // It tells what befell the windows, whatever that was: not even an accessibility bus the user
+  // named (one that does not answer holds a start) stands before it.
+  qunsetenv("AT_SPI_BUS_ADDRESS");
   WindowProcessStart start(argc, argv, link);
   vendolin::SupervisorLink supervisor(link);
   supervisor.tellWhenShown();
@@ -144,6 +150,10 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   supervisor.tellWhenShown();
   std::unique_ptr<vendolin::Services> services =
       vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
+  // Its last window closed, the process opens no more: a window asked of it from then on opens
+  // in a new process (the launcher's button pressed right after the close).
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &supervisor,
+                   [&supervisor] { supervisor.closing(); });
   // The end signals the supervisor passes on, and what it tells of the other window processes.
   QObject::connect(&supervisor, &vendolin::SupervisorLink::closeAsked, &supervisor,
                    [] { vendolin::closeWindowsAsEnding(); });

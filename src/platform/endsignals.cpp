@@ -31,12 +31,13 @@ extern "C" void onEndSignal(int signal) {
   [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &byte, 1);
 }
 
-// As the user closing every window: the windows' own closing runs, then the loop ends (also a
-// nested one, such as a message box waiting for its answer).
+// As the user closing every window: the windows' own closing runs, then every event loop ends
+// (a nested one too, such as a message box waiting for its answer), also when a window stays
+// on the screen (QApplication's own quit would then be refused).
 void closeEveryWindow() {
   ending = true;
   QApplication::closeAllWindows();
-  QCoreApplication::quit();
+  QCoreApplication::exit(0);
 }
 
 }  // namespace

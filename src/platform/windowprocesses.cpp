@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
 
 #include <cerrno>
@@ -486,9 +487,14 @@ void SupervisorLink::readLines() {
       for (const QByteArray& line : reader_.take(QByteArray(buffer, n))) {
         if (closing_) return;
         if (line.startsWith(kOpen)) {
+          // Taken after the events already due: a close of the process's last window among
+          // them makes it closing first, and the request goes to a new process.
           const QByteArray name = line.mid(kOpen.size());
-          writeLine(fd_, kServed + name);
-          emit openAsked(QString::fromUtf8(name));
+          QTimer::singleShot(0, this, [this, name] {
+            if (closing_) return;
+            writeLine(fd_, kServed + name);
+            emit openAsked(QString::fromUtf8(name));
+          });
         } else if (line == kClose) {
           emit closeAsked();
         } else if (line.startsWith(kNotice)) {

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "app/programrun.h"
 #include "tsservers/alertstable.h"
 #include "common/textrecord.h"
 #include "receivers/tsclientconfig.h"
@@ -31,6 +32,9 @@
 
 namespace vendolin {
 namespace {
+
+using test::displayEnvironment;
+using test::waitForWindow;
 
 struct Finished {
   int status = -1;
@@ -211,16 +215,6 @@ QStringList programFolders(const QString& tmp) {
   return QDir(tmp).entryList({QStringLiteral("Vendolin-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-WindowHandle waitForWindow(Desktop& desktop, const QString& title, int milliseconds = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < milliseconds) {
-    if (const WindowHandle w = desktop.findWindow(title)) return w;
-    QThread::msleep(50);
-  }
-  return kNoWindow;
-}
-
 // Enter in the window titled `from` until the window titled `to` is on the screen: a key that
 // reaches a window before it has the keyboard (a busy machine) is pressed again.
 bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
@@ -236,18 +230,6 @@ bool enterUntil(Desktop& desktop, const QString& from, const QString& to) {
     if (waitForWindow(desktop, to, 2000) != kNoWindow) return true;
   }
   return false;
-}
-
-// The environment of a run on the private display: its own temporary folder, home and key
-// folder.
-QProcessEnvironment displayEnvironment(const test::XServer& server, const test::TempDir& home) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), server.display());
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("TMPDIR"), home.path() + QStringLiteral("/tmp"));
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-  return env;
 }
 
 // The built program on a private display of its own, with a data root, a home and a temporary

@@ -1,12 +1,16 @@
 // The supervisor of the window processes, with window processes that are small scripts of what
 // a window process does on its link (each a copy of this test, ending with _exit).
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
 
 #include <csignal>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/windowprocesses.h"
@@ -97,6 +101,56 @@ TEST(LinkReaderTest, SplitsLinesAcrossArrivalsAndDropsOverlongOnes) {
   EXPECT_EQ(r.take(QByteArray(LinkReader::kLimit, 'k') + "\n").value(0).size(), LinkReader::kLimit);
 }
 
+// A window process's side of the link: "shown" once its first window is on the screen, each
+// "open" taken answered "served", the supervisor's "close" and "notice" passed on, and nothing
+// taken once the process has said "closing".
+TEST(SupervisorLinkTest, TellsAndTakesWhatTheSupervisorNeeds) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const int supervisor = pair[0];
+  {
+    SupervisorLink link(pair[1]);
+    QSignalSpy opens(&link, &SupervisorLink::openAsked);
+    QSignalSpy closes(&link, &SupervisorLink::closeAsked);
+    QSignalSpy notices(&link, &SupervisorLink::noticeAsked);
+    link.tellWhenShown();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(arrives(supervisor, 0));
+    {
+      QWidget window;
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(arrives(supervisor, 1000));
+      EXPECT_EQ(readLine(supervisor), "shown");
+      QWidget second;
+      second.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(arrives(supervisor, 50));  // once
+    }
+
+    writeLine(supervisor, "open Web");
+    writeLine(supervisor, "close");
+    writeLine(supervisor, "notice La finestra Web si è chiusa.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1 && opens.size() == 1; }, 5000));
+    EXPECT_EQ(opens.value(0).value(0).toString(), u"Web");
+    ASSERT_TRUE(arrives(supervisor, 1000));
+    EXPECT_EQ(readLine(supervisor), "served Web");
+    EXPECT_EQ(closes.size(), 1);
+    EXPECT_EQ(notices.value(0).value(0).toString(), u"La finestra Web si è chiusa.");
+
+    link.closing();
+    ASSERT_TRUE(arrives(supervisor, 1000));
+    EXPECT_EQ(readLine(supervisor), "closing");
+    writeLine(supervisor, "open Web");
+    QTest::qWait(100);
+    EXPECT_EQ(opens.size(), 1);
+    EXPECT_FALSE(arrives(supervisor, 0));  // not taken, not answered
+  }
+  ::close(supervisor);
+}
+
 // A window process asks for a kind that another process runs and for one that none runs: the
 // first is asked of its process, the second gets a process of its own, started once.
 TEST(WindowProcessesTest, AskedKindsGoToTheirProcessOrToANewOne) {
@@ -155,8 +209,8 @@ TEST(WindowProcessesTest, AKindAskedOfAClosingProcessOpensInANewOne) {
           // The first provider window closes; its process takes no request any more and ends
           // only after the new one has started.
           if (askedBeforeTheClose) arrives(link, 5000);  // there, not taken
-          writeLine(link, "closing");
           mark(marks, "Web_keria closing");
+          writeLine(link, "closing");
           waitForMark(marks, "Web_keria again");
           ::_exit(0);
         });
