@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "app/programoptions.h"
@@ -39,6 +40,9 @@ struct HeldMessage {
   QString text;
 };
 QList<HeldMessage>* heldMessages = nullptr;
+// Qt's own threads (the X connection's reader among them) start with the application object and
+// may tell a message meanwhile, beside the main thread.
+std::mutex heldMutex;
 // The window process's link to its supervisor, which tells a failed start once for all.
 int startLink = -1;
 
@@ -67,8 +71,14 @@ void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const 
     }
     std::_Exit(1);
   }
-  heldMessages->append(
-      {type, context.file, context.line, context.function, context.category, text});
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  if (heldMessages) {
+    heldMessages->append(
+        {type, context.file, context.line, context.function, context.category, text});
+    return;
+  }
+  // A thread's message that came as the start ended: passed on as Qt passes the others.
+  qt_message_output(type, context, text);
 }
 
 // Whether any window of the program is on the screen.
@@ -89,10 +99,13 @@ class WindowProcessStart {
     const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
     app_.emplace(argc, argv);
     qInstallMessageHandler(qtHandler);
+    {
+      const std::lock_guard<std::mutex> lock(heldMutex);
+      heldMessages = nullptr;
+    }
     for (const HeldMessage& m : held)
       qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category),
                         m.text);
-    heldMessages = nullptr;
     // Before the first widget: no window waits on the desktop's session bus to show.
     vendolin::makeAccessibilityBridgeOffTheSessionBus();
 
