@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -326,12 +327,26 @@ class Supervisor {
     }
   }
 
-  // A window of `kind`: asked of the process of that kind, or of a new one.
+  // A process's windows are closed: it opens no more, and what it was asked and had not taken
+  // goes to a new process.
+  void closes(Child& c) {
+    c.closing = true;
+    const std::deque<QString> pending = std::move(c.unserved);
+    c.unserved.clear();
+    if (!ending_)
+      for (const QString& kind : pending) open(kind);
+  }
+
+  // A window of `kind`: asked of the process of that kind, or of a new one. A process whose
+  // link no longer takes the request has ended, or is ending, after closing its windows (its
+  // "closing" may not have been read yet): the window opens in a new process.
   void open(const QString& kind) {
     if (Child* host = hostOf(kind)) {
-      if (host->fd >= 0 && writeLine(host->fd, kOpen + kind.toUtf8()))
+      if (host->fd >= 0 && writeLine(host->fd, kOpen + kind.toUtf8())) {
         host->unserved.push_back(kind);
-      return;
+        return;
+      }
+      closes(*host);
     }
     WindowProcess process;
     process.kinds = QStringList{kind};
@@ -348,12 +363,7 @@ class Supervisor {
       return;
     }
     if (line == kClosing) {
-      // Its windows are closed: what it was asked and had not taken goes to a new process.
-      from.closing = true;
-      const std::deque<QString> pending = std::move(from.unserved);
-      from.unserved.clear();
-      if (!ending_)
-        for (const QString& kind : pending) open(kind);
+      closes(from);
       return;
     }
     if (line == kEnd) {
@@ -487,10 +497,12 @@ void SupervisorLink::readLines() {
       for (const QByteArray& line : reader_.take(QByteArray(buffer, n))) {
         if (closing_) return;
         if (line.startsWith(kOpen)) {
-          // Taken after the events already due: a close of the process's last window among
-          // them makes it closing first, and the request goes to a new process.
+          // Taken after what the window system sent before it: a close of the process's last
+          // window that came first (the user closed it, then pressed the launcher's button)
+          // makes the process closing, and the request goes to a new process.
           const QByteArray name = line.mid(kOpen.size());
           QTimer::singleShot(0, this, [this, name] {
+            QGuiApplication::sync();
             if (closing_) return;
             writeLine(fd_, kServed + name);
             emit openAsked(QString::fromUtf8(name));

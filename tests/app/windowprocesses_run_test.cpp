@@ -354,8 +354,10 @@ TEST(WindowProcessesRunTest, SigtermEndsAllTwelveWindowsWithinSeconds) {
   }
 }
 
-// A window process killed by a fault is told in a notice: by the other window's process, or,
-// with no other window, by a notice process that keeps the program until its OK.
+// A window process killed by a fault (an abort, as a failed assertion or Qt's fatal message
+// ends one; the sanitized build's own handler takes the others) is told in a notice: by the
+// other window's process, or, with no other window, by a notice process that keeps the program
+// until its OK.
 TEST(WindowProcessesRunTest, AWindowProcessEndedByAFaultIsToldInANotice) {
   const std::unique_ptr<test::XServer> server = display();
   ASSERT_TRUE(server);
@@ -366,13 +368,13 @@ TEST(WindowProcessesRunTest, AWindowProcessEndedByAFaultIsToldInANotice) {
     ASSERT_TRUE(program.waitUntilShown(2));
     const std::vector<pid_t> windows = program.windowProcesses();
     const int before = program.shownWindows(windows[0]).size();
-    ::kill(windows[1], SIGSEGV);
+    ::kill(windows[1], SIGABRT);
     QElapsedTimer t;
     t.start();
     while (program.shownWindows(windows[0]).size() <= before && t.elapsed() < 10000)
       QThread::msleep(50);
     EXPECT_EQ(program.shownWindows(windows[0]).size(), before + 1);  // the notice
-    EXPECT_TRUE(program.errors().contains(QStringLiteral("terminato per un errore (segnale 11")))
+    EXPECT_TRUE(program.errors().contains(QStringLiteral("terminato per un errore (segnale 6, interruzione per un errore interno")))
         << program.errors().toStdString();
     EXPECT_EQ(program.windowProcesses().size(), 1u);  // no notice process
     ::kill(program.pid(), SIGTERM);
@@ -384,7 +386,7 @@ TEST(WindowProcessesRunTest, AWindowProcessEndedByAFaultIsToldInANotice) {
     ASSERT_TRUE(program.start({QStringLiteral("Web")}));
     ASSERT_TRUE(program.waitUntilShown(1));
     const pid_t web = program.windowProcesses().at(0);
-    ::kill(web, SIGSEGV);
+    ::kill(web, SIGABRT);
     ASSERT_TRUE(allGone({web}, 10000));
     // The notice process shows the notice, and the program waits for its OK.
     ASSERT_TRUE(program.waitUntilShown(1));

@@ -74,13 +74,14 @@ std::vector<WindowProcess> processes(std::initializer_list<const char*> kinds) {
   return out;
 }
 
-// The error output of a supervised run.
+// The error output of a supervised run. The window processes of these runs show nothing:
+// unless a test asks for less, they are never late within its time.
 struct Told {
   int status = -1;
   std::string err;
 };
 Told supervise(const std::vector<WindowProcess>& first, const WindowHost& host,
-               int showLimitMs = kWindowShowLimitMs) {
+               int showLimitMs = 600000) {
   testing::internal::CaptureStderr();
   Told r;
   r.status = superviseWindows(first, host, showLimitMs);
@@ -156,7 +157,7 @@ TEST(SupervisorLinkTest, TellsAndTakesWhatTheSupervisorNeeds) {
 TEST(WindowProcessesTest, AskedKindsGoToTheirProcessOrToANewOne) {
   test::TempDir dir;
   const QString marks = dir.file(QStringLiteral("marks"));
-  const int status = superviseWindows(
+  const Told r = supervise(
       processes({"Client", "Web"}), [&](const WindowProcess& p, int link) -> int {
         const QByteArray kind = p.kinds.value(0).toUtf8();
         if (kind == "Client") {
@@ -179,26 +180,28 @@ TEST(WindowProcessesTest, AskedKindsGoToTheirProcessOrToANewOne) {
         readLine(link);
         ::_exit(0);
       });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(marksIn(marks), QStringList({"TSClient asked: open TSClient", "TSClient started",
                                          "Web asked: open WEB"}));
 }
 
 // A window whose process has closed its windows ("closing") opens no more: asked again (the
 // launcher's button pressed right after the window's close), the kind opens in a new process,
-// whether the request comes after the close or came just before it and was never taken.
+// whether the request comes after the close, came just before it and was never taken, or
+// finds the process's link gone (it ended before its "closing" was read).
 TEST(WindowProcessesTest, AKindAskedOfAClosingProcessOpensInANewOne) {
-  for (const bool askedBeforeTheClose : {false, true}) {
-    SCOPED_TRACE(askedBeforeTheClose ? "asked before the close" : "asked after the close");
+  enum class Asked { AfterTheClose, BeforeTheClose, OfAGoneLink };
+  for (const Asked asked : {Asked::AfterTheClose, Asked::BeforeTheClose, Asked::OfAGoneLink}) {
+    SCOPED_TRACE(static_cast<int>(asked));
     test::TempDir dir;
     const QString marks = dir.file(QStringLiteral("marks"));
     const Told r = supervise(
         processes({"Client", "Web_keria"}), [&](const WindowProcess& p, int link) -> int {
           const QByteArray kind = p.kinds.value(0).toUtf8();
           if (kind == "Client") {
-            if (askedBeforeTheClose) writeLine(link, "open Web_keria");
+            if (asked == Asked::BeforeTheClose) writeLine(link, "open Web_keria");
             waitForMark(marks, "Web_keria closing");
-            if (!askedBeforeTheClose) writeLine(link, "open Web_keria");
+            if (asked != Asked::BeforeTheClose) writeLine(link, "open Web_keria");
             waitForMark(marks, "Web_keria again");
             ::_exit(0);
           }
@@ -208,9 +211,13 @@ TEST(WindowProcessesTest, AKindAskedOfAClosingProcessOpensInANewOne) {
           }
           // The first provider window closes; its process takes no request any more and ends
           // only after the new one has started.
-          if (askedBeforeTheClose) arrives(link, 5000);  // there, not taken
+          if (asked == Asked::BeforeTheClose) arrives(link, 5000);  // there, not taken
+          if (asked == Asked::OfAGoneLink) {
+            ::close(link);
+            ::usleep(100 * 1000);  // the supervisor has seen it go
+          }
           mark(marks, "Web_keria closing");
-          writeLine(link, "closing");
+          if (asked != Asked::OfAGoneLink) writeLine(link, "closing");
           waitForMark(marks, "Web_keria again");
           ::_exit(0);
         });
@@ -394,7 +401,7 @@ TEST(WindowProcessesTest, ASignalIgnoredAtTheStartStaysIgnored) {
 // A window process that ends the program (it starts the updater) ends every other one, as the
 // end signals do; the program ends well.
 TEST(WindowProcessesTest, AProcessThatEndsTheProgramEndsTheOthers) {
-  const int status = superviseWindows(
+  const Told r = supervise(
       processes({"Client", "Web", "TSServer"}), [&](const WindowProcess& p, int link) -> int {
         if (p.kinds.value(0) == u"Client") {
           writeLine(link, "end");
@@ -402,7 +409,7 @@ TEST(WindowProcessesTest, AProcessThatEndsTheProgramEndsTheOthers) {
         }
         return readLine(link) == "close" ? 0 : 3;
       });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace
