@@ -495,8 +495,9 @@ void SupervisorLink::readLines() {
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
       for (const QByteArray& line : reader_.take(QByteArray(buffer, n))) {
-        if (closing_) return;
         if (line.startsWith(kOpen)) {
+          // Closing, the process takes none: the supervisor gives it to a new process.
+          if (closing_) continue;
           // Taken after what the window system sent before it: a close of the process's last
           // window that came first (the user closed it, then pressed the launcher's button)
           // makes the process closing, and the request goes to a new process.
@@ -550,7 +551,7 @@ bool SupervisorLink::eventFilter(QObject* watched, QEvent* event) {
 void SupervisorLink::closing() {
   if (closing_) return;
   closing_ = true;
-  if (notifier_) notifier_->setEnabled(false);
+  // The link is still read: an end signal passed on reaches what the process still does.
   writeLine(fd_, kClosing);
 }
 

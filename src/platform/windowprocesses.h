@@ -101,8 +101,8 @@ class SupervisorLink : public QObject {
   bool askToEndProgram();
   // Tells the supervisor "shown" once the process's first window is on the screen.
   void tellWhenShown();
-  // The process's windows are all closed: it takes no further request, and the supervisor
-  // starts a new process for its kinds.
+  // The process's windows are all closed: it takes no further request to open a window, and
+  // the supervisor starts a new process for its kinds. A "close" still comes through.
   void closing();
   // Tells the supervisor that the process could not start, with the user's text; safe to call
   // from a message handler that ends the process next.

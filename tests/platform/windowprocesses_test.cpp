@@ -103,8 +103,8 @@ TEST(LinkReaderTest, SplitsLinesAcrossArrivalsAndDropsOverlongOnes) {
 }
 
 // A window process's side of the link: "shown" once its first window is on the screen, each
-// "open" taken answered "served", the supervisor's "close" and "notice" passed on, and nothing
-// taken once the process has said "closing".
+// "open" taken answered "served", the supervisor's "close" and "notice" passed on, and no
+// "open" taken once the process has said "closing" (a "close" still is).
 TEST(SupervisorLinkTest, TellsAndTakesWhatTheSupervisorNeeds) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
@@ -145,7 +145,9 @@ TEST(SupervisorLinkTest, TellsAndTakesWhatTheSupervisorNeeds) {
     ASSERT_TRUE(arrives(supervisor, 1000));
     EXPECT_EQ(readLine(supervisor), "closing");
     writeLine(supervisor, "open Web");
-    QTest::qWait(100);
+    writeLine(supervisor, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes.size() == 2; }, 5000));  // still heard
+    QTest::qWait(50);
     EXPECT_EQ(opens.size(), 1);
     EXPECT_FALSE(arrives(supervisor, 0));  // not taken, not answered
   }
