@@ -6,16 +6,20 @@
 #include <QList>
 #include <QLocale>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "app/programoptions.h"
 #include "app/windowtable.h"
 #include "common/drivepaths.h"
 #include "entry/login.h"
+#include "platform/accessibility.h"
+#include "platform/dialogs.h"
 #include "platform/endsignals.h"
 #include "platform/openfiles.h"
 #include "platform/services.h"
@@ -36,6 +40,9 @@ struct HeldMessage {
   QString text;
 };
 QList<HeldMessage>* heldMessages = nullptr;
+// Qt's own threads (the X connection's reader among them) start with the application object and
+// may tell a message meanwhile, beside the main thread.
+std::mutex heldMutex;
 // The window process's link to its supervisor, which tells a failed start once for all.
 int startLink = -1;
 
@@ -64,8 +71,14 @@ void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const 
     }
     std::_Exit(1);
   }
-  heldMessages->append(
-      {type, context.file, context.line, context.function, context.category, text});
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  if (heldMessages) {
+    heldMessages->append(
+        {type, context.file, context.line, context.function, context.category, text});
+    return;
+  }
+  // A thread's message that came as the start ended: passed on as Qt passes the others.
+  qt_message_output(type, context, text);
 }
 
 // Whether any window of the program is on the screen.
@@ -75,32 +88,93 @@ bool anyWindowShown() {
   return false;
 }
 
+// What every process of the program's windows starts with: the application object (Qt's
+// messages held back until it has opened the display), the end signals, the Italian Qt texts.
+class WindowProcessStart {
+ public:
+  WindowProcessStart(int& argc, char** argv, int link) {
+    startLink = link;
+    QList<HeldMessage> held;
+    heldMessages = &held;
+    const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
+    app_.emplace(argc, argv);
+    qInstallMessageHandler(qtHandler);
+    {
+      const std::lock_guard<std::mutex> lock(heldMutex);
+      heldMessages = nullptr;
+    }
+    for (const HeldMessage& m : held)
+      qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category),
+                        m.text);
+    // Before the first widget: no window waits on the desktop's session bus to show.
+    vendolin::makeAccessibilityBridgeOffTheSessionBus();
+
+    QApplication::setApplicationName(QStringLiteral("Vendolin"));
+    vendolin::closeWindowsOnEndSignals();
+    if (qtItalian_.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QApplication::installTranslator(&qtItalian_);
+  }
+
+ private:
+  std::optional<QApplication> app_;
+  QTranslator qtItalian_;
+};
+
+// The notices that tell of the window processes (a fault, a window that does not show).
+const QString kProcessNotices = QStringLiteral("processi");
+
+// The process the supervisor starts to tell something when no window process can: its notice,
+// and those that follow, until the user has closed them.
+int runNotice(int argc, char** argv, const vendolin::WindowProcess& process, int link) {
+  // It tells what befell the windows, whatever that was: not even an accessibility bus the user
+  // named (one that does not answer holds a start) stands before it.
+  qunsetenv("AT_SPI_BUS_ADDRESS");
+  WindowProcessStart start(argc, argv, link);
+  vendolin::SupervisorLink supervisor(link);
+  supervisor.tellWhenShown();
+  vendolin::QtDialogs dialogs;
+  const auto tell = [&dialogs](const QString& text) {
+    dialogs.notice(kProcessNotices, text, QString(), vendolin::BoxIcon::Critical);
+  };
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::closeAsked, &supervisor,
+                   [] { vendolin::closeWindowsAsEnding(); });
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::noticeAsked, &supervisor, tell);
+  tell(process.notice);
+  // A notice keeps no process running by itself: this one ends once none is on the screen.
+  QTimer closed;
+  QObject::connect(&closed, &QTimer::timeout, &closed, [] {
+    if (!anyWindowShown()) QCoreApplication::quit();
+  });
+  closed.start(250);
+  return QApplication::exec();
+}
+
 // A window process: the application object, the end signals, Italian Qt texts, the services and
 // the table of windows, then its windows; the status it ends with.
 int runWindows(int argc, char** argv, const QString& root, const vendolin::WindowProcess& process,
                int link) {
-  startLink = link;
-  QList<HeldMessage> held;
-  heldMessages = &held;
-  const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessages);
-  QApplication app(argc, argv);
-  qInstallMessageHandler(qtHandler);
-  for (const HeldMessage& m : held)
-    qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
-  heldMessages = nullptr;
-
-  QApplication::setApplicationName(QStringLiteral("Vendolin"));
-  vendolin::closeWindowsOnEndSignals();
-  QTranslator qtItalian;
-  if (qtItalian.load(QLocale(QStringLiteral("it_IT")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtItalian);
+  if (!process.notice.isEmpty()) return runNotice(argc, argv, process, link);
+  WindowProcessStart start(argc, argv, link);
 
   // The process's line to its supervisor; a window that ends the program (the updater's start)
   // ends the other windows' processes through it.
   vendolin::SupervisorLink supervisor(link);
+  supervisor.tellWhenShown();
   std::unique_ptr<vendolin::Services> services =
       vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
+  // Its last window closed, the process opens no more: a window asked of it from then on opens
+  // in a new process (the launcher's button pressed right after the close).
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &supervisor,
+                   [&supervisor] { supervisor.closing(); });
+  // The end signals the supervisor passes on, and what it tells of the other window processes.
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::closeAsked, &supervisor,
+                   [] { vendolin::closeWindowsAsEnding(); });
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::noticeAsked, &supervisor,
+                   [&services](const QString& text) {
+                     services->dialogs->notice(kProcessNotices, text, QString(),
+                                               vendolin::BoxIcon::Critical);
+                   });
 
   // The process's windows opened by name, one of each kind; each goes with the table at the
   // end. Other kinds are opened by the supervisor in processes of their own, and it asks this
@@ -130,7 +204,10 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
     // A window that closed itself in its load may have left another open (the database-path
     // dialog of a TradeStation window): the program goes on until that one closes.
     if (shown == 0 && !anyWindowShown() && !services->handOvers.holding()) return ended(0);
-    return ended(QApplication::exec());
+    const int status = QApplication::exec();
+    // Its windows are closed: a window asked of it from now on opens in a new process.
+    supervisor.closing();
+    return ended(status);
   }
 
   vendolin::entry::Login login(*services, windows);
@@ -138,7 +215,9 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   // Asked to end while the load waited (the disclaimer, the news): no window is shown.
   if (vendolin::endSignalReceived()) return ended(0);
   login.show();
-  return ended(QApplication::exec());
+  const int status = QApplication::exec();
+  supervisor.closing();
+  return ended(status);
 }
 
 }  // namespace
@@ -184,9 +263,9 @@ int main(int argc, char** argv) {
   // named in a process of its own.
   std::vector<vendolin::WindowProcess> first;
   if (options.windows.isEmpty()) {
-    first.push_back({{QStringLiteral("Web_keria")}, true});
+    first.push_back({{QStringLiteral("Web_keria")}, true, {}});
   } else {
-    for (const QString& name : options.windows) first.push_back({{name}, false});
+    for (const QString& name : options.windows) first.push_back({{name}, false, {}});
   }
   return vendolin::superviseWindows(
       first, [&](const vendolin::WindowProcess& process, int link) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/endsignals.h"
+
 namespace vendolin {
 namespace {
 
@@ -85,7 +87,12 @@ bool QtDialogs::windowOnScreen() const {
   });
 }
 
+// A process asked to end opens no box: one opened then would hold the end until somebody
+// answered it (a window's load that goes on after the end signal, its closing). Each returns as
+// closing it would.
+
 void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon) {
+  if (endSignalReceived()) return;
   QMessageBox box(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                   text);
   addOkButton(box);
@@ -94,6 +101,7 @@ void QtDialogs::message(const QString& text, const QString& title, BoxIcon icon)
 }
 
 int QtDialogs::askYesNo(const QString& text, const QString& title) {
+  if (endSignalReceived()) return kAnswerNo;
   QMessageBox box(QMessageBox::Question, title, text);
   QPushButton* yes = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
@@ -106,6 +114,7 @@ int QtDialogs::askYesNo(const QString& text, const QString& title) {
 
 std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title,
                                         const QString& defaultText) {
+  if (endSignalReceived()) return std::nullopt;
   QInputDialog dialog;
   dialog.setWindowTitle(title);
   dialog.setLabelText(prompt);

@@ -19,7 +19,9 @@ enum class BoxIcon {
 // Message boxes, yes/no questions, input boxes and notices. Every box but a notice is modal
 // over the whole program, stays on top of every window and returns once it is answered; its
 // own event loop runs meanwhile, so the program's timers and sockets go on, but the work that
-// asked waits. A notice holds nothing: it returns at once.
+// asked waits. A notice holds nothing: it returns at once. Once the process is asked to end
+// (platform/endsignals.h) no modal box opens: each returns at once as closing it would (a
+// question answers No, an input box is cancelled).
 class Dialogs {
   int automatic_ = 0;
   int beneath_ = 0;

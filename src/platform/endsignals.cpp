@@ -31,7 +31,21 @@ extern "C" void onEndSignal(int signal) {
   [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &byte, 1);
 }
 
+// As the user closing every window: the windows' own closing runs, then every event loop ends
+// (a nested one too, such as a message box waiting for its answer), also when a window stays
+// on the screen (QApplication's own quit would then be refused).
+void closeEveryWindow() {
+  ending = true;
+  QApplication::closeAllWindows();
+  QCoreApplication::exit(0);
+}
+
 }  // namespace
+
+void closeWindowsAsEnding() {
+  if (ending) return;
+  closeEveryWindow();
+}
 
 void closeWindowsOnEndSignals() {
   if (wakeFds[0] >= 0) return;
@@ -42,11 +56,7 @@ void closeWindowsOnEndSignals() {
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(wakeFds[0], &byte, 1);
     notifier->setEnabled(false);
-    ending = true;
-    // As the user closing every window: the windows' own closing runs, then the loop ends
-    // (also a nested one, such as a message box waiting for its answer).
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    closeEveryWindow();
   });
   for (const int s : kEndSignals) {
     struct sigaction old {};

@@ -10,7 +10,13 @@ namespace vendolin {
 // the application object is made.
 void closeWindowsOnEndSignals();
 
-// Whether one of those signals has arrived: the program is ending and shows no further window.
+// Closes every window as the first of those signals does, for the process's supervisor, which
+// passes the signals on so (platform/windowprocesses.h). It counts as no signal: a signal that
+// comes after it is still the first, and only a second one ends the process at once.
+void closeWindowsAsEnding();
+
+// Whether the process has been asked to end (one of those signals, or closeWindowsAsEnding):
+// the program is ending and shows no further window or box.
 bool endSignalReceived();
 
 }  // namespace vendolin

@@ -1,9 +1,17 @@
 #include "platform/windowprocesses.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <deque>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +34,30 @@ namespace {
 constexpr int kLinkFd = 3;
 
 const QByteArray kOpen = QByteArrayLiteral("open ");
+const QByteArray kServed = QByteArrayLiteral("served ");
+const QByteArray kClosing = QByteArrayLiteral("closing");
+const QByteArray kShown = QByteArrayLiteral("shown");
+const QByteArray kClose = QByteArrayLiteral("close");
+const QByteArray kNotice = QByteArrayLiteral("notice ");
 const QByteArray kFailed = QByteArrayLiteral("failed ");
 const QByteArray kEnd = QByteArrayLiteral("end");
 
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 bool isEndSignal(int signal) { return signal == SIGTERM || signal == SIGINT || signal == SIGHUP; }
+
+// Whether the program was started with `signal` ignored (nohup ignores SIGHUP).
+bool ignoredAtStart(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// A line of the supervisor's text as a notice shows it: its first letter a capital.
+QString asNotice(const QString& line) {
+  QString text = line;
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
 
 // What a signal that ends a process for a fault means, in Italian; the system's own words for
 // one that is not such a fault.
@@ -81,13 +109,16 @@ void tellOnErrorOutput(const QString& text) {
 
 class Supervisor {
  public:
-  explicit Supervisor(const WindowHost& host) : host_(host) {}
+  Supervisor(const WindowHost& host, int showLimitMs) : host_(host), showLimit_(showLimitMs) {}
 
   int run(const std::vector<WindowProcess>& first) {
     sigset_t watched;
     sigemptyset(&watched);
     sigaddset(&watched, SIGCHLD);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&watched, s);
+    // A signal ignored at the start stays ignored: a blocked signal is kept for the signal
+    // descriptor, even one ignored, so it is not blocked at all.
+    for (const int s : kEndSignals)
+      if (!ignoredAtStart(s)) sigaddset(&watched, s);
     ::sigprocmask(SIG_BLOCK, &watched, &previousMask_);
     signals_ = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
     for (const WindowProcess& p : first) start(p);
@@ -98,12 +129,22 @@ class Supervisor {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Child {
     pid_t pid = -1;
     int fd = -1;  // the link; -1 once the process has closed it
     WindowProcess process;
     LinkReader reader;
+    Clock::time_point started;
+    bool shown = false;    // its first window is on the screen
+    bool closing = false;  // its windows are closed: it opens no more
+    bool lateTold = false;
+    bool killed = false;  // ended by the supervisor, at a second end signal
+    std::deque<QString> unserved;  // the "open" lines it was sent and has not taken yet
   };
+
+  static bool isNoticeProcess(const Child& c) { return !c.process.notice.isEmpty(); }
 
   static QString kindsText(const WindowProcess& p) {
     return p.login ? QStringLiteral("Login") : p.kinds.join(QStringLiteral(", "));
@@ -133,15 +174,16 @@ class Supervisor {
     child->pid = pid;
     child->fd = pair[0];
     child->process = process;
+    child->started = Clock::now();
     children_.push_back(std::move(child));
   }
 
-  // In the new process: the signals as the program had them, a process group of its own, an
+  // In the new process: the signals as the program had them (those it ignored stay ignored),
+  // the supervisor's process group (the terminal's foreground, when the program is there), an
   // end when the supervisor ends, nothing open but the standard descriptors and the link.
   [[noreturn]] void becomeWindowProcess(const WindowProcess& process, int link,
                                         pid_t supervisor) {
     ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != supervisor) std::_Exit(0);
     if (link != kLinkFd) {
@@ -158,10 +200,64 @@ class Supervisor {
     if (status_ == 0) status_ = 1;
   }
 
+  // The process that opens the windows of `kind`; none once it is closing.
   Child* hostOf(const QString& kind) {
     for (const auto& c : children_)
-      if (c->process.kinds.contains(kind, Qt::CaseInsensitive)) return c.get();
+      if (!c->closing && c->process.kinds.contains(kind, Qt::CaseInsensitive)) return c.get();
     return nullptr;
+  }
+
+  // Tells the user `line` in a notice: by a window process that shows a window, else by the
+  // notice process, started for it when none runs.
+  void tellInNotice(const QString& line) {
+    const QByteArray message = kNotice + asNotice(line).toUtf8();
+    Child* teller = nullptr;
+    for (const auto& c : children_) {
+      if (c->fd < 0 || c->closing) continue;
+      if (c->shown && !isNoticeProcess(*c)) {
+        teller = c.get();
+        break;
+      }
+      if (isNoticeProcess(*c) && !teller) teller = c.get();
+    }
+    if (teller && writeLine(teller->fd, message)) return;
+    WindowProcess notice;
+    notice.notice = asNotice(line);
+    start(notice);
+  }
+
+  // Milliseconds until the next window process would have shown nothing for too long; -1 for
+  // none.
+  int untilNextLateWindow() const {
+    int wait = -1;
+    const Clock::time_point now = Clock::now();
+    for (const auto& c : children_) {
+      if (c->shown || c->closing || c->lateTold || isNoticeProcess(*c)) continue;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            c->started + std::chrono::milliseconds(showLimit_) - now)
+                            .count();
+      const int ms = static_cast<int>(std::max<long long>(0, left));
+      if (wait < 0 || ms < wait) wait = ms;
+    }
+    return wait;
+  }
+
+  void lookForLateWindows() {
+    const Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < children_.size(); ++i) {
+      Child& c = *children_[i];
+      if (c.shown || c.closing || c.lateTold || isNoticeProcess(c)) continue;
+      if (now - c.started < std::chrono::milliseconds(showLimit_)) continue;
+      c.lateTold = true;
+      const QString line =
+          QStringLiteral("la finestra %1 non si è ancora aperta %2 secondi dopo l'avvio del suo "
+                         "processo (numero %3): il programma la attende ancora.")
+              .arg(kindsText(c.process))
+              .arg((showLimit_ + 500) / 1000)
+              .arg(c.pid);
+      tellOnErrorOutput(QStringLiteral("vendolin: ") + line);
+      if (!ending_) tellInNotice(line);
+    }
   }
 
   void serve() {
@@ -169,7 +265,9 @@ class Supervisor {
     fds.push_back({signals_, POLLIN, 0});
     for (const auto& c : children_) fds.push_back({c->fd, POLLIN, 0});
     // Without a signal descriptor, ended processes are looked for now and then.
-    const int r = ::poll(fds.data(), fds.size(), signals_ >= 0 ? -1 : 200);
+    int wait = untilNextLateWindow();
+    if (signals_ < 0 && (wait < 0 || wait > 200)) wait = 200;
+    const int r = ::poll(fds.data(), fds.size(), wait);
     if (r < 0 && errno != EINTR) return;
     if (signals_ < 0 || fds[0].revents) readSignals();
     // Children may be added while lines are served: only those polled are read.
@@ -178,19 +276,34 @@ class Supervisor {
       if (fds[i].revents) ready.push_back(children_[i - 1]->pid);
     for (const pid_t pid : ready) readLink(pid);
     reap();
+    lookForLateWindows();
   }
 
   void readSignals() {
     signalfd_siginfo info{};
     while (signals_ >= 0 && ::read(signals_, &info, sizeof info) == sizeof info) {
-      if (isEndSignal(static_cast<int>(info.ssi_signo))) {
-        // As closing every window: each process closes its own, as the user would.
-        ending_ = true;
-        for (const auto& c : children_) ::kill(c->pid, SIGTERM);
+      if (!isEndSignal(static_cast<int>(info.ssi_signo))) continue;
+      if (++endSignals_ == 1) {
+        // As closing every window: each process closes its own, as the user would. Passed on
+        // over the link, never as a signal: a window process that got the same signal from the
+        // terminal (Ctrl+C reaches the whole process group) must not take it for a second one.
+        closeEvery(nullptr);
+      } else {
+        // Asked again: the program ends at once.
+        for (const auto& c : children_) {
+          c->killed = true;
+          ::kill(c->pid, SIGKILL);
+        }
       }
     }
   }
 
+  // Asks every window process but `except` to close its windows as an end signal does.
+  void closeEvery(const Child* except) {
+    ending_ = true;
+    for (const auto& c : children_)
+      if (c.get() != except && c->fd >= 0) writeLine(c->fd, kClose);
+  }
 
   void readLink(pid_t pid) {
     Child* c = nullptr;
@@ -214,12 +327,48 @@ class Supervisor {
     }
   }
 
-  void serveLine(const Child& from, const QByteArray& line) {
+  // A process's windows are closed: it opens no more, and what it was asked and had not taken
+  // goes to a new process.
+  void closes(Child& c) {
+    c.closing = true;
+    const std::deque<QString> pending = std::move(c.unserved);
+    c.unserved.clear();
+    if (!ending_)
+      for (const QString& kind : pending) open(kind);
+  }
+
+  // A window of `kind`: asked of the process of that kind, or of a new one. A process whose
+  // link no longer takes the request has ended, or is ending, after closing its windows (its
+  // "closing" may not have been read yet): the window opens in a new process.
+  void open(const QString& kind) {
+    if (Child* host = hostOf(kind)) {
+      if (host->fd >= 0 && writeLine(host->fd, kOpen + kind.toUtf8())) {
+        host->unserved.push_back(kind);
+        return;
+      }
+      closes(*host);
+    }
+    WindowProcess process;
+    process.kinds = QStringList{kind};
+    start(process);
+  }
+
+  void serveLine(Child& from, const QByteArray& line) {
+    if (line == kShown) {
+      from.shown = true;
+      return;
+    }
+    if (line.startsWith(kServed)) {
+      if (!from.unserved.empty()) from.unserved.pop_front();
+      return;
+    }
+    if (line == kClosing) {
+      closes(from);
+      return;
+    }
     if (line == kEnd) {
       // As an end signal, for every window process but the one that ends the program itself.
-      ending_ = true;
-      for (const auto& c : children_)
-        if (c->pid != from.pid) ::kill(c->pid, SIGTERM);
+      closeEvery(&from);
       return;
     }
     if (line.startsWith(kFailed)) {
@@ -232,12 +381,14 @@ class Supervisor {
     }
     if (!line.startsWith(kOpen) || ending_) return;
     const QString kind = QString::fromUtf8(line.mid(kOpen.size())).trimmed();
-    if (kind.isEmpty()) return;
-    if (Child* host = hostOf(kind)) {
-      if (host->fd >= 0) writeLine(host->fd, kOpen + kind.toUtf8());
-      return;
-    }
-    start({{kind}, false});
+    if (!kind.isEmpty()) open(kind);
+  }
+
+  // Whether a window process other than `c` is still there with its windows.
+  bool othersOpen(const Child& c) const {
+    for (const auto& each : children_)
+      if (each.get() != &c && !each->closing && !isNoticeProcess(*each)) return true;
+    return false;
   }
 
   void reap() {
@@ -248,28 +399,45 @@ class Supervisor {
       auto it = children_.begin();
       while (it != children_.end() && (*it)->pid != pid) ++it;
       if (it == children_.end()) continue;
-      const Child& c = **it;
+      std::unique_ptr<Child> c = std::move(*it);
+      children_.erase(it);
+      if (c->fd >= 0) ::close(c->fd);
       if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) != 0) {
         if (status_ == 0) status_ = WEXITSTATUS(wstatus);
-      } else if (WIFSIGNALED(wstatus) && !isEndSignal(WTERMSIG(wstatus))) {
-        const int signal = WTERMSIG(wstatus);
-        tellOnErrorOutput(QStringLiteral("vendolin: il processo della finestra %1 è terminato "
-                                         "per un errore (segnale %2, %3); le altre finestre "
-                                         "restano aperte.")
-                              .arg(kindsText(c.process))
-                              .arg(signal)
-                              .arg(signalText(signal)));
+      } else if (WIFSIGNALED(wstatus) && !isEndSignal(WTERMSIG(wstatus)) && !c->killed) {
+        tellFault(*c, WTERMSIG(wstatus));
         if (status_ == 0) status_ = 1;
       }
-      if (c.fd >= 0) ::close(c.fd);
-      children_.erase(it);
     }
   }
 
+  void tellFault(const Child& c, int signal) {
+    if (isNoticeProcess(c)) {
+      tellOnErrorOutput(QStringLiteral("vendolin: il processo che mostrava un avviso è terminato "
+                                       "per un errore (segnale %1, %2): %3")
+                            .arg(signal)
+                            .arg(signalText(signal), c.process.notice));
+      return;
+    }
+    QString line = QStringLiteral("il processo della finestra %1 è terminato per un errore "
+                                  "(segnale %2, %3)")
+                       .arg(kindsText(c.process))
+                       .arg(signal)
+                       .arg(signalText(signal));
+    line += othersOpen(c) ? QStringLiteral("; le altre finestre restano aperte.")
+                          : QStringLiteral(".");
+    tellOnErrorOutput(QStringLiteral("vendolin: ") + line);
+    // Whoever started the program without a terminal reads it too. While the program ends,
+    // the error output alone tells it.
+    if (!ending_) tellInNotice(line);
+  }
+
   const WindowHost& host_;
+  const int showLimit_;
   std::vector<std::unique_ptr<Child>> children_;
   sigset_t previousMask_{};
   int signals_ = -1;
+  int endSignals_ = 0;
   bool ending_ = false;
   int status_ = 0;
   QSet<QString> toldFailures_;
@@ -301,8 +469,9 @@ QList<QByteArray> LinkReader::take(const QByteArray& arrived) {
   return lines;
 }
 
-int superviseWindows(const std::vector<WindowProcess>& first, const WindowHost& host) {
-  Supervisor supervisor(host);
+int superviseWindows(const std::vector<WindowProcess>& first, const WindowHost& host,
+                     int showLimitMs) {
+  Supervisor supervisor(host, showLimitMs);
   return supervisor.run(first);
 }
 
@@ -313,6 +482,9 @@ SupervisorLink::SupervisorLink(int fd, QObject* parent) : QObject(parent), fd_(f
 }
 
 SupervisorLink::~SupervisorLink() {
+  closing();
+  if (watchingShow_ && QCoreApplication::instance())
+    QCoreApplication::instance()->removeEventFilter(this);
   notifier_.reset();
   ::close(fd_);
 }
@@ -322,8 +494,26 @@ void SupervisorLink::readLines() {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      for (const QByteArray& line : reader_.take(QByteArray(buffer, n)))
-        if (line.startsWith(kOpen)) emit openAsked(QString::fromUtf8(line.mid(kOpen.size())));
+      for (const QByteArray& line : reader_.take(QByteArray(buffer, n))) {
+        if (line.startsWith(kOpen)) {
+          // Closing, the process takes none: the supervisor gives it to a new process.
+          if (closing_) continue;
+          // Taken after what the window system sent before it: a close of the process's last
+          // window that came first (the user closed it, then pressed the launcher's button)
+          // makes the process closing, and the request goes to a new process.
+          const QByteArray name = line.mid(kOpen.size());
+          QTimer::singleShot(0, this, [this, name] {
+            QGuiApplication::sync();
+            if (closing_) return;
+            writeLine(fd_, kServed + name);
+            emit openAsked(QString::fromUtf8(name));
+          });
+        } else if (line == kClose) {
+          emit closeAsked();
+        } else if (line.startsWith(kNotice)) {
+          emit noticeAsked(QString::fromUtf8(line.mid(kNotice.size())));
+        }
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -339,6 +529,31 @@ bool SupervisorLink::askToOpen(const QString& name) {
 }
 
 bool SupervisorLink::askToEndProgram() { return writeLine(fd_, kEnd); }
+
+void SupervisorLink::tellWhenShown() {
+  if (watchingShow_ || !QCoreApplication::instance()) return;
+  watchingShow_ = true;
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool SupervisorLink::eventFilter(QObject* watched, QEvent* event) {
+  if (watchingShow_ && event->type() == QEvent::Expose) {
+    const auto* window = qobject_cast<const QWindow*>(watched);
+    if (window && window->isExposed()) {
+      watchingShow_ = false;
+      QCoreApplication::instance()->removeEventFilter(this);
+      writeLine(fd_, kShown);
+    }
+  }
+  return false;
+}
+
+void SupervisorLink::closing() {
+  if (closing_) return;
+  closing_ = true;
+  // The link is still read: an end signal passed on reaches what the process still does.
+  writeLine(fd_, kClosing);
+}
 
 void SupervisorLink::tellStartFailure(int fd, const QString& text) {
   QString line = text;

@@ -12,6 +12,7 @@
 #include "notifications/news.h"
 #include "macros/macrolines.h"
 #include "platform/ddelink.h"
+#include "platform/failurenotice.h"
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "platform/transfer.h"
@@ -296,22 +297,14 @@ std::optional<DispatchEnd> TSClient::Command6_Click(int row) {
 void TSClient::Form_Load() {
   QPointer<TSClient> self(this);
   loading_ = true;
-  // 1. The window values and the socket's first host and port.
+  // 1. The window values and the socket's first host; its port is read at each attempt, and
+  // one that is no port is told now.
   values.percorso = QString::fromLatin1(kPercorso);
   remoteHost =
       services_.settings.value(QString::fromLatin1(setting::kClientDefaultServer)).trimmed();
-  const QString portSetting =
-      services_.settings.value(QString::fromLatin1(setting::kClientServerPort));
-  const std::optional<quint16> port = clientServerPort(portSetting);
-  remotePort = port.value_or(kSignalServerPort);
   values.numerosimboli = kChannelRows;
   dispatcher->scelta = QStringLiteral("6");
-  if (!port)
-    services_.dialogs->message(
-        QStringLiteral("Porta del Signal Server non valida: ") + portSetting.trimmed() +
-        QStringLiteral(" (voce %1 del file %2); si usa la porta %3.")
-            .arg(QString::fromLatin1(setting::kClientServerPort), services_.settings.filePath())
-            .arg(kSignalServerPort));
+  serverPort();
   if (!self || !pumpEvents()) return;
 
   // 2 to 5. The configuration; a missing or unreadable file reads as an empty one, so every
@@ -507,9 +500,29 @@ void TSClient::readUserName() {
     nomeutente = *name;
 }
 
+quint16 TSClient::serverPort() {
+  const QString written =
+      services_.settings.value(QString::fromLatin1(setting::kClientServerPort));
+  if (const std::optional<quint16> port = clientServerPort(written)) {
+    badPortTold_ = false;
+    return *port;
+  }
+  if (!badPortTold_) {
+    badPortTold_ = true;
+    tellFailure(services_, QStringLiteral("porta"),
+                QStringLiteral("Porta del Signal Server non valida: ") + written.trimmed() +
+                    QStringLiteral(" (voce %1 del file %2); si usa la porta %3.")
+                        .arg(QString::fromLatin1(setting::kClientServerPort),
+                             services_.settings.filePath())
+                        .arg(kSignalServerPort),
+                [this](const QString& line) { List1->addItem(line); });
+  }
+  return kSignalServerPort;
+}
+
 void TSClient::connectToServer() {
   if (tcpClient->state() != QAbstractSocket::UnconnectedState) closeConnection();
-  tcpClient->connectToHost(remoteHost, remotePort);
+  tcpClient->connectToHost(remoteHost, serverPort());
   // Linux holds an attempt to a host that does not answer for minutes: abandoned at the
   // transfers' connect time limit, the watchdog's next tick tries again.
   connectLimit_->start(transferLimits(services_.settings).connectMs);

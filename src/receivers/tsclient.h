@@ -95,8 +95,13 @@ class TSClient : public QWidget {
   // A new value in row k's position box.
   void Text2_Change(int k);
 
-  // Connects `tcpClient` to `remoteHost` on `remotePort`.
+  // Connects `tcpClient` to `remoteHost` on the port of `client/server_port`, read at each
+  // attempt, so an edit of the setting counts at the next one.
   void connectToServer();
+  // The port `client/server_port` gives now (1001 when empty). One that is no port is told
+  // once until it is mended (a box after the user's action, a notice and a board line under
+  // automatic work), and 1001 used meanwhile.
+  quint16 serverPort();
   // The socket is looking up its host, connecting or connected.
   bool connectingOrConnected() const;
   // The connection display: the connected picture and "Disconnect" on both connect buttons, or
@@ -241,9 +246,8 @@ class TSClient : public QWidget {
   // (whose name stays empty).
   std::array<QString, kMaxServers + 1> nomiserver;
   std::array<QString, kMaxServers + 1> indirizziserver;
-  // The socket's remote host and port, as the next connection takes them.
+  // The socket's remote host, as the next connection takes it.
   QString remoteHost;
-  quint16 remotePort = kSignalServerPort;
   // The offsets the platform handler reads from the platform's coordinate file.
   QString buyyy;
   QString sellyyy;
@@ -305,6 +309,7 @@ class TSClient : public QWidget {
   std::deque<StreamPiece> waiting_;
   bool handlingMessages_ = false;
   bool watchdogRunning_ = false;
+  bool badPortTold_ = false;  // a port setting that is no port was told, and not mended since
   // "Disconnect" was the user's last word on the connection: nothing but "Connect" (or the
   // hidden "Reset" and `connetti`) connects again.
   bool disconnectedByUser_ = false;

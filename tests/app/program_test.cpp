@@ -40,6 +40,7 @@
 namespace vendolin {
 namespace {
 
+
 struct Finished {
   int status = -1;
   QString out;

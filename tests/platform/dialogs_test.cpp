@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -9,9 +10,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include "platform/endsignals.h"
 
 namespace vendolin {
 namespace {
@@ -85,6 +89,19 @@ TEST(DialogsTest, InputBoxReturnsTextOrNothingWhenCancelled) {
   whenBoxOpens(cancelled, [](QWidget* box) { clickButton(box, QStringLiteral("Annulla")); });
   EXPECT_EQ(dialogs.input(QStringLiteral("Percorso")), std::nullopt);
 }
+
+// Counts the boxes and dialogs shown while it watches the application.
+class ShowCounter : public QObject {
+ public:
+  explicit ShowCounter(int& shown) : shown_(shown) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) ++shown_;
+    return false;
+  }
+
+ private:
+  int& shown_;
+};
 
 // The notices open now: shown message boxes that are not modal.
 QList<QMessageBox*> openNotices() {
@@ -182,6 +199,27 @@ TEST(DialogsTest, TellIsABoxAfterTheUserAndANoticeUnderAutomaticWork) {
   const QList<QMessageBox*> open = openNotices();
   ASSERT_EQ(open.size(), 1);
   EXPECT_EQ(open.front()->text(), QStringLiteral("durante un tick"));
+}
+
+// Once the process is asked to end (an end signal, or its supervisor passing one on), no modal
+// box opens: each returns at once as closing it would, so a window's load that goes on after
+// the end holds nothing. Run in a process of its own, which stays ending.
+TEST(DialogsDeathTest, NoBoxOpensOnceTheProcessIsEnding) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A box that opened would wait for an answer nobody gives: this ends the process then.
+        QTimer::singleShot(5000, [] { std::_Exit(2); });
+        int shown = 0;
+        QApplication::instance()->installEventFilter(new ShowCounter(shown));
+        closeWindowsAsEnding();
+        QtDialogs dialogs;
+        dialogs.message(QStringLiteral("Attenzione"));
+        const int answer = dialogs.askYesNo(QStringLiteral("Eseguo l'ordine ?"));
+        const std::optional<QString> typed = dialogs.input(QStringLiteral("Percorso"));
+        std::_Exit(answer == kAnswerNo && !typed && shown == 0 && endSignalReceived() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

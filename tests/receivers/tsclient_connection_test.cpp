@@ -691,7 +691,7 @@ TEST_F(TSClientOnServer, TheWatchdog) {
   // An attempt under way (a server that never answers): the loss is told, no new attempt.
   StalledListener stalled;
   ASSERT_NE(stalled.port(), 0);
-  w->remotePort = stalled.port();
+  setting(setting::kClientServerPort, QString::number(stalled.port()));
   w->Timer2_Timer();
   ASSERT_FALSE(unconnected());
   QSignalSpy states(w->tcpClient, &QTcpSocket::stateChanged);
@@ -704,7 +704,7 @@ TEST_F(TSClientOnServer, TheWatchdog) {
 
   // The server back: the next tick connects, the one after shows it.
   ASSERT_TRUE(server.listen(port));
-  w->remotePort = port;
+  setting(setting::kClientServerPort, QString::number(port));
   w->Timer2_Timer();
   ASSERT_TRUE(server.waitForAccepted(2));
   ASSERT_TRUE(runEventsUntil([&] { return board().back().endsWith(u"Connessione OK"); }, 5000));
@@ -754,12 +754,12 @@ TEST_F(TSClientOnServer, ReconnectingWritesNoWarnings) {
   }
   StalledListener stalled;
   ASSERT_NE(stalled.port(), 0);
-  w->remotePort = stalled.port();
+  setting(setting::kClientServerPort, QString::number(stalled.port()));
   w->Timer2_Timer();
   w->Timer2_Timer();
   ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
   ASSERT_TRUE(server.listen(port));
-  w->remotePort = port;
+  setting(setting::kClientServerPort, QString::number(port));
   w->Timer2_Timer();
   ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
   w->Timer2_Timer();
@@ -786,13 +786,61 @@ TEST_F(TSClientOnServer, AnAttemptIsAbandonedAtTheConnectTimeLimit) {
   setting(setting::kTransferConnectTimeout, QStringLiteral("0.3"));
   StalledListener stalled;
   ASSERT_NE(stalled.port(), 0);
-  w->remotePort = stalled.port();
+  setting(setting::kClientServerPort, QString::number(stalled.port()));
   QElapsedTimer t;
   t.start();
   w->connectToServer();
   EXPECT_EQ(w->tcpClient->state(), QAbstractSocket::ConnectingState);
   ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
   EXPECT_GE(t.elapsed(), 250);
+}
+
+// `client/server_port` is read at each attempt: edited while the window runs, the next attempt
+// goes to the new port. One that is no port is told once (the watchdog's attempts go on, to
+// 1001, in a notice and a board line, never a box), and again only after it was mended.
+TEST_F(TSClientOnServer, ThePortIsReadAtEachAttempt) {
+  openConnected(row3(QStringLiteral("T3")));
+  clearRecords();
+  LoopbackSignalServer moved;
+  ASSERT_TRUE(moved.listen());
+  setting(setting::kClientServerPort, QString::number(moved.port()));
+  server.dropClients();
+  ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
+  w->Timer2_Timer();
+  EXPECT_TRUE(moved.waitForAccepted(1));
+  ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
+
+  for (const char* written : {"porta", "70000"}) {
+    SCOPED_TRACE(written);
+    setting(setting::kClientServerPort, QString::fromLatin1(written));
+    moved.dropClients();
+    ASSERT_TRUE(runEventsUntil([&] { return unconnected(); }, 5000));
+    fake.dialogs->clear();
+    w->List1->clear();
+    for (int tick = 0; tick < 2; ++tick) {
+      w->Timer2_Timer();
+      runEventsUntil([&] { return unconnected(); }, 5000);
+    }
+    EXPECT_TRUE(fake.dialogs->boxes().isEmpty());
+    const QStringList notices = fake.dialogs->notices();
+    ASSERT_EQ(notices.size(), 1) << notices.join(u'|').toStdString();
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Porta del Signal Server non valida: ") +
+                                      QString::fromLatin1(written) +
+                                      QStringLiteral(" (voce client/server_port del file ")))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].endsWith(u"; si usa la porta 1001.")) << notices[0].toStdString();
+    int told = 0;
+    for (int i = 0; i < w->List1->count(); ++i)
+      told += w->List1->item(i)->text().contains(u"Porta del Signal Server non valida") ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    // Mended: the next attempt goes to the port now written (whatever answered on 1001).
+    setting(setting::kClientServerPort, QString::number(moved.port()));
+    w->tcpClient->abort();
+    const int before = moved.accepted();
+    w->Timer2_Timer();
+    EXPECT_TRUE(moved.waitForAccepted(before + 1));
+    ASSERT_TRUE(runEventsUntil([&] { return connected(); }, 5000));
+  }
 }
 
 // "Connect" arms the watchdog, whose tick connects; "Disconnect" closes at once, tells it

@@ -132,7 +132,7 @@ TEST_F(TSClientLoad, AppliesTheSavedConfigurationAndStartsTheTimersAtItsEnd) {
   EXPECT_EQ(w->values.percorso, u"c:\\Vendolin\\");
   EXPECT_EQ(w->dispatcher->scelta, u"6");
   EXPECT_EQ(w->remoteHost, u"127.0.0.1");
-  EXPECT_EQ(w->remotePort, 1001);
+  EXPECT_EQ(w->serverPort(), 1001);
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
 }
 
@@ -158,15 +158,15 @@ TEST_F(TSClientLoad, AMissingFileEmptiesWhatItFills) {
   EXPECT_TRUE(loadShown.isEmpty());
 }
 
-// The port and the default server come from the settings; a port that is no port is told and
-// 1001 used.
+// The port and the default server come from the settings; a port that is no port is told at
+// the load, in a box, and 1001 used.
 TEST_F(TSClientLoad, ThePortSetting) {
   setting(setting::kClientServerPort, QStringLiteral("2001"));
   open(config());
-  EXPECT_EQ(w->remotePort, 2001);
+  EXPECT_EQ(w->serverPort(), 2001);
   setting(setting::kClientServerPort, QStringLiteral("porta"));
   open(config());
-  EXPECT_EQ(w->remotePort, 1001);
+  EXPECT_EQ(w->serverPort(), 1001);
   ASSERT_EQ(loadShown.size(), 1);
   EXPECT_TRUE(loadShown[0].startsWith(QStringLiteral(
       "Porta del Signal Server non valida: porta (voce client/server_port del file ")))
