@@ -101,6 +101,8 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   vendolin::SupervisorLink supervisor(link);
   std::unique_ptr<vendolin::Services> services =
       vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
+  // Who holds the desktop, to another process's order that waits for it.
+  services->turns->setOwnName(process.kinds.join(QStringLiteral(", ")));
 
   // The process's windows opened by name, one of each kind; each goes with the table at the
   // end. Other kinds are opened by the supervisor in processes of their own, and it asks this

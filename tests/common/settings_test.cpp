@@ -332,7 +332,7 @@ TEST(SettingsTest, AKeyMeantButNotReadMayBeMisread) {
 class SettingsTellTest : public ::testing::Test {
  protected:
   Settings::Teller teller() {
-    return [this](const QString& text) {
+    return [this](const QString& text, const QString&) {
       if (!canTell) return false;
       told.append(text);
       return true;
@@ -485,7 +485,7 @@ TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
   settings.setTeller(teller());
   settings.setLockWaits({300, 50});
   test::LockHolder holder;
-  ASSERT_TRUE(holder.hold(SharedFileLocks(turnsFolderOf(dir.path())), path));
+  ASSERT_TRUE(holder.hold(SharedFileLocks(dir.path()), path));
   const QString key = QString::fromLatin1(setting::kVendorFtpHost);
   EXPECT_FALSE(settings.setValue(key, QStringLiteral("b")));
   EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_host=a\n"));
@@ -550,7 +550,7 @@ TEST_P(SettingsPlaceTest, NoRegularFileGivesTheDefaultsToldInOneLine) {
 
   QStringList told;
   Settings settings(path);
-  settings.setTeller([&told](const QString& text) {
+  settings.setTeller([&told](const QString& text, const QString&) {
     told.append(text);
     return true;
   });
