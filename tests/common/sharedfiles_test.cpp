@@ -276,6 +276,35 @@ TEST(RootLockTest, TheDataRootFolderIsOneLockForTheWholeProcess) {
   EXPECT_EQ(desktop.tryTake(), TurnLock::Take::Taken);
 }
 
+// A lock takes the file of its name as it is when taken: one removed while the lock waited is
+// made anew (two processes never hold two files of one name), and a lock kept in the fallback
+// goes back to ".turns" once that can hold it again.
+TEST(TurnLockTest, TakesTheFileOfItsNameWhereItShouldBe) {
+  TempDir root;
+  const QString lockFile = turnsFolderOf(root.path()) + QStringLiteral("/desktop.lock");
+  TurnLock lock(root.path(), QStringLiteral("desktop.lock"));
+  {
+    LockHolder other;
+    ASSERT_TRUE(other.holdFile(lockFile));
+    EXPECT_EQ(lock.tryTake(), TurnLock::Take::Held);  // its file kept open meanwhile
+    ASSERT_TRUE(QFile::remove(lockFile));
+  }
+  ASSERT_EQ(lock.tryTake(), TurnLock::Take::Taken);
+  EXPECT_TRUE(LockHolder::held(lockFile));
+  lock.give();
+
+  ASSERT_TRUE(QDir(turnsFolderOf(root.path())).removeRecursively());
+  root.write(QStringLiteral(".turns"), "notes\n");
+  ASSERT_EQ(lock.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(lock.place(), LockPlace::Fallback);
+  lock.give();
+  ASSERT_TRUE(QFile::remove(turnsFolderOf(root.path())));
+  ASSERT_EQ(lock.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(lock.place(), LockPlace::Turns);
+  EXPECT_TRUE(LockHolder::held(lockFile));
+  lock.give();
+}
+
 // A problem found by several processes at once is shown by one: the first to mark it while no
 // other has it standing. Each holds it standing until it clears there; once it has cleared
 // everywhere, the next finding shows it again.
