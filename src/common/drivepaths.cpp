@@ -6,10 +6,10 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/commandline.h"
@@ -129,16 +129,112 @@ QString DrivePaths::resolveDataRoot(const QStringList& arguments) {
   return QDir::homePath() + QStringLiteral("/.local/share/vendolin");
 }
 
+namespace {
+
+// The user's name for a user number, or the number.
+QString userName(uid_t uid) {
+  if (const passwd* pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
+  return QStringLiteral("utente %1").arg(uid);
+}
+
+QString modeText(mode_t mode) {
+  return QStringLiteral("permessi %1").arg(mode & 07777, 4, 8, QChar(u'0'));
+}
+
+// Makes the folder and the missing folders above it, each for the user alone (a folder others
+// could write in would be refused at the next start); 0 or the error.
+int makeFolders(const QString& path) {
+  QString made;
+  for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+    made += u'/' + part;
+    if (::mkdir(QFile::encodeName(made).constData(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Why a folder above the data root lets another user put something else in its place, or none:
+// it must be the user's or the system's, and others may write in it only when it is sticky
+// (/tmp: there, none but its owner renames or removes an entry).
+std::optional<QString> parentFault(const QString& path, const struct stat& st) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return QStringLiteral(
+               "la cartella %1, che contiene la cartella dei dati, appartiene a un "
+               "altro utente (%2)")
+        .arg(path, userName(st.st_uid));
+  // A link's own mode means nothing: only its owner can lead it elsewhere.
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
+    return QStringLiteral(
+               "la cartella %1, che contiene la cartella dei dati, è scrivibile da "
+               "altri utenti (%2)")
+        .arg(path, modeText(st.st_mode));
+  return std::nullopt;
+}
+
+// The folders above `path` (as written, links among them looked at as links, then as where
+// they lead), each judged by parentFault.
+std::optional<QString> parentsFault(const QString& path) {
+  QStringList chains = {path};
+  const QString resolved = QFileInfo(path).canonicalFilePath();
+  if (!resolved.isEmpty() && resolved != path) chains.append(resolved);
+  for (const QString& chain : chains) {
+    QString above;
+    const QStringList parts = chain.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 <= parts.size(); ++i) {
+      const QString at = above.isEmpty() ? QStringLiteral("/") : above;
+      struct stat st {};
+      if (::lstat(QFile::encodeName(at).constData(), &st) == 0)
+        if (const std::optional<QString> fault = parentFault(at, st)) return fault;
+      above += u'/' + parts[i];
+      // A link on the way is judged as an entry of its folder too: its owner could lead it
+      // elsewhere.
+      if (i + 1 < parts.size() && ::lstat(QFile::encodeName(above).constData(), &st) == 0 &&
+          S_ISLNK(st.st_mode))
+        if (const std::optional<QString> fault = parentFault(above, st)) return fault;
+    }
+  }
+  return std::nullopt;
+}
+
+// Why the user's own folder `path` (the data root, its turns folder) may not be trusted: it is
+// another user's, or others may write in it. `what` names it ("la cartella dei dati").
+std::optional<QString> ownFolderFault(const QString& what, const QString& path,
+                                      const struct stat& st) {
+  if (st.st_uid != ::geteuid())
+    return QStringLiteral("%1 %2 appartiene a un altro utente (%3)")
+        .arg(what, path, userName(st.st_uid));
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & 022) != 0)
+    return QStringLiteral("%1 %2 è scrivibile da altri utenti (%3)")
+        .arg(what, path, modeText(st.st_mode));
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QString> DrivePaths::dataRootFault(const QString& dataRoot) {
   const QString root = QDir::cleanPath(QDir(dataRoot).absolutePath());
-  const std::filesystem::path path(QFile::encodeName(root).toStdString());
-  std::error_code made;
-  std::filesystem::create_directories(path, made);
-  if (!made && !std::filesystem::is_directory(path))
-    made = std::make_error_code(std::errc::not_a_directory);
-  if (made)
+  // The folders above first: nothing is made under a folder another user can change.
+  if (const std::optional<QString> fault = parentsFault(root)) return fault;
+  if (const int error = makeFolders(root))
     return QStringLiteral("impossibile creare la cartella dei dati %1 (%2)")
-        .arg(root, systemReason(made.value()));
+        .arg(root, systemReason(error));
+  struct stat st {};
+  // A link in the root's place is the user's choice only while it is the user's own.
+  if (::lstat(QFile::encodeName(root).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (const std::optional<QString> fault =
+            ownFolderFault(QStringLiteral("il collegamento alla cartella dei dati"), root, st))
+      return fault;
+  if (::stat(QFile::encodeName(root).constData(), &st) == 0)
+    if (const std::optional<QString> fault =
+            ownFolderFault(QStringLiteral("la cartella dei dati"), root, st))
+      return fault;
+  // The turns folder, where another user's locks would hold the program's turns.
+  const QString turns = root + QStringLiteral("/.turns");
+  if (::lstat(QFile::encodeName(turns).constData(), &st) == 0)
+    if (const std::optional<QString> fault =
+            ownFolderFault(QStringLiteral("la cartella dei turni"), turns, st))
+      return fault;
   QByteArray probe = QFile::encodeName(root) + "/.vendolin-write-test-XXXXXX";
   const int fd = ::mkstemp(probe.data());
   if (fd < 0)

@@ -391,7 +391,7 @@ bool readableByOthers(const QString& path) {
 
 struct Settings::State {
   explicit State(const QString& path)
-      : locks(turnsFolderOf(QFileInfo(path).absolutePath())) {}
+      : locks(QFileInfo(path).absolutePath()) {}
 
   // The last good reading: none while the file has never read (it is there, but is no text
   // or no regular file); empty when there is no file.
@@ -411,6 +411,7 @@ struct Settings::State {
   };
   QList<Problem> problems;
   Teller teller;
+  Cleared cleared;
   QStringList known = setting::knownKeys();
   // Every process of the data root writes the file: each write reads it again and changes it
   // under its lock.
@@ -505,10 +506,15 @@ void Settings::tellProblems() const {
     add(QString::number(int(fault.kind)) + u':' + fault.written.toCaseFolded(),
         settingsFaultText(fault, path_));
   if (!s.writeFault.isEmpty()) add(QStringLiteral("write"), s.writeFault);
+  if (s.cleared)
+    for (const State::Problem& old : s.problems)
+      if (old.told && std::none_of(standing.cbegin(), standing.cend(),
+                                   [&old](const State::Problem& p) { return p.id == old.id; }))
+        s.cleared(path_ + u'|' + old.id);
   s.problems = standing;
   if (!s.teller) return;
   for (State::Problem& p : s.problems)
-    if (!p.told) p.told = s.teller(p.text);
+    if (!p.told) p.told = s.teller(p.text, path_ + u'|' + p.id);
 }
 
 QString Settings::value(const QString& key) const {
@@ -590,8 +596,9 @@ bool Settings::mayBeMisread(const QString& key) const {
   });
 }
 
-void Settings::setTeller(Teller tell) {
+void Settings::setTeller(Teller tell, Cleared cleared) {
   state_->teller = std::move(tell);
+  state_->cleared = std::move(cleared);
   tellProblems();
 }
 

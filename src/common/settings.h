@@ -216,9 +216,13 @@ class Settings {
   bool mayBeMisread(const QString& key) const;
 
   // Where problems are told: `tell` returns whether it could tell (the program's windows may
-  // not be up yet); a problem not told is offered again at the next reading.
-  using Teller = std::function<bool(const QString& text)>;
-  void setTeller(Teller tell);
+  // not be up yet); a problem not told is offered again at the next reading. Each problem comes
+  // with what names it while it stands (`id`: the file and the line's fault, never its line
+  // number, which an edit above it moves), and `cleared` hears of the id of a problem told
+  // that no longer stands.
+  using Teller = std::function<bool(const QString& text, const QString& id)>;
+  using Cleared = std::function<void(const QString& id)>;
+  void setTeller(Teller tell, Cleared cleared = {});
   // The problems told that still stand, in the order they were found.
   QStringList toldProblems() const;
   // Reads the file again if it has changed, and tells the problems not told yet.

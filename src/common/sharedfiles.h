@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include <sys/types.h>
 
 namespace vendolin {
 
@@ -14,14 +18,124 @@ namespace vendolin {
 // The folder of a data root's turns.
 QString turnsFolderOf(const QString& dataRoot);
 
-// A lock file of the turns folder opened to be locked: the folder and the file are made when
-// missing, never through a link. `alone` when the folder cannot hold lock files (a data root
-// that cannot be written): the caller then works as if its process were alone.
+// Where a lock of the turns is kept. In ".turns" as a rule. A lock that cannot be kept there
+// (".turns" is a file, a pipe or a link, another user's or others can write in it; its lock
+// file is a link, a folder or another user's, has a second name, or cannot be made) is kept in
+// the data root's folder ".turns-fallback", which must pass the same checks. When neither can
+// hold it (a data root that cannot be written, say), the lock is the data root folder itself,
+// which one lock of a process then stands for every lock of that process (the desktop and the
+// files alike, one process at a time). When not even that can be locked, there is no lock: the
+// process works as if alone. No link is ever followed below the data root, and nothing is made
+// outside it.
+enum class LockPlace { Turns, Fallback, Root, None };
+
+// A lock file of the turns opened to be locked: the folder and the file are made when missing.
+// Place Turns or Fallback: `fd` is the file (opened for reading and writing when it can be,
+// `writable`). Place Root: `fd` is the data root folder. Place None: no descriptor.
 struct TurnFile {
   int fd = -1;
-  bool alone = false;
+  bool writable = false;
+  LockPlace place = LockPlace::None;
+  QString folder;   // the folder the file is in (Root: the data root)
+  QString problem;  // why it is not in ".turns", as the user reads it; empty when it is
 };
-TurnFile openTurnFile(const QString& folder, const QString& name);
+// The caller closes `fd`.
+TurnFile openTurnFile(const QString& dataRoot, const QString& name);
+
+// What the user reads when a lock is not where it should be (`problem`, from openTurnFile) and
+// where it is kept instead.
+QString lockPlaceText(LockPlace place, const QString& problem, const QString& dataRoot);
+
+// Where it is told that a lock is not kept in ".turns" (the services: the windows' boards and
+// a notice), from the thread that found it; each text is told once to each teller. `owner`
+// sets it; an empty `tell` takes back the owner's own (a later owner's stays).
+void setLockPlaceTeller(const void* owner, std::function<void(const QString& text)> tell);
+
+// One lock of the turns, `name`, wherever it can be kept (LockPlace), taken without waiting.
+// A lock kept on the data root folder is one for the whole process: taken by any of its locks,
+// it stays held until the last of them is given back. A lock taken is checked to be still the
+// file of its name (a file or folder removed or replaced meanwhile is taken anew), so two
+// processes never hold two files of one name.
+class TurnLock {
+ public:
+  TurnLock(QString dataRoot, QString name);
+  ~TurnLock();
+  TurnLock(const TurnLock&) = delete;
+  TurnLock& operator=(const TurnLock&) = delete;
+
+  enum class Take {
+    Taken,  // this process's until give()
+    Held,   // another process holds it
+    Alone,  // no lock can be had: the caller works as if alone (nothing to give back)
+  };
+  Take tryTake();
+  // Finds where the lock is kept (its file opened, and kept open), without taking it.
+  void locate();
+  // Gives the lock back (closing its file, which tells the waiters' watches). While it is not
+  // taken the file stays open, so that trying again makes no close for the watches to hear.
+  void give();
+  bool taken() const { return taken_; }
+
+  // Where the lock is kept, as the last take found it.
+  LockPlace place() const { return place_; }
+  // The folder whose watch hears that the lock is given back: the lock file's, or the data
+  // root when the lock is the root folder itself.
+  const QString& folder() const { return folder_; }
+  // The lock file while it is taken and is a file that can be written (the holder's note goes
+  // there); -1 otherwise.
+  int noteFile() const;
+  const QString& name() const { return name_; }
+
+ private:
+  Take takeRoot();
+  void closeFile();
+  // Whether a place before the lock's own (".turns" for the fallback) seems able to hold it.
+  bool earlierPlaceLooksUsable() const;
+
+  QString root_;
+  QString name_;
+  QString folder_;
+  LockPlace place_ = LockPlace::None;
+  int fd_ = -1;
+  bool writable_ = false;
+  bool taken_ = false;
+  quint64 rootKey_[2] = {0, 0};  // the data root folder, when it is the lock
+};
+
+// Byte-range locks on the turns' files, beside their flock (open file description locks: the
+// system gives them back when their file is closed or their process ends, and a process's
+// other open files of the same file count as others). Sets `type` (F_WRLCK, F_RDLCK, F_UNLCK)
+// on the byte `at` without waiting; whether it went.
+bool lockByte(int fd, short type, off_t at);
+// Where another open file holds a lock in [from, to) (`to` 0: to the end): the start of one
+// such lock (`from` at the least), or -1 for none.
+off_t byteLockedElsewhere(int fd, off_t from, off_t to);
+
+// A problem that every window process may find at the same moment (a problem of settings.ini, a
+// lock kept elsewhere) is shown in one notice for the whole program, while every window's board
+// gets its line. Each process that finds it marks it standing (a shared lock on a mark file of
+// the turns, named after the problem's key, held until it clears there or the process ends);
+// the one that marks it while no other process holds it standing shows the notice. The
+// decision is taken under a short lock of the same file, so two processes finding it together
+// never both show it.
+class StandingMarks {
+ public:
+  explicit StandingMarks(QString dataRoot);
+  ~StandingMarks();
+  StandingMarks(const StandingMarks&) = delete;
+  StandingMarks& operator=(const StandingMarks&) = delete;
+
+  // Marks the problem `key` standing in this process: true when no other process of the data
+  // root held it standing (this one then shows it), or when no mark can be kept. Marking a
+  // problem marked here already is false.
+  bool mark(const QString& key);
+  // The problem no longer stands here.
+  void unmark(const QString& key);
+
+ private:
+  QString root_;
+  QHash<QString, int> marks_;  // the mark file of each problem standing here
+};
 
 // Files that windows of several processes change (the MetaStock position words, a room's
 // current line, the alerts database's path, settings.ini, ...) are read, changed and written
@@ -42,8 +156,8 @@ class SharedFileLocks {
  public:
   using Waits = SharedFileWaits;
 
-  // The locks in `folder` (a data root's turns folder).
-  explicit SharedFileLocks(QString folder, Waits waits = {});
+  // The locks of the data root `dataRoot`, kept where its turns are (LockPlace).
+  explicit SharedFileLocks(QString dataRoot, Waits waits = {});
   SharedFileLocks(const SharedFileLocks&) = delete;
   SharedFileLocks& operator=(const SharedFileLocks&) = delete;
 
@@ -64,7 +178,7 @@ class SharedFileLocks {
 
    private:
     friend class SharedFileLocks;
-    int fd_ = -1;
+    std::unique_ptr<TurnLock> lock_;
     bool taken_ = false;
     QString name_;  // while held, in the process's list of locks held
   };
@@ -74,7 +188,9 @@ class SharedFileLocks {
   // holds already is a fault of the caller's: it is refused at once.
   [[nodiscard]] Hold hold(const QString& localPath);
 
-  const QString& folder() const { return folder_; }
+  const QString& dataRoot() const { return root_; }
+  // The turns folder of the data root (".turns"), where the locks are kept as a rule.
+  QString folder() const { return turnsFolderOf(root_); }
   const Waits& waits() const { return waits_; }
   // Tests wait less.
   void setWaits(const Waits& waits) { waits_ = waits; }
@@ -84,7 +200,7 @@ class SharedFileLocks {
   static QString lockName(const QString& localPath);
 
  private:
-  QString folder_;
+  QString root_;
   Waits waits_;
   QSet<QString> stuck_;  // locks whose last wait ran out
 };

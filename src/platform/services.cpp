@@ -17,18 +17,48 @@ namespace {
 const QString kOpenFailures = QStringLiteral("documenti");
 // The kind of the notices that tell what is wrong with settings.ini.
 const QString kSettingsFailures = QStringLiteral("impostazioni");
+// The kind of the notices that tell of turns not kept in their place.
+const QString kTurnsFailures = QStringLiteral("turni");
+
+// What an order's window tells when the order has waited long for the desktop.
+QString longDesktopWaitText(const QString& holder) {
+  const QString waited = QStringLiteral("Ordine in attesa del desktop da %1 secondi")
+                             .arg(Services::kLongDesktopWaitMs / 1000);
+  if (holder.isEmpty()) return waited + QStringLiteral(": partirà appena sarà il suo turno.");
+  return waited + QStringLiteral("; lo tiene %1: partirà appena sarà libero.").arg(holder);
+}
 
 }  // namespace
 
 Services::Services(const QString& dataRoot)
     : paths(dataRoot),
-      fileLocks(turnsFolderOf(dataRoot)),
+      fileLocks(dataRoot),
       settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))),
-      turns(std::make_unique<FileTurns>(FileTurns::folderOf(dataRoot))) {
-  settings.setTeller([this](const QString& text) { return tellSettingsProblem(text); });
+      turns(std::make_unique<FileTurns>(dataRoot)),
+      marks_(dataRoot),
+      tellingContext_(std::make_unique<QObject>()) {
+  settings.setTeller(
+      [this](const QString& text, const QString& id) { return tellSettingsProblem(text, id); },
+      [this](const QString& id) { marks_.unmark(id); });
+  // A lock can be taken on any thread, in the middle of a change: told from the event loop.
+  QPointer<QObject> context = tellingContext_.get();
+  setLockPlaceTeller(this, [this, context](const QString& text) {
+    if (!context) return;
+    QMetaObject::invokeMethod(
+        context.data(),
+        [this, text] {
+          lockProblems_.append(text);
+          tellEveryWindow(kTurnsFailures, text, QStringLiteral("turni|") + text);
+        },
+        Qt::QueuedConnection);
+  });
+  turns->setLongWaitTeller(kLongDesktopWaitMs, [this](Shared what, const QString& holder) {
+    if (what == Shared::Desktop && clock)
+      addBoardLine(failureLine(timeText(clock->now().time()), longDesktopWaitText(holder)));
+  });
 }
 
-Services::~Services() = default;
+Services::~Services() { setLockPlaceTeller(this, {}); }
 
 QString Services::secretSetting(const QString& key) {
   const QString stored = settings.value(key);
@@ -41,23 +71,33 @@ QString Services::secretSetting(const QString& key) {
   return stored;
 }
 
-bool Services::tellSettingsProblem(const QString& text) {
+bool Services::tellSettingsProblem(const QString& text, const QString& id) {
   if (!dialogs || !clock) return false;
+  tellEveryWindow(kSettingsFailures, text, id);
+  return true;
+}
+
+void Services::tellEveryWindow(const QString& kind, const QString& text, const QString& key) {
+  if (!dialogs || !clock) return;
+  if (marks_.mark(key))
+    tellAutomaticFailure(*this, kind, text, [this](const QString& line) { addBoardLine(line); });
+  else
+    addBoardLine(failureLine(timeText(clock->now().time()), text));
+}
+
+void Services::addBoardLine(const QString& line) {
   std::erase_if(settingsBoards_, [](const Board& b) { return b.window.isNull(); });
   // Each board gets its line; the boards' lines are added on a copy, as a line may open more.
   const std::vector<Board> boards = settingsBoards_;
-  tellAutomaticFailure(*this, kSettingsFailures, text, [&boards](const QString& line) {
-    for (const Board& b : boards)
-      if (b.window) b.addLine(line);
-  });
-  return true;
+  for (const Board& b : boards)
+    if (b.window) b.addLine(line);
 }
 
 void Services::addSettingsBoard(QObject* window, std::function<void(const QString&)> addLine) {
   std::erase_if(settingsBoards_, [](const Board& b) { return b.window.isNull(); });
   // What stands and was told before the window came.
   if (clock)
-    for (const QString& text : settings.toldProblems())
+    for (const QString& text : settings.toldProblems() + lockProblems_)
       addLine(failureLine(timeText(clock->now().time()), text));
   settingsBoards_.push_back({window, std::move(addLine)});
   settings.refresh();

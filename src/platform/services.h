@@ -82,19 +82,35 @@ class Services {
   // is used and written back protected, so it stays in clear only until its first use.
   QString secretSetting(const QString& key);
 
-  // The board (list) of `window`, on which what goes wrong with settings.ini is told while the
-  // window lives: a line for each problem as it is found, and at once for those that stand.
-  // Each problem is also told once in a notice (Dialogs::notice).
+  // The board (list) of `window`, on which what concerns every window of the program is told
+  // while the window lives: what goes wrong with settings.ini, turns that cannot be kept in
+  // their place (common/sharedfiles.h, LockPlace), an order that waits long for the desktop. A
+  // line for each problem as it is found, and at once for those that stand. Each problem is
+  // also told in a notice (Dialogs::notice), one for the whole program (StandingMarks): the
+  // process that finds it first while no other has it standing shows it.
   void addSettingsBoard(QObject* window, std::function<void(const QString&)> addLine);
+
+  // How long an order waits for the desktop before its window's board tells what holds it.
+  static constexpr int kLongDesktopWaitMs = 3000;
 
  private:
   // Tells a problem of settings.ini; false while there are no dialogs to tell it with.
-  bool tellSettingsProblem(const QString& text);
+  bool tellSettingsProblem(const QString& text, const QString& id);
+  // Tells a problem every window shares: a line on each board and, when this process is the
+  // first of the program to have `key` standing, a notice of `kind`.
+  void tellEveryWindow(const QString& kind, const QString& text, const QString& key);
+  // A line on every board.
+  void addBoardLine(const QString& text);
   struct Board {
     QPointer<QObject> window;
     std::function<void(const QString&)> addLine;
   };
   std::vector<Board> settingsBoards_;
+  // The problems of the process's locks that stand (told on every board added later too).
+  QStringList lockProblems_;
+  StandingMarks marks_;
+  // Where what other threads find is told from: the event loop of the services' thread.
+  std::unique_ptr<QObject> tellingContext_;
 };
 
 // Whether a document that is not there is told (a window's own document at its load may be

@@ -52,6 +52,8 @@ enum class Before {
   Demo,            // a demo laid out before, with a file added since
   DemoRunning,     // the same while a running demo holds the folder's lock
   DemoOfThisRun,   // the same, the caller holding the lock on descriptor 9 (as scripts/run)
+  OtherUsers,      // an empty folder another user made (a test run as root gives it away)
+  OpenToOthers,    // an empty folder of the user's that the user's group may write in
 };
 
 struct DemoFolderCase {
@@ -64,7 +66,8 @@ struct DemoFolderCase {
 class DemoFolderTest : public ::testing::TestWithParam<DemoFolderCase> {};
 
 // The demo's folder is emptied only when the demo made it and no demo runs on it; any other
-// folder that holds something is refused with the reason, and nothing in it is deleted.
+// folder that holds something, and any folder another user made or can write in, is refused
+// with the reason, and nothing in it is deleted (nor made).
 TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
   const DemoFolderCase& c = GetParam();
   test::TempDir work;
@@ -91,13 +94,24 @@ TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
       ASSERT_EQ(runScript(QStringLiteral("prepare"), {dir}), 0);
       work.write(QStringLiteral("demo/notes.txt"), "pad log\n");
       break;
+    case Before::OtherUsers:
+      if (::geteuid() != 0) GTEST_SKIP() << "only root can make a folder another user's";
+      ASSERT_TRUE(QDir().mkpath(dir));
+      ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+      break;
+    case Before::OpenToOthers:
+      ASSERT_TRUE(QDir().mkpath(dir));
+      ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0770), 0);
+      break;
   }
   const QString kept = c.before == Before::File ? dir : keep;
+  const bool empty = c.before == Before::OtherUsers || c.before == Before::OpenToOthers;
 
-  // The lock a running demo holds: flock on the folder, through a descriptor of its own.
+  // The lock a running demo holds: flock on the folder's mark, through a descriptor of its own.
   int lock = -1;
   if (c.before == Before::DemoRunning || c.before == Before::DemoOfThisRun) {
-    lock = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    lock = ::open(QFile::encodeName(dir + QStringLiteral("/.vendolin-demo")).constData(),
+                  O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
   }
@@ -114,6 +128,11 @@ TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
     EXPECT_TRUE(err.startsWith(QStringLiteral("demo/prepare: ") + dir + QString::fromUtf8(c.why)))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("nothing deleted"))) << err.toStdString();
+    if (empty) {
+      // Nothing made there either.
+      EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+      return;
+    }
     EXPECT_EQ(test::TempDir::read(kept), c.before == Before::DemoRunning ? QByteArray("pad log\n")
                                                                          : QByteArray("my notes\n"));
     return;
@@ -139,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         DemoFolderCase{"Demo", Before::Demo, 0, ""},
         DemoFolderCase{"DemoRunning", Before::DemoRunning, 1,
                        " is in use by a demo that is running"},
-        DemoFolderCase{"DemoOfThisRun", Before::DemoOfThisRun, 0, ""}),
+        DemoFolderCase{"DemoOfThisRun", Before::DemoOfThisRun, 0, ""},
+        DemoFolderCase{"OtherUsers", Before::OtherUsers, 1,
+                       " belongs to another user (nobody)"},
+        DemoFolderCase{"OpenToOthers", Before::OpenToOthers, 1,
+                       " can be written in by other users (mode 770)"}),
     test::ByName());
 
 TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {

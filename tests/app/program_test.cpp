@@ -80,6 +80,9 @@ struct CommandLineCase {
   // writes in any folder).
   bool fileInRoot = false;
   bool readOnlyRoot = false;
+  // ROOT's mode set before the run (0: as made); ROOT given to another user (a test as root).
+  int rootMode = 0;
+  bool rootOfAnotherUser = false;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
@@ -93,6 +96,13 @@ TEST_P(CommandLineTest, IsReadBeforeAnyDisplayIsNeeded) {
       GTEST_SKIP() << "root writes in a read-only folder";
     }
     ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+  }
+  if (c.rootMode != 0) {
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), c.rootMode), 0);
+  }
+  if (c.rootOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(::chown(QFile::encodeName(root.path()).constData(), 65534, 65534), 0);
   }
   QStringList arguments = c.arguments;
   arguments.replaceInStrings(QStringLiteral("ROOT"), root.path());
@@ -177,9 +187,33 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         1,
                         "vendolin: impossibile scrivere nella cartella dei dati ROOT (permesso "
-                        "negato): indicarne un'altra con --root CARTELLA o con $VENDOLIN_ROOT.",
+                        "negato): indicarne un'altra con --root CARTELLA o con $VENDOLIN_",
                         false,
                         false,
+                        true},
+        // One another user owns or can write in (as ssh refuses a key file others can write):
+        // they could put their own settings and programs there, which the program would run.
+        CommandLineCase{"RootOthersCanWriteIn",
+                        {"--root", "ROOT"},
+                        {},
+                        1,
+                        "vendolin: la cartella dei dati ROOT è scrivibile da altri utenti "
+                        "(permessi 0770): indicarne un'altra con --root CARTELLA o con "
+                        "$VENDOLIN_",
+                        false,
+                        false,
+                        false,
+                        0770},
+        CommandLineCase{"RootOfAnotherUser",
+                        {"--root", "ROOT"},
+                        {},
+                        1,
+                        "vendolin: la cartella dei dati ROOT appartiene a un altro utente "
+                        "(nobody): indicarne un'altra con --root CARTELLA o con $VENDOLIN_",
+                        false,
+                        false,
+                        false,
+                        0,
                         true}),
     test::ByName());
 
@@ -855,7 +889,7 @@ TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
   HandedOverRun run;
   QString why;
   ASSERT_TRUE(run.start(6, &why)) << why.toStdString();
-  FileTurns other(FileTurns::folderOf(run.root.path()));
+  FileTurns other(run.root.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   run.signalServer.send(
       QStringLiteral("03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   1 LONG"));

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paramnames.h"
 #include "support/tempdir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vendolin {
 namespace {
@@ -86,6 +90,102 @@ TEST(DrivePathsTest, ADataRootIsMadeAndTriedBeforeUse) {
                            "al posto di una cartella)")
                 .arg(dir.file(QStringLiteral("file"))));
 }
+
+// What a data root, the folders above it and its turns folder are before the start.
+struct DataRootCase {
+  const char* name;
+  int parentMode;  // of the folder that holds the data root
+  bool parentOfAnotherUser;
+  int rootMode;  // 0: no data root yet
+  bool rootOfAnotherUser;
+  bool rootIsAnotherUsersLink;  // the data root a link, another user's, to a folder of ours
+  int turnsMode;                // 0: no turns folder
+  bool turnsOfAnotherUser;
+  const char* fault;  // {P} the parent folder, {R} the data root; empty when none
+};
+
+class DataRootTest : public ::testing::TestWithParam<DataRootCase> {};
+
+// A data root another user owns or can write in, under a folder another user can change, or
+// whose turns folder is another user's or open to others, is refused with the reason in one
+// line; sticky folders others write in (/tmp) are fine. A data root made anew is the user's
+// alone, whatever the umask.
+TEST_P(DataRootTest, OnlyADataRootOfTheUsersAloneIsUsed) {
+  const DataRootCase& c = GetParam();
+  if ((c.parentOfAnotherUser || c.rootOfAnotherUser || c.rootIsAnotherUsersLink ||
+       c.turnsOfAnotherUser) &&
+      ::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another user";
+  TempDir dir;
+  const QString parent = dir.path() + QStringLiteral("/parent");
+  const QString root = parent + QStringLiteral("/vendolin");
+  const auto own = [](const QString& path, int mode, bool another) {
+    const QByteArray p = QFile::encodeName(path);
+    return ::chmod(p.constData(), mode) == 0 &&
+           (!another || ::lchown(p.constData(), 65534, 65534) == 0);
+  };
+  ASSERT_TRUE(QDir().mkpath(parent));
+  if (c.rootIsAnotherUsersLink) {
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/mine")));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/mine"), root));
+    ASSERT_EQ(::lchown(QFile::encodeName(root).constData(), 65534, 65534), 0);
+  } else if (c.rootMode != 0) {
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(own(root, c.rootMode, c.rootOfAnotherUser));
+  }
+  if (c.turnsMode != 0) {
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/.turns")));
+    ASSERT_TRUE(own(root + QStringLiteral("/.turns"), c.turnsMode, c.turnsOfAnotherUser));
+  }
+  ASSERT_TRUE(own(parent, c.parentMode, c.parentOfAnotherUser));
+  const test::ScopedUmask umask(002);
+
+  const std::optional<QString> fault = DrivePaths::dataRootFault(root);
+  if (*c.fault == '\0') {
+    EXPECT_EQ(fault, std::nullopt);
+    if (c.rootMode == 0 && !c.rootIsAnotherUsersLink) {
+      EXPECT_EQ(TempDir::mode(root), 0700);
+    }
+    return;
+  }
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(*fault, QString::fromUtf8(c.fault)
+                        .replace(QStringLiteral("{R}"), root)
+                        .replace(QStringLiteral("{P}"), parent));
+  // Nothing was tried in a folder that was refused.
+  if (c.rootMode != 0) {
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              c.turnsMode != 0 ? QStringList({".turns"}) : QStringList());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DataRootTest,
+    ::testing::Values(
+        DataRootCase{"NewRoot", 0700, false, 0, false, false, 0, false, ""},
+        DataRootCase{"OwnRoot", 0755, false, 0700, false, false, 0700, false, ""},
+        DataRootCase{"UnderASharedStickyFolder", 01777, false, 0755, false, false, 0, false, ""},
+        DataRootCase{"UnderAFolderOthersCanWriteIn", 0777, false, 0700, false, false, 0, false,
+                     "la cartella {P}, che contiene la cartella dei dati, è scrivibile da altri "
+                     "utenti (permessi 0777)"},
+        DataRootCase{"UnderAnotherUsersFolder", 0755, true, 0700, false, false, 0, false,
+                     "la cartella {P}, che contiene la cartella dei dati, appartiene a un altro "
+                     "utente (nobody)"},
+        DataRootCase{"RootOthersCanWriteIn", 0755, false, 0775, false, false, 0, false,
+                     "la cartella dei dati {R} è scrivibile da altri utenti (permessi 0775)"},
+        DataRootCase{"StickyRootOthersCanWriteIn", 0755, false, 01777, false, false, 0, false,
+                     "la cartella dei dati {R} è scrivibile da altri utenti (permessi 1777)"},
+        DataRootCase{"RootOfAnotherUser", 01777, false, 0700, true, false, 0, false,
+                     "la cartella dei dati {R} appartiene a un altro utente (nobody)"},
+        DataRootCase{"RootAnotherUsersLink", 01777, false, 0, false, true, 0, false,
+                     "il collegamento alla cartella dei dati {R} appartiene a un altro utente "
+                     "(nobody)"},
+        DataRootCase{"TurnsOthersCanWriteIn", 0755, false, 0700, false, false, 0777, false,
+                     "la cartella dei turni {R}/.turns è scrivibile da altri utenti (permessi "
+                     "0777)"},
+        DataRootCase{"TurnsOfAnotherUser", 0755, false, 0700, false, false, 0700, true,
+                     "la cartella dei turni {R}/.turns appartiene a un altro utente (nobody)"}),
+    test::ByName());
 
 TEST(DrivePathsTest, DataRootFromArgumentsThenEnvironment) {
   qputenv("VENDOLIN_ROOT", "/tmp/from-env");

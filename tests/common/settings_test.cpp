@@ -332,12 +332,15 @@ TEST(SettingsTest, AKeyMeantButNotReadMayBeMisread) {
 class SettingsTellTest : public ::testing::Test {
  protected:
   Settings::Teller teller() {
-    return [this](const QString& text) {
+    return [this](const QString& text, const QString& id) {
       if (!canTell) return false;
       told.append(text);
+      ids.append(id);
       return true;
     };
   }
+  QStringList ids;      // of the problems told
+  QStringList cleared;  // of the problems told that cleared
   TempDir dir;
   QStringList told;
   bool canTell = true;
@@ -398,7 +401,7 @@ TEST_F(SettingsTellTest, UnknownKeysAreToldOnceEach) {
                                  "[server]\nallowed-clients=127.0.0.1\nlistening_port=0\n");
   canTell = false;
   Settings settings(path);
-  settings.setTeller(teller());
+  settings.setTeller(teller(), [this](const QString& id) { cleared.append(id); });
   EXPECT_TRUE(told.isEmpty());
   canTell = true;
   settings.value(QString::fromLatin1(setting::kServerPort));
@@ -411,10 +414,17 @@ TEST_F(SettingsTellTest, UnknownKeysAreToldOnceEach) {
   settings.value(QString::fromLatin1(setting::kServerPort));
   ASSERT_EQ(told.size(), 2);
   EXPECT_TRUE(told[1].contains(QStringLiteral("\"server/portt\"")));
-  // Mended: nothing stands, and a mistake made again is told again.
+  // Each is named by the file and its fault, never by its line, which moves.
+  ASSERT_EQ(ids.size(), 2);
+  EXPECT_TRUE(ids[0].startsWith(path + u'|') && ids[0] != ids[1])
+      << ids.join(u' ').toStdString();
+  EXPECT_TRUE(cleared.isEmpty());
+  // Mended: nothing stands, each told is heard of as cleared, and a mistake made again is told
+  // again.
   dir.write(QStringLiteral("settings.ini"), "[server]\nlistening_port=0\n");
   settings.value(QString::fromLatin1(setting::kServerPort));
   EXPECT_TRUE(settings.toldProblems().isEmpty());
+  EXPECT_EQ(cleared, ids);
   dir.write(QStringLiteral("settings.ini"), "[server]\nportt=0\n");
   settings.value(QString::fromLatin1(setting::kServerPort));
   EXPECT_EQ(told.size(), 3);
@@ -485,7 +495,7 @@ TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
   settings.setTeller(teller());
   settings.setLockWaits({300, 50});
   test::LockHolder holder;
-  ASSERT_TRUE(holder.hold(SharedFileLocks(turnsFolderOf(dir.path())), path));
+  ASSERT_TRUE(holder.hold(SharedFileLocks(dir.path()), path));
   const QString key = QString::fromLatin1(setting::kVendorFtpHost);
   EXPECT_FALSE(settings.setValue(key, QStringLiteral("b")));
   EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_host=a\n"));
@@ -550,7 +560,7 @@ TEST_P(SettingsPlaceTest, NoRegularFileGivesTheDefaultsToldInOneLine) {
 
   QStringList told;
   Settings settings(path);
-  settings.setTeller([&told](const QString& text) {
+  settings.setTeller([&told](const QString& text, const QString&) {
     told.append(text);
     return true;
   });

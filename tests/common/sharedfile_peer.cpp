@@ -2,9 +2,9 @@
 // of another kind would:
 //   sharedfile_peer save PATH TEXT COUNT        saves PATH whole COUNT times, each time 200
 //                                               records of TEXT
-//   sharedfile_peer count PATH TURNS COUNT      COUNT times, under the file's lock in the
-//                                               folder TURNS, reads the number in PATH and
-//                                               writes it again one more
+//   sharedfile_peer count PATH ROOT COUNT       COUNT times, under the file's lock among the
+//                                               turns of the data root ROOT, reads the number
+//                                               in PATH and writes it again one more
 //   sharedfile_peer setting PATH GROUP COUNT    adds to the settings file PATH the keys GROUP/k1
 //                                               to GROUP/kCOUNT, one at a time, each set to
 //                                               GROUP and its number
@@ -36,8 +36,8 @@ int saveMany(const QString& path, int count, const QString& text) {
   return failed;
 }
 
-int countUp(const QString& path, const QString& turns, int count) {
-  SharedFileLocks locks(turns);
+int countUp(const QString& path, const QString& root, int count) {
+  SharedFileLocks locks(root);
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     const SharedChange changed = changeSharedFile(locks, path, [&] {

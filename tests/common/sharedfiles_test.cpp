@@ -16,6 +16,8 @@
 #include "common/settings.h"
 #include "common/textrecord.h"
 #include "support/lockholder.h"
+#include "support/paramnames.h"
+#include "support/spoiltturns.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -27,6 +29,8 @@ using test::TempDir;
 // A process of the program's, started on a peer's work; it begins once told to.
 class Peer {
  public:
+  // Run as that user (a test as root).
+  void runAs(uid_t uid) { test::runAs(process_, uid); }
   bool start(const QStringList& arguments) {
     process_.start(QStringLiteral(VENDOLIN_SHAREDFILE_PEER), arguments);
     if (!process_.waitForStarted()) return false;
@@ -70,7 +74,7 @@ class SharedFileLocksTest : public ::testing::Test {
 // One holder at a time: a lock the process holds is another process's only once given back;
 // a change that finds it held waits for it, and takes it as soon as it is given back.
 TEST_F(SharedFileLocksTest, AChangeWaitsForTheHolderAndTakesTheLockWhenGivenBack) {
-  SharedFileLocks mine(folder);
+  SharedFileLocks mine(root.path());
   {
     const SharedFileLocks::Hold hold = mine.hold(file);
     ASSERT_TRUE(hold);
@@ -94,7 +98,7 @@ TEST_F(SharedFileLocksTest, AChangeWaitsForTheHolderAndTakesTheLockWhenGivenBack
 // bound, then fails; the next changes wait only the short bound, until the lock is taken
 // again; once the holder has ended (the system gives its lock back) it is taken at once.
 TEST_F(SharedFileLocksTest, ALockHeldTooLongFailsTheChangeAndIsThenWaitedForBriefly) {
-  SharedFileLocks locks(folder, {600, 60});
+  SharedFileLocks locks(root.path(), {600, 60});
   LockHolder holder;
   ASSERT_TRUE(holder.hold(locks, file));
 
@@ -121,11 +125,21 @@ TEST_F(SharedFileLocksTest, ALockHeldTooLongFailsTheChangeAndIsThenWaitedForBrie
   EXPECT_GE(waited.elapsed(), 600);
 }
 
-// A data root that cannot hold the lock files: each change goes as if its process were alone.
+// A data root that cannot be opened (nor locked): each change goes as if its process were
+// alone, and that no lock can be had is told once.
 TEST(SharedFileLocksWithoutAFolder, EveryChangeGoesAtOnce) {
+  QStringList told;
+  const int owner = 0;
+  setLockPlaceTeller(&owner, [&told](const QString& text) { told.append(text); });
   SharedFileLocks locks(QStringLiteral("/proc/vendolin-turns"));
   const SharedFileLocks::Hold first = locks.hold(QStringLiteral("/proc/x"));
   EXPECT_TRUE(first);
+  setLockPlaceTeller(&owner, {});
+  EXPECT_EQ(told, QStringList({QStringLiteral(
+                      "I turni delle finestre (il desktop, i file condivisi) non si possono "
+                      "tenere dove devono: la cartella dei dati /proc/vendolin-turns non si apre "
+                      "(non esiste); nessun turno si può tenere: gli ordini delle finestre e le "
+                      "loro modifiche dei file condivisi possono sovrapporsi.")}));
   EXPECT_EQ(changeSharedFile(locks, QStringLiteral("/proc/y"), [] { return true; }),
             SharedChange::Done);
 }
@@ -152,17 +166,162 @@ TEST(SharedFileTextsTest, TheUserReadsWhyTheFileWasNotChanged) {
                            "programma, che lo tiene da troppo tempo"));
 }
 
-// Two processes adding one to a number in one file, each under the file's lock: no change is
-// lost.
-TEST_F(SharedFileLocksTest, TwoProcessesChangingOneFileLoseNoChange) {
+class SpoiltTurnsTest : public ::testing::TestWithParam<test::SpoiltCase> {
+ protected:
+  TempDir dir;
+  const QString root = dir.path() + QStringLiteral("/root");
+  const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+  const QString file = root + QStringLiteral("/drive_c/vendolin/vendolin_prevsignal.txt");
+  QString lockName = SharedFileLocks::lockName(file);
+  // Spoils the turns for the lock `name`; false when the test is skipped.
+  bool spoil(const QString& name) {
+    QString skip;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !QDir().mkpath(elsewhere)) return false;
+    if (test::spoilTurns(root, GetParam().how, name, elsewhere, &skip)) return true;
+    if (skip.isEmpty()) ADD_FAILURE() << "the turns could not be spoilt";
+    return false;
+  }
+  // Nothing was made through a link, outside the data root.
+  void expectNothingElsewhere() {
+    EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  }
+};
+
+// Wherever the locks cannot be kept in ".turns", they are kept elsewhere in the data root (a
+// folder of their own, or the data root folder itself), told once with the reason; they still
+// exclude one another, and nothing is made outside the data root.
+TEST_P(SpoiltTurnsTest, ALockIsKeptElsewhereInTheDataRootAndTold) {
+  const test::SpoiltCase& c = GetParam();
+  if (c.how == test::Spoilt::TurnsUnwritable && ::geteuid() == 0)
+    GTEST_SKIP() << "root writes in any folder: the two processes' test runs as another user";
+  if (!spoil(QStringLiteral("desktop.lock"))) GTEST_SKIP();
+  QStringList told;
+  const int owner = 0;
+  setLockPlaceTeller(&owner, [&told](const QString& text) { told.append(text); });
+
+  TurnLock mine(root, QStringLiteral("desktop.lock"));
+  ASSERT_EQ(mine.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(mine.place(), c.place);
+  {
+    // Another process (flock(1) on the same place) finds it held.
+    const QString held =
+        c.place == LockPlace::Root ? root : mine.folder() + QStringLiteral("/desktop.lock");
+    EXPECT_TRUE(LockHolder::held(held)) << held.toStdString();
+  }
+  mine.give();
+  if (c.place == LockPlace::Turns) {
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+  } else {
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.why))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(c.place == LockPlace::Root
+                                     ? root + QStringLiteral(" stessa")
+                                     : root + QStringLiteral("/.turns-fallback")))
+        << told[0].toStdString();
+  }
+  // Taken again, it is not told again.
+  ASSERT_EQ(mine.tryTake(), TurnLock::Take::Taken);
+  mine.give();
+  EXPECT_LE(told.size(), 1);
+  setLockPlaceTeller(&owner, {});
+  expectNothingElsewhere();
+}
+
+// Two processes adding one to a number in one file, each under the file's lock, whatever the
+// turns folder holds: no change is lost. Where ".turns" cannot be written in, the peers run as
+// a user other than root (a test as root writes anywhere).
+TEST_P(SpoiltTurnsTest, TwoProcessesChangingOneFileLoseNoChange) {
+  const test::SpoiltCase& c = GetParam();
+  if (!spoil(lockName)) GTEST_SKIP();
   Peer a;
   Peer b;
-  const QStringList args{QStringLiteral("count"), file, folder, QStringLiteral("500")};
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+  if (c.how == test::Spoilt::TurnsUnwritable && ::geteuid() == 0) {
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(test::giveTree(root, test::kNobody));
+    a.runAs(test::kNobody);
+    b.runAs(test::kNobody);
+  }
+  const QStringList args{QStringLiteral("count"), file, root, QStringLiteral("300")};
   ASSERT_TRUE(startTogether(a, args, b, args));
   EXPECT_EQ(a.failed(), 0);
   EXPECT_EQ(b.failed(), 0);
-  EXPECT_EQ(readFirstField(file), QStringLiteral("1000"));
+  EXPECT_EQ(readFirstField(file), QStringLiteral("600"));
+  EXPECT_EQ(QFile::exists(root + QStringLiteral("/.turns-fallback/") + lockName),
+            c.place == LockPlace::Fallback);
+  expectNothingElsewhere();
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SpoiltTurnsTest, ::testing::ValuesIn(test::spoiltCases()),
+                         test::ByName());
+
+// The data root folder itself as the lock (neither turns folder can hold it): one lock for the
+// whole process, which any of its locks takes and the last gives back; another process waits.
+TEST(RootLockTest, TheDataRootFolderIsOneLockForTheWholeProcess) {
+  TempDir root;
+  QString skip;
+  ASSERT_TRUE(test::spoilTurns(root.path(), test::Spoilt::BothFolders, {}, {}, &skip));
+  TurnLock desktop(root.path(), QStringLiteral("desktop.lock"));
+  TurnLock file(root.path(), QStringLiteral("file-x.lock"));
+  ASSERT_EQ(desktop.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(desktop.place(), LockPlace::Root);
+  EXPECT_EQ(file.tryTake(), TurnLock::Take::Taken);
+  desktop.give();
+  EXPECT_TRUE(LockHolder::held(root.path()));
+  file.give();
+  EXPECT_FALSE(LockHolder::held(root.path()));
+  LockHolder other;
+  ASSERT_TRUE(other.holdFile(root.path()));
+  EXPECT_EQ(desktop.tryTake(), TurnLock::Take::Held);
+  other.end();
+  EXPECT_EQ(desktop.tryTake(), TurnLock::Take::Taken);
+}
+
+// A lock takes the file of its name as it is when taken: one removed while the lock waited is
+// made anew (two processes never hold two files of one name), and a lock kept in the fallback
+// goes back to ".turns" once that can hold it again.
+TEST(TurnLockTest, TakesTheFileOfItsNameWhereItShouldBe) {
+  TempDir root;
+  const QString lockFile = turnsFolderOf(root.path()) + QStringLiteral("/desktop.lock");
+  TurnLock lock(root.path(), QStringLiteral("desktop.lock"));
+  {
+    LockHolder other;
+    ASSERT_TRUE(other.holdFile(lockFile));
+    EXPECT_EQ(lock.tryTake(), TurnLock::Take::Held);  // its file kept open meanwhile
+    ASSERT_TRUE(QFile::remove(lockFile));
+  }
+  ASSERT_EQ(lock.tryTake(), TurnLock::Take::Taken);
+  EXPECT_TRUE(LockHolder::held(lockFile));
+  lock.give();
+
+  ASSERT_TRUE(QDir(turnsFolderOf(root.path())).removeRecursively());
+  root.write(QStringLiteral(".turns"), "notes\n");
+  ASSERT_EQ(lock.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(lock.place(), LockPlace::Fallback);
+  lock.give();
+  ASSERT_TRUE(QFile::remove(turnsFolderOf(root.path())));
+  ASSERT_EQ(lock.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(lock.place(), LockPlace::Turns);
+  EXPECT_TRUE(LockHolder::held(lockFile));
+  lock.give();
+}
+
+// A problem found by several processes at once is shown by one: the first to mark it while no
+// other has it standing. Each holds it standing until it clears there; once it has cleared
+// everywhere, the next finding shows it again.
+TEST(StandingMarksTest, OneProcessOfTheDataRootShowsAProblem) {
+  TempDir root;
+  StandingMarks a(root.path());  // each its own open file, as a process's
+  StandingMarks b(root.path());
+  StandingMarks c(root.path());
+  EXPECT_TRUE(a.mark(QStringLiteral("settings|x")));
+  EXPECT_FALSE(a.mark(QStringLiteral("settings|x")));  // marked here already
+  EXPECT_FALSE(b.mark(QStringLiteral("settings|x")));
+  EXPECT_TRUE(b.mark(QStringLiteral("settings|y")));  // another problem
+  a.unmark(QStringLiteral("settings|x"));
+  EXPECT_FALSE(c.mark(QStringLiteral("settings|x")));  // b has it standing still
+  b.unmark(QStringLiteral("settings|x"));
+  c.unmark(QStringLiteral("settings|x"));
+  EXPECT_TRUE(a.mark(QStringLiteral("settings|x")));
 }
 
 // Two processes saving one file 2,000 times each: no save fails (neither removes the other's

@@ -159,7 +159,7 @@ TEST_F(DriverQueueTest, AFailureBoxLeftOpenHoldsNoOtherRun) {
 TEST_F(DriverQueueTest, RunsWaitForTheDesktopThatAnotherProcessHolds) {
   fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
   fake.desktop->addWindow(QStringLiteral("NQ(1)"), {0, 0});
-  FileTurns other(FileTurns::folderOf(dir.path()));
+  FileTurns other(dir.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   QStringList finished;
   auto note = [&](const DriverOutcome& o) {
@@ -193,7 +193,7 @@ TEST_F(DriverQueueTest, RunsWaitForTheDesktopThatAnotherProcessHolds) {
 // tells is a notice, since a box would stand over no window.
 TEST_F(DriverQueueTest, ARunWhoseWindowClosedWhileItWaitedGoesAndTellsInANotice) {
   fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
-  FileTurns other(FileTurns::folderOf(dir.path()));
+  FileTurns other(dir.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   QStringList finished;
   auto note = [&](const DriverOutcome& o) {

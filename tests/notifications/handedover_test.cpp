@@ -124,7 +124,7 @@ TEST_P(HandedOverTransfer, GoesOnWhenTheWindowCloses) {
     });
     watch.start(20);
   } else if (c.work == Work::Sms) {
-    other = std::make_unique<FileTurns>(FileTurns::folderOf(root.path()));
+    other = std::make_unique<FileTurns>(root.path());
     ASSERT_TRUE(other->tryTake(Shared::SmsGateway));
     QTimer::singleShot(200, [&] {
       EXPECT_EQ(fake.services->handOvers.pendingWork(), QStringList({"l'SMS a +393331234567"}));

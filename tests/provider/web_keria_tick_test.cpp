@@ -914,7 +914,7 @@ TEST_F(WebKeriaTickTest, BreakevenReadsTheOpenProfitWithItsDecimals) {
 // when it was placed.
 TEST_F(WebKeriaTickTest, AnOrderWhoseWindowClosesWhileItWaitsRunsWholeAndIsWrittenInTheHistory) {
   runPadThroughTheQueue();
-  FileTurns other(FileTurns::folderOf(dir.path()));
+  FileTurns other(dir.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   w->Check2[1]->setChecked(true);
   w->conferma->setChecked(false);

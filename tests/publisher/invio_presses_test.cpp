@@ -394,7 +394,7 @@ TEST_F(InvioPressTest, AWindowClosedDuringAPauseEndsItsPresses) {
 // during the press's pause: the start is tried when the turn comes, and that it could not start
 // is told in a notice (no box over a window that has gone, nothing read of it).
 TEST_F(InvioPressTest, AStartThatFailsAfterItsWindowClosedIsToldInANotice) {
-  FileTurns other(FileTurns::folderOf(dir.path()));
+  FileTurns other(dir.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   fake.shell->succeed = false;
   bool closed = false;

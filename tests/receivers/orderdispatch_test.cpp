@@ -456,7 +456,7 @@ TEST_P(ClosedWhileQueued, IsPlacedAndLoggedWhenTheTurnComes) {
   DispatchHost host(ReceiverWindow::TSClient);
   host.conferma->setChecked(false);
   host.fake.shell->succeed = !c.startFails;
-  FileTurns other(FileTurns::folderOf(host.dir.path()));
+  FileTurns other(host.dir.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   EXPECT_EQ(host.dispatcher->eseguo(host.order(QString::fromUtf8(c.tol), true)),
             DispatchEnd::Queued);

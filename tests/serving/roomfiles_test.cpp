@@ -126,7 +126,7 @@ class RoomWriteTest : public ::testing::Test {
   }
   TempDir dir;
   DrivePaths paths{dir.path()};
-  SharedFileLocks locks{turnsFolderOf(dir.path())};
+  SharedFileLocks locks{dir.path()};
 };
 
 // A publication in a room whose folder does not exist yet: the folder is made, the three files

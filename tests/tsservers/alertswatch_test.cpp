@@ -93,7 +93,7 @@ TEST_P(RememberAlertsPathTest, OnlyOverWhatTheLookupRead) {
   TempDir dir;
   const QString file = dir.file(QStringLiteral("vendolin_cfg4.txt"));
   if (c.file) dir.write(QStringLiteral("vendolin_cfg4.txt"), c.file);
-  SharedFileLocks locks(turnsFolderOf(dir.path()), {200, 50});
+  SharedFileLocks locks(dir.path(), {200, 50});
   test::LockHolder holder;
   if (c.held) {
     ASSERT_TRUE(holder.hold(locks, file));

@@ -1,0 +1,186 @@
+// The desktop's turn between the processes of one data root, with real processes: the order in
+// which waiting processes take it, an order that waits long for a holder that does not give it
+// back, and what the processes of one data root tell once for the whole program.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+#include "drivers/driverqueue.h"
+#include "support/fakeservices.h"
+#include "support/paramnames.h"
+#include "support/tempdir.h"
+
+namespace vendolin {
+namespace {
+
+// A window's process of the program (deskturn_peer), with its own home.
+class Peer {
+ public:
+  explicit Peer(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    process.setProcessEnvironment(env);
+  }
+  ~Peer() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished();
+  }
+  bool start(const QStringList& arguments) {
+    process.start(QStringLiteral(VENDOLIN_DESKTURN_PEER), arguments);
+    return process.waitForStarted();
+  }
+  // Its report once it has ended well; none otherwise.
+  std::optional<QString> finish() {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+      ADD_FAILURE() << "the peer ended with " << process.exitCode() << ": "
+                    << process.readAllStandardError().toStdString();
+      return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+  }
+  QProcess process;
+};
+
+QStringList linesOf(const QString& text, const QString& start) {
+  QStringList out;
+  for (const QString& line : text.split(u'\n'))
+    if (line.startsWith(start)) out.append(line.mid(start.size()));
+  return out;
+}
+
+bool touch(const QString& path) { return QFile(path).open(QIODevice::WriteOnly); }
+
+// Two processes: one with three orders queued (asked while its first runs), the other asking
+// after that first: the other's order goes second, before the first process's next two.
+TEST(ProcessTurnsTest, TheDesktopGoesToTheProcessesInTheOrderTheyAskedForIt) {
+  test::TempDir root;
+  test::TempDir home;
+  const QString log = home.file(QStringLiteral("log"));
+  Peer a(home.path());
+  Peer b(home.path());
+  ASSERT_TRUE(a.start({QStringLiteral("runs"), root.path(), QStringLiteral("A"),
+                       QStringLiteral("3"), log, home.file(QStringLiteral("goA"))}));
+  ASSERT_TRUE(b.start({QStringLiteral("runs"), root.path(), QStringLiteral("B"),
+                       QStringLiteral("1"), log, home.file(QStringLiteral("goB"))}));
+  ASSERT_TRUE(touch(home.file(QStringLiteral("goA"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 20000));
+  ASSERT_TRUE(touch(home.file(QStringLiteral("goB"))));
+  EXPECT_TRUE(a.finish());
+  EXPECT_TRUE(b.finish());
+  EXPECT_EQ(test::TempDir::read(log), QByteArray("A 1\nB 1\nA 2\nA 3\n"));
+}
+
+struct StoppedHolderCase {
+  const char* name;
+  bool window;         // a window's process of the program, else another program (flock)
+  const char* holder;  // how the board names it, before its process number
+};
+
+class StoppedHolderTest : public ::testing::TestWithParam<StoppedHolderCase> {};
+
+// A process that holds the desktop and is stopped (SIGSTOP): an order waiting for it is told
+// on its window's board within 5 s, naming the holder, and goes once the holder has gone.
+TEST_P(StoppedHolderTest, AnOrderWaitingLongIsToldWithTheHolderAndGoesWhenItIsFree) {
+  const StoppedHolderCase& c = GetParam();
+  test::TempDir root;
+  test::TempDir home;
+  Peer holder(home.path());
+  if (c.window) {
+    ASSERT_TRUE(holder.start({QStringLiteral("hold"), root.path(), QStringLiteral("TSClient")}));
+    ASSERT_TRUE(holder.process.waitForReadyRead(20000));
+    ASSERT_EQ(holder.process.readLine(), QByteArray("held\n"));
+  } else {
+    ASSERT_TRUE(QDir().mkpath(turnsFolderOf(root.path())));
+    holder.process.start(QStringLiteral("flock"),
+                         {QStringLiteral("--exclusive"), QStringLiteral("--close"),
+                          turnsFolderOf(root.path()) + QStringLiteral("/desktop.lock"),
+                          QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(holder.process.waitForStarted());
+    QTest::qWait(300);
+  }
+  const qint64 pid = holder.process.processId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+
+  test::FakeServices fake(root.path());
+  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+  QObject window;
+  QStringList board;
+  fake.services->addSettingsBoard(&window, [&board](const QString& l) { board.append(l); });
+  bool done = false;
+  QElapsedTimer waited;
+  waited.start();
+  OrderInputs in;
+  in.simbolotoll = QStringLiteral("ES(1)");
+  EXPECT_FALSE(DriverQueue::of(*fake.services)
+                   .run(
+                       in, FailedStep::Skip,
+                       [](DriverContext& ctx) {
+                         ctx.raise(ctx.findWindow(ctx.inputs().simbolotoll));
+                         return true;
+                       },
+                       [&done](const DriverOutcome& o) { done = o.done; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !board.isEmpty(); }, 5000));
+  EXPECT_LT(waited.elapsed(), 5000);
+  ASSERT_EQ(board.size(), 1);
+  EXPECT_TRUE(board[0].endsWith(
+      QStringLiteral("  Ordine in attesa del desktop da 3 secondi; lo tiene %1 (processo %2): "
+                     "partirà appena sarà libero.")
+          .arg(QString::fromUtf8(c.holder))
+          .arg(pid)))
+      << board[0].toStdString();
+  QTest::qWait(500);
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(fake.desktop->inputTrace().isEmpty());
+
+  holder.process.kill();  // a stopped process ends too, and the system gives its lock back
+  ASSERT_TRUE(holder.process.waitForFinished());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1"}));
+  EXPECT_EQ(board.size(), 1);  // told once
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, StoppedHolderTest,
+                         ::testing::Values(StoppedHolderCase{"WindowOfTheProgram", true,
+                                                             "la finestra TSClient del programma"},
+                                           StoppedHolderCase{"OtherProgram", false,
+                                                             "il programma \"flock\""}),
+                         test::ByName());
+
+// A problem of settings.ini that two window processes find at the same moment: each window's
+// board gets its line, and one notice shows it for the whole program.
+TEST(ProcessTurnsTest, OneSettingsProblemGivesOneNoticeForTheWholeProgram) {
+  test::TempDir root;
+  test::TempDir home;
+  root.write(QStringLiteral("settings.ini"), "[provider]\nhots=http://x\n");
+  Peer a(home.path());
+  Peer b(home.path());
+  const QStringList args{QStringLiteral("settings"), root.path(), home.file(QStringLiteral("go"))};
+  ASSERT_TRUE(a.start(args));
+  ASSERT_TRUE(b.start(args));
+  QTest::qWait(500);
+  ASSERT_TRUE(touch(home.file(QStringLiteral("go"))));
+  const QString first = a.finish().value_or(QString());
+  const QString second = b.finish().value_or(QString());
+  for (const QString& report : {first, second}) {
+    ASSERT_EQ(linesOf(report, QStringLiteral("board: ")).size(), 1) << report.toStdString();
+    EXPECT_TRUE(linesOf(report, QStringLiteral("board: "))[0].contains(
+        QStringLiteral("chiave sconosciuta \"provider/hots\"")));
+  }
+  const QStringList notices =
+      linesOf(first, QStringLiteral("notice: ")) + linesOf(second, QStringLiteral("notice: "));
+  ASSERT_EQ(notices.size(), 1) << (first + second).toStdString();
+  EXPECT_TRUE(notices[0].contains(QStringLiteral("chiave sconosciuta \"provider/hots\"")));
+}
+
+}  // namespace
+}  // namespace vendolin
