@@ -263,7 +263,7 @@ TEST_F(DriverQueueAwayTest, TheStepsGoOnAThreadOfTheirOwnAndTheAskerHearsOnItsOw
 TEST_F(DriverQueueAwayTest, AQuestionOpenedDuringARunHoldsNeitherTheRunNorTheDesktop) {
   fake.services->settings.setValue(QString::fromLatin1(setting::kDriverWindowWait), "0.5");
   fake.dialogs->holdBoxes(10000);
-  FileTurns other(FileTurns::folderOf(dir.path()));
+  FileTurns other(dir.path());
   std::optional<bool> heard;
   bool otherTookTheDesktop = false;
   QTimer::singleShot(100, [&] {
