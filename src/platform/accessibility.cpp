@@ -222,7 +222,6 @@ bool busAnswers(std::string_view address, Clock::time_point deadline) {
 
 void makeAccessibilityBridgeOffTheSessionBus(AccessibilityBus bus) {
   constexpr char kBus[] = "AT_SPI_BUS_ADDRESS";
-  const Clock::time_point deadline = Clock::now() + kAccessibilityBusWait;
   const bool named = qEnvironmentVariableIsSet(kBus);
   const QByteArray namedAddress = qgetenv(kBus);
   std::string address;
@@ -233,12 +232,14 @@ void makeAccessibilityBridgeOffTheSessionBus(AccessibilityBus bus) {
       whose = "indicato in AT_SPI_BUS_ADDRESS";
     } else if (QGuiApplication::platformName().startsWith(QLatin1String("xcb")) &&
                !qEnvironmentVariableIsEmpty("DISPLAY")) {
-      address = accessibilityBusOfDisplay(qgetenv("DISPLAY").toStdString(), deadline)
+      address = accessibilityBusOfDisplay(qgetenv("DISPLAY").toStdString(),
+                                          Clock::now() + kDisplayAnswerWait)
                     .value_or(std::string());
       whose = "del desktop";
     }
   }
-  const bool answers = !address.empty() && busAnswers(address, deadline);
+  const bool answers =
+      !address.empty() && busAnswers(address, Clock::now() + kAccessibilityBusWait);
   if (!address.empty() && !answers) {
     const QString why = busSocketsToTry(address).empty()
                             ? QStringLiteral("non è un socket locale che si possa provare")

@@ -7,9 +7,13 @@
 
 namespace vendolin {
 
-// How long a window process's start waits, at most, to find the accessibility bus and hear it
-// answer.
+// How long a window process's start waits, at most, for the accessibility bus to answer.
 inline constexpr std::chrono::milliseconds kAccessibilityBusWait{1000};
+
+// How long it waits, at most, for the X display to tell which accessibility bus it publishes.
+// The windows need that display to show at all, so a display slow to answer holds their start
+// anyway; this only keeps a reading of our own from waiting on it for ever.
+inline constexpr std::chrono::milliseconds kDisplayAnswerWait{5000};
 
 // Which accessibility bus a process offers its windows to screen readers on.
 enum class AccessibilityBus {
@@ -27,9 +31,9 @@ enum class AccessibilityBus {
 // stopped), or one that libdbus starts itself when no address is known (it forks the window
 // process and runs dbus-launch), holds the window's start, and its end signals, for as long.
 // This makes the bridge at once, never through the session bus: on the accessibility bus `bus`
-// asks for, once that bus has answered the opening of a D-Bus connection within
-// kAccessibilityBusWait (the root window read on a connection of its own, with the same bound),
-// or on none, told on the error output when one was named or published but did not answer. The
+// asks for (the root window read on a connection of its own within kDisplayAnswerWait), once
+// that bus has answered the opening of a D-Bus connection within kAccessibilityBusWait, or on
+// none, told on the error output when one was named or published but did not answer. The
 // programs the process starts later get the environment as it was. Call right after the
 // application object is made.
 void makeAccessibilityBridgeOffTheSessionBus(AccessibilityBus bus = AccessibilityBus::Desktop);
