@@ -21,7 +21,7 @@ enum class AccessibilityBus {
   // bus launcher of an X11 session publishes on the root window (`AT_SPI_BUS`); either only
   // once it has answered in time.
   Desktop,
-  // None.
+  // None at all: the bridge is made and stays off.
   None,
 };
 
