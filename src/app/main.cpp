@@ -89,10 +89,12 @@ bool anyWindowShown() {
 }
 
 // What every process of the program's windows starts with: the application object (Qt's
-// messages held back until it has opened the display), the end signals, the Italian Qt texts.
+// messages held back until it has opened the display), the accessibility bridge on `bus`, the
+// end signals, the Italian Qt texts.
 class WindowProcessStart {
  public:
-  WindowProcessStart(int& argc, char** argv, int link) {
+  WindowProcessStart(int& argc, char** argv, int link,
+                     vendolin::AccessibilityBus bus = vendolin::AccessibilityBus::Desktop) {
     startLink = link;
     QList<HeldMessage> held;
     heldMessages = &held;
@@ -107,7 +109,7 @@ class WindowProcessStart {
       qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category),
                         m.text);
     // Before the first widget: no window waits on the desktop's session bus to show.
-    vendolin::makeAccessibilityBridgeOffTheSessionBus();
+    vendolin::makeAccessibilityBridgeOffTheSessionBus(bus);
 
     QApplication::setApplicationName(QStringLiteral("Vendolin"));
     vendolin::closeWindowsOnEndSignals();
@@ -127,10 +129,9 @@ const QString kProcessNotices = QStringLiteral("processi");
 // The process the supervisor starts to tell something when no window process can: its notice,
 // and those that follow, until the user has closed them.
 int runNotice(int argc, char** argv, const vendolin::WindowProcess& process, int link) {
-  // It tells what befell the windows, whatever that was: not even an accessibility bus the user
-  // named (one that does not answer holds a start) stands before it.
-  qunsetenv("AT_SPI_BUS_ADDRESS");
-  WindowProcessStart start(argc, argv, link);
+  // It tells what befell the windows, whatever that was: no accessibility bus stands before it,
+  // not even one that answered the bridge's probe and then stopped (which holds a start).
+  WindowProcessStart start(argc, argv, link, vendolin::AccessibilityBus::None);
   vendolin::SupervisorLink supervisor(link);
   supervisor.tellWhenShown();
   vendolin::QtDialogs dialogs;

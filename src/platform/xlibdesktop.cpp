@@ -1,5 +1,6 @@
 // The X11 desktop: Xlib for windows and properties, XTest for the synthetic mouse and keys.
-// Only this file sees X11 types.
+// Only this file sees X11 types, but for the root window's one property that the accessibility
+// bridge reads (platform/accessibility.cpp).
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>

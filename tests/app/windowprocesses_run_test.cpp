@@ -33,6 +33,7 @@
 #include "platform/desktop.h"
 #include "platform/windowprocesses.h"
 #include "provider/web_keria.h"
+#include "support/buses.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
 
@@ -53,33 +54,9 @@ QStringList xdotool(const test::XServer& server, const QStringList& arguments) {
 
 // A D-Bus daemon of the test's own that has stopped answering (SIGSTOP), as a desktop's
 // session bus that is busy or hung: a client connects and then waits.
-class StalledBus {
+class StalledBus : public test::BusDaemon {
  public:
-  StalledBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--address=unix:path=") + dir_.file(QStringLiteral("bus")),
-                   QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted(10000)) return;
-    QElapsedTimer t;
-    t.start();
-    while (!daemon_.canReadLine() && t.elapsed() < 10000) daemon_.waitForReadyRead(100);
-    address_ = QString::fromLatin1(daemon_.readLine()).trimmed();
-    if (!address_.isEmpty()) ::kill(static_cast<pid_t>(daemon_.processId()), SIGSTOP);
-  }
-  ~StalledBus() {
-    if (daemon_.state() == QProcess::NotRunning) return;
-    ::kill(static_cast<pid_t>(daemon_.processId()), SIGCONT);
-    daemon_.kill();
-    daemon_.waitForFinished();
-  }
-  // Empty when the daemon did not start.
-  const QString& address() const { return address_; }
-
- private:
-  test::TempDir dir_;
-  QProcess daemon_;
-  QString address_;
+  StalledBus() { stall(); }
 };
 
 // How the program is started.
@@ -465,18 +442,20 @@ TEST(WindowProcessesRunTest, EveryKindShowsItsWindowAtEveryStart) {
 }
 
 // A window process stuck before its window shows (here on an accessibility bus the user named
-// that does not answer) is told within seconds of the limit, naming its window, in a notice of
-// a process of its own, since no window shows. An end signal closes the notice; the stuck
-// process cannot close, and a second end signal ends the program at once.
+// that answers the opening of a connection and then nothing more, as a bus that hangs right
+// after the start has heard it answer) is told within seconds of the limit, naming its window,
+// in a notice of a process of its own, since no window shows. An end signal closes the notice;
+// the stuck process cannot close, and a second end signal ends the program at once.
 TEST(WindowProcessesRunTest, AWindowThatDoesNotShowIsToldAndASecondSignalEndsIt) {
   const std::unique_ptr<test::XServer> server = display();
   ASSERT_TRUE(server);
-  const StalledBus bus;
-  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+  const test::BusStandIn bus(test::BusStandIn::Manner::Answers,
+                             "OK 0123456789abcdef0123456789abcdef\r\n");
+  ASSERT_FALSE(bus.address().empty());
   Program program(*server);
   StartAs as;
   as.env = displayEnvironment(*server, program.home);
-  as.env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), bus.address());
+  as.env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), QString::fromStdString(bus.address()));
   ASSERT_TRUE(program.start({QStringLiteral("Pulsantiera")}, as));
   QElapsedTimer t;
   t.start();
@@ -497,6 +476,70 @@ TEST(WindowProcessesRunTest, AWindowThatDoesNotShowIsToldAndASecondSignalEndsIt)
   ::kill(program.pid(), SIGTERM);
   EXPECT_TRUE(program.waitForEnd(5000).has_value());
   EXPECT_TRUE(allGone(processes, 5000));
+}
+
+// In a desktop session nobody sets AT_SPI_BUS_ADDRESS: the accessibility bus launcher publishes
+// its bus on the root window (`AT_SPI_BUS`). A window process offers its window to screen
+// readers on that bus, or on the one the user names in AT_SPI_BUS_ADDRESS (which comes first),
+// once the bus has answered, and never waits on the session bus (stopped here); a bus that does
+// not answer costs its start at most the probe's bound, and is told on the error output.
+TEST(WindowProcessesRunTest, AnAccessibilityBusIsTakenWhenItAnswers) {
+  const std::unique_ptr<test::XServer> server = display();
+  ASSERT_TRUE(server);
+  const StalledBus session;
+  ASSERT_FALSE(session.address().isEmpty()) << "dbus-daemon did not start";
+  struct Case {
+    const char* what;
+    bool named;    // in AT_SPI_BUS_ADDRESS, the root window publishing another bus that answers
+    bool stopped;  // the bus has stopped answering (SIGSTOP)
+    const char* whose;
+  };
+  const Case cases[] = {
+      {"published, answering", false, false, "del desktop"},
+      {"published, stopped", false, true, "del desktop"},
+      {"named, answering", true, false, "indicato in AT_SPI_BUS_ADDRESS"},
+      {"named, stopped", true, true, "indicato in AT_SPI_BUS_ADDRESS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::BusDaemon accessibility;
+    test::BusDaemon desktops;
+    ASSERT_FALSE(accessibility.address().isEmpty() || desktops.address().isEmpty())
+        << "dbus-daemon did not start";
+    if (c.stopped) accessibility.stall();
+    const QString published = c.named ? desktops.address() : accessibility.address();
+    ASSERT_TRUE(server->run({"xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+                             published.toLatin1()}));
+    Program program(*server);
+    StartAs as;
+    as.env = displayEnvironment(*server, program.home);
+    as.env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    if (c.named) as.env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), accessibility.address());
+    as.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(program.start({QStringLiteral("Client")}, as));
+    ASSERT_TRUE(program.waitUntilShown(1, 10000)) << program.errors().toStdString();
+    EXPECT_LT(t.elapsed(), 5000);
+    const pid_t window = program.windowProcesses().at(0);
+    const QString told = QStringLiteral(
+                             "vendolin: il bus dell'accessibilità %1 (%2) non ha risposto entro "
+                             "1000 ms: le finestre di questo processo restano senza "
+                             "accessibilità per i lettori di schermo.")
+                             .arg(QLatin1String(c.whose), accessibility.address());
+    if (c.stopped) {
+      EXPECT_TRUE(program.errors().contains(told)) << program.errors().toStdString();
+    } else {
+      EXPECT_TRUE(accessibility.clientProcesses().contains(window));
+      EXPECT_FALSE(program.errors().contains(QStringLiteral("accessibilità")))
+          << program.errors().toStdString();
+    }
+    if (c.named) {
+      EXPECT_FALSE(desktops.clientProcesses().contains(window));
+    }
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.waitForEnd(15000), 0);
+  }
 }
 
 // The launcher's "Ricezione Segnali" pressed right after the provider window's close (its
