@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
     const auto heard = [&](const vendolin::DriverOutcome& o) {
       done = o.done;
-      say(QStringLiteral("done %1 %2").arg(o.done ? 1 : 0).arg(ms()));
+      say(QStringLiteral("done %1 %2 %3").arg(o.done ? 1 : 0).arg(ms(), o.reasons.join(u" | ")));
     };
     vendolin::OrderInputs in;
     say(QStringLiteral("asked %1").arg(ms()));
