@@ -9,7 +9,8 @@
 // It writes one line for each step, with the milliseconds since GO:
 //   asked MS            the order is asked for
 //   box ID MS TEXT      a box or a notice opened (its X window and the first line of its text)
-//   done 1|0 MS         the order's outcome is known (1: it did all it was asked)
+//   done 1|0 MS WHY     the order's outcome is known (1: it did all it was asked) and, when
+//                       it was not done, why
 // and ends once the outcome is known and no box is open: 0 when the order was done, else 1.
 #include <QApplication>
 #include <QElapsedTimer>
