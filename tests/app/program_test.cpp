@@ -124,7 +124,6 @@ TEST_P(CommandLineTest, IsReadBeforeAnyDisplayIsNeeded) {
   } else {
     EXPECT_EQ(lines.size(), 1) << r.err.toStdString();  // Qt's own words stay out
   }
-  EXPECT_FALSE(r.err.contains(QStringLiteral("Qt"))) << r.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -149,7 +149,8 @@ class Program {
         for (;;) {
           const ssize_t n = ::read(master_, buffer, sizeof buffer);
           if (n > 0) {
-            terminalBytes_ += n;
+            const std::lock_guard<std::mutex> lock(terminalMutex_);
+            terminal_.append(buffer, n);
             continue;
           }
           if (n < 0 && errno == EINTR) continue;
@@ -219,6 +220,21 @@ class Program {
     return close > 0 && line.size() > close + 2 && (line[close + 2] == 'T' || line[close + 2] == 't');
   }
 
+  // Until what the terminal has shown contains `text`; false when not within the time.
+  bool waitForTerminal(const QByteArray& text, int milliseconds) const {
+    QElapsedTimer t;
+    t.start();
+    do {
+      if (terminal().contains(text)) return true;
+      QThread::msleep(20);
+    } while (t.elapsed() < milliseconds);
+    return false;
+  }
+  QByteArray terminal() const {
+    const std::lock_guard<std::mutex> lock(terminalMutex_);
+    return terminal_;
+  }
+
   // Types on the terminal (Ctrl+C is "\x03").
   void type(const QByteArray& bytes) const {
     [[maybe_unused]] const ssize_t n = ::write(master_, bytes.constData(), bytes.size());
@@ -235,7 +251,8 @@ class Program {
   pid_t pid_ = -1;
   int master_ = -1;
   std::thread reader_;
-  std::atomic<qint64> terminalBytes_{0};
+  mutable std::mutex terminalMutex_;
+  QByteArray terminal_;  // what the terminal has shown
 };
 
 bool gone(pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }
@@ -282,8 +299,8 @@ TEST(WindowProcessesRunTest, AHangUpIgnoredAtTheStartLeavesEveryWindowOpen) {
 }
 
 // On a terminal with `stty tostop`, where a process of a background group stops at its first
-// write: every window shows (each writes Qt's warnings as it starts), none is stopped, and
-// Ctrl+C on the terminal ends the program well.
+// write: every window shows, what each window process writes as it starts (Qt's warnings) is on
+// the terminal, none is stopped, and Ctrl+C on the terminal ends the program well.
 TEST(WindowProcessesRunTest, UnderTostopTheWindowsShowAndCtrlCEndsTheProgram) {
   const std::unique_ptr<test::XServer> server = display();
   ASSERT_TRUE(server);
@@ -292,12 +309,20 @@ TEST(WindowProcessesRunTest, UnderTostopTheWindowsShowAndCtrlCEndsTheProgram) {
   terminal.stopOnOutput = true;
   terminal.env = displayEnvironment(*server, program.home);
   terminal.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));  // Qt writes a warning at each start
+  // Each of Qt's messages begins with the writer's process id, whatever Qt's words.
+  terminal.env.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
+                      QStringLiteral("from %{pid}: %{message}"));
   ASSERT_TRUE(program.start({QStringLiteral("Client"), QStringLiteral("Web")}, terminal));
   const bool shown = program.waitUntilShown(2);
   for (const pid_t p : program.windowProcesses())
     EXPECT_FALSE(Program::stopped(p)) << "window process " << p << " stopped";
   ASSERT_TRUE(shown);
   const std::vector<pid_t> windows = program.windowProcesses();
+  for (const pid_t p : windows) {
+    EXPECT_TRUE(program.waitForTerminal("from " + QByteArray::number(p) + ": ", 5000))
+        << "nothing of window process " << p << " on the terminal:\n"
+        << program.terminal().toStdString();
+  }
   program.type("\x03");
   EXPECT_EQ(program.waitForEnd(15000), 0);
   EXPECT_TRUE(allGone(windows, 5000));

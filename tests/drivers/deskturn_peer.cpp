@@ -19,8 +19,10 @@
 //   deskturn_peer settings ROOT GO              reads the data root's settings.ini once GO
 //                                               exists
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -38,14 +40,42 @@ void waitFor(const QString& go) {
   while (!QFile::exists(go)) QThread::usleep(200);
 }
 
+// The peers of one round (one GO file) each leave a mark beside GO as they start and another
+// once their work is done: a peer reports only once every peer of its round has done its work,
+// so what a process that ended early had marked standing cannot pass to one that came later.
+QString roundMark(const QString& go, const char* what) {
+  return go +
+         QStringLiteral(".%1.%2").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid());
+}
+
+int roundMarks(const QString& go, const char* what) {
+  const QFileInfo info(go);
+  return QDir(info.absolutePath())
+      .entryList({info.fileName() + QStringLiteral(".%1.*").arg(QLatin1String(what))}, QDir::Files)
+      .size();
+}
+
+bool touch(const QString& path) { return QFile(path).open(QIODevice::WriteOnly); }
+
+void joinRound(const QString& go) {
+  touch(roundMark(go, "peer"));
+  waitFor(go);
+}
+
 void runEventsFor(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// What the process's board got and the notices it shows.
-void report(const QStringList& board) {
+// What the process's board got and the notices it shows, once every peer of the round GO has
+// done its work (30 s at most).
+void report(const QStringList& board, const QString& go) {
+  touch(roundMark(go, "done"));
+  QElapsedTimer waited;
+  waited.start();
+  while (roundMarks(go, "done") < roundMarks(go, "peer") && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   runEventsFor(500);  // what other processes find meanwhile, and their marks, stand
   for (const QString& line : board) std::printf("board: %s\n", line.toUtf8().constData());
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -80,7 +110,7 @@ int main(int argc, char** argv) {
   const vendolin::Dialogs::AutomaticWork automatic(*services->dialogs);
 
   if (mode == u"order" && args.size() == 5) {
-    waitFor(args[4]);
+    joinRound(args[4]);
     vendolin::OrderInputs in;
     in.simbolotoll = args[2];
     in.variazione = args[3].toDouble();
@@ -89,14 +119,14 @@ int main(int argc, char** argv) {
                                vendolin::SRunnerWindowOperation::Buy, in,
                                [&done](const vendolin::DriverOutcome& o) { done = o.done; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    report(board);
+    report(board, args[4]);
     return *done ? 0 : 1;
   }
   if (mode == u"runs" && args.size() == 6) {
     const QString name = args[2];
     const int count = args[3].toInt();
     const QString log = args[4];
-    waitFor(args[5]);
+    joinRound(args[5]);
     int done = 0;
     const auto ask = [&](int i) {
       vendolin::DriverQueue::of(*services).run(
@@ -117,13 +147,13 @@ int main(int argc, char** argv) {
     });
     ask(1);
     while (done < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    report(board);
+    report(board, args[5]);
     return 0;
   }
   if (mode == u"settings" && args.size() == 3) {
-    waitFor(args[2]);
+    joinRound(args[2]);
     services->settings.refresh();
-    report(board);
+    report(board, args[2]);
     return 0;
   }
   return 2;

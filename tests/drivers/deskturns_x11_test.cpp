@@ -2,11 +2,13 @@
 // platform window receives each whole, one after the other, also when the data root's turns
 // folder cannot hold the desktop's lock; and what one window shows or asks meanwhile (a failure
 // box, a question) holds no other window's order and takes none of its clicks and keys.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRect>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -112,7 +114,6 @@ std::optional<QRect> placeOf(const QString& display, qint64 window) {
   return place;
 }
 
-
 class DeskTurnsX11 : public ::testing::TestWithParam<test::SpoiltCase> {};
 
 // Whatever the turns folder holds, the two orders take the desktop in turn (kept elsewhere in
@@ -153,7 +154,10 @@ TEST_P(DeskTurnsX11, TwoProcessesOrdersReachTheWindowWholeOneAfterTheOther) {
     ASSERT_TRUE(p->waitForStarted());
     peers.push_back(std::move(p));
   }
-  QThread::msleep(500);  // both are waiting for the word
+  // Both wait for the word (each has left its mark of the round beside it).
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QDir(home.path()).entryList({QStringLiteral("go.peer.*")}).size() == 2; },
+      20000));
   ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
   QStringList boards;
   QStringList notices;

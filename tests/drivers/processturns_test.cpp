@@ -1,6 +1,7 @@
 // The desktop's turn between the processes of one data root, with real processes: the order in
 // which waiting processes take it, an order that waits long for a holder that does not give it
 // back, and what the processes of one data root tell once for the whole program.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -167,7 +168,10 @@ TEST(ProcessTurnsTest, OneSettingsProblemGivesOneNoticeForTheWholeProgram) {
   const QStringList args{QStringLiteral("settings"), root.path(), home.file(QStringLiteral("go"))};
   ASSERT_TRUE(a.start(args));
   ASSERT_TRUE(b.start(args));
-  QTest::qWait(500);
+  // Both wait for the word (each has left its mark of the round beside it).
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QDir(home.path()).entryList({QStringLiteral("go.peer.*")}).size() == 2; },
+      20000));
   ASSERT_TRUE(touch(home.file(QStringLiteral("go"))));
   const QString first = a.finish().value_or(QString());
   const QString second = b.finish().value_or(QString());
