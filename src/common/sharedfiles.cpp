@@ -181,6 +181,73 @@ TurnFile openTurnFile(const QString& dataRoot, const QString& name) {
   return out;
 }
 
+TurnRecord::TurnRecord(const QString& dataRoot, const QString& name) {
+  const TurnFile file = openTurnFile(dataRoot, name);
+  place_ = file.place;
+  const bool folder = file.place == LockPlace::Turns || file.place == LockPlace::Fallback;
+  if (folder && file.writable) {
+    fd_ = file.fd;
+    path_ = QDir(file.folder).filePath(name);
+    return;
+  }
+  if (file.fd >= 0) ::close(file.fd);
+  if (folder) {
+    problem_ = QStringLiteral("il file %1 non si può scrivere")
+                   .arg(QDir(file.folder).filePath(name));
+    return;
+  }
+  problem_ =
+      QStringLiteral("il file %1 non si può tenere né nella cartella %2 né nella cartella %3 (%4)")
+          .arg(name, QDir(dataRoot).filePath(QString::fromLatin1(kTurnsFolder)),
+               QDir(dataRoot).filePath(QString::fromLatin1(kFallbackFolder)), file.problem);
+}
+
+TurnRecord::~TurnRecord() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<QByteArray> TurnRecord::read(qint64 maxBytes) {
+  if (fd_ < 0) return std::nullopt;
+  QByteArray bytes(maxBytes, '\0');
+  qint64 got = 0;
+  while (got < maxBytes) {
+    const ssize_t n = ::pread(fd_, bytes.data() + got, static_cast<size_t>(maxBytes - got), got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem_ = QStringLiteral("impossibile leggere il file %1 (%2)")
+                     .arg(path_, systemErrorText(errno));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.truncate(got);
+  return bytes;
+}
+
+bool TurnRecord::write(const QByteArray& bytes) {
+  if (fd_ < 0) return false;
+  int error = 0;
+  qint64 done = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t n = ::pwrite(fd_, bytes.constData() + done,
+                               static_cast<size_t>(bytes.size() - done), done);
+    if (n > 0)
+      done += n;
+    else if (n == 0)
+      error = EIO;
+    else if (errno != EINTR)
+      error = errno;
+  }
+  if (error == 0 && ::ftruncate(fd_, bytes.size()) != 0) error = errno;
+  if (error != 0) {
+    problem_ =
+        QStringLiteral("impossibile scrivere il file %1 (%2)").arg(path_, systemErrorText(error));
+    return false;
+  }
+  return true;
+}
+
 QString lockPlaceText(LockPlace place, const QString& problem, const QString& dataRoot) {
   const QString head =
       QStringLiteral(
