@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ownership.h"
 #include "common/systemerror.h"
 
 namespace vendolin {
@@ -64,10 +65,11 @@ int openRootFolder(const QString& dataRoot) {
   return ::open(encoded(dataRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Why an entry of the data root that should be ours alone is not, or none.
+// Why an entry of the data root that should be ours alone is not, or none (a group that may
+// write in it is the user's own while it is the user's private group, othersMayWrite).
 QString ownershipProblem(const struct stat& st) {
   if (st.st_uid != ::geteuid()) return QStringLiteral("appartiene a un altro utente");
-  if ((st.st_mode & 022) != 0) return QStringLiteral("altri utenti possono scriverci");
+  if (othersMayWrite(st)) return QStringLiteral("altri utenti possono scriverci");
   return {};
 }
 
