@@ -73,6 +73,15 @@ QString ownershipProblem(const struct stat& st) {
   return {};
 }
 
+// Why a lock file (`file`, as fstat or lstat finds it) may not hold a lock, or none: it must be
+// a regular file of the user's with no other name.
+QString lockFileProblem(const struct stat& file) {
+  if (!S_ISREG(file.st_mode)) return QStringLiteral("non è un file");
+  if (file.st_uid != ::geteuid()) return QStringLiteral("appartiene a un altro utente");
+  if (file.st_nlink != 1) return QStringLiteral("ha più di un nome (un collegamento fisso)");
+  return {};
+}
+
 // Why `name` of the folder `dir` could not be opened as what it should be (`folder`: a folder,
 // else a file), from the error of the open and a look at the entry itself.
 QString openProblem(int dir, const char* name, int error, bool folder) {
@@ -119,18 +128,8 @@ int openLockFileIn(int dir, const QByteArray& name, bool* writable, QString* pro
     *problem = openProblem(dir, name.constData(), errno, false);
     return -1;
   }
-  struct stat st {};
-  if (::fstat(dir, &st) != 0) st = {};
   struct stat file {};
-  QString why;
-  if (::fstat(fd, &file) != 0)
-    why = systemErrorText(errno);
-  else if (!S_ISREG(file.st_mode))
-    why = QStringLiteral("non è un file");
-  else if (file.st_uid != ::geteuid())
-    why = QStringLiteral("appartiene a un altro utente");
-  else if (file.st_nlink != 1)
-    why = QStringLiteral("ha più di un nome (un collegamento fisso)");
+  const QString why = ::fstat(fd, &file) != 0 ? systemErrorText(errno) : lockFileProblem(file);
   if (!why.isEmpty()) {
     ::close(fd);
     *problem = why;
@@ -381,7 +380,7 @@ bool TurnLock::earlierPlaceLooksUsable() const {
       if (::access(encoded(folder).constData(), W_OK) == 0) return true;
       continue;
     }
-    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) return true;
+    if (lockFileProblem(st).isEmpty()) return true;
   }
   return false;
 }
@@ -569,10 +568,8 @@ SharedFileLocks::Hold SharedFileLocks::hold(const QString& localPath) {
   const QString name = lockName(localPath);
   {
     QMutexLocker locker(&heldMutex());
-    if (heldHere().contains(name)) {
-      Q_ASSERT_X(false, "SharedFileLocks::hold", "a shared file's lock asked for while held");
-      return out;
-    }
+    // Refused, in every build: the caller tells that the change did not go.
+    if (heldHere().contains(name)) return out;
   }
   auto lock = std::make_unique<TurnLock>(root_, name);
   const auto start = std::chrono::steady_clock::now();

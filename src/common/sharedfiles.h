@@ -219,7 +219,8 @@ class SharedFileLocks {
 
   // The lock of the file at `localPath`, waited for as said above. The same file as another
   // process names it: its absolute path as the drive mapping gives it. A lock this process
-  // holds already is a fault of the caller's: it is refused at once.
+  // holds already is a fault of the caller's: it is refused at once, in every build, as a
+  // failure the caller tells (changeSharedFile: Busy), never waited for.
   [[nodiscard]] Hold hold(const QString& localPath);
 
   const QString& dataRoot() const { return root_; }
