@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/commandline.h"
+#include "common/ownership.h"
 #include "common/systemerror.h"
 
 namespace vendolin {
@@ -155,8 +156,9 @@ int makeFolders(const QString& path) {
 }
 
 // Why a folder above the data root lets another user put something else in its place, or none:
-// it must be the user's or the system's, and others may write in it only when it is sticky
-// (/tmp: there, none but its owner renames or removes an entry).
+// it must be the user's or the system's, and others may write in it (othersMayWrite: not its
+// owner's private group) only when it is sticky (/tmp: there, none but its owner renames or
+// removes an entry).
 std::optional<QString> parentFault(const QString& path, const struct stat& st) {
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
     return QStringLiteral(
@@ -164,7 +166,7 @@ std::optional<QString> parentFault(const QString& path, const struct stat& st) {
                "altro utente (%2)")
         .arg(path, userName(st.st_uid));
   // A link's own mode means nothing: only its owner can lead it elsewhere.
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_ISVTX) == 0 && othersMayWrite(st))
     return QStringLiteral(
                "la cartella %1, che contiene la cartella dei dati, è scrivibile da "
                "altri utenti (%2)")
@@ -198,13 +200,14 @@ std::optional<QString> parentsFault(const QString& path) {
 }
 
 // Why the user's own folder `path` (the data root, its turns folder) may not be trusted: it is
-// another user's, or others may write in it. `what` names it ("la cartella dei dati").
+// another user's, or others may write in it (a group that may is fine while it is the user's
+// private group, othersMayWrite). `what` names it ("la cartella dei dati").
 std::optional<QString> ownFolderFault(const QString& what, const QString& path,
                                       const struct stat& st) {
   if (st.st_uid != ::geteuid())
     return QStringLiteral("%1 %2 appartiene a un altro utente (%3)")
         .arg(what, path, userName(st.st_uid));
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & 022) != 0)
+  if (!S_ISLNK(st.st_mode) && othersMayWrite(st))
     return QStringLiteral("%1 %2 è scrivibile da altri utenti (%3)")
         .arg(what, path, modeText(st.st_mode));
   return std::nullopt;

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ownership.h"
 #include "common/systemerror.h"
 
 namespace vendolin {
@@ -64,10 +65,20 @@ int openRootFolder(const QString& dataRoot) {
   return ::open(encoded(dataRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Why an entry of the data root that should be ours alone is not, or none.
+// Why an entry of the data root that should be ours alone is not, or none (a group that may
+// write in it is the user's own while it is the user's private group, othersMayWrite).
 QString ownershipProblem(const struct stat& st) {
   if (st.st_uid != ::geteuid()) return QStringLiteral("appartiene a un altro utente");
-  if ((st.st_mode & 022) != 0) return QStringLiteral("altri utenti possono scriverci");
+  if (othersMayWrite(st)) return QStringLiteral("altri utenti possono scriverci");
+  return {};
+}
+
+// Why a lock file (`file`, as fstat or lstat finds it) may not hold a lock, or none: it must be
+// a regular file of the user's with no other name.
+QString lockFileProblem(const struct stat& file) {
+  if (!S_ISREG(file.st_mode)) return QStringLiteral("non è un file");
+  if (file.st_uid != ::geteuid()) return QStringLiteral("appartiene a un altro utente");
+  if (file.st_nlink != 1) return QStringLiteral("ha più di un nome (un collegamento fisso)");
   return {};
 }
 
@@ -117,18 +128,8 @@ int openLockFileIn(int dir, const QByteArray& name, bool* writable, QString* pro
     *problem = openProblem(dir, name.constData(), errno, false);
     return -1;
   }
-  struct stat st {};
-  if (::fstat(dir, &st) != 0) st = {};
   struct stat file {};
-  QString why;
-  if (::fstat(fd, &file) != 0)
-    why = systemErrorText(errno);
-  else if (!S_ISREG(file.st_mode))
-    why = QStringLiteral("non è un file");
-  else if (file.st_uid != ::geteuid())
-    why = QStringLiteral("appartiene a un altro utente");
-  else if (file.st_nlink != 1)
-    why = QStringLiteral("ha più di un nome (un collegamento fisso)");
+  const QString why = ::fstat(fd, &file) != 0 ? systemErrorText(errno) : lockFileProblem(file);
   if (!why.isEmpty()) {
     ::close(fd);
     *problem = why;
@@ -179,6 +180,73 @@ TurnFile openTurnFile(const QString& dataRoot, const QString& name) {
   out.folder = dataRoot;
   out.problem = why;
   return out;
+}
+
+TurnRecord::TurnRecord(const QString& dataRoot, const QString& name) {
+  const TurnFile file = openTurnFile(dataRoot, name);
+  place_ = file.place;
+  const bool folder = file.place == LockPlace::Turns || file.place == LockPlace::Fallback;
+  if (folder && file.writable) {
+    fd_ = file.fd;
+    path_ = QDir(file.folder).filePath(name);
+    return;
+  }
+  if (file.fd >= 0) ::close(file.fd);
+  if (folder) {
+    problem_ = QStringLiteral("il file %1 non si può scrivere")
+                   .arg(QDir(file.folder).filePath(name));
+    return;
+  }
+  problem_ =
+      QStringLiteral("il file %1 non si può tenere né nella cartella %2 né nella cartella %3 (%4)")
+          .arg(name, QDir(dataRoot).filePath(QString::fromLatin1(kTurnsFolder)),
+               QDir(dataRoot).filePath(QString::fromLatin1(kFallbackFolder)), file.problem);
+}
+
+TurnRecord::~TurnRecord() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<QByteArray> TurnRecord::read(qint64 maxBytes) {
+  if (fd_ < 0) return std::nullopt;
+  QByteArray bytes(maxBytes, '\0');
+  qint64 got = 0;
+  while (got < maxBytes) {
+    const ssize_t n = ::pread(fd_, bytes.data() + got, static_cast<size_t>(maxBytes - got), got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem_ = QStringLiteral("impossibile leggere il file %1 (%2)")
+                     .arg(path_, systemErrorText(errno));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.truncate(got);
+  return bytes;
+}
+
+bool TurnRecord::write(const QByteArray& bytes) {
+  if (fd_ < 0) return false;
+  int error = 0;
+  qint64 done = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t n = ::pwrite(fd_, bytes.constData() + done,
+                               static_cast<size_t>(bytes.size() - done), done);
+    if (n > 0)
+      done += n;
+    else if (n == 0)
+      error = EIO;
+    else if (errno != EINTR)
+      error = errno;
+  }
+  if (error == 0 && ::ftruncate(fd_, bytes.size()) != 0) error = errno;
+  if (error != 0) {
+    problem_ =
+        QStringLiteral("impossibile scrivere il file %1 (%2)").arg(path_, systemErrorText(error));
+    return false;
+  }
+  return true;
 }
 
 QString lockPlaceText(LockPlace place, const QString& problem, const QString& dataRoot) {
@@ -312,7 +380,7 @@ bool TurnLock::earlierPlaceLooksUsable() const {
       if (::access(encoded(folder).constData(), W_OK) == 0) return true;
       continue;
     }
-    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) return true;
+    if (lockFileProblem(st).isEmpty()) return true;
   }
   return false;
 }
@@ -500,10 +568,8 @@ SharedFileLocks::Hold SharedFileLocks::hold(const QString& localPath) {
   const QString name = lockName(localPath);
   {
     QMutexLocker locker(&heldMutex());
-    if (heldHere().contains(name)) {
-      Q_ASSERT_X(false, "SharedFileLocks::hold", "a shared file's lock asked for while held");
-      return out;
-    }
+    // Refused, in every build: the caller tells that the change did not go.
+    if (heldHere().contains(name)) return out;
   }
   auto lock = std::make_unique<TurnLock>(root_, name);
   const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -41,6 +42,39 @@ struct TurnFile {
 };
 // The caller closes `fd`.
 TurnFile openTurnFile(const QString& dataRoot, const QString& name);
+
+// A small record that windows of several processes read and change under one of the turns'
+// locks (the MetaStock alert windows taken, say): kept where the locks are kept (LockPlace),
+// in ".turns", else in ".turns-fallback", its file opened as a lock file is (from the data
+// root's descriptor, no link followed, a regular file of the user's with no other name), for
+// reading and writing. Never in the data root itself, never outside it: when neither folder can
+// hold it, it is not opened, and `problem` says why.
+class TurnRecord {
+ public:
+  TurnRecord(const QString& dataRoot, const QString& name);
+  ~TurnRecord();
+  TurnRecord(const TurnRecord&) = delete;
+  TurnRecord& operator=(const TurnRecord&) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  // Where it is kept (Turns or Fallback) when opened; Root or None otherwise.
+  LockPlace place() const { return place_; }
+  // Its file, when opened.
+  const QString& path() const { return path_; }
+  // Why it could not be opened, read or written, as the user reads it.
+  const QString& problem() const { return problem_; }
+
+  // The first `maxBytes` it holds; none when it is not opened or cannot be read.
+  std::optional<QByteArray> read(qint64 maxBytes);
+  // Makes it hold `bytes` (written in place, under the caller's lock); whether it went.
+  bool write(const QByteArray& bytes);
+
+ private:
+  int fd_ = -1;
+  LockPlace place_ = LockPlace::None;
+  QString path_;
+  QString problem_;
+};
 
 // What the user reads when a lock is not where it should be (`problem`, from openTurnFile) and
 // where it is kept instead.
@@ -185,7 +219,8 @@ class SharedFileLocks {
 
   // The lock of the file at `localPath`, waited for as said above. The same file as another
   // process names it: its absolute path as the drive mapping gives it. A lock this process
-  // holds already is a fault of the caller's: it is refused at once.
+  // holds already is a fault of the caller's: it is refused at once, in every build, as a
+  // failure the caller tells (changeSharedFile: Busy), never waited for.
   [[nodiscard]] Hold hold(const QString& localPath);
 
   const QString& dataRoot() const { return root_; }

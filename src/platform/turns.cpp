@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ namespace {
 // through its own open file, so the system gives it back when the waiter ends. `to` 0: to the
 // end.
 constexpr off_t kToTheEnd = 0;
+// A ticket passed for standing still is marked so, a shared lock on the byte `kPassedMarks`
+// above its own, held by the process that passed it through a file of its own until the ticket
+// is given back: a waiter of any process goes past a marked ticket at once, and a new ticket
+// goes above every ticket marked, so a number marked is never another waiter's.
+constexpr off_t kPassedMarks = off_t{1} << 40;
 
 // A ticket another open file holds in [from, to), or 0 for none.
 off_t ticketIn(int queue, off_t from, off_t to) {
@@ -36,6 +42,19 @@ void ticketsIn(int queue, off_t from, off_t to, std::vector<off_t>& out) {
   out.push_back(at);
   ticketsIn(queue, from, at, out);
   ticketsIn(queue, at + 1, to, out);
+}
+
+// Whether the ticket is marked passed by a file other than `queue`.
+bool markedPassed(int queue, off_t ticket) {
+  return byteLockedElsewhere(queue, kPassedMarks + ticket, kPassedMarks + ticket + 1) >= 0;
+}
+
+// The tickets held in `queue` by other open files, those marked passed left out.
+std::vector<off_t> waitingTickets(int queue, off_t before) {
+  std::vector<off_t> held;
+  ticketsIn(queue, 1, before, held);
+  std::erase_if(held, [queue](off_t t) { return markedPassed(queue, t); });
+  return held;
 }
 
 // The queue file of a thing, when it can be kept (a file that can be written): -1 otherwise.
@@ -65,7 +84,10 @@ FileTurns::FileTurns(QString dataRoot, int pollMs) : root_(std::move(dataRoot)),
 
 FileTurns::~FileTurns() {
   notifier_.reset();
-  for (const std::unique_ptr<Lock>& l : locks_) leaveQueue(*l);
+  for (const std::unique_ptr<Lock>& l : locks_) {
+    leaveQueue(*l);
+    if (l->marks >= 0) ::close(l->marks);
+  }
   if (inotify_ >= 0) ::close(inotify_);
 }
 
@@ -89,7 +111,7 @@ TurnLock::Take FileTurns::take(Lock& l) {
 bool FileTurns::queueEmpty(const Lock& l) const {
   const int queue = openQueue(root_, l.queueName, nullptr);
   if (queue < 0) return true;
-  const bool empty = ticketIn(queue, 1, kToTheEnd) == 0;
+  const bool empty = waitingTickets(queue, kPassedMarks).empty();
   ::close(queue);
   return empty;
 }
@@ -109,15 +131,24 @@ void FileTurns::takeTicket(Lock& l) {
   // One above the highest ticket held; two askers at one moment try the same byte, and the
   // one that does not get it tries the next. Checked afterwards: a ticket held above this one
   // (its asker counted while this one did) sends this one above it.
+  forgetGoneMarks(l);
   std::vector<off_t> held;
-  ticketsIn(l.queue, 1, kToTheEnd, held);
+  ticketsIn(l.queue, 1, kPassedMarks, held);
+  std::vector<off_t> marks;
+  ticketsIn(l.queue, kPassedMarks + 1, kToTheEnd, marks);
+  for (const off_t mark : marks) held.push_back(mark - kPassedMarks);
   off_t ticket = held.empty() ? 1 : *std::max_element(held.begin(), held.end()) + 1;
   for (int tries = 0; tries < 64; ++tries) {
     if (!lockByte(l.queue, F_WRLCK, ticket)) {
       ++ticket;
       continue;
     }
-    const off_t above = ticketIn(l.queue, ticket + 1, kToTheEnd);
+    // A ticket, or a mark of one, above.
+    off_t above = ticketIn(l.queue, ticket + 1, kPassedMarks);
+    if (above == 0) {
+      const off_t mark = ticketIn(l.queue, kPassedMarks + ticket + 1, kToTheEnd);
+      if (mark > 0) above = mark - kPassedMarks;
+    }
     if (above == 0) {
       l.ticket = ticket;
       return;
@@ -139,13 +170,43 @@ void FileTurns::leaveQueue(Lock& l) {
   l.passed.clear();
 }
 
+void FileTurns::markPassed(Lock& l, qint64 ticket) {
+  l.passed.insert(ticket);
+  if (l.marks < 0) {
+    l.marks = openQueue(root_, l.queueName, nullptr);
+    struct stat marks {};
+    struct stat queue {};
+    if (l.marks >= 0 && (::fstat(l.marks, &marks) != 0 || ::fstat(l.queue, &queue) != 0 ||
+                         marks.st_dev != queue.st_dev || marks.st_ino != queue.st_ino)) {
+      // The queue file was replaced meanwhile: this wait alone goes past it.
+      ::close(l.marks);
+      l.marks = -1;
+    }
+  }
+  if (l.marks >= 0 && lockByte(l.marks, F_RDLCK, kPassedMarks + ticket))
+    l.marked.insert(ticket);
+}
+
+void FileTurns::forgetGoneMarks(Lock& l) {
+  for (auto it = l.marked.begin(); it != l.marked.end();) {
+    if (ticketIn(l.marks, *it, *it + 1) != 0) {
+      ++it;
+      continue;
+    }
+    lockByte(l.marks, F_UNLCK, kPassedMarks + *it);
+    it = l.marked.erase(it);
+  }
+  if (l.marked.isEmpty() && l.marks >= 0) {
+    ::close(l.marks);
+    l.marks = -1;
+  }
+}
+
 bool FileTurns::grant(Lock& l, bool looking) {
   if (l.queue < 0) return take(l) != TurnLock::Take::Held;
-  std::vector<off_t> ahead;
-  ticketsIn(l.queue, 1, l.ticket, ahead);
-  // Those passed that have left the queue are forgotten.
-  for (auto it = l.passed.begin(); it != l.passed.end();)
-    it = std::find(ahead.begin(), ahead.end(), *it) == ahead.end() ? l.passed.erase(it) : ++it;
+  forgetGoneMarks(l);
+  std::vector<off_t> ahead = waitingTickets(l.queue, l.ticket);
+  // Those passed in this wait are gone past too, marked or not.
   std::erase_if(ahead, [&l](off_t t) { return l.passed.contains(t); });
   if (ahead.empty()) return take(l) != TurnLock::Take::Held;
 
@@ -166,8 +227,9 @@ bool FileTurns::grant(Lock& l, bool looking) {
   if (!l.freeAhead.isValid()) {
     l.freeAhead.start();
   } else if (l.freeAhead.elapsed() >= kPassStuckWaiterMs) {
-    // Stopped, or hung: passed, and the next ahead (if any) has its own second.
-    l.passed.insert(first);
+    // Stopped, or hung: passed, and the next ahead (if any) has its own second. Marked so,
+    // until it leaves the queue, the ticket holds no later wait of any process.
+    markPassed(l, first);
     l.ahead = 0;
     l.freeAhead.invalidate();
     if (ahead.size() == 1) return true;

@@ -70,7 +70,9 @@ class Turns {
 // when the holder ends; a waiter closes its queue file as it leaves the queue) and, should a
 // watch be missing or miss it, from a look every `pollMs` while it waits. A waiter ahead whose
 // turn has stood free for a second without its taking it (a process stopped, SIGSTOP) is passed
-// by the next. When the queue file cannot be kept (no place can be written), waiters take the
+// by the next, and marked passed in the queue file while its ticket is held: the waits that
+// follow, of any process, go past it at once, so only the first pays the second (a marked
+// waiter that goes on takes the turn when it finds it free with nobody unmarked ahead). When the queue file cannot be kept (no place can be written), waiters take the
 // turn as they find it free. When no lock can be had at all, every turn is taken at once: the
 // process works as if alone.
 class FileTurns final : public Turns {
@@ -107,10 +109,14 @@ class FileTurns final : public Turns {
     QString queueFolder;
     qint64 ticket = 0;
     // The waiter ahead that the turn has been seen free for, and since when; waiters ahead
-    // passed for standing still.
+    // passed for standing still in this wait.
     qint64 ahead = 0;
     QElapsedTimer freeAhead;
     QSet<qint64> passed;
+    // The tickets this process marked passed, and the file of the queue that holds the marks
+    // (kept open while it holds one, whether this process waits or not).
+    int marks = -1;
+    QSet<qint64> marked;
     std::unique_ptr<QTimer> longWait;
   };
   Lock& lock(Shared what) { return *locks_[static_cast<int>(what)]; }
@@ -120,6 +126,11 @@ class FileTurns final : public Turns {
   bool queueEmpty(const Lock& l) const;
   void takeTicket(Lock& l);
   void leaveQueue(Lock& l);
+  // Marks a ticket ahead passed: gone past by this wait, and by every later one while it is
+  // held.
+  void markPassed(Lock& l, qint64 ticket);
+  // Gives back the marks of tickets no longer held.
+  void forgetGoneMarks(Lock& l);
   // Whether the waiter of `l` may take the turn now and has taken it (`looking`: a look of the
   // timer, which alone tries a turn a waiter ahead may be due).
   bool grant(Lock& l, bool looking);

@@ -1,11 +1,9 @@
 #include "sources/alertdetection.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
-#include "common/regularfile.h"
 #include "common/sharedfiles.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
@@ -33,9 +31,10 @@ AlertDetection::AlertDetection(Services& services, const AlertSourceProfile& pro
       profile_(profile),
       controls_(controls),
       sckServer_(sckServer),
-      takenPath_(QDir(services.fileLocks.folder()).filePath(QString::fromLatin1(kTakenAlertsFile))),
       busy_(services, QStringLiteral("posizioni"),
-            [this](const QString& line) { controls_.addSentLine(line); }) {
+            [this](const QString& line) { controls_.addSentLine(line); }),
+      unrecorded_(services, QStringLiteral("posizioni"),
+                  [this](const QString& line) { controls_.addSentLine(line); }) {
   Timer3 = new QTimer(this);
   Timer3->setInterval(profile_.detectionIntervalMs);
   Timer2 = new QTimer(this);
@@ -105,6 +104,18 @@ void AlertDetection::rilevasegnale1() {
             return true;
           }
           busy_.cleared();
+          if (taken.outcome == Take::Outcome::Unrecorded) {
+            // Left as it is, as above: a later tick takes it once the record can be kept.
+            unrecorded_.failed(
+                QStringLiteral("Attenzione: gli allarmi di MetaStock restano in attesa: ") +
+                QStringLiteral("l'elenco degli allarmi già presi non si può tenere: ") +
+                taken.problem +
+                QStringLiteral(". Senza l'elenco un allarme sarebbe eseguito da entrambe le "
+                               "finestre di MetaStock: le finestre di allarme restano aperte e "
+                               "saranno lette appena l'elenco si potrà tenere."));
+            return true;
+          }
+          unrecorded_.cleared();
           // A window gone meanwhile takes no request; it was taken all the same, as closed.
           services_.desktop->postCloseRequest(found.window);
           if (taken.action && !act(i, *taken.action, taken.kept)) return false;
@@ -119,26 +130,30 @@ QList<ListedWindow> AlertDetection::look() {
   listing_ = services_.desktop->listWindows();
   // The notes of alert windows that have gone are dropped, so a new window that the system
   // gives a gone one's handle is not taken for it.
-  const TakenAlerts notes = readTaken();
-  if (stillTaken(notes, listing_, listedMs_).size() != notes.size()) {
-    changeSharedFile(services_.fileLocks, wordsPath(), [this] {
-      const TakenAlerts now = readTaken();
-      writeTaken(stillTaken(now, listing_, listedMs_), now);
-      return true;
+  TurnRecord record = openTaken();
+  const std::optional<TakenAlerts> notes = readTaken(record);
+  if (notes && stillTaken(*notes, listing_, listedMs_).size() != notes->size()) {
+    changeSharedFile(services_.fileLocks, wordsPath(), [this, &record] {
+      const std::optional<TakenAlerts> now = readTaken(record);
+      return now && writeTaken(record, stillTaken(*now, listing_, listedMs_), *now);
     });
   }
   return listing_;
 }
 
-TakenAlerts AlertDetection::readTaken() const {
-  const RegularFileRead read = readRegularFileHead(takenPath_, 64 * 1024);
-  return read.head ? readTakenAlerts(read.head->bytes) : TakenAlerts();
+TurnRecord AlertDetection::openTaken() const {
+  return TurnRecord(services_.fileLocks.dataRoot(), QString::fromLatin1(kTakenAlertsFile));
 }
 
-void AlertDetection::writeTaken(const TakenAlerts& notes, const TakenAlerts& before) const {
-  // The record of a folder that holds no file goes with it: the window then works alone.
-  if (notes != before)
-    replaceOwnFileAtomically(takenPath_, takenAlertsBytes(notes), renameOnlyFileSync());
+std::optional<TakenAlerts> AlertDetection::readTaken(TurnRecord& record) const {
+  const std::optional<QByteArray> bytes = record.read(kTakenAlertsMaxBytes);
+  if (!bytes) return std::nullopt;
+  return readTakenAlerts(*bytes);
+}
+
+bool AlertDetection::writeTaken(TurnRecord& record, const TakenAlerts& notes,
+                                const TakenAlerts& before) const {
+  return notes == before || record.write(takenAlertsBytes(notes));
 }
 
 AlertDetection::Take AlertDetection::take(int system, AlertKind kind, const ListedWindow& window) {
@@ -149,14 +164,27 @@ AlertDetection::Take AlertDetection::take(int system, AlertKind kind, const List
     out.outcome = Take::Outcome::Busy;
     return out;
   }
-  const TakenAlerts before = readTaken();
-  const TakenAlerts notes = stillTaken(before, listing_, listedMs_);
+  // The note is kept before anything is judged: an alert that cannot be noted is acted on by
+  // neither window.
+  TurnRecord record = openTaken();
+  const std::optional<TakenAlerts> before = readTaken(record);
+  if (!before) {
+    out.outcome = Take::Outcome::Unrecorded;
+    out.problem = record.problem();
+    return out;
+  }
+  const TakenAlerts notes = stillTaken(*before, listing_, listedMs_);
   if (isTaken(notes, window)) {
-    writeTaken(notes, before);
+    writeTaken(record, notes, *before);  // the notes of windows gone, dropped when it can
     out.outcome = Take::Outcome::TakenBefore;
     return out;
   }
-  writeTaken(withTaken(notes, window, QDateTime::currentMSecsSinceEpoch()), before);
+  if (!writeTaken(record, withTaken(notes, window, QDateTime::currentMSecsSinceEpoch()),
+                  *before)) {
+    out.outcome = Take::Outcome::Unrecorded;
+    out.problem = record.problem();
+    return out;
+  }
   // The words as the file holds them now: the other source window or an align button may
   // have changed one.
   loadPreviousPositions(words, posizioniprec);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/colours.h"
+#include "common/sharedfiles.h"
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
 #include "platform/failurenotice.h"
@@ -144,9 +145,12 @@ class AlertDetection final : public QObject {
  private:
   // What taking an alert window found.
   struct Take {
-    enum class Outcome { Ours, TakenBefore, Busy } outcome = Outcome::Ours;
+    // Unrecorded: the record of alert windows taken cannot be kept (`problem`), so the alert is
+    // left as it is: acted on without a note, the other window could act on it too.
+    enum class Outcome { Ours, TakenBefore, Busy, Unrecorded } outcome = Outcome::Ours;
     std::optional<AlertAction> action;  // when ours and the rule acts
     bool kept = true;                   // the new word was written
+    QString problem;                    // Unrecorded: why
   };
   // The desktop's windows, listed now; notes of alert windows gone are dropped.
   QList<ListedWindow> look();
@@ -155,9 +159,12 @@ class AlertDetection final : public QObject {
   // An alert taken and asked to close, that the rule acts on: line, macro, sound, order. False
   // when the detection went away meanwhile (it must stop).
   bool act(int system, const AlertAction& action, bool kept);
-  // The record of alert windows taken (in the turns folder), as its file holds it now.
-  TakenAlerts readTaken() const;
-  void writeTaken(const TakenAlerts& notes, const TakenAlerts& before) const;
+  // The record of alert windows taken (where the turns' locks are kept, TurnRecord), as its file
+  // holds it now; none when it cannot be kept or read.
+  std::optional<TakenAlerts> readTaken(TurnRecord& record) const;
+  // Writes the notes when they are not `before`; whether the record holds them.
+  bool writeTaken(TurnRecord& record, const TakenAlerts& notes, const TakenAlerts& before) const;
+  TurnRecord openTaken() const;
   // Waits while the program's other windows go on, with this window's timers off; false when
   // the detection went away meanwhile.
   bool wait(int milliseconds);
@@ -173,13 +180,13 @@ class AlertDetection final : public QObject {
   const AlertSourceProfile profile_;
   AlertSourceControls& controls_;
   serving::SignalServer* sckServer_;
-  // The record of alert windows taken, kept under the lock of the previous-position file.
-  QString takenPath_;
   // The last look at the desktop, and when it began (milliseconds since 1970, UTC).
   QList<ListedWindow> listing_;
   qint64 listedMs_ = 0;
   // The lock that another window held too long: told once, until a take goes.
   LastingFailure busy_;
+  // The record of alert windows taken that cannot be kept: told once, until a take goes.
+  LastingFailure unrecorded_;
   bool running_ = false;  // the timers are on, between start() and stop()
   bool ticking_ = false;  // a detection tick is going on
 };

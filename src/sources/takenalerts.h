@@ -21,10 +21,12 @@ namespace vendolin::sources {
 // kept while its window is listed on the desktop; once a listing made at least `kKeepTakenMs`
 // after the note no longer shows the window, the window has gone and the note is dropped.
 
-// The record's file, in the turns folder of the data root: one line a note, "HANDLE TAKEN
-// DIGEST", the handle in decimal, the time taken in milliseconds since 1970 (UTC) and the
-// title's digest in 16 hexadecimal digits, ended by LF.
+// The record's file, kept where the turns' locks are (TurnRecord: ".turns" of the data root, else
+// ".turns-fallback"; never outside the data root): one line a note, "HANDLE TAKEN DIGEST", the
+// handle in decimal, the time taken in milliseconds since 1970 (UTC) and the title's digest in
+// 16 hexadecimal digits, ended by LF. No more than its first `kTakenAlertsMaxBytes` are read.
 inline constexpr auto kTakenAlertsFile = "metastock-alerts.txt";
+inline constexpr qint64 kTakenAlertsMaxBytes = 64 * 1024;
 // How long a note stays at the least, whatever the desktop shows: longer than a window's look
 // for its alerts takes from its listing to its judgement.
 inline constexpr qint64 kKeepTakenMs = 10'000;

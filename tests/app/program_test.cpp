@@ -197,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         1,
                         "vendolin: la cartella dei dati ROOT è scrivibile da altri utenti "
-                        "(permessi 0770): indicarne un'altra con --root CARTELLA o con "
+                        "(permessi 0757): indicarne un'altra con --root CARTELLA o con "
                         "$VENDOLIN_",
                         false,
                         false,
                         false,
-                        0770},
+                        0757},
         CommandLineCase{"RootOfAnotherUser",
                         {"--root", "ROOT"},
                         {},

@@ -1,4 +1,5 @@
 #include "common/drivepaths.h"
+#include "common/ownership.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,9 +103,22 @@ struct DataRootCase {
   int turnsMode;                // 0: no turns folder
   bool turnsOfAnotherUser;
   const char* fault;  // {P} the parent folder, {R} the data root; empty when none
+  gid_t group = 0;    // the folders' group: 0 the user's own, as made, else that group
 };
 
 class DataRootTest : public ::testing::TestWithParam<DataRootCase> {};
+
+// A group other users are in: "nogroup", whose number no user's own group has.
+constexpr gid_t kSharedGroup = 65534;
+
+// Whether the user's own group (that of the folders the user makes) is the user's alone here.
+bool ownGroupIsPrivate() {
+  struct stat st {};
+  st.st_mode = S_IFDIR | 0770;
+  st.st_uid = ::geteuid();
+  st.st_gid = ::getegid();
+  return !othersMayWrite(st);
+}
 
 // A data root another user owns or can write in, under a folder another user can change, or
 // whose turns folder is another user's or open to others, is refused with the reason in one
@@ -113,16 +127,20 @@ class DataRootTest : public ::testing::TestWithParam<DataRootCase> {};
 TEST_P(DataRootTest, OnlyADataRootOfTheUsersAloneIsUsed) {
   const DataRootCase& c = GetParam();
   if ((c.parentOfAnotherUser || c.rootOfAnotherUser || c.rootIsAnotherUsersLink ||
-       c.turnsOfAnotherUser) &&
+       c.turnsOfAnotherUser || c.group != 0) &&
       ::geteuid() != 0)
-    GTEST_SKIP() << "only root can give a folder to another user";
+    GTEST_SKIP() << "only root can give a folder to another user or group";
+  if (((c.parentMode | c.rootMode | c.turnsMode) & S_IWGRP) != 0 && c.group == 0 &&
+      !ownGroupIsPrivate())
+    GTEST_SKIP() << "the user's group is not the user's alone on this system";
   TempDir dir;
   const QString parent = dir.path() + QStringLiteral("/parent");
   const QString root = parent + QStringLiteral("/vendolin");
-  const auto own = [](const QString& path, int mode, bool another) {
+  const auto own = [&c](const QString& path, int mode, bool another) {
     const QByteArray p = QFile::encodeName(path);
     return ::chmod(p.constData(), mode) == 0 &&
-           (!another || ::lchown(p.constData(), 65534, 65534) == 0);
+           (!another || ::lchown(p.constData(), 65534, 65534) == 0) &&
+           (c.group == 0 || ::lchown(p.constData(), static_cast<uid_t>(-1), c.group) == 0);
   };
   ASSERT_TRUE(QDir().mkpath(parent));
   if (c.rootIsAnotherUsersLink) {
@@ -171,8 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
         DataRootCase{"UnderAnotherUsersFolder", 0755, true, 0700, false, false, 0, false,
                      "la cartella {P}, che contiene la cartella dei dati, appartiene a un altro "
                      "utente (nobody)"},
-        DataRootCase{"RootOthersCanWriteIn", 0755, false, 0775, false, false, 0, false,
-                     "la cartella dei dati {R} è scrivibile da altri utenti (permessi 0775)"},
+        DataRootCase{"RootOthersCanWriteIn", 0755, false, 0757, false, false, 0, false,
+                     "la cartella dei dati {R} è scrivibile da altri utenti (permessi 0757)"},
+        // Debian's user-private groups (umask 002): a group of the user alone is the user.
+        DataRootCase{"RootWritableByTheUsersPrivateGroup", 0755, false, 0775, false, false, 0,
+                     false, ""},
+        DataRootCase{"TurnsWritableByTheUsersPrivateGroup", 0755, false, 0775, false, false,
+                     0775, false, ""},
+        DataRootCase{"UnderAFolderWritableByTheUsersPrivateGroup", 0775, false, 0700, false,
+                     false, 0, false, ""},
+        DataRootCase{"RootWritableByASharedGroup", 0755, false, 0775, false, false, 0, false,
+                     "la cartella dei dati {R} è scrivibile da altri utenti (permessi 0775)",
+                     kSharedGroup},
+        DataRootCase{"UnderAFolderWritableByASharedGroup", 0775, false, 0700, false, false, 0,
+                     false,
+                     "la cartella {P}, che contiene la cartella dei dati, è scrivibile da altri "
+                     "utenti (permessi 0775)",
+                     kSharedGroup},
         DataRootCase{"StickyRootOthersCanWriteIn", 0755, false, 01777, false, false, 0, false,
                      "la cartella dei dati {R} è scrivibile da altri utenti (permessi 1777)"},
         DataRootCase{"RootOfAnotherUser", 01777, false, 0700, true, false, 0, false,
@@ -185,6 +218,51 @@ INSTANTIATE_TEST_SUITE_P(
                      "0777)"},
         DataRootCase{"TurnsOfAnotherUser", 0755, false, 0700, false, false, 0700, true,
                      "la cartella dei turni {R}/.turns appartiene a un altro utente (nobody)"}),
+    test::ByName());
+
+// Whether a group that may write in a folder is its owner's private group, by the system's
+// lists of users and groups: the owner's primary group, of the owner's name, that nobody else
+// has as primary group or is a member of.
+struct PrivateGroupCase {
+  const char* name;
+  GroupEntry group;
+  QList<UserEntry> users;
+  bool isPrivate;
+};
+
+class PrivateGroupTest : public ::testing::TestWithParam<PrivateGroupCase> {};
+
+TEST_P(PrivateGroupTest, OnlyAGroupOfTheOwnerAloneIsTheOwners) {
+  const PrivateGroupCase& c = GetParam();
+  EXPECT_EQ(isPrivateGroup(1000, c.group, c.users), c.isPrivate);
+}
+
+const UserEntry kAnna{QStringLiteral("anna"), 1000, 1000};
+const UserEntry kBruno{QStringLiteral("bruno"), 1001, 1001};
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, PrivateGroupTest,
+    ::testing::Values(
+        PrivateGroupCase{"TheOwnersAlone", {QStringLiteral("anna"), 1000, {}}, {kAnna, kBruno},
+                         true},
+        PrivateGroupCase{"TheOwnerListedAsMember",
+                         {QStringLiteral("anna"), 1000, {QStringLiteral("anna")}},
+                         {kAnna, kBruno},
+                         true},
+        PrivateGroupCase{"AnotherMember",
+                         {QStringLiteral("anna"), 1000, {QStringLiteral("bruno")}},
+                         {kAnna, kBruno},
+                         false},
+        PrivateGroupCase{"AnotherUsersPrimaryGroupToo",
+                         {QStringLiteral("anna"), 1000, {}},
+                         {kAnna, UserEntry{QStringLiteral("carla"), 1002, 1000}},
+                         false},
+        PrivateGroupCase{"NotTheOwnersPrimaryGroup", {QStringLiteral("users"), 100, {}},
+                         {kAnna, kBruno}, false},
+        PrivateGroupCase{"AnotherName", {QStringLiteral("staff"), 1000, {}}, {kAnna, kBruno},
+                         false},
+        PrivateGroupCase{"TheOwnerNotListed", {QStringLiteral("anna"), 1000, {}}, {kBruno},
+                         false}),
     test::ByName());
 
 TEST(DrivePathsTest, DataRootFromArgumentsThenEnvironment) {

@@ -94,6 +94,22 @@ TEST_F(SharedFileLocksTest, AChangeWaitsForTheHolderAndTakesTheLockWhenGivenBack
   EXPECT_LT(waited.elapsed(), 1900);
 }
 
+// A second hold of a lock this process holds (a fault of the caller's) is refused at once, in
+// every build, as a change that did not go; the first hold keeps the lock.
+TEST_F(SharedFileLocksTest, ASecondHoldInOneProcessIsRefusedAtOnce) {
+  SharedFileLocks locks(root.path());
+  const SharedFileLocks::Hold first = locks.hold(file);
+  ASSERT_TRUE(first);
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_FALSE(locks.hold(file));
+  bool ran = false;
+  EXPECT_EQ(changeSharedFile(locks, file, [&ran] { return ran = true; }), SharedChange::Busy);
+  EXPECT_FALSE(ran);
+  EXPECT_LT(waited.elapsed(), 500);
+  EXPECT_TRUE(LockHolder::held(lockFile));
+}
+
 // A holder that stops holding it (a process stopped for good): the change waits for the first
 // bound, then fails; the next changes wait only the short bound, until the lock is taken
 // again; once the holder has ended (the system gives its lock back) it is taken at once.

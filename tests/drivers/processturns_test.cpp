@@ -12,7 +12,12 @@
 #include <csignal>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/sharedfiles.h"
 #include "drivers/driverqueue.h"
+#include "platform/turns.h"
 #include "support/fakeservices.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
@@ -79,6 +84,74 @@ TEST(ProcessTurnsTest, TheDesktopGoesToTheProcessesInTheOrderTheyAskedForIt) {
   EXPECT_TRUE(a.finish());
   EXPECT_TRUE(b.finish());
   EXPECT_EQ(test::TempDir::read(log), QByteArray("A 1\nB 1\nA 2\nA 3\n"));
+}
+
+// One order for the desktop through `turns`, as the driver queue asks: how long it waited for
+// its turn, or -1 when it never came.
+qint64 orderTime(FileTurns& turns) {
+  QElapsedTimer waited;
+  waited.start();
+  bool granted = turns.tryTake(Shared::Desktop);
+  if (!granted) turns.wait(Shared::Desktop, [&granted] { granted = true; });
+  if (!QTest::qWaitFor([&granted] { return granted; }, 5000)) {
+    turns.cancelWait(Shared::Desktop);
+    return -1;
+  }
+  const qint64 ms = waited.elapsed();
+  turns.give(Shared::Desktop);
+  return ms;
+}
+
+// A process waiting for the desktop that is stopped (SIGSTOP) keeps its ticket in the queue:
+// the first order after it waits a second for it and passes it; every later order, of this
+// process or another, goes at once; and the stopped process, once it goes on, still has its
+// turn.
+TEST(ProcessTurnsTest, AStoppedWaiterCostsOnlyTheFirstOrderAfterIt) {
+  test::TempDir root;
+  test::TempDir home;
+  const QString log = home.file(QStringLiteral("log"));
+  FileTurns mine(root.path());
+  ASSERT_TRUE(mine.tryTake(Shared::Desktop));
+  ASSERT_TRUE(touch(home.file(QStringLiteral("go"))));
+  Peer stopped(home.path());
+  ASSERT_TRUE(stopped.start({QStringLiteral("runs"), root.path(), QStringLiteral("S"),
+                             QStringLiteral("1"), log, home.file(QStringLiteral("go"))}));
+  const QByteArray queueFile = QFile::encodeName(
+      turnsFolderOf(root.path()) + QStringLiteral("/desktop.queue"));
+  const auto ticketHeld = [&queueFile] {
+    const int queue = ::open(queueFile.constData(), O_RDONLY | O_CLOEXEC);
+    if (queue < 0) return false;
+    const bool held = byteLockedElsewhere(queue, 1, 0) >= 0;
+    ::close(queue);
+    return held;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(ticketHeld, 20000));
+  const pid_t pid = static_cast<pid_t>(stopped.process.processId());
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  mine.give(Shared::Desktop);
+
+  EXPECT_GE(orderTime(mine), FileTurns::kPassStuckWaiterMs);
+  // Well below the second a waiter ahead is given.
+  constexpr qint64 kAtOnceMs = 700;
+  for (int i = 0; i < 3; ++i) {
+    const qint64 ms = orderTime(mine);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kAtOnceMs) << "order " << i + 2;
+  }
+  {
+    FileTurns another(root.path());
+    const qint64 ms = orderTime(another);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kAtOnceMs);
+  }
+  EXPECT_FALSE(QFile::exists(log));
+
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(stopped.finish());
+  EXPECT_EQ(test::TempDir::read(log), QByteArray("S 1\n"));
+  const qint64 ms = orderTime(mine);
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, kAtOnceMs);
 }
 
 struct StoppedHolderCase {

@@ -16,6 +16,7 @@
 #include "support/fakeservices.h"
 #include "support/lockholder.h"
 #include "support/paramnames.h"
+#include "support/spoiltturns.h"
 #include "support/tempdir.h"
 
 namespace vendolin::sources {
@@ -391,6 +392,84 @@ TEST(AlertDetectionTest, AnAlertTakenByOneWindowIsNotActedOnByTheOther) {
   EXPECT_EQ(other.desktop->window(alert)->closeRequests, 2);
   EXPECT_EQ(form1.wordsFile(), QByteArray("\"Flat\",\"Flat\",\"Flat\"\r\n"));
 }
+
+// Where the record of alert windows taken is kept as the data root's ".turns" is left: the
+// folder named (".turns", ".turns-fallback"), or none when neither can hold it.
+struct TakenRecordCase {
+  const char* name;
+  test::Spoilt how;
+  const char* folder;
+};
+
+class TakenRecordPlace : public ::testing::TestWithParam<TakenRecordCase> {};
+
+// Form1 and MSServer, each a process of its own on one data root, find the same alert window,
+// which stays. Whatever ".turns" is, the record of alert windows taken is kept where the turns'
+// locks are, never outside the data root, and the alert is acted on once; where no place can
+// hold the record, it is acted on by neither window (nothing twice), is left open, and each
+// window tells why once.
+TEST_P(TakenRecordPlace, AnAlertIsActedOnOnceOrByNeitherWindow) {
+  const TakenRecordCase& c = GetParam();
+  Scene form1;
+  test::TempDir elsewhere;
+  const QString root = form1.dir.path();
+  QString skip;
+  // As the user left it before the program made its own.
+  ASSERT_TRUE(QDir(turnsFolderOf(root)).removeRecursively());
+  ASSERT_TRUE(test::spoilTurns(root, c.how, {}, elsewhere.path(), &skip));
+  // Root writes in any folder.
+  const QString folder = c.how == test::Spoilt::TurnsUnwritable && ::geteuid() == 0
+                             ? QStringLiteral(".turns")
+                             : QString::fromLatin1(c.folder);
+  const WindowHandle alert = form1.buyFromFlat(false);
+  test::FakeServices other(root);
+  TestControls serverControls;
+  AlertDetection server(*other.services, kAlertSourceMSServer, serverControls);
+  ASSERT_EQ(other.desktop->addWindow(QStringLiteral("ES Buy Alert"), {}), alert);
+
+  form1.detection->Timer3_Timer();
+  server.Timer3_Timer();
+  server.Timer3_Timer();
+  form1.detection->Timer3_Timer();
+
+  const auto told = [](const QStringList& lines) {
+    QStringList out;
+    for (const QString& line : lines)
+      if (line.contains(QStringLiteral("l'elenco degli allarmi già presi non si può tenere")))
+        out.append(line);
+    return out;
+  };
+  if (folder.isEmpty()) {
+    EXPECT_TRUE(form1.fake.shell->started.isEmpty());
+    EXPECT_TRUE(form1.fake.sound->played.isEmpty());
+    EXPECT_EQ(form1.fake.desktop->window(alert)->closeRequests, 0);
+    EXPECT_EQ(form1.wordsFile(), QByteArray("\"Flat\",\"Flat\",\"Flat\"\r\n"));
+    EXPECT_EQ(told(form1.controls.list1).size(), 1) << form1.controls.list1.join(u'\n').toStdString();
+    EXPECT_EQ(serverControls.list1.size(), 1) << serverControls.list1.join(u'\n').toStdString();
+    EXPECT_EQ(told(serverControls.list1).size(), 1);
+    EXPECT_TRUE(form1.controls.list1.join(u' ').contains(root + QStringLiteral("/.turns-fallback")));
+  } else {
+    EXPECT_EQ(form1.fake.shell->started.size(), 1);
+    EXPECT_EQ(form1.fake.sound->played.size(), 1);
+    EXPECT_EQ(form1.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+    EXPECT_TRUE(serverControls.list1.isEmpty()) << serverControls.list1.join(u'\n').toStdString();
+    EXPECT_TRUE(told(form1.controls.list1).isEmpty());
+    const QString record = root + u'/' + folder + u'/' + QString::fromLatin1(kTakenAlertsFile);
+    EXPECT_EQ(readTakenAlerts(test::TempDir::read(record)).size(), 1) << record.toStdString();
+  }
+  EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, TakenRecordPlace,
+    ::testing::Values(TakenRecordCase{"TurnsFolder", test::Spoilt::No, ".turns"},
+                      TakenRecordCase{"TurnsLinksOutOfTheRoot", test::Spoilt::TurnsLinksElsewhere,
+                                      ".turns-fallback"},
+                      TakenRecordCase{"TurnsIsAFile", test::Spoilt::TurnsIsAFile, ".turns-fallback"},
+                      TakenRecordCase{"TurnsUnwritable", test::Spoilt::TurnsUnwritable,
+                                      ".turns-fallback"},
+                      TakenRecordCase{"NeitherFolder", test::Spoilt::BothFolders, ""}),
+    test::ByName());
 
 // While another window holds the previous-position file too long (its process stopped), an
 // alert window is left as it is, and the user is told once in the list and a notice; once the
