@@ -99,11 +99,19 @@ DriverQueue& DriverQueue::of(Services& services) {
 }
 
 DriverQueue::DriverQueue(Services& services)
-    : services_(services), windowSide_(std::make_unique<QObject>()) {}
+    : services_(services), windowSide_(std::make_unique<QObject>()) {
+  if (services_.dialogs) {
+    services_.dialogs->setDesktopGate(
+        [this](std::function<void(Dialogs::DesktopHold)> show) { showInTurn(std::move(show)); });
+  }
+}
 
 DriverQueue::~DriverQueue() {
-  // A run going on ends first; what it would tell is dropped with the window's side.
+  if (services_.dialogs) services_.dialogs->setDesktopGate({});
+  // A run going on ends first; what it would tell is dropped with the window's side (and a box
+  // still coming up no longer gives back a turn that goes now).
   thread_.reset();
+  windowSide_.reset();
   if (waitingForTurn_) services_.turns->cancelWait(Shared::Desktop);
   if (running_) services_.turns->give(Shared::Desktop);
 }
@@ -141,6 +149,15 @@ DriverQueue::Result DriverQueue::execute(Steps& steps, const DriverPlace& place)
 
 void DriverQueue::start(Request request) {
   running_ = true;
+  if (request.show) {
+    // The box comes up now, in the turn, which goes back once it is on the screen.
+    const QPointer<QObject> side = windowSide_.get();
+    const Dialogs::DesktopHold hold(nullptr, [this, side](void*) {
+      if (side) shown();
+    });
+    request.show(hold);
+    return;
+  }
   Thread* away = request.place == Place::Away ? thread() : nullptr;
   Sound* sound = services_.sound.get();
   if (!away) {
@@ -196,6 +213,11 @@ void DriverQueue::finish(Request& request, Result result) {
 }
 
 void DriverQueue::goOn() {
+  startWaiting();
+  if (!running_) tell();
+}
+
+void DriverQueue::startWaiting() {
   while (!running_ && !waitingForTurn_ && !waiting_.empty()) {
     if (!services_.turns->tryTake(Shared::Desktop)) {
       waitForTurn();
@@ -205,7 +227,21 @@ void DriverQueue::goOn() {
     waiting_.pop_front();
     start(std::move(next));
   }
-  if (!running_) tell();
+}
+
+void DriverQueue::showInTurn(std::function<void(Dialogs::DesktopHold)> show) {
+  Request request{};
+  request.show = std::move(show);
+  waiting_.push_front(std::move(request));
+  startWaiting();
+}
+
+void DriverQueue::shown() {
+  services_.turns->give(Shared::Desktop);
+  running_ = false;
+  // The runs asked for meanwhile go from the event loop, not from inside the box's showing.
+  QMetaObject::invokeMethod(
+      windowSide_.get(), [this] { goOn(); }, Qt::QueuedConnection);
 }
 
 void DriverQueue::waitForTurn() {
@@ -234,8 +270,10 @@ void DriverQueue::tell() {
       e.told->outcome = e.outcome;
       if (e.told->loop) e.told->loop->quit();
     }
-    if (e.done) e.done(e.outcome);
+    // Everything told of a run that has ended, what its asker's `done` opens included, comes up
+    // beneath other programs' windows, each box in the desktop's turn (Dialogs::DesktopGate).
     const Dialogs::BeneathOtherPrograms beneath(*services_.dialogs);
+    if (e.done) e.done(e.outcome);
     for (const QString& message : e.messages)
       services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
     e.hold.release();
@@ -256,7 +294,8 @@ std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedS
                   std::move(done),
                   services_.dialogs->inAutomaticWork(),
                   nullptr,
-                  services_.handOvers.hold(waitingRunText(inputs))};
+                  services_.handOvers.hold(waitingRunText(inputs)),
+                  {}};
   if (running_ || waitingForTurn_ || !waiting_.empty()) {
     waiting_.push_back(std::move(request));
     return std::nullopt;

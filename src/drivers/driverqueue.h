@@ -12,6 +12,7 @@
 #include "common/drivepaths.h"
 #include "drivers/drivercontext.h"
 #include "drivers/orderinputs.h"
+#include "platform/dialogs.h"
 #include "platform/handovers.h"
 
 class QObject;
@@ -127,6 +128,9 @@ class DriverQueue {
     bool automatic = false;  // asked for by automatic work
     std::shared_ptr<Told> told;
     HandOvers::Hold hold;    // while it waits, runs and tells
+    // Instead of steps: a box that comes up beneath other programs (Dialogs::DesktopGate),
+    // told that the turn is its own until it is on the screen.
+    std::function<void(Dialogs::DesktopHold)> show;
   };
   // A run that has ended: what its asker hears and the user is told once no run goes on.
   struct Ended {
@@ -155,6 +159,11 @@ class DriverQueue {
   // Starts the waiting runs while the desktop's turn can be had (waits for it otherwise), and
   // tells the askers once no run goes on.
   void goOn();
+  void startWaiting();
+  // A box asks for the desktop's turn to come up in: ahead of the runs that wait.
+  void showInTurn(std::function<void(Dialogs::DesktopHold)> show);
+  // The box that held the turn is on the screen: the turn goes back.
+  void shown();
   void waitForTurn();
   // The runs' askers hear how they went, and the user what failed, in order.
   void tell();

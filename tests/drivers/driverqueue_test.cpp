@@ -341,8 +341,8 @@ TEST_F(DriverQueueAwayTest, MacroStartsKeepTheirOrderWithTheRuns) {
   EXPECT_EQ(away->inputTrace(), QStringList({"raise 1", "keys \"3\"", "raise 2", "keys \"5\""}));
 }
 
-// JTrader's refusal of a key that is no function key is told once the run has given the
-// desktop back, as every message of a run, and not while it holds it.
+// JTrader's refusal of a key that is no function key is told once the run has ended, as every
+// message of a run: its box comes up in the desktop's turn, which goes back once it is shown.
 TEST_F(DriverQueueTest, AJTraderRefusalIsToldOnceTheDesktopIsGivenBack) {
   std::optional<bool> heldWhenTold;
   fake.dialogs->observer = [&](const QString&) {
@@ -354,10 +354,75 @@ TEST_F(DriverQueueTest, AJTraderRefusalIsToldOnceTheDesktopIsGivenBack) {
   EXPECT_FALSE(
       runJTrader(*fake.services, jtraderProfile(JTraderWindow::Web), JTraderOrder::Buy, in));
   ASSERT_TRUE(heldWhenTold);
-  EXPECT_FALSE(*heldWhenTold);
+  EXPECT_TRUE(*heldWhenTold);
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
   EXPECT_TRUE(fake.dialogs->texts().value(0).startsWith(
       QStringLiteral("Attenzione: il tasto funzione di JTrader \"ESZ6\" non è valido")));
   EXPECT_TRUE(fake.dialogs->shown().value(0).beneath);
+}
+
+// What a run's asker opens in its `done` (a failure told there) is told of a run that has ended
+// too: it comes up beneath other programs' windows, as the run's own messages do, and in the
+// desktop's turn, which it gives back once it is shown; a box asked for by the caller
+// afterwards, outside the queue, is on top as every other.
+TEST_F(DriverQueueTest, WhatADoneOpensComesUpBeneathOtherProgramsInTheDesktopsTurn) {
+  std::optional<bool> heldWhenShown;
+  fake.dialogs->observer = [&](const QString&) {
+    if (!heldWhenShown) heldWhenShown = fake.services->turns->held(Shared::Desktop);
+  };
+  queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity, [&](const DriverOutcome& o) {
+    fake.dialogs->message(o.reasons.join(u' '));
+    fake.dialogs->notice(QStringLiteral("ordini"), QStringLiteral("non eseguito"));
+  });
+  fake.dialogs->message(QStringLiteral("dopo"));
+  ASSERT_EQ(fake.dialogs->shown().size(), 4);
+  EXPECT_EQ(fake.dialogs->shown()[0].text, windowNotFoundReason(QStringLiteral("ES(1)")));
+  EXPECT_EQ(fake.dialogs->shown()[1].kind, u"notice");
+  EXPECT_EQ(fake.dialogs->shown()[2].text, u"Attenzione Finestra ES(1)  non trovata !!!");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(fake.dialogs->shown()[i].beneath) << i;
+  EXPECT_FALSE(fake.dialogs->shown()[3].beneath);
+  ASSERT_TRUE(heldWhenShown);
+  EXPECT_TRUE(*heldWhenShown);
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+  EXPECT_FALSE(queue.running());
+}
+
+// A run fails and gives the desktop back; another process, which waited for it, takes it at
+// once and drives its platform window. The failure's box does not come up then (it would take
+// the keyboard from that window) but once the other process has given the desktop back; the
+// window's events go on meanwhile, and the box holds the desktop only until it is on the screen.
+TEST_F(DriverQueueTest, AFailureBoxComesUpOnlyOnceAnotherProcesssRunHasEnded) {
+  FileTurns other(dir.path());
+  bool otherHad = false;
+  int shownWhileOtherHeld = -1;
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  const std::optional<DriverOutcome> o =
+      queue.run(order("ES(1)", 1), FailedStep::Skip, [&](DriverContext& c) {
+        // The other process asks for the desktop while this run holds it.
+        EXPECT_FALSE(other.tryTake(Shared::Desktop));
+        other.wait(Shared::Desktop, [&] {
+          otherHad = true;
+          QTimer::singleShot(300, [&] {
+            shownWhileOtherHeld = static_cast<int>(fake.dialogs->shown().size());
+            other.give(Shared::Desktop);
+          });
+        });
+        return typeQuantity(c);
+      });
+  ASSERT_TRUE(o);
+  EXPECT_FALSE(o->done);
+  EXPECT_TRUE(otherHad);
+  EXPECT_EQ(shownWhileOtherHeld, 0);
+  EXPECT_GT(ticks, 10);
+  EXPECT_EQ(fake.dialogs->texts(), QStringList({"Attenzione Finestra ES(1)  non trovata !!!"}));
+  EXPECT_TRUE(fake.dialogs->shown().value(0).beneath);
+  // Shown, the box gave the desktop back.
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+  EXPECT_TRUE(other.tryTake(Shared::Desktop));
+  other.give(Shared::Desktop);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ class ScriptedDialogs final : public Dialogs {
   struct OpenBox;
   void show(const QString& kind, const QString& text, const QString& title,
             const QString& noticeKind = {}, BoxIcon icon = BoxIcon::Plain);
+  void record(const Shown& shown);
   // Runs the box's own event loop until it is answered; the answer given by the test, if any.
   std::optional<int> runBox();
   std::deque<int> yesNo_;
