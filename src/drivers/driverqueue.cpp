@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/settings.h"
+#include "platform/endsignals.h"
 #include "platform/services.h"
 
 namespace vendolin {
@@ -93,6 +94,25 @@ QString waitingRunText(const OrderInputs& inputs) {
   return QStringLiteral("l'ordine per \"%1\" in attesa del proprio turno").arg(inputs.simbolotoll);
 }
 
+QString interruptedRunText(const OrderInputs& inputs) {
+  if (inputs.simbolotoll.isEmpty())
+    return QStringLiteral(
+        "interrotta a metà: un'operazione sulla piattaforma (controllare la piattaforma)");
+  return QStringLiteral(
+             "interrotto a metà: l'ordine per \"%1\" (controllare sulla piattaforma che cosa ne "
+             "è stato eseguito)")
+      .arg(inputs.simbolotoll);
+}
+
+void DriverQueue::stop() {
+  stop_ = true;
+  if (away_ && away_->steps) away_->hold.rename(interruptedRunText(away_->steps->inputs));
+}
+
+void DriverQueue::stopFor(Services& services) {
+  if (services.driverQueue) static_cast<DriverQueue*>(services.driverQueue.get())->stop();
+}
+
 DriverQueue& DriverQueue::of(Services& services) {
   if (!services.driverQueue) services.driverQueue = std::make_shared<DriverQueue>(services);
   return *static_cast<DriverQueue*>(services.driverQueue.get());
@@ -108,8 +128,9 @@ DriverQueue::DriverQueue(Services& services)
 
 DriverQueue::~DriverQueue() {
   if (services_.dialogs) services_.dialogs->setDesktopGate({});
-  // A run going on ends first; what it would tell is dropped with the window's side (and a box
-  // still coming up no longer gives back a turn that goes now).
+  // A run going on ends first, before its next step; what it would tell is dropped with the
+  // window's side (and a box still coming up no longer gives back a turn that goes now).
+  stop_ = true;
   thread_.reset();
   windowSide_.reset();
   if (waitingForTurn_) services_.turns->cancelWait(Shared::Desktop);
@@ -149,6 +170,9 @@ DriverQueue::Result DriverQueue::execute(Steps& steps, const DriverPlace& place)
 
 void DriverQueue::start(Request request) {
   running_ = true;
+  // The program's end, asked for by the queue's owner or by an end signal that has not yet
+  // reached it: the run ends before its next step.
+  const auto stopAsked = [this] { return stop_.load() || endSignalReceived(); };
   if (request.show) {
     // The box comes up now, in the turn, which goes back once it is on the screen.
     const QPointer<QObject> side = windowSide_.get();
@@ -163,7 +187,8 @@ void DriverQueue::start(Request request) {
   if (!away) {
     const DriverPlace place{*services_.desktop,    *services_.clock,
                             request.steps->paths,  request.steps->windowWaitMs,
-                            /*windowThread=*/true, [sound] { beep(sound); }};
+                            /*windowThread=*/true, [sound] { beep(sound); },
+                            stopAsked};
     Result result = execute(*request.steps, place);
     finish(request, std::move(result));
     return;
@@ -174,13 +199,14 @@ void DriverQueue::start(Request request) {
   Steps* steps = away_->steps.get();
   QObject* side = windowSide_.get();
   Clock* clock = services_.clock.get();
-  away->post([this, steps, side, clock, sound](Desktop& desktop) {
+  away->post([this, steps, side, clock, sound, stopAsked](Desktop& desktop) {
     // The beep is the window's to give.
     const auto beepThere = [side, sound] {
       QMetaObject::invokeMethod(
           side, [sound] { beep(sound); }, Qt::QueuedConnection);
     };
-    const DriverPlace place{desktop, *clock, steps->paths, steps->windowWaitMs, false, beepThere};
+    const DriverPlace place{desktop,        *clock, steps->paths, steps->windowWaitMs,
+                            /*windowThread=*/false, beepThere, stopAsked};
     Result result = execute(*steps, place);
     // The result goes back under the queue's lock; the window hears of it through its events.
     {
@@ -218,7 +244,8 @@ void DriverQueue::goOn() {
 }
 
 void DriverQueue::startWaiting() {
-  while (!running_ && !waitingForTurn_ && !waiting_.empty()) {
+  // Once asked to end, only a box goes (it returns at once, as every box then).
+  while (!running_ && !waitingForTurn_ && !waiting_.empty() && (!stop_ || waiting_.front().show)) {
     if (!services_.turns->tryTake(Shared::Desktop)) {
       waitForTurn();
       break;
@@ -296,7 +323,7 @@ std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedS
                   nullptr,
                   services_.handOvers.hold(waitingRunText(inputs)),
                   {}};
-  if (running_ || waitingForTurn_ || !waiting_.empty()) {
+  if (running_ || waitingForTurn_ || !waiting_.empty() || stop_) {
     waiting_.push_back(std::move(request));
     return std::nullopt;
   }

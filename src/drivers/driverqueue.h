@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ using DriverDone = std::function<void(const DriverOutcome&)>;
 // A run that waits, as the user reads it when the program ends before it ran: the order for
 // the window its inputs name, or an operation on the platform (a macro start).
 QString waitingRunText(const OrderInputs& inputs);
+// A run that was going on when the program ended, asked to end before its next step: some of
+// its clicks and keys may have reached the platform, the rest did not.
+QString interruptedRunText(const OrderInputs& inputs);
 
 // Runs driver operations (and macro starts) one at a time, each in the desktop's turn: the
 // mouse and keyboard are the whole desktop's, and every window's process runs its own queue,
@@ -104,6 +108,13 @@ class DriverQueue {
         run(inputs, onFailure, std::move(operation), std::move(done), place);
     return outcome && outcome->done;
   }
+
+  // The program ends: the run going on ends before its next step (its hand-over then named as
+  // interrupted, interruptedRunText, for the user to read among the work the process ends
+  // without), and no run waiting starts any more. The queue's end asks this too.
+  void stop();
+  // The same for the queue of these services, when it has one.
+  static void stopFor(Services& services);
 
   bool running() const { return running_; }
   int waiting() const { return static_cast<int>(waiting_.size()); }
@@ -184,6 +195,8 @@ class DriverQueue {
   std::unique_ptr<QObject> windowSide_;
   std::unique_ptr<Thread> thread_;
   bool threadAsked_ = false;
+  // Asked to end (stop): read by the run's steps on the queue's thread.
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace vendolin

@@ -2,11 +2,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "drivers/driverqueue.h"
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
+#include "platform/endsignals.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -311,6 +315,93 @@ TEST_F(DriverQueueAwayTest, AQuestionOpenedDuringARunHoldsNeitherTheRunNorTheDes
   ASSERT_EQ(fake.dialogs->shown().size(), 2);
   EXPECT_EQ(fake.dialogs->shown()[1].text, u"Attenzione Finestra Trade (1)  non trovata !!!");
   EXPECT_TRUE(fake.dialogs->shown()[1].beneath);
+}
+
+// A run of several steps on "ES(1)": raised, "1" typed (then `typedFirst` is set), and "2" and
+// "3" each after a pause.
+DriverOperation typeOneTwoThree(std::atomic<bool>& typedFirst) {
+  return [&typedFirst](DriverContext& c) {
+    c.raise(c.findWindow(QStringLiteral("ES(1)")));
+    c.type(QStringLiteral("1"));
+    typedFirst = true;
+    for (const char* more : {"2", "3"}) {
+      c.pause(800);
+      c.type(QString::fromLatin1(more));
+    }
+    return true;
+  };
+}
+
+// The program ends in the middle of a run of several steps: asked to end (what `main` does once
+// an end signal has ended the event loop), the run ends before its next step, and what the
+// process names on the error output tells it apart from a run that had not started.
+TEST_F(DriverQueueAwayTest, ARunAskedToEndStopsBeforeItsNextStep) {
+  std::atomic<bool> typedFirst{false};
+  QStringList pendingWhenStopped;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!typedFirst || !pendingWhenStopped.isEmpty()) return;
+    // A run asked for meanwhile waits; then the end comes.
+    EXPECT_FALSE(queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity));
+    queue.stop();
+    pendingWhenStopped = fake.services->handOvers.pendingWork();
+  });
+  look.start(5);
+  const std::optional<DriverOutcome> outcome =
+      queue.run(order("ES(1)", 1), FailedStep::Skip, typeOneTwoThree(typedFirst));
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->done);
+  EXPECT_EQ(outcome->failures, QStringList({"stopped"}));
+  EXPECT_EQ(away->inputTrace(), QStringList({"raise 1", "keys \"1\""}));
+  EXPECT_EQ(pendingWhenStopped,
+            QStringList({interruptedRunText(order("ES(1)", 1)), waitingRunText(order("NQ(1)", 5))}));
+  EXPECT_TRUE(interruptedRunText(order("ES(1)", 1)).startsWith(u"interrotto a metà: "));
+  EXPECT_TRUE(interruptedRunText({}).startsWith(u"interrotta a metà: "));
+  // Nothing is told of a run the program ended, and the one waiting does not start.
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  QTest::qWait(100);
+  EXPECT_EQ(away->inputTrace().size(), 2);
+  EXPECT_EQ(queue.waiting(), 1);
+}
+
+// The same with a real end signal in the middle of the run, in a process of its own (which stays
+// ending): the run stops before its next step as soon as the signal comes, before the window
+// process's end has asked it to (DriverQueue::stopFor, which names it as interrupted then).
+TEST(DriverQueueDeathTest, AnEndSignalStopsARunBeforeItsNextStep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QTimer::singleShot(10000, [] { std::_Exit(2); });
+        closeWindowsOnEndSignals();
+        test::TempDir dir;
+        test::FakeServices fake(dir.path());
+        auto own = std::make_unique<test::RecordingDesktop>();
+        test::RecordingDesktop* away = own.get();
+        fake.desktop->setForAnotherThread(std::move(own));
+        fake.services->clock = std::make_unique<SystemClock>();
+        away->addWindow(QStringLiteral("ES(1)"), {0, 0});
+        DriverQueue& queue = DriverQueue::of(*fake.services);
+        std::atomic<bool> typedFirst{false};
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+          if (!typedFirst) return;
+          look.stop();
+          std::raise(SIGTERM);
+        });
+        look.start(5);
+        // The signal ends the event loop the asker waits in, as it ends the window's.
+        const std::optional<DriverOutcome> outcome =
+            queue.run(order("ES(1)", 1), FailedStep::Skip, typeOneTwoThree(typedFirst));
+        DriverQueue::stopFor(*fake.services);
+        const QStringList pending = fake.services->handOvers.pendingWork();
+        QThread::msleep(1500);  // the run's first pause is over
+        const bool stopped =
+            !outcome && endSignalReceived() &&
+            away->inputTrace() == QStringList({"raise 1", "keys \"1\""}) &&
+            pending == QStringList({interruptedRunText(order("ES(1)", 1))});
+        std::_Exit(stopped ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Macro starts go through the same queue, on the window's thread, in the order asked for with
