@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,10 @@ namespace vendolin {
 namespace {
 // The wait for a window a run opens when the setting is empty.
 constexpr int kWindowWaitMs = 3000;
+// How often the boxes open beneath other programs are looked at, and the point inside a box's
+// client area that must be its own for the box to count as uncovered.
+constexpr int kBoxLookMs = 250;
+constexpr int kInsideBox = 8;
 
 void beep(Sound* sound) {
   if (sound) sound->beep();
@@ -120,6 +125,9 @@ DriverQueue& DriverQueue::of(Services& services) {
 
 DriverQueue::DriverQueue(Services& services)
     : services_(services), windowSide_(std::make_unique<QObject>()) {
+  boxLook_ = new QTimer(windowSide_.get());
+  boxLook_->setInterval(kBoxLookMs);
+  QObject::connect(boxLook_, &QTimer::timeout, windowSide_.get(), [this] { raiseCoveredBoxes(); });
   if (services_.dialogs) {
     services_.dialogs->setDesktopGate(
         [this](std::function<void(Dialogs::DesktopHold)> show) { showInTurn(std::move(show)); });
@@ -234,6 +242,7 @@ void DriverQueue::endedAway() {
 void DriverQueue::finish(Request& request, Result result) {
   services_.turns->give(Shared::Desktop);
   running_ = false;
+  boxesMayBeCovered_ = true;
   ended_.push_back({std::move(request.done), std::move(result.outcome), std::move(result.messages),
                     request.automatic, std::move(request.told), std::move(request.hold)});
 }
@@ -266,9 +275,34 @@ void DriverQueue::showInTurn(std::function<void(Dialogs::DesktopHold)> show) {
 void DriverQueue::shown() {
   services_.turns->give(Shared::Desktop);
   running_ = false;
+  if (!boxLook_->isActive()) boxLook_->start();
   // The runs asked for meanwhile go from the event loop, not from inside the box's showing.
   QMetaObject::invokeMethod(
       windowSide_.get(), [this] { goOn(); }, Qt::QueuedConnection);
+}
+
+void DriverQueue::raiseCoveredBoxes() {
+  const QList<quint64> boxes = services_.dialogs->boxesBeneath();
+  if (boxes.isEmpty() || !services_.desktop) {
+    boxLook_->stop();
+    return;
+  }
+  if (running_ || waitingForTurn_ || !waiting_.empty() || stop_ ||
+      !services_.turns->tryTake(Shared::Desktop)) {
+    boxesMayBeCovered_ = true;
+    return;
+  }
+  // Raised once after each time the desktop was driven: two of the program's own boxes that lie
+  // over each other are not raised in turn for ever.
+  if (std::exchange(boxesMayBeCovered_, false)) {
+    Desktop& desktop = *services_.desktop;
+    for (const quint64 box : boxes) {
+      const std::optional<QPoint> origin = desktop.clientOrigin(box);
+      if (origin && !desktop.clickReaches(box, *origin + QPoint(kInsideBox, kInsideBox)))
+        desktop.raise(box);
+    }
+  }
+  services_.turns->give(Shared::Desktop);
 }
 
 void DriverQueue::waitForTurn() {

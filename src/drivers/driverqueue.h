@@ -17,6 +17,7 @@
 #include "platform/handovers.h"
 
 class QObject;
+class QTimer;
 
 namespace vendolin {
 
@@ -175,6 +176,10 @@ class DriverQueue {
   void showInTurn(std::function<void(Dialogs::DesktopHold)> show);
   // The box that held the turn is on the screen: the turn goes back.
   void shown();
+  // Raises the boxes open beneath other programs that a window lies over, once the desktop is
+  // free after another run (of this process or another) had it: none of this process's runs
+  // goes on or waits, and no other process holds the turn or waits for it.
+  void raiseCoveredBoxes();
   void waitForTurn();
   // The runs' askers hear how they went, and the user what failed, in order.
   void tell();
@@ -195,6 +200,11 @@ class DriverQueue {
   std::unique_ptr<QObject> windowSide_;
   std::unique_ptr<Thread> thread_;
   bool threadAsked_ = false;
+  // Looks at the boxes open beneath other programs while there are any (raiseCoveredBoxes).
+  QTimer* boxLook_ = nullptr;
+  // A run may have come above them since they were last raised: one of this process ran, or
+  // another process was seen holding the desktop.
+  bool boxesMayBeCovered_ = false;
   // Asked to end (stop): read by the run's steps on the queue's thread.
   std::atomic<bool> stop_{false};
 };

@@ -20,10 +20,19 @@
 namespace vendolin {
 namespace {
 
+// What marks a box that came up beneath other programs.
+constexpr char kBeneathProperty[] = "vendolinBeneathOtherPrograms";
+
+// On top of every window, or beneath other programs (and marked so).
+void placeOnTop(QWidget& box, bool onTop) {
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  box.setProperty(kBeneathProperty, !onTop);
+}
+
 // Modal over the whole program and, unless told otherwise, on top of every window.
 void makeSystemModal(QWidget& box, bool onTop) {
   box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  placeOnTop(box, onTop);
 }
 
 void addOkButton(QMessageBox& box) {
@@ -124,7 +133,7 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
     auto* box = new QMessageBox(QMessageBox::Warning, title, QString());
     addOkButton(*box);
     box->setWindowModality(Qt::NonModal);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, !beneathOtherPrograms());
+    placeOnTop(*box, !beneathOtherPrograms());
     box->setAttribute(Qt::WA_DeleteOnClose, true);
     n.box = box;
   }
@@ -134,7 +143,7 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
   // A notice that takes a text told beneath other programs goes beneath them with it (setting
   // the flag hides it; it shows again below).
   if (beneathOtherPrograms() && n.box->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-    n.box->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    placeOnTop(*n.box, false);
   n.box->setIcon(icon == BoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning);
   if (n.texts.isEmpty() || n.texts.back() != text) n.texts.append(text);
   while (n.texts.size() > kNoticeTexts) n.texts.removeFirst();
@@ -157,6 +166,15 @@ bool QtDialogs::windowOnScreen() const {
       if (n.box == w) return false;
     return true;
   });
+}
+
+QList<quint64> QtDialogs::boxesBeneath() const {
+  QList<quint64> open;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->property(kBeneathProperty).toBool() && w->windowHandle())
+      open.append(static_cast<quint64>(w->winId()));
+  }
+  return open;
 }
 
 // A process asked to end opens no box: one opened then would hold the end until somebody

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -92,6 +93,11 @@ class Dialogs {
   // take it from the platform window that another run, of this process or another, is typing
   // into. It holds the turn only until it is on the screen, so one left open holds no run.
   void setDesktopGate(DesktopGate gate) { gate_ = std::move(gate); }
+  // The boxes and notices open now that came up beneath other programs: their windows on the
+  // desktop (Desktop's WindowHandle), oldest first. A platform window that a run raised may lie
+  // over them, and they wait for the user all the same: the driver queue raises them again
+  // once the desktop is free.
+  virtual QList<quint64> boxesBeneath() const { return {}; }
 
   // A failure the user must read: a message box after the user's own action; a notice of
   // `kind` while automatic work runs, since a box would hold that work (and everything that
@@ -126,6 +132,7 @@ class QtDialogs final : public Dialogs {
   void notice(const QString& kind, const QString& text, const QString& title = {},
               BoxIcon icon = BoxIcon::Plain) override;
   bool windowOnScreen() const override;
+  QList<quint64> boxesBeneath() const override;
 
  private:
   struct Notices;

@@ -478,6 +478,31 @@ TEST_F(DriverQueueTest, WhatADoneOpensComesUpBeneathOtherProgramsInTheDesktopsTu
   EXPECT_FALSE(queue.running());
 }
 
+// A failure box is left open beneath other programs; then another process's run raises its
+// platform window over it. While that process holds the desktop the box stays where it is;
+// once the desktop is free it is raised again, once, and left alone while it is on top.
+TEST_F(DriverQueueTest, ABoxLeftBeneathAPlatformWindowComesUpAgainOnceTheDesktopIsFree) {
+  const WindowHandle box = fake.desktop->addWindow(QStringLiteral("Vendolin"), {400, 300});
+  fake.dialogs->setBoxesBeneath({box});
+  EXPECT_FALSE(queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity)->done);
+  ASSERT_EQ(fake.dialogs->boxes().size(), 1);
+  FileTurns other(dir.path());
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  fake.desktop->addCover(QStringLiteral("Platform"), QRect(300, 200, 400, 300));
+  fake.desktop->clearTrace();
+  const QString raised = QStringLiteral("raise %1").arg(box);
+  QTest::qWait(700);
+  EXPECT_FALSE(fake.desktop->inputTrace().contains(raised)) << fake.desktop->trace().join(u'\n').toStdString();
+  other.give(Shared::Desktop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake.desktop->inputTrace().contains(raised); }, 3000));
+  QTest::qWait(700);
+  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({raised}));
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+  EXPECT_TRUE(other.tryTake(Shared::Desktop));
+  other.give(Shared::Desktop);
+  fake.dialogs->setBoxesBeneath({});
+}
+
 // A run fails and gives the desktop back; another process, which waited for it, takes it at
 // once and drives its platform window. The failure's box does not come up then (it would take
 // the keyboard from that window) but once the other process has given the desktop back; the
