@@ -17,6 +17,7 @@
 #include "app/programoptions.h"
 #include "app/windowtable.h"
 #include "common/drivepaths.h"
+#include "drivers/driverqueue.h"
 #include "entry/login.h"
 #include "platform/accessibility.h"
 #include "platform/dialogs.h"
@@ -189,8 +190,10 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
                    [&windows](const QString& name) { windows.open(name); });
   // The process ends once its windows are closed and what they handed over has gone
   // (Services::handOvers); ended on purpose before that (an end signal), it names on the error
-  // output each piece of work it ends without.
+  // output each piece of work it ends without (a run going on, asked to end, as interrupted).
   const auto ended = [&services](int status) {
+    // A driver run going on ends before its next click or key, and is named as interrupted.
+    vendolin::DriverQueue::stopFor(*services);
     for (const QString& what : services->handOvers.pendingWork()) {
       const QByteArray line = vendolin::unfinishedWorkLine(what).toLocal8Bit() + '\n';
       std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);

@@ -60,6 +60,16 @@ void DriverContext::fail(const QString& what, const QString& step, WindowHandle 
   if (onFailure_ == FailedStep::EndRun) throw RunEnded{};
 }
 
+void DriverContext::stopIfAsked() {
+  if (!place_.stopAsked || !place_.stopAsked()) return;
+  if (!stopped_) {
+    stopped_ = true;
+    refuse(QStringLiteral("stopped"),
+           QStringLiteral("interrotto per la chiusura del programma prima del passo successivo"));
+  }
+  throw RunEnded{};
+}
+
 void DriverContext::refuse(const QString& what, const QString& reason) {
   failures_.append(what);
   reasons_.append(reason);
@@ -100,6 +110,7 @@ WindowHandle DriverContext::waitForWindow(const QString& title, WindowHandle sta
   Clock& clock = place_.clock;
   const qint64 end = clock.monotonicMs() + place_.windowWaitMs;
   for (;;) {
+    stopIfAsked();
     const WindowHandle window = findWindow(title);
     if (window != kNoWindow && window != stale) {
       // It opened at the run's own key, and took the keyboard.
@@ -123,12 +134,14 @@ bool DriverContext::request(bool ok, WindowHandle window, const QString& what,
 }
 
 bool DriverContext::raise(WindowHandle window) {
+  stopIfAsked();
   const bool ok = window != kNoWindow && place_.desktop.raise(window);
   if (ok) target_ = window;
   return request(ok, window, QStringLiteral("raise"), QStringLiteral("portare in primo piano"));
 }
 
 bool DriverContext::showNormal(WindowHandle window) {
+  stopIfAsked();
   const bool ok = window != kNoWindow && place_.desktop.showNormal(window);
   if (ok) target_ = window;
   return request(ok, window, QStringLiteral("show"),
@@ -142,11 +155,13 @@ bool DriverContext::showIfMinimized(WindowHandle window) {
 }
 
 bool DriverContext::minimize(WindowHandle window) {
+  stopIfAsked();
   return request(window != kNoWindow && place_.desktop.minimize(window), window,
                  QStringLiteral("minimize"), QStringLiteral("ridurre a icona"));
 }
 
 bool DriverContext::postCloseRequest(WindowHandle window) {
+  stopIfAsked();
   return request(window != kNoWindow && place_.desktop.postCloseRequest(window), window,
                  QStringLiteral("close request"), QStringLiteral("chiedere la chiusura"));
 }
@@ -172,6 +187,7 @@ void DriverContext::placeCursor(WindowHandle window, QPointF offset) {
 }
 
 void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> point) {
+  stopIfAsked();
   Desktop& desktop = place_.desktop;
   // A point outside every screen: the server would move the cursor to another place, and the
   // click would land there.
@@ -223,6 +239,7 @@ bool DriverContext::clickReachesWindow() {
 }
 
 void DriverContext::click() {
+  stopIfAsked();
   if (!cursorOnWindow()) {
     fail(QStringLiteral("click"), QStringLiteral("clic del mouse"), cursorAim_);
     return;
@@ -275,6 +292,7 @@ bool DriverContext::keysReachWindow(const QString& shown) {
 }
 
 void DriverContext::keys(const QString& keyText, bool wait, const QString& shown) {
+  stopIfAsked();
   if (!keysHaveTarget()) {
     fail(QStringLiteral("keys %1").arg(shown), QStringLiteral("scrivere \"%1\"").arg(shown),
          target_);
@@ -292,7 +310,10 @@ void DriverContext::type(const QString& text) { keys(literalKeyText(text), false
 
 void DriverContext::processEvents() { place_.desktop.processEvents(); }
 
-void DriverContext::pause(int milliseconds) { place_.clock.sleepMs(milliseconds); }
+void DriverContext::pause(int milliseconds) {
+  stopIfAsked();
+  place_.clock.sleepMs(milliseconds);
+}
 
 void DriverContext::shortSpin() { place_.clock.shortSpin(); }
 

@@ -56,6 +56,9 @@ struct DriverPlace {
   bool windowThread = true;
   // The short system beep a driver gives (the minipad's trade-out).
   std::function<void()> beep;
+  // Whether the run is asked to end (the program ends): looked at before each step and at
+  // each look of a wait, and the run ends there, before its next click or key.
+  std::function<bool()> stopAsked;
 };
 
 // One driver run: where it goes on, the run's own copy of the order inputs, and the steps every
@@ -158,7 +161,11 @@ class DriverContext {
   // How many clicks, cursor moves and keys have failed so far (not the requests that go on).
   int failedInputs() const { return failedInputs_; }
 
-  // Thrown by fail() under FailedStep::EndRun; caught where the run started.
+  // Whether the run ended because it was asked to (DriverPlace::stopAsked).
+  bool stopped() const { return stopped_; }
+
+  // Thrown by fail() under FailedStep::EndRun, and when the run is asked to end; caught where
+  // the run started.
   struct RunEnded {};
 
  private:
@@ -177,6 +184,8 @@ class DriverContext {
   bool keysReachWindow(const QString& shown);
   // Looks again, for a short while, until the window is no longer in the way.
   bool clearsSoon(const std::function<bool()>& clear);
+  // Ends the run here when it is asked to end.
+  void stopIfAsked();
 
   const DriverPlace& place_;
   OrderInputs& inputs_;
@@ -192,6 +201,7 @@ class DriverContext {
   QPoint cursorPoint_;                  // where it was placed
   WindowHandle target_ = kNoWindow;     // the window the run's keys go to
   WindowHandle keyboardRefused_ = kNoWindow;  // raised for keys, it did not take them
+  bool stopped_ = false;
 };
 
 }  // namespace vendolin

@@ -5,18 +5,24 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
 #include <utility>
 
 #include "common/settings.h"
+#include "platform/endsignals.h"
 #include "platform/services.h"
 
 namespace vendolin {
 namespace {
 // The wait for a window a run opens when the setting is empty.
 constexpr int kWindowWaitMs = 3000;
+// How often the boxes open beneath other programs are looked at, and the point inside a box's
+// client area that must be its own for the box to count as uncovered.
+constexpr int kBoxLookMs = 250;
+constexpr int kInsideBox = 8;
 
 void beep(Sound* sound) {
   if (sound) sound->beep();
@@ -93,17 +99,48 @@ QString waitingRunText(const OrderInputs& inputs) {
   return QStringLiteral("l'ordine per \"%1\" in attesa del proprio turno").arg(inputs.simbolotoll);
 }
 
+QString interruptedRunText(const OrderInputs& inputs) {
+  if (inputs.simbolotoll.isEmpty())
+    return QStringLiteral(
+        "interrotta a metà: un'operazione sulla piattaforma (controllare la piattaforma)");
+  return QStringLiteral(
+             "interrotto a metà: l'ordine per \"%1\" (controllare sulla piattaforma che cosa ne "
+             "è stato eseguito)")
+      .arg(inputs.simbolotoll);
+}
+
+void DriverQueue::stop() {
+  stop_ = true;
+  if (away_ && away_->steps) away_->hold.rename(interruptedRunText(away_->steps->inputs));
+}
+
+void DriverQueue::stopFor(Services& services) {
+  if (services.driverQueue) static_cast<DriverQueue*>(services.driverQueue.get())->stop();
+}
+
 DriverQueue& DriverQueue::of(Services& services) {
   if (!services.driverQueue) services.driverQueue = std::make_shared<DriverQueue>(services);
   return *static_cast<DriverQueue*>(services.driverQueue.get());
 }
 
 DriverQueue::DriverQueue(Services& services)
-    : services_(services), windowSide_(std::make_unique<QObject>()) {}
+    : services_(services), windowSide_(std::make_unique<QObject>()) {
+  boxLook_ = new QTimer(windowSide_.get());
+  boxLook_->setInterval(kBoxLookMs);
+  QObject::connect(boxLook_, &QTimer::timeout, windowSide_.get(), [this] { raiseCoveredBoxes(); });
+  if (services_.dialogs) {
+    services_.dialogs->setDesktopGate(
+        [this](std::function<void(Dialogs::DesktopHold)> show) { showInTurn(std::move(show)); });
+  }
+}
 
 DriverQueue::~DriverQueue() {
-  // A run going on ends first; what it would tell is dropped with the window's side.
+  if (services_.dialogs) services_.dialogs->setDesktopGate({});
+  // A run going on ends first, before its next step; what it would tell is dropped with the
+  // window's side (and a box still coming up no longer gives back a turn that goes now).
+  stop_ = true;
   thread_.reset();
+  windowSide_.reset();
   if (waitingForTurn_) services_.turns->cancelWait(Shared::Desktop);
   if (running_) services_.turns->give(Shared::Desktop);
 }
@@ -141,12 +178,25 @@ DriverQueue::Result DriverQueue::execute(Steps& steps, const DriverPlace& place)
 
 void DriverQueue::start(Request request) {
   running_ = true;
+  // The program's end, asked for by the queue's owner or by an end signal that has not yet
+  // reached it: the run ends before its next step.
+  const auto stopAsked = [this] { return stop_.load() || endSignalReceived(); };
+  if (request.show) {
+    // The box comes up now, in the turn, which goes back once it is on the screen.
+    const QPointer<QObject> side = windowSide_.get();
+    const Dialogs::DesktopHold hold(nullptr, [this, side](void*) {
+      if (side) shown();
+    });
+    request.show(hold);
+    return;
+  }
   Thread* away = request.place == Place::Away ? thread() : nullptr;
   Sound* sound = services_.sound.get();
   if (!away) {
     const DriverPlace place{*services_.desktop,    *services_.clock,
                             request.steps->paths,  request.steps->windowWaitMs,
-                            /*windowThread=*/true, [sound] { beep(sound); }};
+                            /*windowThread=*/true, [sound] { beep(sound); },
+                            stopAsked};
     Result result = execute(*request.steps, place);
     finish(request, std::move(result));
     return;
@@ -157,13 +207,14 @@ void DriverQueue::start(Request request) {
   Steps* steps = away_->steps.get();
   QObject* side = windowSide_.get();
   Clock* clock = services_.clock.get();
-  away->post([this, steps, side, clock, sound](Desktop& desktop) {
+  away->post([this, steps, side, clock, sound, stopAsked](Desktop& desktop) {
     // The beep is the window's to give.
     const auto beepThere = [side, sound] {
       QMetaObject::invokeMethod(
           side, [sound] { beep(sound); }, Qt::QueuedConnection);
     };
-    const DriverPlace place{desktop, *clock, steps->paths, steps->windowWaitMs, false, beepThere};
+    const DriverPlace place{desktop,        *clock, steps->paths, steps->windowWaitMs,
+                            /*windowThread=*/false, beepThere, stopAsked};
     Result result = execute(*steps, place);
     // The result goes back under the queue's lock; the window hears of it through its events.
     {
@@ -191,12 +242,19 @@ void DriverQueue::endedAway() {
 void DriverQueue::finish(Request& request, Result result) {
   services_.turns->give(Shared::Desktop);
   running_ = false;
+  boxesMayBeCovered_ = true;
   ended_.push_back({std::move(request.done), std::move(result.outcome), std::move(result.messages),
                     request.automatic, std::move(request.told), std::move(request.hold)});
 }
 
 void DriverQueue::goOn() {
-  while (!running_ && !waitingForTurn_ && !waiting_.empty()) {
+  startWaiting();
+  if (!running_) tell();
+}
+
+void DriverQueue::startWaiting() {
+  // Once asked to end, only a box goes (it returns at once, as every box then).
+  while (!running_ && !waitingForTurn_ && !waiting_.empty() && (!stop_ || waiting_.front().show)) {
     if (!services_.turns->tryTake(Shared::Desktop)) {
       waitForTurn();
       break;
@@ -205,7 +263,46 @@ void DriverQueue::goOn() {
     waiting_.pop_front();
     start(std::move(next));
   }
-  if (!running_) tell();
+}
+
+void DriverQueue::showInTurn(std::function<void(Dialogs::DesktopHold)> show) {
+  Request request{};
+  request.show = std::move(show);
+  waiting_.push_front(std::move(request));
+  startWaiting();
+}
+
+void DriverQueue::shown() {
+  services_.turns->give(Shared::Desktop);
+  running_ = false;
+  if (!boxLook_->isActive()) boxLook_->start();
+  // The runs asked for meanwhile go from the event loop, not from inside the box's showing.
+  QMetaObject::invokeMethod(
+      windowSide_.get(), [this] { goOn(); }, Qt::QueuedConnection);
+}
+
+void DriverQueue::raiseCoveredBoxes() {
+  const QList<quint64> boxes = services_.dialogs->boxesBeneath();
+  if (boxes.isEmpty() || !services_.desktop) {
+    boxLook_->stop();
+    return;
+  }
+  if (running_ || waitingForTurn_ || !waiting_.empty() || stop_ ||
+      !services_.turns->tryTake(Shared::Desktop)) {
+    boxesMayBeCovered_ = true;
+    return;
+  }
+  // Raised once after each time the desktop was driven: two of the program's own boxes that lie
+  // over each other are not raised in turn for ever.
+  if (std::exchange(boxesMayBeCovered_, false)) {
+    Desktop& desktop = *services_.desktop;
+    for (const quint64 box : boxes) {
+      const std::optional<QPoint> origin = desktop.clientOrigin(box);
+      if (origin && !desktop.clickReaches(box, *origin + QPoint(kInsideBox, kInsideBox)))
+        desktop.raise(box);
+    }
+  }
+  services_.turns->give(Shared::Desktop);
 }
 
 void DriverQueue::waitForTurn() {
@@ -234,8 +331,10 @@ void DriverQueue::tell() {
       e.told->outcome = e.outcome;
       if (e.told->loop) e.told->loop->quit();
     }
-    if (e.done) e.done(e.outcome);
+    // Everything told of a run that has ended, what its asker's `done` opens included, comes up
+    // beneath other programs' windows, each box in the desktop's turn (Dialogs::DesktopGate).
     const Dialogs::BeneathOtherPrograms beneath(*services_.dialogs);
+    if (e.done) e.done(e.outcome);
     for (const QString& message : e.messages)
       services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
     e.hold.release();
@@ -256,8 +355,9 @@ std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedS
                   std::move(done),
                   services_.dialogs->inAutomaticWork(),
                   nullptr,
-                  services_.handOvers.hold(waitingRunText(inputs))};
-  if (running_ || waitingForTurn_ || !waiting_.empty()) {
+                  services_.handOvers.hold(waitingRunText(inputs)),
+                  {}};
+  if (running_ || waitingForTurn_ || !waiting_.empty() || stop_) {
     waiting_.push_back(std::move(request));
     return std::nullopt;
   }

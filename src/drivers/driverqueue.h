@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -12,9 +13,11 @@
 #include "common/drivepaths.h"
 #include "drivers/drivercontext.h"
 #include "drivers/orderinputs.h"
+#include "platform/dialogs.h"
 #include "platform/handovers.h"
 
 class QObject;
+class QTimer;
 
 namespace vendolin {
 
@@ -38,6 +41,9 @@ using DriverDone = std::function<void(const DriverOutcome&)>;
 // A run that waits, as the user reads it when the program ends before it ran: the order for
 // the window its inputs name, or an operation on the platform (a macro start).
 QString waitingRunText(const OrderInputs& inputs);
+// A run that was going on when the program ended, asked to end before its next step: some of
+// its clicks and keys may have reached the platform, the rest did not.
+QString interruptedRunText(const OrderInputs& inputs);
 
 // Runs driver operations (and macro starts) one at a time, each in the desktop's turn: the
 // mouse and keyboard are the whole desktop's, and every window's process runs its own queue,
@@ -104,6 +110,13 @@ class DriverQueue {
     return outcome && outcome->done;
   }
 
+  // The program ends: the run going on ends before its next step (its hand-over then named as
+  // interrupted, interruptedRunText, for the user to read among the work the process ends
+  // without), and no run waiting starts any more. The queue's end asks this too.
+  void stop();
+  // The same for the queue of these services, when it has one.
+  static void stopFor(Services& services);
+
   bool running() const { return running_; }
   int waiting() const { return static_cast<int>(waiting_.size()); }
   // Whether the queue waits for another process to give the desktop back.
@@ -127,6 +140,9 @@ class DriverQueue {
     bool automatic = false;  // asked for by automatic work
     std::shared_ptr<Told> told;
     HandOvers::Hold hold;    // while it waits, runs and tells
+    // Instead of steps: a box that comes up beneath other programs (Dialogs::DesktopGate),
+    // told that the turn is its own until it is on the screen.
+    std::function<void(Dialogs::DesktopHold)> show;
   };
   // A run that has ended: what its asker hears and the user is told once no run goes on.
   struct Ended {
@@ -155,6 +171,15 @@ class DriverQueue {
   // Starts the waiting runs while the desktop's turn can be had (waits for it otherwise), and
   // tells the askers once no run goes on.
   void goOn();
+  void startWaiting();
+  // A box asks for the desktop's turn to come up in: ahead of the runs that wait.
+  void showInTurn(std::function<void(Dialogs::DesktopHold)> show);
+  // The box that held the turn is on the screen: the turn goes back.
+  void shown();
+  // Raises the boxes open beneath other programs that a window lies over, once the desktop is
+  // free after another run (of this process or another) had it: none of this process's runs
+  // goes on or waits, and no other process holds the turn or waits for it.
+  void raiseCoveredBoxes();
   void waitForTurn();
   // The runs' askers hear how they went, and the user what failed, in order.
   void tell();
@@ -175,6 +200,13 @@ class DriverQueue {
   std::unique_ptr<QObject> windowSide_;
   std::unique_ptr<Thread> thread_;
   bool threadAsked_ = false;
+  // Looks at the boxes open beneath other programs while there are any (raiseCoveredBoxes).
+  QTimer* boxLook_ = nullptr;
+  // A run may have come above them since they were last raised: one of this process ran, or
+  // another process was seen holding the desktop.
+  bool boxesMayBeCovered_ = false;
+  // Asked to end (stop): read by the run's steps on the queue's thread.
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace vendolin

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vendolin {
@@ -23,8 +26,18 @@ enum class BoxIcon {
 // (platform/endsignals.h) no modal box opens: each returns at once as closing it would (a
 // question answers No, an input box is cancelled).
 class Dialogs {
+ public:
+  // The desktop's turn, held by a box that opens beneath other programs until it is on the
+  // screen: given back when the last copy goes.
+  using DesktopHold = std::shared_ptr<void>;
+  // Asks for the desktop's turn for such a box: `granted` runs once it is the box's (at once
+  // when the desktop is free, else from the event loop), with the hold.
+  using DesktopGate = std::function<void(std::function<void(DesktopHold)> granted)>;
+
+ private:
   int automatic_ = 0;
   int beneath_ = 0;
+  DesktopGate gate_;
 
   // A mark on the dialogs for as long as it lives (marks nest).
   template <int Dialogs::*count>
@@ -75,6 +88,17 @@ class Dialogs {
   using BeneathOtherPrograms = Mark<&Dialogs::beneath_>;
   bool beneathOtherPrograms() const { return beneath_ > 0; }
 
+  // Such a box is mapped in the desktop's turn (the process's driver queue sets the gate): a box
+  // that comes up takes the keyboard (a modal one always asks for it as it maps), and would
+  // take it from the platform window that another run, of this process or another, is typing
+  // into. It holds the turn only until it is on the screen, so one left open holds no run.
+  void setDesktopGate(DesktopGate gate) { gate_ = std::move(gate); }
+  // The boxes and notices open now that came up beneath other programs: their windows on the
+  // desktop (Desktop's WindowHandle), oldest first. A platform window that a run raised may lie
+  // over them, and they wait for the user all the same: the driver queue raises them again
+  // once the desktop is free.
+  virtual QList<quint64> boxesBeneath() const { return {}; }
+
   // A failure the user must read: a message box after the user's own action; a notice of
   // `kind` while automatic work runs, since a box would hold that work (and everything that
   // runs beneath it) until somebody answers.
@@ -85,6 +109,15 @@ class Dialogs {
     else
       message(text, title, icon);
   }
+
+ protected:
+  // For a box that opens now: under BeneathOtherPrograms, waits (the events going on, as the
+  // box's own loop would) until the desktop's turn is the box's, and returns the hold to keep
+  // until the box is on the screen; otherwise, or without a gate, nothing.
+  DesktopHold awaitDesktop();
+  // The same for a notice, which never waits: `show` runs once the turn is the notice's (at
+  // once when it needs none), with the hold.
+  void whenDesktopFree(const std::function<void(DesktopHold)>& show);
 };
 
 class QtDialogs final : public Dialogs {
@@ -99,6 +132,7 @@ class QtDialogs final : public Dialogs {
   void notice(const QString& kind, const QString& text, const QString& title = {},
               BoxIcon icon = BoxIcon::Plain) override;
   bool windowOnScreen() const override;
+  QList<quint64> boxesBeneath() const override;
 
  private:
   struct Notices;

@@ -50,6 +50,13 @@ void HandOvers::Hold::release() {
   });
 }
 
+void HandOvers::Hold::rename(const QString& what) {
+  const std::shared_ptr<State> state = state_.lock();
+  if (id_ == 0 || !state) return;
+  const auto it = state->work.find(id_);
+  if (it != state->work.end()) it->second = what;
+}
+
 HandOvers::HandOvers() : state_(std::make_shared<State>()) {}
 
 HandOvers::~HandOvers() = default;

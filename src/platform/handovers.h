@@ -30,6 +30,8 @@ class HandOvers {
 
     // The work is over (also when it failed): the process need not wait for it any more.
     void release();
+    // Names the work anew, as it stands now (a run that was asked to end in the middle).
+    void rename(const QString& what);
     bool held() const { return id_ != 0; }
 
    private:

@@ -7,6 +7,7 @@
 #include "common/timetext.h"
 #include "drivers/jtrader.h"
 #include "drivers/pausatempo.h"
+#include "drivers/windowornotice.h"
 #include "platform/dialogs.h"
 #include "platform/inet.h"
 #include "platform/services.h"
@@ -135,11 +136,8 @@ bool Invio::executeOrder(const Click& c) {
   // A start that waited for its turn may fail after the window has closed: a notice then.
   Services& services = services_;
   const auto notPlaced = [&services, self, row](const QString& reason) {
-    if (!self) {
-      services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), notPlacedText(row, reason));
-      return;
-    }
-    services.dialogs->message(notPlacedText(row, reason));
+    tellInWindowOrNotice(services, self, notPlacedText(row, reason),
+                         [&services](const QString& text) { services.dialogs->message(text); });
     if (!self) return;
     self->List1->addItem(orderNotPlacedLine(self->timeNow(), row, reason));
   };

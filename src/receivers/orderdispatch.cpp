@@ -10,6 +10,7 @@
 #include "drivers/pausatempo.h"
 #include "drivers/quicktrade.h"
 #include "drivers/srunnerwindow.h"
+#include "drivers/windowornotice.h"
 #include "platform/failurenotice.h"
 #include "platform/services.h"
 
@@ -240,10 +241,8 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
          self = QPointer<OrderDispatcher>(this)](const MacroStart& later) {
           *went = later.started;
           if (later.started) return logLine();
-          if (self)
-            self->tellNotHandedOver(notStarted(later));
-          else
-            services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), notStarted(later));
+          tellInWindowOrNotice(services, self, notStarted(later),
+                               [self](const QString& text) { self->tellNotHandedOver(text); });
         });
     if (!start) return runEnd(went);
     if (!start->started) {

@@ -7,6 +7,7 @@
 #include "common/sharedfiles.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
+#include "drivers/windowornotice.h"
 #include "platform/failurenotice.h"
 #include "platform/services.h"
 #include "serving/signalserver.h"
@@ -251,10 +252,9 @@ bool AlertDetection::execute(int system, const AlertAction& action, const MacroB
         QStringLiteral("Attenzione: l'ordine del sistema %1 non è stato eseguito: %2.")
             .arg(system + 1)
             .arg(start.problem);
-    if (self)
-      self->tellFailure(QString::fromLatin1(kDriverNoticeKind), text);
-    else
-      services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), text);
+    tellInWindowOrNotice(services, self, text, [self](const QString& t) {
+      self->tellFailure(QString::fromLatin1(kDriverNoticeKind), t);
+    });
   };
   // A start that waits for the desktop's turn tells when it has gone.
   const std::optional<MacroStart> start = startMacroInTurn(

@@ -9,6 +9,7 @@
 
 #include "common/textvalue.h"
 #include "common/timetext.h"
+#include "drivers/windowornotice.h"
 #include "platform/services.h"
 #include "tsservers/positiontick.h"
 
@@ -115,10 +116,8 @@ void ManualPresses::press(ManualKey key, int r) {
         if (handed.went) return;
         const QString notExecuted =
             orderNotExecutedLine(timeText(services.clock->now().time()), r, handed.reason);
-        if (list)
-          list->addItem(notExecuted);
-        else  // the window has closed: nobody reads its list
-          services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind), notExecuted);
+        tellInWindowOrNotice(services, list, notExecuted,
+                             [list](const QString& entry) { list->addItem(entry); });
       });
   if (!self) return;
   if (order.buy ? profile_.buyPauses : profile_.sellPauses)

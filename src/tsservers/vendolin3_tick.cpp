@@ -7,6 +7,7 @@
 #include "common/textvalue.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
+#include "drivers/windowornotice.h"
 #include "platform/services.h"
 #include "tsservers/vendolin3.h"
 
@@ -99,12 +100,9 @@ void Vendolin3::executeChange(const PositionChange& change) {
             self->tick_->logExecuted(line);
           else
             PositionTick::appendLine(services.paths, QString::fromLatin1(kExecutedLog), line);
-        } else if (self) {
-          self->List1->addItem(orderNotExecutedLine(time, row, handed.reason));
         } else {
-          // The window has closed: nobody reads its list.
-          services.dialogs->notice(QString::fromLatin1(kDriverNoticeKind),
-                                   orderNotExecutedLine(time, row, handed.reason));
+          tellInWindowOrNotice(services, self, orderNotExecutedLine(time, row, handed.reason),
+                               [self](const QString& text) { self->List1->addItem(text); });
         }
       });
   if (!self) return;

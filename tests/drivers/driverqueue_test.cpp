@@ -2,11 +2,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "drivers/driverqueue.h"
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
+#include "platform/endsignals.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -313,6 +317,93 @@ TEST_F(DriverQueueAwayTest, AQuestionOpenedDuringARunHoldsNeitherTheRunNorTheDes
   EXPECT_TRUE(fake.dialogs->shown()[1].beneath);
 }
 
+// A run of several steps on "ES(1)": raised, "1" typed (then `typedFirst` is set), and "2" and
+// "3" each after a pause.
+DriverOperation typeOneTwoThree(std::atomic<bool>& typedFirst) {
+  return [&typedFirst](DriverContext& c) {
+    c.raise(c.findWindow(QStringLiteral("ES(1)")));
+    c.type(QStringLiteral("1"));
+    typedFirst = true;
+    for (const char* more : {"2", "3"}) {
+      c.pause(800);
+      c.type(QString::fromLatin1(more));
+    }
+    return true;
+  };
+}
+
+// The program ends in the middle of a run of several steps: asked to end (what `main` does once
+// an end signal has ended the event loop), the run ends before its next step, and what the
+// process names on the error output tells it apart from a run that had not started.
+TEST_F(DriverQueueAwayTest, ARunAskedToEndStopsBeforeItsNextStep) {
+  std::atomic<bool> typedFirst{false};
+  QStringList pendingWhenStopped;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!typedFirst || !pendingWhenStopped.isEmpty()) return;
+    // A run asked for meanwhile waits; then the end comes.
+    EXPECT_FALSE(queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity));
+    queue.stop();
+    pendingWhenStopped = fake.services->handOvers.pendingWork();
+  });
+  look.start(5);
+  const std::optional<DriverOutcome> outcome =
+      queue.run(order("ES(1)", 1), FailedStep::Skip, typeOneTwoThree(typedFirst));
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->done);
+  EXPECT_EQ(outcome->failures, QStringList({"stopped"}));
+  EXPECT_EQ(away->inputTrace(), QStringList({"raise 1", "keys \"1\""}));
+  EXPECT_EQ(pendingWhenStopped,
+            QStringList({interruptedRunText(order("ES(1)", 1)), waitingRunText(order("NQ(1)", 5))}));
+  EXPECT_TRUE(interruptedRunText(order("ES(1)", 1)).startsWith(u"interrotto a metà: "));
+  EXPECT_TRUE(interruptedRunText({}).startsWith(u"interrotta a metà: "));
+  // Nothing is told of a run the program ended, and the one waiting does not start.
+  EXPECT_TRUE(fake.dialogs->shown().isEmpty());
+  QTest::qWait(100);
+  EXPECT_EQ(away->inputTrace().size(), 2);
+  EXPECT_EQ(queue.waiting(), 1);
+}
+
+// The same with a real end signal in the middle of the run, in a process of its own (which stays
+// ending): the run stops before its next step as soon as the signal comes, before the window
+// process's end has asked it to (DriverQueue::stopFor, which names it as interrupted then).
+TEST(DriverQueueDeathTest, AnEndSignalStopsARunBeforeItsNextStep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QTimer::singleShot(10000, [] { std::_Exit(2); });
+        closeWindowsOnEndSignals();
+        test::TempDir dir;
+        test::FakeServices fake(dir.path());
+        auto own = std::make_unique<test::RecordingDesktop>();
+        test::RecordingDesktop* away = own.get();
+        fake.desktop->setForAnotherThread(std::move(own));
+        fake.services->clock = std::make_unique<SystemClock>();
+        away->addWindow(QStringLiteral("ES(1)"), {0, 0});
+        DriverQueue& queue = DriverQueue::of(*fake.services);
+        std::atomic<bool> typedFirst{false};
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+          if (!typedFirst) return;
+          look.stop();
+          std::raise(SIGTERM);
+        });
+        look.start(5);
+        // The signal ends the event loop the asker waits in, as it ends the window's.
+        const std::optional<DriverOutcome> outcome =
+            queue.run(order("ES(1)", 1), FailedStep::Skip, typeOneTwoThree(typedFirst));
+        DriverQueue::stopFor(*fake.services);
+        const QStringList pending = fake.services->handOvers.pendingWork();
+        QThread::msleep(1500);  // the run's first pause is over
+        const bool stopped =
+            !outcome && endSignalReceived() &&
+            away->inputTrace() == QStringList({"raise 1", "keys \"1\""}) &&
+            pending == QStringList({interruptedRunText(order("ES(1)", 1))});
+        std::_Exit(stopped ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Macro starts go through the same queue, on the window's thread, in the order asked for with
 // the runs: a start asked for during a run goes after it, and a run asked for after the start
 // after the start.
@@ -341,8 +432,8 @@ TEST_F(DriverQueueAwayTest, MacroStartsKeepTheirOrderWithTheRuns) {
   EXPECT_EQ(away->inputTrace(), QStringList({"raise 1", "keys \"3\"", "raise 2", "keys \"5\""}));
 }
 
-// JTrader's refusal of a key that is no function key is told once the run has given the
-// desktop back, as every message of a run, and not while it holds it.
+// JTrader's refusal of a key that is no function key is told once the run has ended, as every
+// message of a run: its box comes up in the desktop's turn, which goes back once it is shown.
 TEST_F(DriverQueueTest, AJTraderRefusalIsToldOnceTheDesktopIsGivenBack) {
   std::optional<bool> heldWhenTold;
   fake.dialogs->observer = [&](const QString&) {
@@ -354,10 +445,100 @@ TEST_F(DriverQueueTest, AJTraderRefusalIsToldOnceTheDesktopIsGivenBack) {
   EXPECT_FALSE(
       runJTrader(*fake.services, jtraderProfile(JTraderWindow::Web), JTraderOrder::Buy, in));
   ASSERT_TRUE(heldWhenTold);
-  EXPECT_FALSE(*heldWhenTold);
+  EXPECT_TRUE(*heldWhenTold);
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
   EXPECT_TRUE(fake.dialogs->texts().value(0).startsWith(
       QStringLiteral("Attenzione: il tasto funzione di JTrader \"ESZ6\" non è valido")));
   EXPECT_TRUE(fake.dialogs->shown().value(0).beneath);
+}
+
+// What a run's asker opens in its `done` (a failure told there) is told of a run that has ended
+// too: it comes up beneath other programs' windows, as the run's own messages do, and in the
+// desktop's turn, which it gives back once it is shown; a box asked for by the caller
+// afterwards, outside the queue, is on top as every other.
+TEST_F(DriverQueueTest, WhatADoneOpensComesUpBeneathOtherProgramsInTheDesktopsTurn) {
+  std::optional<bool> heldWhenShown;
+  fake.dialogs->observer = [&](const QString&) {
+    if (!heldWhenShown) heldWhenShown = fake.services->turns->held(Shared::Desktop);
+  };
+  queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity, [&](const DriverOutcome& o) {
+    fake.dialogs->message(o.reasons.join(u' '));
+    fake.dialogs->notice(QStringLiteral("ordini"), QStringLiteral("non eseguito"));
+  });
+  fake.dialogs->message(QStringLiteral("dopo"));
+  ASSERT_EQ(fake.dialogs->shown().size(), 4);
+  EXPECT_EQ(fake.dialogs->shown()[0].text, windowNotFoundReason(QStringLiteral("ES(1)")));
+  EXPECT_EQ(fake.dialogs->shown()[1].kind, u"notice");
+  EXPECT_EQ(fake.dialogs->shown()[2].text, u"Attenzione Finestra ES(1)  non trovata !!!");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(fake.dialogs->shown()[i].beneath) << i;
+  EXPECT_FALSE(fake.dialogs->shown()[3].beneath);
+  ASSERT_TRUE(heldWhenShown);
+  EXPECT_TRUE(*heldWhenShown);
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+  EXPECT_FALSE(queue.running());
+}
+
+// A failure box is left open beneath other programs; then another process's run raises its
+// platform window over it. While that process holds the desktop the box stays where it is;
+// once the desktop is free it is raised again, once, and left alone while it is on top.
+TEST_F(DriverQueueTest, ABoxLeftBeneathAPlatformWindowComesUpAgainOnceTheDesktopIsFree) {
+  const WindowHandle box = fake.desktop->addWindow(QStringLiteral("Vendolin"), {400, 300});
+  fake.dialogs->setBoxesBeneath({box});
+  EXPECT_FALSE(queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity)->done);
+  ASSERT_EQ(fake.dialogs->boxes().size(), 1);
+  FileTurns other(dir.path());
+  ASSERT_TRUE(other.tryTake(Shared::Desktop));
+  fake.desktop->addCover(QStringLiteral("Platform"), QRect(300, 200, 400, 300));
+  fake.desktop->clearTrace();
+  const QString raised = QStringLiteral("raise %1").arg(box);
+  QTest::qWait(700);
+  EXPECT_FALSE(fake.desktop->inputTrace().contains(raised)) << fake.desktop->trace().join(u'\n').toStdString();
+  other.give(Shared::Desktop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake.desktop->inputTrace().contains(raised); }, 3000));
+  QTest::qWait(700);
+  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({raised}));
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+  EXPECT_TRUE(other.tryTake(Shared::Desktop));
+  other.give(Shared::Desktop);
+  fake.dialogs->setBoxesBeneath({});
+}
+
+// A run fails and gives the desktop back; another process, which waited for it, takes it at
+// once and drives its platform window. The failure's box does not come up then (it would take
+// the keyboard from that window) but once the other process has given the desktop back; the
+// window's events go on meanwhile, and the box holds the desktop only until it is on the screen.
+TEST_F(DriverQueueTest, AFailureBoxComesUpOnlyOnceAnotherProcesssRunHasEnded) {
+  FileTurns other(dir.path());
+  bool otherHad = false;
+  int shownWhileOtherHeld = -1;
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  const std::optional<DriverOutcome> o =
+      queue.run(order("ES(1)", 1), FailedStep::Skip, [&](DriverContext& c) {
+        // The other process asks for the desktop while this run holds it.
+        EXPECT_FALSE(other.tryTake(Shared::Desktop));
+        other.wait(Shared::Desktop, [&] {
+          otherHad = true;
+          QTimer::singleShot(300, [&] {
+            shownWhileOtherHeld = static_cast<int>(fake.dialogs->shown().size());
+            other.give(Shared::Desktop);
+          });
+        });
+        return typeQuantity(c);
+      });
+  ASSERT_TRUE(o);
+  EXPECT_FALSE(o->done);
+  EXPECT_TRUE(otherHad);
+  EXPECT_EQ(shownWhileOtherHeld, 0);
+  EXPECT_GT(ticks, 10);
+  EXPECT_EQ(fake.dialogs->texts(), QStringList({"Attenzione Finestra ES(1)  non trovata !!!"}));
+  EXPECT_TRUE(fake.dialogs->shown().value(0).beneath);
+  // Shown, the box gave the desktop back.
+  EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
+  EXPECT_TRUE(other.tryTake(Shared::Desktop));
+  other.give(Shared::Desktop);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 //   box ID MS TEXT      a box or a notice opened (its X window and the first line of its text)
 //   done 1|0 MS WHY     the order's outcome is known (1: it did all it was asked) and, when
 //                       it was not done, why
-// and ends once the outcome is known and no box is open: 0 when the order was done, else 1.
+// and ends once the outcome is known, all of it told and no box is open: 0 when the order was
+// done, else 1.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
               .arg(box->winId())
               .arg(ms(), box->text().section(u'\n', 0, 0)));
     }
-    if (done && !open) app.exit(*done ? 0 : 1);
+    // A box may still wait for the desktop to come up in: the run is the process's until all it
+    // tells has been told.
+    if (done && !open && services->handOvers.pending() == 0) app.exit(*done ? 0 : 1);
   });
   boxes.start(20);
 

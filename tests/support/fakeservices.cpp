@@ -51,8 +51,16 @@ struct ScriptedDialogs::OpenBox {
 
 void ScriptedDialogs::show(const QString& kind, const QString& text, const QString& title,
                            const QString& noticeKind, BoxIcon icon) {
-  shown_.append({kind, text, title, noticeKind, icon, beneathOtherPrograms()});
-  if (observer) observer(QStringLiteral("%1 \"%2\"").arg(kind, text));
+  const bool beneath = beneathOtherPrograms();
+  // Beneath other programs, the box comes up in the desktop's turn, which it gives back once it
+  // is on the screen (recorded and observed).
+  const DesktopHold hold = awaitDesktop();
+  record({kind, text, title, noticeKind, icon, beneath});
+}
+
+void ScriptedDialogs::record(const Shown& shown) {
+  shown_.append(shown);
+  if (observer) observer(QStringLiteral("%1 \"%2\"").arg(shown.kind, shown.text));
 }
 
 void ScriptedDialogs::holdBoxes(int limitMs) {
@@ -117,8 +125,11 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
 
 void ScriptedDialogs::notice(const QString& kind, const QString& text, const QString& title,
                              BoxIcon icon) {
-  show(QStringLiteral("notice"), text, title, kind, icon);
-  openNotices_.insert(kind);
+  const Shown shown{QStringLiteral("notice"), text, title, kind, icon, beneathOtherPrograms()};
+  whenDesktopFree([this, shown](const DesktopHold&) {
+    record(shown);
+    openNotices_.insert(shown.noticeKind);
+  });
 }
 
 QStringList ScriptedDialogs::notices() const {

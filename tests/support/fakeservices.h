@@ -79,6 +79,10 @@ class ScriptedDialogs final : public Dialogs {
   // A window is on the screen unless the test says its windows have closed.
   bool windowOnScreen() const override { return windowOnScreen_; }
   void setWindowOnScreen(bool shown) { windowOnScreen_ = shown; }
+  // The windows (on the test's desktop) of the boxes open beneath other programs, as the test
+  // sets them.
+  QList<quint64> boxesBeneath() const override { return beneathWindows_; }
+  void setBoxesBeneath(const QList<quint64>& windows) { beneathWindows_ = windows; }
 
   // Answers used in order; when none is left a question answers No and an input is cancelled.
   void answerYesNo(int answer) { yesNo_.push_back(answer); }
@@ -114,6 +118,7 @@ class ScriptedDialogs final : public Dialogs {
   struct OpenBox;
   void show(const QString& kind, const QString& text, const QString& title,
             const QString& noticeKind = {}, BoxIcon icon = BoxIcon::Plain);
+  void record(const Shown& shown);
   // Runs the box's own event loop until it is answered; the answer given by the test, if any.
   std::optional<int> runBox();
   std::deque<int> yesNo_;
@@ -125,6 +130,7 @@ class ScriptedDialogs final : public Dialogs {
   std::vector<OpenBox*> open_;
   QSet<QString> openNotices_;
   bool windowOnScreen_ = true;
+  QList<quint64> beneathWindows_;
 };
 
 // Records what would be started or opened; answers as the test sets.
