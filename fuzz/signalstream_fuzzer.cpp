@@ -17,8 +17,9 @@
 // spreadsheet's lines, the button panel's code messages, engine texts and free texts, the
 // greeting) is one message when it comes whole, and in pieces a second apart (between the
 // digits of its channel too); cut anywhere into up to three pieces, with any pause between
-// them, it moves no row but its own, to its own position; and each whole line sent after the
-// cut one's quiet is read as it is alone, moving its own row once. The stream's first digits
+// them, it moves no row but its own, to its own position (but after a cut, its first digits
+// waited out alone join nothing, and its rest is read by itself); and each whole line sent after
+// the cut one's quiet is read as it is alone, moving its own row once. The stream's first digits
 // join the channel of a line after a pause within a cut's wait, and are never executed with it
 // later; digits and a channel too many for one are read apart. A whole line followed in its
 // arrival by any prefix of the next line goes at once, and the next line, its rest after any
@@ -546,11 +547,18 @@ QList<StreamPiece> whole(const QByteArray& line) {
 // A line as the servers send it, one message by itself: lines whose own text holds the
 // beginning of another message are two messages, and so are those that begin in a form and hold
 // an end word before their end (a pause right after it cuts them there, as any line ending
-// there would be), or that begin with a whole code message; a free text typed like a line's
-// beginning ("03 A 2026/12/14 ...") awaits the rest of that line.
+// there would be), or that begin with a whole code message; and a text in no form that holds
+// a blank and the time of day before what could begin a message (an arrival ending right after
+// its first byte cuts it there, as any text ending there would be); a free text typed like a
+// line's beginning ("03 A 2026/12/14 ...") awaits the rest of that line.
 bool oneMessage(const QByteArray& line) {
   if (line.isEmpty() || !noFormInside(line)) return false;
   if (beginsMessage(line) && !noEndWordBefore(line, line.size())) return false;
+  for (qsizetype n = 1; n < line.size(); ++n) {
+    const QByteArrayView text = QByteArrayView(line).first(n);
+    if (!beginsMessage(text) && endsWithBlankAndTime(text) && beginsMessage(line.sliced(n, 1)))
+      return false;
+  }
   for (qsizetype n = 13; n < line.size() && n <= 14; ++n)
     if (isCodeMessage(line.first(n))) return false;
   if (!endsWithEndWord(line) && awaitsItsEnd(line)) return false;
@@ -608,6 +616,16 @@ void serverLines(FuzzedDataProvider& in) {
   }
   QList<std::pair<qsizetype, int>> any;
   for (const qsizetype cut : at) any.append({cut, in.ConsumeBool() ? someQuiet(in) : 0});
+  // But a piece of digits alone right after a cut joins nothing once it has waited out its
+  // quiet: the rest of the line after it is read by itself, as a whole line after such digits.
+  if (!at.isEmpty() && !f.pieces.isEmpty() && f.pieces.back().kind == Kind::Incomplete &&
+      leadingDigits(line) >= at[0]) {
+    Feeder digits = f;
+    digits.arrive(line.first(at[0]));
+    const std::optional<int> wait = digits.restWait();
+    if (wait && any[0].second >= *wait)
+      for (const StreamPiece& p : whole(line.sliced(at[0]))) allowed.append(moves(p));
+  }
   f = feedCut(line, any, std::move(f));
   f.end();  // the cut's quiet
   for (const StreamPiece& p : f.pieces) {

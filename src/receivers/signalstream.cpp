@@ -409,12 +409,12 @@ std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
       // piece right after dropped bytes that begins in no form.
       const bool tail = handedOn_ > 0 || restOfEarlier_ || (afterDrop_ && !beginsMessage(message));
       kind = whole && !tail ? Kind::Message : Kind::Incomplete;
-      // Cut short by a quiet, it stays open for a tail that completes it; but a piece of
-      // digits alone that came after a cut joins nothing.
+      // Cut short by a quiet or a pause, it stays open for a tail that completes it; but a
+      // piece of digits alone that came after a cut and waited out its quiet is over.
       const QByteArrayView piece = QByteArrayView(message).sliced(handedOn_);
       const bool lateDigits = !fresh_ && std::all_of(piece.begin(), piece.end(),
                                                      [](char c) { return c >= '0' && c <= '9'; });
-      stays = how == End::Quiet && !whole && !lateDigits;
+      stays = (how == End::Pause || (how == End::Quiet && !lateDigits)) && !whole;
     }
     out = StreamPiece{kind, message.sliced(handedOn_)};
   }
@@ -483,7 +483,7 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes, int quietBeforeMs) {
       // as at a quiet. A channel cut short there stays open, and since bytes alone cannot tell
       // whose channel the digits after it begin, the line is its tail; digits alone after a
       // cut join nothing.
-      add(finish(next->pause, End::Quiet));
+      add(finish(next->pause, End::Pause));
       next = nextMessageStart();
     }
     if (next) {

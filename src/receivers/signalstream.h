@@ -53,10 +53,11 @@ namespace vendolin::receivers {
 //   message, are its tail, incomplete, up to the piece that completes it, and they are that
 //   and nothing else; a piece that begins the next message where the cut one ended, or that
 //   breaks the form the cut one began, is read by itself, however long after the cut it comes.
-//   A piece of digits alone that came after a cut joins nothing: handed on, it is over, and
-//   what comes after it is read by itself. Where bytes alone cannot tell (the digits of a
-//   message's beginning, cut short and handed on at their quiet, then a line whose channel
-//   they could begin), the later piece is the tail, so neither moves a row and both are told;
+//   A piece of digits alone that came after a cut joins nothing: handed on at its quiet, it is
+//   over, and what comes after it, however late, is read by itself. Where bytes alone cannot
+//   tell (such digits, then after a pause within their wait a line whose channel they could
+//   begin; or the digits of a message's beginning, handed on at their quiet, then such a line),
+//   the later piece is the tail, so neither moves a row and both are told;
 // - nothing is held beyond kMostHeldBytes: a run that reaches it without an end word is
 //   dropped, up to and including its next end word (or up to where the next form begins, or
 //   the next quiet); the piece after it that begins in no form is its tail.
@@ -163,7 +164,10 @@ class SignalStream {
   std::optional<int> restWait() const;
 
  private:
-  enum class End { EndWord, TimeOfDay, NextForm, Quiet };
+  // How a message ends: at its end word (or whole by its form), at a code message's time of
+  // day, where the next message begins, at a quiet it has waited out, or at a pause before
+  // digits its channel's digits would join.
+  enum class End { EndWord, TimeOfDay, NextForm, Quiet, Pause };
   struct Start {
     qsizetype at;
     // A pause between two digits of its channel, after what was handed on; 0 when none.

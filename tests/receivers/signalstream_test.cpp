@@ -396,11 +396,12 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"a_channel_cut_between_its_digits_too_long",
                   {{0, kLong + "1"}, {3100, kLine5}},
                   {M(kLong), I("1"), I(kLine5)}},
-        // Digits after a cut (a late tail's) join nothing: "1" and "05 A ..." never buy row 10,
-        // the line after them is read by itself.
+        // Digits after a cut (a late tail's) never join the channel after a pause: "1" and
+        // "05 A ..." never buy row 10, and since "05 A ..." may be the rest of a line whose
+        // channel began with them, neither moves a row.
         TimedCase{"a_late_digit_then_channel_5",
                   {{0, kShortHead}, {3500, "1"}, {300, kChannel5}},
-                  {I(kShortHead), I("1"), M(kChannel5)}},
+                  {I(kShortHead), I("1"), I(kChannel5)}},
         TimedCase{"seven_and_channel_5_without_a_pause",
                   {{0, "7"}, {100, kChannel5}},
                   {M("7" + kChannel5)}},
@@ -412,13 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"three_digits_then_a_line_of_one",
                   {{0, "123"}, {300, "4" + kLine3.mid(1)}},
                   {I("123"), M("4" + kLine3.mid(1))}},
-        // A text cut short, then a digit that does not complete it, then a line: the digit came
-        // after a cut and joins nothing; the line is read by itself.
+        // A text cut short, then a digit that does not complete it, then after a pause a line
+        // whose channel it could begin: the digit came after a cut, so it joins nothing, and
+        // neither moves a row.
         TimedCase{"a_text_cut_then_a_digit_then_a_line",
                   {{0, "ciao"}, {3500, "1"}, {300, "08" + kLine3.mid(1)}},
-                  {I("ciao"), I("1"), M("08" + kLine3.mid(1))}},
-        // A piece of digits alone after a cut never costs a later whole line: handed on, it is
-        // over, and the line after it is read by itself.
+                  {I("ciao"), I("1"), I("08" + kLine3.mid(1))}},
+        // A piece of digits alone after a cut never costs a later whole line: handed on at its
+        // quiet, it is over, and the line after it is read by itself.
         TimedCase{"a_digit_that_does_not_complete_a_line",
                   {{0, "03 A 2026/12/14 10.30.0"}, {3500, "5"}, {8000, kLong}},
                   {I("03 A 2026/12/14 10.30.0"), I("5"), M(kLong)}},
