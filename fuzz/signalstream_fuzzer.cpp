@@ -2,23 +2,29 @@
 // some: the pieces come in stream order and, with what is still held, make up the stream
 // exactly; nothing beyond 4 KB is held or handed on as a message; dropped bytes come as one run
 // that an overflow begins and that ends at an end word, where the next message begins, or at a
-// quiet; every piece ends at an end word, a code message's time of day, where the next message
+// quiet; every piece ends at an end word, a code message's time of day, a message whole by its
+// form, a text's time before a message's beginning in its arrival, where the next message
 // begins, a pause between two digits of a channel, a quiet or the bound; a message is whole by
-// itself (its end word after a form of its own, a code message, a button panel's text ending
-// with its time of day, a spreadsheet number line), holds no other message's beginning and ends
-// at its first end word that ends it, and a whole message right after another is a message; a
-// rest handed on at a quiet has waited as long as it may (a text in no form a second and a
-// half, a rest that awaits its end three seconds); and where the bytes were cut into arrivals
-// changes nothing but where an end word ends a message. Every line the servers send
-// (TradeStation's and the MetaStock server's position lines, dated or not, the MetaStock manual
-// lines, the spreadsheet's lines, the button panel's code messages, engine texts and free
-// texts, the greeting) is one message when it comes whole, and in pieces a pause apart that
-// none of its rests waits out (none inside the digits of its channel); cut anywhere into up to
-// three pieces, with any pause between them, it moves no row but its own, to its own position;
-// and each whole line sent after the cut one's quiet is read as it is alone, moving its own row
-// once. Digits held from before a pause never join the channel of a line after it: that line
-// moves no row unless the digits and its channel are too many for one channel, and then it
-// moves its own.
+// itself (its end word after a form of its own, a position line whole by its form, a code
+// message, a button panel's text ending with its time of day, a spreadsheet number line),
+// holds no other message's beginning (the digits of its own channel may have come on both
+// sides of a pause when it began right after a whole message), ends at the first end that ends
+// it, and a whole message right after another is a message; a rest handed on at a quiet has
+// waited as long as it may (a text in no form a second and a half, a rest that awaits its end
+// three seconds); and where the bytes were cut into arrivals changes nothing but where an end
+// word or a text's time ends a message. Every line the servers send (TradeStation's and the
+// MetaStock server's position lines, dated or not, the MetaStock manual lines, the
+// spreadsheet's lines, the button panel's code messages, engine texts and free texts, the
+// greeting) is one message when it comes whole, and in pieces a second apart (between the
+// digits of its channel too); cut anywhere into up to three pieces, with any pause between
+// them, it moves no row but its own, to its own position (but after a cut, its first digits
+// waited out alone join nothing, and its rest is read by itself); and each whole line sent after
+// the cut one's quiet is read as it is alone, moving its own row once. The stream's first digits
+// join the channel of a line after a pause within a cut's wait, and are never executed with it
+// later; digits and a channel too many for one are read apart. A whole line followed in its
+// arrival by any prefix of the next line goes at once, and the next line, its rest after any
+// pause, is one message moving its own row once when the rest comes within the prefix's wait
+// (a cut's, for a line that begins in a form), and no other row later.
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +51,8 @@ namespace {
 
 using receivers::awaitsItsEnd;
 using receivers::beginsMessage;
+using receivers::endsByItsForm;
+using receivers::endsWithBlankAndTime;
 using receivers::FormMatch;
 using receivers::kMessageEndWords;
 using receivers::kMostHeldBytes;
@@ -98,13 +106,6 @@ bool beginsWithLineHead(QByteArrayView bytes) {
          FormMatch::Whole;
 }
 
-// The channel of a line or code message the bytes begin with: its digits; 0 for a text.
-qsizetype channelOf(QByteArrayView bytes) {
-  if (beginsWithLineHead(bytes) || matchCodeMessage(bytes) == FormMatch::Whole)
-    return leadingDigits(bytes);
-  return 0;
-}
-
 // A form begins at `k`: not the last digit of a channel whose form begins the byte before, nor
 // within the channel of three digits of a line's head that begins the bytes.
 bool formStartsAt(QByteArrayView bytes, qsizetype k) {
@@ -119,28 +120,35 @@ bool formStartsAt(QByteArrayView bytes, qsizetype k) {
 
 // No form of a message's beginning begins past the first byte. With `pauses`, where bytes
 // arrived after a pause: a form whose channel has digits on both sides of one is none (digits
-// never join across a pause), and a line's head of up to three digits right after one is one.
-bool noFormInside(QByteArrayView bytes, const QList<qsizetype>& pauses = {}) {
+// never join across a pause), and a line's head of up to three digits right after one is one;
+// but for a message that is `fresh` (right after a whole one, or the stream's first), the
+// digits of the channel it begins with join across a pause.
+bool noFormInside(QByteArrayView bytes, const QList<qsizetype>& pauses = {}, bool fresh = false) {
+  const qsizetype ownChannel =
+      fresh && (beginsWithLineHead(bytes) || matchCodeMessage(bytes) == FormMatch::Whole)
+          ? leadingDigits(bytes)
+          : 0;
   for (qsizetype k = 1; k < bytes.size(); ++k) {
     const qsizetype channel = std::min<qsizetype>(leadingDigits(bytes.sliced(k)), 3);
     const bool acrossPause = std::any_of(pauses.begin(), pauses.end(),
                                          [&](qsizetype p) { return k < p && p < k + channel; });
     if (formStartsAt(bytes, k) && !acrossPause) return false;
-    if (pauses.contains(k) && beginsWithLineHead(bytes.sliced(k))) return false;
+    if (k >= ownChannel && pauses.contains(k) && beginsWithLineHead(bytes.sliced(k))) return false;
   }
   return true;
 }
 
-// How the button panel's texts end: a blank and the time of day.
-bool endsWithBlankAndTime(const QByteArray& bytes) {
-  static const QRegularExpression time(QStringLiteral(" [0-9]{1,2}\\.[0-9]{2}\\.[0-9]{2}$"));
-  return time.match(QString::fromLatin1(bytes)).hasMatch();
+// A whole message, by its form, ends with no shorter beginning of it whole by its form.
+bool noFormEndBefore(QByteArrayView bytes) {
+  for (qsizetype n = 1; n < bytes.size(); ++n)
+    if (endsByItsForm(bytes.first(n))) return false;
+  return true;
 }
 
 // A rest without an end word that servers send whole.
-bool wholeRest(const QByteArray& bytes) {
+bool wholeRest(QByteArrayView bytes) {
   return (!awaitsItsEnd(bytes) && endsWithBlankAndTime(bytes)) ||
-         receivers::isWholeNumberLine(fromCp1252(bytes));
+         receivers::isWholeNumberLine(fromCp1252(bytes.toByteArray()));
 }
 
 // A whole code message, which ends with its time of day.
@@ -196,6 +204,7 @@ class Feeder {
   // A quiet that ends anything held.
   void end() { quiet(kStreamCutMs); }
   qsizetype held() const { return stream_.held(); }
+  std::optional<int> restWait() const { return stream_.restWait(); }
 
   QList<StreamPiece> pieces;
   QList<int> atQuiet;
@@ -246,10 +255,25 @@ struct Stream {
     if (end <= start || !endWordAt(end)) return false;
     return dropping || beginsMessage(QByteArrayView(bytes).sliced(start, end - start));
   }
-  // No end word ends the message that began at `start` within (start, upTo].
+  // A text in no form that began at `start` ends with the time of day at `end`, and what follows
+  // it in its arrival begins a message.
+  bool timeBeforeBeginning(qsizetype start, qsizetype end) const {
+    if (end <= start || end >= arrivalEnd(end - 1)) return false;
+    const QByteArrayView text = QByteArrayView(bytes).sliced(start, end - start);
+    const QByteArrayView following = QByteArrayView(bytes).sliced(end, arrivalEnd(end - 1) - end);
+    return !beginsMessage(text) && endsWithBlankAndTime(text) && beginsMessage(following);
+  }
+  // The message that began at `start` ends at `end`: at an end word that ends it, whole by its
+  // form, or as a text at its time before a beginning.
+  bool endsAt(qsizetype start, qsizetype end) const {
+    return endWordEndsAt(start, end, false) ||
+           endsByItsForm(QByteArrayView(bytes).sliced(start, end - start)) ||
+           timeBeforeBeginning(start, end);
+  }
+  // Nothing ends the message that began at `start` within (start, upTo].
   bool noEndBefore(qsizetype start, qsizetype upTo) const {
     for (qsizetype n = start + 1; n <= upTo; ++n)
-      if (endWordEndsAt(start, n, false)) return false;
+      if (endsAt(start, n)) return false;
     return true;
   }
   // The next message begins at `at`: a form, or a line's head right after a pause.
@@ -285,6 +309,9 @@ void anyStream(FuzzedDataProvider& in) {
   run.end();
   qsizetype at = 0;  // where the next piece begins
   bool inDroppedRun = false;
+  // Where the pieces since the last message began: the message a piece ends may have begun at
+  // any of them (a tail goes on a cut one).
+  QList<qsizetype> openStarts;
   for (qsizetype i = 0; i < run.pieces.size(); ++i) {
     const StreamPiece& p = run.pieces[i];
     const int quiet = run.atQuiet[i];
@@ -300,13 +327,22 @@ void anyStream(FuzzedDataProvider& in) {
     const bool byEndWord = quiet == 0 && stream.endWordEndsAt(start, at, dropping);
     const bool byTimeOfDay =
         quiet == 0 && endsWithCodeMessage(QByteArrayView(stream.bytes).first(at));
+    openStarts.append(start);
+    // The message the piece ends is whole by its form there, or a text there ends with its time
+    // before a beginning in its arrival.
+    const bool byForm = quiet == 0 && !dropping &&
+                        std::any_of(openStarts.begin(), openStarts.end(), [&](qsizetype s) {
+                          return endsByItsForm(QByteArrayView(stream.bytes).sliced(s, at - s)) ||
+                                 stream.timeBeforeBeginning(s, at);
+                        });
     const bool runGoesOn = i + 1 < run.pieces.size() && run.pieces[i + 1].kind == Kind::Dropped;
     if (quiet == 0 && p.kind != Kind::Overflow && !(dropping && runGoesOn))
-      FUZZ_REQUIRE(
-          stream.endWordAt(at) || byTimeOfDay || stream.formAt(at) || stream.pauses.contains(at),
-          "a piece ends at an end word, a code message's time, where the next message "
-          "begins, a pause, a quiet or the bound",
-          detail(p.bytes));
+      FUZZ_REQUIRE(stream.endWordAt(at) || byTimeOfDay || byForm || stream.formAt(at) ||
+                       stream.pauses.contains(at),
+                   "a piece ends at an end word, a code message's time, a message whole by its "
+                   "form, a text's time before a beginning, where the next message begins, a "
+                   "pause, a quiet or the bound",
+                   detail(p.bytes));
     if (quiet > 0) {
       FUZZ_REQUIRE(quiet >= kStreamQuietMs, "nothing is handed on at a moment's quiet");
       if (fresh && awaitsItsEnd(p.bytes))
@@ -322,16 +358,21 @@ void anyStream(FuzzedDataProvider& in) {
         FUZZ_REQUIRE(!inDroppedRun, "a dropped run is not followed by a message before it ends");
         FUZZ_REQUIRE(p.bytes.size() <= kMostHeldBytes, "no message is beyond the bound",
                      QString::number(p.bytes.size()));
-        const bool whole = byEndWord || isCodeMessage(p.bytes) || wholeRest(p.bytes);
+        const bool whole = byEndWord || endsByItsForm(p.bytes) || wholeRest(p.bytes) ||
+                           (quiet == 0 && stream.timeBeforeBeginning(start, at));
         if (p.kind == Kind::Message) {
           FUZZ_REQUIRE(whole, "a message is whole by itself", detail(p.bytes));
           QList<qsizetype> pauses;
           for (const qsizetype pause : stream.pauses)
             if (pause > start && pause < at) pauses.append(pause - start);
-          FUZZ_REQUIRE(noFormInside(p.bytes, pauses), "no message holds the beginning of another",
+          FUZZ_REQUIRE(noFormInside(p.bytes, pauses, fresh),
+                       "no message holds the beginning of another", detail(p.bytes));
+          FUZZ_REQUIRE(
+              stream.noEndBefore(start, quiet == 0 && stream.endsAt(start, at) ? at - 1 : at),
+              "a message ends at the first end that ends it", detail(p.bytes));
+          FUZZ_REQUIRE(noFormEndBefore(p.bytes),
+                       "a message whole by its form ends where its form makes it whole",
                        detail(p.bytes));
-          FUZZ_REQUIRE(stream.noEndBefore(start, byEndWord ? at - 1 : at),
-                       "a message ends at the first end word that ends it", detail(p.bytes));
         }
         if (fresh && !stream.pauses.contains(at))
           FUZZ_REQUIRE(p.kind == (whole ? Kind::Message : Kind::Incomplete),
@@ -339,6 +380,7 @@ void anyStream(FuzzedDataProvider& in) {
                              : "a rest cut short is incomplete",
                        detail(p.bytes));
         inDroppedRun = false;
+        if (p.kind == Kind::Message) openStarts.clear();
         break;
       }
       case Kind::Overflow:
@@ -350,6 +392,7 @@ void anyStream(FuzzedDataProvider& in) {
         inDroppedRun =
             p.kind == Kind::Overflow ||
             (quiet == 0 && !byEndWord && !stream.formAt(at) && !stream.pauses.contains(at));
+        openStarts.clear();
         break;
     }
   }
@@ -357,8 +400,8 @@ void anyStream(FuzzedDataProvider& in) {
   FUZZ_REQUIRE(held <= stream.bytes.size(), "what is held is of the stream");
 
   // The same bytes in one arrival per segment: the same pieces, unless an arrival of the first
-  // cut ended at an end word or within the reach of the forms after one (where the stream
-  // decides whether the end word ends a message).
+  // cut ended at an end word or a time of day, or within the reach of the forms after one
+  // (where the stream decides whether the end word or a text's time ends a message).
   QList<Segment> whole;
   qsizetype segmentEnd = 0;
   bool nearEndWord = false;
@@ -369,7 +412,9 @@ void anyStream(FuzzedDataProvider& in) {
       if (a + 1 == segment.arrivals.size()) continue;
       const qsizetype k = segmentEnd + bytes.size();
       for (qsizetype e = std::max<qsizetype>(1, k - kFormReach); e <= k; ++e)
-        if (endsWithEndWord(QByteArrayView(stream.bytes).first(e))) nearEndWord = true;
+        if (endsWithEndWord(QByteArrayView(stream.bytes).first(e)) ||
+            endsWithBlankAndTime(QByteArrayView(stream.bytes).first(e)))
+          nearEndWord = true;
     }
     segmentEnd += bytes.size();
     whole.append(Segment{QList<QByteArray>{bytes}, segment.after});
@@ -379,7 +424,8 @@ void anyStream(FuzzedDataProvider& in) {
   FUZZ_REQUIRE(again.held() == held, "how the bytes are cut into arrivals changes nothing");
   again.end();
   FUZZ_REQUIRE(again.pieces == run.pieces && again.atQuiet == run.atQuiet,
-               "how the bytes are cut into arrivals away from end words changes nothing");
+               "how the bytes are cut into arrivals away from end words and times changes "
+               "nothing");
 }
 
 // ---- The lines the servers send ----
@@ -418,10 +464,13 @@ const char* wordOf(double position) {
   return position > 0 ? "LONG" : position < 0 ? "SHORT" : "FLAT";
 }
 
-// One line as a server writes it.
-QByteArray serverLine(FuzzedDataProvider& in) {
+// One line as a server writes it; `byForm` tells a line whole by its form (a position line, a
+// code message, the greeting) from a text of the button panel.
+QByteArray serverLine(FuzzedDataProvider& in, bool* byForm = nullptr) {
   const QString data = QStringLiteral("2026/12/14");
-  switch (in.ConsumeIntegralInRange(0, 5)) {
+  const int kind = in.ConsumeIntegralInRange(0, 5);
+  if (byForm) *byForm = true;
+  switch (kind) {
     case 0: {  // TradeStation's position line
       tsservers::PositionChange c;
       c.channel = tsservers::paddedTwoDigits(channelText(in));
@@ -464,6 +513,8 @@ QByteArray serverLine(FuzzedDataProvider& in) {
     case 4: {  // the button panel's code messages, engine texts and free texts
       const auto sender = static_cast<sources::CodeSender>(
           in.ConsumeIntegralInRange(0, static_cast<int>(sources::CodeSender::Invia)));
+      if (byForm)
+        *byForm = sender != sources::CodeSender::Send && sender != sources::CodeSender::Invia;
       sources::CodeValues values;
       values.servizio = QString::number(in.ConsumeIntegralInRange(1, 50));
       values.segnalealtro = someText(in);
@@ -496,11 +547,18 @@ QList<StreamPiece> whole(const QByteArray& line) {
 // A line as the servers send it, one message by itself: lines whose own text holds the
 // beginning of another message are two messages, and so are those that begin in a form and hold
 // an end word before their end (a pause right after it cuts them there, as any line ending
-// there would be), or that begin with a whole code message; a free text typed like a line's
-// beginning ("03 A 2026/12/14 ...") awaits the rest of that line.
+// there would be), or that begin with a whole code message; and a text in no form that holds
+// a blank and the time of day before what could begin a message (an arrival ending right after
+// its first byte cuts it there, as any text ending there would be); a free text typed like a
+// line's beginning ("03 A 2026/12/14 ...") awaits the rest of that line.
 bool oneMessage(const QByteArray& line) {
   if (line.isEmpty() || !noFormInside(line)) return false;
   if (beginsMessage(line) && !noEndWordBefore(line, line.size())) return false;
+  for (qsizetype n = 1; n < line.size(); ++n) {
+    const QByteArrayView text = QByteArrayView(line).first(n);
+    if (!beginsMessage(text) && endsWithBlankAndTime(text) && beginsMessage(line.sliced(n, 1)))
+      return false;
+  }
   for (qsizetype n = 13; n < line.size() && n <= 14; ++n)
     if (isCodeMessage(line.first(n))) return false;
   if (!endsWithEndWord(line) && awaitsItsEnd(line)) return false;
@@ -539,14 +597,10 @@ void serverLines(FuzzedDataProvider& in) {
   std::sort(at.begin(), at.end());
   at.erase(std::unique(at.begin(), at.end()), at.end());
 
-  // A pause of up to a second at each cut (a moment only between two digits of its channel):
-  // no rest of a line waits less, so the line comes whole.
-  const qsizetype channel = channelOf(line);
+  // A pause of up to a second at each cut, between two digits of its channel too: no rest of a
+  // line waits less, so the line comes whole.
   QList<std::pair<qsizetype, int>> within;
-  for (const qsizetype cut : at) {
-    const bool inChannel = cut < channel;
-    within.append({cut, in.ConsumeIntegralInRange(0, inChannel ? kStreamQuietMs - 1 : 1000)});
-  }
+  for (const qsizetype cut : at) within.append({cut, in.ConsumeIntegralInRange(0, 1000)});
   Feeder shortPauses = feedCut(line, within);
   shortPauses.end();
   FUZZ_REQUIRE((shortPauses.pieces == QList<StreamPiece>{StreamPiece{Kind::Message, line}}),
@@ -562,6 +616,16 @@ void serverLines(FuzzedDataProvider& in) {
   }
   QList<std::pair<qsizetype, int>> any;
   for (const qsizetype cut : at) any.append({cut, in.ConsumeBool() ? someQuiet(in) : 0});
+  // But a piece of digits alone right after a cut joins nothing once it has waited out its
+  // quiet: the rest of the line after it is read by itself, as a whole line after such digits.
+  if (!at.isEmpty() && !f.pieces.isEmpty() && f.pieces.back().kind == Kind::Incomplete &&
+      leadingDigits(line) >= at[0]) {
+    Feeder digits = f;
+    digits.arrive(line.first(at[0]));
+    const std::optional<int> wait = digits.restWait();
+    if (wait && any[0].second >= *wait)
+      for (const StreamPiece& p : whole(line.sliced(at[0]))) allowed.append(moves(p));
+  }
   f = feedCut(line, any, std::move(f));
   f.end();  // the cut's quiet
   for (const StreamPiece& p : f.pieces) {
@@ -600,9 +664,10 @@ void serverLines(FuzzedDataProvider& in) {
   }
 }
 
-// Digits held from before a pause, then a line: they never join its channel. Where they and the
-// line could be one whole message, its channel of up to three digits, no row moves and every
-// byte is told; where they could not, the line is read as it is alone.
+// The stream's first digits, then after a pause a line: they are a message's beginning, so
+// within a cut's wait they join the line's channel where the two make a channel of up to three
+// digits, as they would have come together; later, they are a channel cut short, and neither
+// moves a row; where the two make no channel, the line is read as it is alone.
 void digitsThenLine(FuzzedDataProvider& in) {
   const int count = in.ConsumeIntegralInRange(1, 3);
   QByteArray digits;
@@ -625,20 +690,64 @@ void digitsThenLine(FuzzedDataProvider& in) {
   QByteArray told;
   for (const StreamPiece& p : f.pieces) told += p.bytes;
   FUZZ_REQUIRE(told == digits + line, "every byte is handed on", detail(digits + line));
-  // One channel of up to three digits, at the message's beginning, of a whole message.
-  const bool couldBeOne =
-      digits.size() + channel <= 3 &&
-      whole(digits + line) == QList<StreamPiece>{StreamPiece{Kind::Message, digits + line}};
-  if (couldBeOne) {
+  // One channel of up to three digits, at the message's beginning.
+  if (digits.size() + channel <= 3 && quiet < kStreamCutMs) {
+    FUZZ_REQUIRE(f.pieces == whole(digits + line),
+                 "a message's first digits join the rest of its head within a cut's wait",
+                 detail(digits) + u'|' + detail(line));
+  } else if (digits.size() + channel <= 3) {
     for (const StreamPiece& p : f.pieces)
       FUZZ_REQUIRE(p.kind == Kind::Incomplete,
-                   "digits before a pause and a line whose channel they could begin are told, "
-                   "never executed",
+                   "a channel cut short past its wait and a line whose channel it could begin "
+                   "are told, never executed",
                    detail(digits) + u'|' + detail(line));
   } else {
     FUZZ_REQUIRE(f.pieces == QList<StreamPiece>({{Kind::Incomplete, digits}}) + whole(line),
                  "a line after digits that cannot begin its channel is read as it is alone",
                  detail(digits) + u'|' + detail(line));
+  }
+}
+
+// A whole line, then in the same arrival any prefix of the next line, its rest after any pause:
+// the whole line is handed on at once as a message (a line whole by its form whatever follows
+// it, a text of the button panel where what follows begins a message); the prefix waits for
+// its rest as long as any cut when the next line begins in a form; the next line is one
+// message of its own, moving its own row once, when its rest comes within that wait; later,
+// no row moves but the two lines' own.
+void lineThenPrefix(FuzzedDataProvider& in) {
+  bool firstByForm = false;
+  bool nextByForm = false;
+  const QByteArray first = serverLine(in, &firstByForm);
+  const QByteArray next = serverLine(in, &nextByForm);
+  if (!oneMessage(first) || !oneMessage(next)) return;
+  const QByteArray prefix = next.first(in.ConsumeIntegralInRange<qsizetype>(0, next.size() - 1));
+  if (!firstByForm && !(beginsMessage(prefix) && !prefix.isEmpty())) return;
+  FUZZ_REQUIRE(!firstByForm || endsByItsForm(first), "a line the servers send is whole by its form",
+               detail(first));
+  Feeder f;
+  f.arrive(first + prefix);
+  FUZZ_REQUIRE((f.pieces == QList<StreamPiece>{StreamPiece{Kind::Message, first}}),
+               "a whole line is handed on at once, whatever follows it in its arrival",
+               detail(first) + u'|' + detail(prefix));
+  const std::optional<int> wait = f.restWait();
+  if (nextByForm && !prefix.isEmpty())
+    FUZZ_REQUIRE(wait == kStreamCutMs, "a line's first piece waits as long as any cut",
+                 detail(prefix));
+  const int pause = in.ConsumeBool() ? someQuiet(in) : in.ConsumeIntegralInRange(0, kStreamCutMs);
+  if (pause > 0) f.quiet(pause);
+  f.arrive(next.sliced(prefix.size()));
+  f.end();
+  const QList<StreamPiece> rest = f.pieces.sliced(1);
+  if (!wait || pause < *wait) {
+    FUZZ_REQUIRE(rest == whole(next), "the next line comes whole when its rest comes in time",
+                 detail(prefix) + u'|' + detail(next.sliced(prefix.size())));
+    return;
+  }
+  const std::optional<std::pair<int, double>> own = moves(whole(next)[0]);
+  for (const StreamPiece& p : rest) {
+    const std::optional<std::pair<int, double>> move = moves(p);
+    FUZZ_REQUIRE(!move || move == own, "a line cut past its wait moves no row but its own",
+                 detail(prefix) + u'|' + detail(p.bytes));
   }
 }
 
@@ -653,5 +762,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   serverLines(lines);
   FuzzedDataProvider digits(data, size);
   digitsThenLine(digits);
+  FuzzedDataProvider joined(data, size);
+  lineThenPrefix(joined);
   return 0;
 }

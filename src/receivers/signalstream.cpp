@@ -1,6 +1,6 @@
 #include "receivers/signalstream.h"
 
-#include <QRegularExpression>
+#include <QLocale>
 
 #include <algorithm>
 #include <string>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/cp1252.h"
+#include "common/textvalue.h"
 
 namespace vendolin::receivers {
 namespace {
@@ -146,25 +147,108 @@ bool endsWithEndWord(const QByteArray& held) {
                      [&](const char* word) { return held.endsWith(word); });
 }
 
-// Ends with ") ", a number other than 1, -1 and 0, and a blank: the spreadsheet's line of such
-// a position is whole without an end word.
-bool endsWithOtherNumber(QByteArrayView rest) {
-  if (!rest.endsWith(' ')) return false;
-  qsizetype begin = rest.size() - 1;
-  while (begin > 0 &&
-         std::string_view("0123456789.,-").find(rest[begin - 1]) != std::string_view::npos)
-    --begin;
-  if (!rest.first(begin).endsWith(") ")) return false;
-  bool ok = false;
-  const double value =
-      rest.sliced(begin, rest.size() - 1 - begin).toByteArray().replace(',', '.').toDouble(&ok);
-  return ok && value != 1 && value != -1 && value != 0;
-}
-
 // What is held is a whole code message, which ends with its time of day.
 bool isCodeMessage(QByteArrayView held) {
   const Matched m = matchForm(kCodeMessage, held);
   return m.match == FormMatch::Whole && m.length == held.size();
+}
+
+// ---- What a position line's form makes certain of its end ----
+
+constexpr QByteArrayView kLabel = "Posizione attuale ";
+// The label begins within the time of day and its blanks after the head ("10.30.05   ").
+constexpr qsizetype kLabelReach = 16 + kLabel.size();
+
+// A number as the servers write a position: a sign, digits, and a decimal separator with
+// digits; none for anything else.
+std::optional<double> positionNumber(QByteArrayView field, bool wholeOnly) {
+  qsizetype i = field.startsWith('-') ? 1 : 0;
+  const qsizetype digitsFrom = i;
+  while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+  const qsizetype digits = i - digitsFrom;
+  if (digits == 0) return std::nullopt;
+  if (wholeOnly) {
+    // The clients read at most 15 digits.
+    if (i != field.size() || digits > 15) return std::nullopt;
+  } else if (i < field.size()) {
+    if (field[i] != '.' && field[i] != ',') return std::nullopt;
+    const qsizetype fraction = ++i;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+    if (i == fraction || i != field.size()) return std::nullopt;
+  }
+  return field.toByteArray().replace(',', '.').toDouble();
+}
+
+// The spreadsheet server writes the number its cell's text reads as: shown as a cell shows a
+// number (under a decimal comma or a decimal point), else read leniently.
+bool readsAs(QByteArrayView cell, double position) {
+  static const QLocale kDecimalComma(QLocale::Italian, QLocale::Italy);
+  const QString text = fromCp1252(cell.toByteArray());
+  const auto same = [&](std::optional<double> value) {
+    return value && (*value == 0 ? 0.0 : *value) == position;
+  };
+  return same(shownValue(text, kDecimalComma)) || same(shownValue(text, QLocale::c())) ||
+         same(textValue(text));
+}
+
+// The end word a position's sign calls for.
+QByteArrayView wordOf(double position) {
+  if (position > 0) return "LONG";
+  if (position < 0) return "SHORT";
+  return "FLAT";
+}
+
+// TradeStation's and the MetaStock server's position and end word agree: a number of the
+// word's sign, the word in capitals only at its first letter, or, on the MetaStock server's
+// flat line, the channel as the line begins with it.
+bool positionAgrees(QByteArrayView field, QByteArrayView word, QByteArrayView channel) {
+  if (word == "LONG" && field == "Long") return true;
+  if (word == "SHORT" && field == "Short") return true;
+  if (word == "FLAT" && (field == "Flat" || field == channel)) return true;
+  const std::optional<double> position = positionNumber(field, false);
+  return position && wordOf(*position) == word;
+}
+
+// The spreadsheet's position: the whole number its cell's text reads as, then the word of 1,
+// -1 or 0, and no word for any other.
+bool cellPositionAgrees(QByteArrayView cell, QByteArrayView field, QByteArrayView word) {
+  const std::optional<double> position = positionNumber(field, true);
+  if (!position || !readsAs(cell, *position)) return false;
+  const bool worded = *position == 1 || *position == -1 || *position == 0;
+  return worded ? word == wordOf(*position) : word.isEmpty();
+}
+
+// A position line whole by its form (endsByItsForm).
+bool isWholePositionLine(QByteArrayView held) {
+  const char last = held.back();
+  if (last != ' ' && last != 'G' && last != 'T') return false;
+  const Matched head = matchLineHead(held);
+  if (head.match != FormMatch::Whole) return false;
+  const qsizetype label = QByteArrayView(held)
+                              .sliced(head.length)
+                              .first(std::min(kLabelReach, held.size() - head.length))
+                              .indexOf(kLabel);
+  if (label < 0) return false;
+  const qsizetype labelEnd = head.length + label + kLabel.size();
+  // The end word, then the position before it; or, without one, the position and a blank.
+  QByteArrayView word;
+  for (const char* w : {"LONG", "SHORT", "FLAT"})
+    if (held.endsWith(w)) word = w;
+  const qsizetype fieldEnd = held.size() - 1 - (word.isEmpty() ? 0 : word.size());
+  if (fieldEnd <= labelEnd || held[fieldEnd] != ' ') return false;
+  qsizetype fieldBegin = fieldEnd;
+  while (fieldBegin > labelEnd && held[fieldBegin - 1] != ' ') --fieldBegin;
+  if (fieldBegin == fieldEnd) return false;
+  const QByteArrayView field = held.sliced(fieldBegin, fieldEnd - fieldBegin);
+  const QByteArrayView beforeField = held.first(fieldBegin);
+  const QByteArrayView afterLabel = held.sliced(labelEnd, fieldBegin - labelEnd);
+  // TradeStation's and the MetaStock server's: "   (", the price, ")   ".
+  if (afterLabel.size() >= 8 && afterLabel.startsWith("   (") && beforeField.endsWith(")   "))
+    return !word.isEmpty() && positionAgrees(field, word, held.first(head.channel));
+  // The spreadsheet's: "(", the cell's text, ") ".
+  if (afterLabel.size() >= 3 && afterLabel.startsWith('(') && beforeField.endsWith(") "))
+    return cellPositionAgrees(afterLabel.sliced(1, afterLabel.size() - 3), field, word);
+  return false;
 }
 
 }  // namespace
@@ -203,29 +287,48 @@ bool awaitsItsEnd(QByteArrayView rest) {
         return true;
     }
   }
-  // A position line before its last piece.
-  return matchLineHead(rest).match == FormMatch::Whole && !endsWithOtherNumber(rest);
+  // A position line before the last piece its form makes certain.
+  return matchLineHead(rest).match == FormMatch::Whole && !isWholePositionLine(rest);
 }
 
 bool isWholeNumberLine(QStringView text) {
-  static const QRegularExpression line(
-      QStringLiteral("^[0-9]{2} A .+ [0-9]{1,2}\\.[0-9]{2}\\.[0-9]{2} Posizione attuale \\(.*\\) "
-                     "(-?[0-9]{1,15}) $"),
-      QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch match = line.match(text.toString());
-  if (!match.hasMatch()) return false;
   // 1, -1 and 0 come with their end word: such a line without it was cut short.
-  const qlonglong position = match.capturedView(1).toLongLong();
-  return position != 1 && position != -1 && position != 0;
+  if (!text.endsWith(u' ')) return false;
+  const QByteArray bytes = toCp1252(text.toString());
+  return !bytes.isEmpty() && isWholePositionLine(bytes);
+}
+
+bool endsByItsForm(QByteArrayView text) {
+  if (text.isEmpty()) return false;
+  return text == kGreeting || isCodeMessage(text) || isWholePositionLine(text);
+}
+
+bool endsWithBlankAndTime(QByteArrayView text) {
+  return formEndingAtLast(kBlankAndTime, text).has_value();
 }
 
 StreamPiece::Kind restKind(const QByteArray& rest) {
   // The messages servers send without an end word: the button panel's texts, which end with the
   // time of day, and the spreadsheet's line of a position other than 1, -1 and 0. Anything else
   // without one was cut short: what it says is not known.
-  const bool buttonPanelText = !awaitsItsEnd(rest) && formEndingAtLast(kBlankAndTime, rest);
+  const bool buttonPanelText = !awaitsItsEnd(rest) && endsWithBlankAndTime(rest);
   const bool whole = buttonPanelText || isWholeNumberLine(fromCp1252(rest));
   return whole ? StreamPiece::Kind::Message : StreamPiece::Kind::Incomplete;
+}
+
+QList<StreamPiece> joinIncompleteRuns(QList<StreamPiece> pieces) {
+  QList<StreamPiece> told;
+  bool joining = false;
+  for (StreamPiece& piece : pieces) {
+    if (piece.kind == StreamPiece::Kind::Incomplete && joining) {
+      told.back().bytes += piece.bytes;
+      told.back().pieces += piece.pieces;
+      continue;
+    }
+    joining = piece.kind == StreamPiece::Kind::Incomplete;
+    told.append(std::move(piece));
+  }
+  return told;
 }
 
 std::optional<int> SignalStream::restWait() const {
@@ -264,7 +367,9 @@ std::optional<SignalStream::Start> SignalStream::nextMessageStart() const {
   for (const qsizetype p : pauses_) headAfter(p);
   if (handedOn_ > 0) headAfter(handedOn_);
   if (!first) return std::nullopt;
-  // A pause between two digits of its channel, after what was handed on.
+  // A pause between two digits of its channel, after what was handed on; none where the
+  // channel is surely a message's beginning.
+  if (fresh_ && handedOn_ == 0 && first->at == 0) return Start{0, 0};
   qsizetype pause = 0;
   for (const qsizetype p : pauses_)
     if (first->at < p && p < first->at + first->channel && p > handedOn_) pause = p;
@@ -291,6 +396,7 @@ std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
   if (end > handedOn_ && handedOn_ > 0 && !dropping_ && !restOfEarlier_ && !whole) {
     const qsizetype cut = handedOn_;
     forget(cut);
+    fresh_ = false;
     return finish(end - cut, how);
   }
   std::optional<StreamPiece> out;
@@ -303,12 +409,17 @@ std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
       // piece right after dropped bytes that begins in no form.
       const bool tail = handedOn_ > 0 || restOfEarlier_ || (afterDrop_ && !beginsMessage(message));
       kind = whole && !tail ? Kind::Message : Kind::Incomplete;
-      // Cut short by a quiet, it stays open for a tail that completes it.
-      stays = how == End::Quiet && !whole;
+      // Cut short by a quiet or a pause, it stays open for a tail that completes it; but a
+      // piece of digits alone that came after a cut and waited out its quiet is over.
+      const QByteArrayView piece = QByteArrayView(message).sliced(handedOn_);
+      const bool lateDigits = !fresh_ && std::all_of(piece.begin(), piece.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+      stays = (how == End::Pause || (how == End::Quiet && !lateDigits)) && !whole;
     }
     out = StreamPiece{kind, message.sliced(handedOn_)};
   }
   dropping_ = false;
+  fresh_ = false;
   if (stays) {
     handedOn_ = end;
     afterDrop_ = false;
@@ -317,6 +428,8 @@ std::optional<StreamPiece> SignalStream::finish(qsizetype end, End how) {
   forget(end);
   restOfEarlier_ = false;
   afterDrop_ = dropped;
+  // What follows a message handed on whole surely begins the next one.
+  fresh_ = out && out->kind == Kind::Message;
   return out;
 }
 
@@ -353,16 +466,24 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes, int quietBeforeMs) {
         ((beginsMessage(QByteArrayView(held_).first(handedOn_)) && !beginsMessage(held_)) ||
          QByteArrayView(held_).sliced(handedOn_) == kGreeting))
       add(finish(handedOn_, End::NextForm));
-    if (endsWithEndWord(held_) && endWordEnds(bytes.sliced(i + 1))) {
+    // A message whole by its form ends here, whatever follows it.
+    if (!dropping_ && endsByItsForm(held_)) {
+      add(finish(held_.size(), End::EndWord));
+      continue;
+    }
+    const QByteArrayView following = bytes.sliced(i + 1);
+    if (endsWithEndWord(held_) && endWordEnds(following)) {
       add(finish(held_.size(), End::EndWord));
       continue;
     }
     std::optional<Start> next = nextMessageStart();
     while (next && next->pause > 0) {
-      // Digits held from before a pause never join those after it into one channel: what was
-      // held ends at the pause, as at a quiet. A channel cut short there stays open, and since
-      // bytes alone cannot tell whose channel the digits after it begin, the line is its tail.
-      add(finish(next->pause, End::Quiet));
+      // Digits held from before a pause join those after it into one channel only at a
+      // message's sure beginning (nextMessageStart): other digits' message ends at the pause,
+      // as at a quiet. A channel cut short there stays open, and since bytes alone cannot tell
+      // whose channel the digits after it begin, the line is its tail; digits alone after a
+      // cut join nothing.
+      add(finish(next->pause, End::Pause));
       next = nextMessageStart();
     }
     if (next) {
@@ -372,6 +493,13 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes, int quietBeforeMs) {
       dropping_ = false;
     }
     if (!dropping_ && isCodeMessage(held_)) {
+      add(finish(held_.size(), End::TimeOfDay));
+      continue;
+    }
+    // A text in no form that ends with the time of day ends where what follows it in its
+    // arrival begins a message.
+    if (!dropping_ && !following.isEmpty() && held_.back() >= '0' && held_.back() <= '9' &&
+        !beginsMessage(held_) && endsWithBlankAndTime(held_) && beginsMessage(following)) {
       add(finish(held_.size(), End::TimeOfDay));
       continue;
     }
@@ -390,6 +518,7 @@ QList<StreamPiece> SignalStream::feed(QByteArrayView bytes, int quietBeforeMs) {
       dropping_ = true;
       restOfEarlier_ = false;
       afterDrop_ = false;
+      fresh_ = false;
     }
   }
   return pieces;
@@ -410,6 +539,7 @@ std::optional<StreamPiece> SignalStream::end() {
   restOfEarlier_ = false;
   dropping_ = false;
   afterDrop_ = false;
+  fresh_ = true;
   pauses_.clear();
   paused_ = false;
   return rest;

@@ -297,8 +297,9 @@ class TSClient : public QWidget {
   void handleMessage(const QString& message);
   // The beep and the sounds of a message (its position's, or the greeting's).
   void messageSounds(const QString& message);
-  // A rest cut short, or the tail of one: listed and logged, never executed.
-  void tellIncomplete(const QString& rest);
+  // A rest cut short, or the tail of one (or a run of them in one arrival): listed and logged,
+  // never executed.
+  void tellIncomplete(const StreamPiece& rest);
   QString hiddenServer() const;
   QString chosenServer() const;
 

@@ -237,9 +237,12 @@ void TSClient::takeArrivals() {
   if (!tcpClient->isOpen()) return;
   const QByteArray bytes = tcpClient->readAll();
   if (bytes.isEmpty()) return;
-  // The quiet before these bytes first hands on what it ended: digits held from before a pause
-  // never join them into one channel.
-  for (StreamPiece& piece : stream_.feed(bytes, streamQuietSoFar())) {
+  // The quiet before these bytes first hands on what it ended, and tells the stream of the
+  // pause before them; a run of pieces cut short in these bytes is told once.
+  if (std::optional<StreamPiece> rest = stream_.quiet(streamQuietSoFar());
+      rest && rest->kind != StreamPiece::Kind::Dropped)
+    waiting_.push_back(std::move(*rest));
+  for (StreamPiece& piece : joinIncompleteRuns(stream_.feed(bytes))) {
     if (piece.kind != StreamPiece::Kind::Dropped) waiting_.push_back(std::move(piece));
   }
   sinceArrival_.start();
@@ -286,7 +289,7 @@ void TSClient::handleWaitingMessages() {
     if (piece.kind == StreamPiece::Kind::Overflow)
       List1->addItem(droppedRunLine(services_.clock->now().time()));
     else if (piece.kind == StreamPiece::Kind::Incomplete)
-      tellIncomplete(piece.text());
+      tellIncomplete(piece);
     else
       handleMessage(piece.text());
     if (!self) return;
@@ -303,10 +306,13 @@ void TSClient::messageSounds(const QString& message) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kConnectSound)));
 }
 
-void TSClient::tellIncomplete(const QString& rest) {
+void TSClient::tellIncomplete(const StreamPiece& rest) {
   // Cut short by a pause or by the end of the connection: what it says is not known, so it
-  // moves no row and places nothing. The user sees it, and the received-signals log keeps it.
-  const QString line = incompleteMessageLine(services_.clock->now().time(), rest);
+  // moves no row and places nothing. The user sees it, and the received-signals log keeps it;
+  // a run of them in one arrival is one line, with its length.
+  const QTime now = services_.clock->now().time();
+  const QString line = rest.pieces > 1 ? incompleteRunLine(now, rest.pieces, rest.bytes.size())
+                                       : incompleteMessageLine(now, rest.text());
   List1->addItem(line);
   appendRecord({Field::text(ui::savedBoxText(line))},
                services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)));

@@ -88,6 +88,13 @@ QString incompleteMessageLine(const QTime& time, const QString& rest) {
                                   rest);
 }
 
+QString incompleteRunLine(const QTime& time, int pieces, qsizetype characters) {
+  return timedBoardLine(time, QStringLiteral("Messaggi incompleti dal Signal Server, non "
+                                             "eseguiti: %1 messaggi, %2 caratteri")
+                                  .arg(pieces)
+                                  .arg(characters));
+}
+
 PlatformHandling platformHandling(QStringView platform) {
   if (platform == u"Jtrader") return {true, PlatformHandling::Offsets::JTrader, false};
   if (platform == u"Strategy Runner") return {true, PlatformHandling::Offsets::SRunner, true};

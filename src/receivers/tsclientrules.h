@@ -81,6 +81,9 @@ QString droppedRunLine(const QTime& time);
 // The board line of a rest cut short (by a pause or the end of the connection) that would have
 // moved a row: it is shown as it arrived, and not executed.
 QString incompleteMessageLine(const QTime& time, const QString& rest);
+// The board line of a run of `pieces` pieces cut short in a row in one arrival (`characters`
+// characters in all), told once instead of once a piece.
+QString incompleteRunLine(const QTime& time, int pieces, qsizetype characters);
 
 // ---- The platform box ----
 

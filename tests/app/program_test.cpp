@@ -679,42 +679,76 @@ TEST(WindowProcessesTest, AClientsQuestionHoldsNoSignalOfTheServer) {
   EXPECT_TRUE(run.end());
 }
 
-// The signal-server client as a trader runs it, its server on 127.0.0.1 sending the bytes the
-// program's own servers build. A cut line costs only itself: TradeStation's LONG of row 3
-// buys; the spreadsheet's line of row 2 for -2, its last two characters 3.5 s late, moves
-// nothing and is told in its two pieces; the spreadsheet's LONG of row 10, 8 s later, buys.
-TEST(WindowOptionTest, ACutLineCostsTheSignalClientOnlyItself) {
+// "--window TSClient" on a private display as a trader runs it, connected to the test's signal
+// server on 127.0.0.1, platform T3: the given rows execute one contract of "R" and the row's
+// number through the macro player, a script that writes each start's arguments on a line of
+// its own.
+class SignalClientRun {
+ public:
+  bool start(const QList<int>& rows, QString* why) {
+    const QString player =
+        run.root.write(QStringLiteral("drive_c/vendolin/Meproc.exe"),
+                       "#!/bin/sh\nprintf '%s ' \"$@\" >> \"$(dirname \"$0\")/started.txt\"\n"
+                       "echo >> \"$(dirname \"$0\")/started.txt\"\n");
+    if (!server.listen() ||
+        !QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+      *why = QStringLiteral("il server o il programma macro non sono pronti");
+      return false;
+    }
+    Settings(run.root.path() + QStringLiteral("/settings.ini"))
+        .setValue(QString::fromLatin1(setting::kClientServerPort), QString::number(server.port()));
+    receivers::TSClientConfigValues v;
+    v.listaservers = QStringLiteral("127.0.0.1");
+    v.platform = QStringLiteral("T3");
+    for (const int n : rows) {
+      v.rows[n].execute = true;
+      v.rows[n].simbolotol = QStringLiteral("R%1").arg(n);
+      v.rows[n].pezzi = QStringLiteral("1");
+    }
+    if (!writeRecordsAtomically(
+            receivers::tsclientConfigRecords(v),
+            run.root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt")))) {
+      *why = QStringLiteral("configurazione non scritta");
+      return false;
+    }
+    if (!run.start({QStringLiteral("--window"), QStringLiteral("TSClient")}, why)) return false;
+    if (!server.waitForAccepted(1, 30000)) {
+      *why = QStringLiteral("il client non si è collegato");
+      return false;
+    }
+    QTest::qWait(1000);  // the greeting handled, the load over
+    return true;
+  }
+
+  // The macro player's starts, one line each.
+  QByteArray started() const {
+    return test::TempDir::read(run.root.file(QStringLiteral("drive_c/vendolin/started.txt")));
+  }
+  int orders() const { return static_cast<int>(started().count('\n')); }
+  QByteArray log(const char* name) const {
+    return test::TempDir::read(
+        run.root.file(QStringLiteral("drive_c/vendolin/") + QString::fromLatin1(name)));
+  }
+  // Ends the program by SIGTERM: it ends normally.
+  void end() {
+    run.program.terminate();
+    ASSERT_TRUE(run.program.waitForFinished(30000));
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.program.exitCode(), 0);
+  }
+
   ProgramOnDisplay run;
   test::LoopbackSignalServer server;
-  ASSERT_TRUE(server.listen());
-  // The macro player: each start writes its arguments on a line of its own.
-  const QString player =
-      run.root.write(QStringLiteral("drive_c/vendolin/Meproc.exe"),
-                     "#!/bin/sh\nprintf '%s ' \"$@\" >> \"$(dirname \"$0\")/started.txt\"\n"
-                     "echo >> \"$(dirname \"$0\")/started.txt\"\n");
-  ASSERT_TRUE(
-      QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  const QString started = run.root.file(QStringLiteral("drive_c/vendolin/started.txt"));
-  const auto orders = [&] { return test::TempDir::read(started).count('\n'); };
-  Settings(run.root.path() + QStringLiteral("/settings.ini"))
-      .setValue(QString::fromLatin1(setting::kClientServerPort), QString::number(server.port()));
-  receivers::TSClientConfigValues v;
-  v.listaservers = QStringLiteral("127.0.0.1");
-  v.platform = QStringLiteral("T3");
-  for (const int n : {2, 3, 10}) {
-    v.rows[n].execute = true;
-    v.rows[n].simbolotol = QStringLiteral("R%1").arg(n);
-    v.rows[n].pezzi = QStringLiteral("1");
-  }
-  ASSERT_TRUE(writeRecordsAtomically(
-      receivers::tsclientConfigRecords(v),
-      run.root.file(QStringLiteral("drive_c/vendolin/vendolin_cfg_client.txt"))));
+};
 
+// A cut line costs only itself: TradeStation's LONG of row 3 buys; the spreadsheet's line of
+// row 2 for -2, its last two characters 3.5 s late, moves nothing and is told in its two
+// pieces; the spreadsheet's LONG of row 10, 8 s later, buys.
+TEST(WindowOptionTest, ACutLineCostsTheSignalClientOnlyItself) {
+  SignalClientRun client;
   QString why;
-  ASSERT_TRUE(run.start({QStringLiteral("--window"), QStringLiteral("TSClient")}, &why))
-      << why.toStdString();
-  ASSERT_TRUE(server.waitForAccepted(1, 30000));
-  QTest::qWait(1000);  // the greeting handled, the load over
+  ASSERT_TRUE(client.start({2, 3, 10}, &why)) << why.toStdString();
+  test::LoopbackSignalServer& server = client.server;
 
   tsservers::PositionChange row3;
   row3.channel = QStringLiteral("03");
@@ -723,7 +757,7 @@ TEST(WindowOptionTest, ACutLineCostsTheSignalClientOnlyItself) {
   row3.word = QStringLiteral("LONG");
   row3.price = QStringLiteral("4500");
   server.send(toCp1252(tsservers::rigaposizione(row3, QStringLiteral("10.30.05"))));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return orders() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.orders() == 1; }, 10000));
 
   const QLocale italian(QLocale::Italian, QLocale::Italy);
   const QDate day(2026, 12, 14);
@@ -738,25 +772,56 @@ TEST(WindowOptionTest, ACutLineCostsTheSignalClientOnlyItself) {
       sources::excelPositionLine(9, QStringLiteral("1"), day, QTime(10, 30, 30), italian).text);
   ASSERT_TRUE(row10.startsWith("10 A ") && row10.endsWith("(1) 1 LONG")) << row10.toStdString();
   server.send(row10);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return orders() == 2; }, 10000))
-      << test::TempDir::read(started).toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.orders() == 2; }, 10000))
+      << client.started().toStdString();
 
-  const QList<QByteArray> lines = test::TempDir::read(started).split('\n');
+  const QList<QByteArray> lines = client.started().split('\n');
   EXPECT_TRUE(lines[0].contains("/VT3:R3 ")) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].contains("/VT3:R10 ")) << lines[1].toStdString();
   // The cut line is told in its two pieces, in the received-signals log too.
-  const QByteArray received = test::TempDir::read(
-      run.root.file(QStringLiteral("drive_c/vendolin/vendolin_segnali_ricevuti.txt")));
+  const QByteArray received = client.log("vendolin_segnali_ricevuti.txt");
   EXPECT_TRUE(received.contains("non eseguito: " + row2.chopped(2) + "\"\r\n"))
       << received.toStdString();
   EXPECT_TRUE(received.contains("non eseguito: 2 \"\r\n")) << received.toStdString();
   EXPECT_FALSE(received.contains(row10)) << received.toStdString();
 
-  run.program.terminate();
-  ASSERT_TRUE(run.program.waitForFinished(30000));
-  EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(run.program.exitCode(), 0);
-  EXPECT_EQ(orders(), 2);
+  client.end();
+  EXPECT_EQ(client.orders(), 2);
+}
+
+// A real network can join the spreadsheet server's lines in one read: row 4's line for -3 and
+// the first byte of row 10's line in one write, the rest of row 10's 0.4 s later. Row 4 sells
+// and row 10 buys, each once, and nothing is told as cut short.
+TEST(WindowOptionTest, ALineAndTheNextLinesFirstByteInOneWrite) {
+  SignalClientRun client;
+  QString why;
+  ASSERT_TRUE(client.start({4, 10}, &why)) << why.toStdString();
+
+  const QLocale italian(QLocale::Italian, QLocale::Italy);
+  const QDate day(2026, 12, 14);
+  const QByteArray row4 = toCp1252(
+      sources::excelPositionLine(3, QStringLiteral("-3"), day, QTime(10, 30, 10), italian).text);
+  const QByteArray row10 = toCp1252(
+      sources::excelPositionLine(9, QStringLiteral("1"), day, QTime(10, 30, 11), italian).text);
+  ASSERT_TRUE(row4.startsWith("04 A ") && row4.endsWith("(-3) -3 ")) << row4.toStdString();
+  ASSERT_TRUE(row10.startsWith("10 A ") && row10.endsWith("(1) 1 LONG")) << row10.toStdString();
+  client.server.send(row4 + row10.left(1));
+  QTest::qWait(400);
+  client.server.send(row10.mid(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.orders() == 2; }, 10000))
+      << client.started().toStdString();
+  QTest::qWait(500);  // nothing more comes of it
+
+  const QList<QByteArray> lines = client.started().split('\n');
+  EXPECT_TRUE(lines[0].contains("/VT3:R4 ")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("/VT3:R10 ")) << lines[1].toStdString();
+  const QByteArray executed = client.log("vendolin_segnali_eseguiti.txt");
+  EXPECT_EQ(executed.count(row4), 1) << executed.toStdString();
+  EXPECT_EQ(executed.count(row10), 1) << executed.toStdString();
+  EXPECT_EQ(client.log("vendolin_segnali_ricevuti.txt"), QByteArray());
+
+  client.end();
+  EXPECT_EQ(client.orders(), 2);
 }
 
 // Ended by SIGTERM, the program closes its windows as the user would: the provider window's

@@ -6,7 +6,9 @@
 
 #include <ostream>
 
+#include "receivers/positions.h"
 #include "receivers/signalstream.h"
+#include "receivers/tsclientrules.h"
 #include "support/paramnames.h"
 
 namespace vendolin::receivers {
@@ -27,6 +29,7 @@ const QByteArray kFlat = "03 A 2026/12/14 10.30.07   Posizione attuale    (Flat)
 // The spreadsheet server's lines: a position other than 1, -1 and 0 has no end word.
 const QByteArray kNumberLine = "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ";
 const QByteArray kOneLong = "03 A 14/12/2026 10.30.05 Posizione attuale (1) 1 LONG";
+const QByteArray kMinusThree = "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ";
 // The MetaStock server's manual line pressed before its first tick: the date is empty.
 const QByteArray kUndated = "1 A  16.53.12   Posizione attuale    (10000)   1 LONG";
 
@@ -79,7 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"01 SB 9.05.03ciao 9.05.03"},
                   {M("01 SB 9.05.03")},
                   M("ciao 9.05.03")},
-        SplitCase{"spreadsheet_number_line", {kNumberLine}, {}, M(kNumberLine)},
+        // The spreadsheet's line of a whole position other than 1, -1 and 0 ends, whole by
+        // its form, after the number its brackets read as and a blank.
+        SplitCase{"spreadsheet_number_line", {kNumberLine}, {M(kNumberLine)}, {}},
+        SplitCase{"spreadsheet_number_line_then_the_next_line_s_first_digit",
+                  {kMinusThree + "1"},
+                  {M(kMinusThree)},
+                  I("1")},
+        SplitCase{"a_number_that_is_not_the_brackets_is_cut_short",
+                  {"04 A 14/12/2026 10.30.05 Posizione attuale (-31) -3 "},
+                  {},
+                  I("04 A 14/12/2026 10.30.05 Posizione attuale (-31) -3 ")},
         SplitCase{"end_words_are_case_sensitive",
                   {"01 Long Flat short 9.30.00"},
                   {},
@@ -147,8 +160,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         SplitCase{"greeting_then_number_line",
                   {"Connessione OK" + kNumberLine},
+                  {M("Connessione OK"), M(kNumberLine)},
+                  {}},
+        // A message whole by its form ends there whatever follows it in its arrival: the bytes
+        // after it begin the next message.
+        SplitCase{"a_line_then_text", {kLong + "ciao 9.05.03"}, {M(kLong)}, M("ciao 9.05.03")},
+        SplitCase{"the_greeting_then_text",
+                  {"Connessione OKciao 9.05.03"},
                   {M("Connessione OK")},
-                  M(kNumberLine)},
+                  M("ciao 9.05.03")},
+        SplitCase{"a_spreadsheet_line_holding_an_end_word_in_its_cell",
+                  {"01 A 14/12/2026 10.30.05 Posizione attuale (LONG) 0 FLAT" + kLong},
+                  {M("01 A 14/12/2026 10.30.05 Posizione attuale (LONG) 0 FLAT"), M(kLong)},
+                  {}},
+        // A text that ends with the time of day ends where what follows it in its arrival
+        // begins a message, its first digit included.
+        SplitCase{"a_text_then_the_next_line_s_first_digit",
+                  {"ciao a tutti 0.01.421"},
+                  {M("ciao a tutti 0.01.42")},
+                  I("1")},
         // The MetaStock server's line carries its channel box as typed.
         SplitCase{"one_digit_channels",
                   {"1 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG"
@@ -210,9 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"two_digits", "03", true, kStreamCutMs},
         WaitCase{"three_digits", "010", true, kStreamCutMs},
         WaitCase{"digits_then_a_text", "05L", false, kStreamTextMs},
-        WaitCase{"number_line_of_two", kNumberLine, false, kStreamQuietMs},
-        WaitCase{"number_line_of_minus_three",
-                 "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ", false, kStreamQuietMs},
+        WaitCase{"a_number_that_is_not_the_brackets",
+                 "04 A 14/12/2026 10.30.05 Posizione attuale (-31) -3 ", true, kStreamCutMs},
         WaitCase{"number_line_of_one_awaits_long", kOneLong.left(kOneLong.size() - 4), true,
                  kStreamCutMs},
         WaitCase{"number_line_of_minus_one", "04 A 14/12/2026 10.30.05 Posizione attuale (-1) -1 ",
@@ -269,10 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"free_text_cut_before_its_time", "10 contratti da chiudere", Kind::Incomplete},
         RestCase{"code_message_cut", "01 SB 10.32.0", Kind::Incomplete},
         RestCase{"greeting_cut", "Connessione O", Kind::Incomplete},
-        RestCase{"spreadsheet_two", "02 A 14/12/2026 10.30.05 Posizione attuale (2) 2 ",
-                 Kind::Message},
-        RestCase{"spreadsheet_minus_twenty_five",
-                 "02 A 14/12/26 9.30.05 Posizione attuale (-25 contratti) -25 ", Kind::Message},
+        RestCase{"spreadsheet_not_the_brackets_number",
+                 "02 A 14/12/26 9.30.05 Posizione attuale (-25 contratti) -2 ", Kind::Incomplete},
         RestCase{"spreadsheet_cut_before_its_blank",
                  "02 A 14/12/2026 10.30.05 Posizione attuale (25) 2", Kind::Incomplete},
         RestCase{"spreadsheet_number_after_a_pause", "5 ", Kind::Incomplete},
@@ -326,6 +353,7 @@ const QByteArray kRestOf01 = " A 2026/12/14 10.00.00   Posizione attuale    (100
 const QByteArray kLine1 = "1 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG";
 const QByteArray kLine3 = "3 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG";
 const QByteArray kLine9 = "9 A 2026/12/14 10.00.00   Posizione attuale    (10000)   1 LONG";
+const QByteArray kLine5 = "5 A 2026/12/14 10.00.00   Posizione attuale    (10000)   -1 SHORT";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Timed,
@@ -346,11 +374,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {I("00 SB 10.32.0"), I("7"), M(kLong)}},
         TimedCase{
             "a_line_after_a_cut", {{0, kShortHead}, {3500, kLong}}, {I(kShortHead), M(kLong)}},
-        // Digits held from before a pause: "705" is no channel, and "05 A ..." may be the rest
-        // of a line whose channel began with them, so neither moves a row; "1" and "05 A ..."
-        // never buy row 10.
-        TimedCase{"seven_then_channel_5", {{0, "7"}, {300, kChannel5}}, {I("7"), I(kChannel5)}},
-        TimedCase{"one_then_channel_5", {{0, "1"}, {300, kChannel5}}, {I("1"), I(kChannel5)}},
+        // The first digits of a message (the stream's first bytes, or the bytes right after a
+        // whole message in the same arrival or after its quiet) wait for their rest as long as
+        // any cut, and join a rest that makes a line's head with them: here channel "15" of
+        // row 15, and the spreadsheet's row 10 after its row 4's line of -3 in the same read.
+        TimedCase{
+            "a_channel_cut_between_its_digits", {{0, "1"}, {2900, kLine5}}, {M("1" + kLine5)}},
+        TimedCase{"a_channel_cut_after_a_whole_line",
+                  {{0, kLong + "1"}, {1000, kLine5}},
+                  {M(kLong), M("1" + kLine5)}},
+        TimedCase{"the_next_line_s_first_digit_after_a_number_line",
+                  {{0, kMinusThree + "1"}, {400, kRow10Long.mid(1)}},
+                  {M(kMinusThree), M(kRow10Long)}},
+        TimedCase{"the_next_line_s_first_digit_after_a_text",
+                  {{0, "ciao a tutti 0.01.421"}, {300, "2" + kLine5.mid(1)}},
+                  {M("ciao a tutti 0.01.42"), M("12" + kLine5.mid(1))}},
+        TimedCase{
+            "a_channel_of_three_digits_cut", {{0, "7"}, {300, kChannel5}}, {M("7" + kChannel5)}},
+        // They wait as long as any cut: handed on, they stay open, and a rest that makes a
+        // line's head with them is their tail, so no row moves.
+        TimedCase{"a_channel_cut_between_its_digits_too_long",
+                  {{0, kLong + "1"}, {3100, kLine5}},
+                  {M(kLong), I("1"), I(kLine5)}},
+        // Digits after a cut (a late tail's) never join the channel after a pause: "1" and
+        // "05 A ..." never buy row 10, and since "05 A ..." may be the rest of a line whose
+        // channel began with them, neither moves a row.
+        TimedCase{"a_late_digit_then_channel_5",
+                  {{0, kShortHead}, {3500, "1"}, {300, kChannel5}},
+                  {I(kShortHead), I("1"), I(kChannel5)}},
         TimedCase{"seven_and_channel_5_without_a_pause",
                   {{0, "7"}, {100, kChannel5}},
                   {M("7" + kChannel5)}},
@@ -362,19 +413,23 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"three_digits_then_a_line_of_one",
                   {{0, "123"}, {300, "4" + kLine3.mid(1)}},
                   {I("123"), M("4" + kLine3.mid(1))}},
-        // A text cut short, then a digit that does not complete it, then a line: the digit is
-        // read by itself, a channel cut short, which the line could complete.
+        // A text cut short, then a digit that does not complete it, then after a pause a line
+        // whose channel it could begin: the digit came after a cut, so it joins nothing, and
+        // neither moves a row.
         TimedCase{"a_text_cut_then_a_digit_then_a_line",
                   {{0, "ciao"}, {3500, "1"}, {300, "08" + kLine3.mid(1)}},
                   {I("ciao"), I("1"), I("08" + kLine3.mid(1))}},
-        // A digit that goes on a cut line without completing it is read by itself: the
-        // channel of the line after it could begin with it, so neither moves a row.
+        // A piece of digits alone after a cut never costs a later whole line: handed on at its
+        // quiet, it is over, and the line after it is read by itself.
         TimedCase{"a_digit_that_does_not_complete_a_line",
                   {{0, "03 A 2026/12/14 10.30.0"}, {3500, "5"}, {8000, kLong}},
-                  {I("03 A 2026/12/14 10.30.0"), I("5"), I(kLong)}},
+                  {I("03 A 2026/12/14 10.30.0"), I("5"), M(kLong)}},
         TimedCase{"a_cut_line_s_number_then_a_line",
                   {{0, kShortHead}, {3500, "1"}, {3500, kLine3}},
-                  {I(kShortHead), I("1"), I(kLine3)}},
+                  {I(kShortHead), I("1"), M(kLine3)}},
+        TimedCase{"a_cut_line_s_number_then_a_line_30_s_later",
+                  {{0, kShortHead}, {3500, "12"}, {30000, kLong}},
+                  {I(kShortHead), I("12"), M(kLong)}},
         // "0010" is no channel: the line after the pause is read by itself.
         TimedCase{
             "a_digit_then_channel_010", {{0, "0"}, {300, kChannel010}}, {I("0"), M(kChannel010)}},
@@ -460,6 +515,86 @@ INSTANTIATE_TEST_SUITE_P(
                    I("2 SHORT")}}),
     vendolin::test::ByName());
 
+// The lines the servers send, cut at every point (the digits of their channel included) and
+// their rest sent after a pause that any cut may take (0.2, 1 and 2.9 s): each is one message,
+// so it moves its own row once; alone after a quiet, or with its first piece in the arrival of a
+// whole line before it, which is a message of its own. A rest later than any cut may wait for
+// moves no row: what the line's beginning names is never taken for another row.
+struct CutPointCase {
+  const char* name;
+  QByteArray line;
+  int row;  // the row it moves; 0 for none
+};
+
+class CutPoints : public ::testing::TestWithParam<CutPointCase> {};
+
+// The row a message moves, and to which side; none when it moves none.
+std::optional<std::pair<int, double>> moves(const StreamPiece& piece) {
+  const std::optional<int> row = messageRow(piece.text());
+  const std::optional<double> direction = positionDirection(piece.text());
+  if (piece.kind != Kind::Message || !row || !direction) return std::nullopt;
+  return std::pair{*row, *direction};
+}
+
+TEST_P(CutPoints, EachLineIsExecutedOnceOnItsOwnRow) {
+  const QByteArray& line = GetParam().line;
+  const QByteArray before = kShort;  // a whole line of row 3
+  const std::optional<std::pair<int, double>> own = moves(M(line));
+  EXPECT_EQ(own ? own->first : 0, GetParam().row);
+  for (qsizetype cut = 1; cut < line.size(); ++cut) {
+    for (const bool afterALine : {false, true}) {
+      const QByteArray head = (afterALine ? before : QByteArray()) + line.first(cut);
+      const QList<StreamPiece> first =
+          afterALine ? QList<StreamPiece>{M(before)} : QList<StreamPiece>();
+      for (const int pause : {200, 1000, 2900, 3500}) {
+        SCOPED_TRACE(testing::Message() << "cut " << cut << ", pause " << pause
+                                        << (afterALine ? ", after a line" : ""));
+        SignalStream stream;
+        QList<StreamPiece> pieces = stream.feed(head);
+        // The first piece waits for its rest as long as any cut.
+        EXPECT_EQ(stream.restWait(), kStreamCutMs);
+        pieces += stream.feed(line.sliced(cut), pause);
+        if (std::optional<StreamPiece> rest = stream.quiet()) pieces.append(*rest);
+        if (pause < kStreamCutMs) {
+          EXPECT_EQ(pieces, first + QList<StreamPiece>{M(line)});
+          continue;
+        }
+        for (const StreamPiece& p : pieces) {
+          if (const auto move = moves(p)) {
+            EXPECT_TRUE(afterALine && p == M(before)) << p.bytes.toStdString();
+          }
+        }
+      }
+    }
+  }
+  // And whole, after the whole line in the same arrival.
+  SignalStream stream;
+  EXPECT_EQ(stream.feed(before + line), (QList<StreamPiece>{M(before), M(line)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutPoints,
+    ::testing::Values(
+        CutPointCase{"tradestation_long_of_row_12",
+                     "12 A 2026/12/14 10.30.05   Posizione attuale    (4500,25)   2 LONG", 12},
+        CutPointCase{"tradestation_flat_of_row_3",
+                     "03 A 2026/12/14 10.30.07   Posizione attuale    (Flat)   0 FLAT", 3},
+        CutPointCase{"metastock_short_of_row_2",
+                     "02 A 2026/12/14 9.05.03   Posizione attuale    (10000)   Short SHORT", 2},
+        CutPointCase{"metastock_manual_flat_of_channel_010",
+                     "010 A 2026/12/14 10.00.01   Posizione attuale    (10000)   010 FLAT", 1},
+        CutPointCase{"metastock_manual_long_undated_of_channel_7",
+                     "7 A  16.53.12   Posizione attuale    (10000)   1 LONG", 7},
+        CutPointCase{"spreadsheet_minus_three_of_row_4",
+                     "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ", 4},
+        CutPointCase{"spreadsheet_long_of_row_10",
+                     "10 A 14/12/2026 10.30.25 Posizione attuale (1) 1 LONG", 10},
+        CutPointCase{"spreadsheet_fifteen_of_row_15",
+                     "15 A 14/12/2026 10.30.25 Posizione attuale (15 contratti) 15 ", 15},
+        CutPointCase{"code_message", "07 DS 9.05.03", 0},
+        CutPointCase{"greeting", "Connessione OK", 0}),
+    vendolin::test::ByName());
+
 // The end of a connection hands on what is held, as a quiet does, and the next connection
 // begins anew: its greeting is a message, no tail of the last connection's cut line.
 TEST(SignalStream, TheEndOfAConnectionEndsACut) {
@@ -479,6 +614,23 @@ TEST(SignalStream, TheEndOfAConnectionEndsACut) {
   EXPECT_TRUE(stream.feed(rest).isEmpty());  // a text in no form: its end word ends nothing
   EXPECT_EQ(stream.end(), I(rest));
   EXPECT_EQ(stream.end(), std::nullopt);
+}
+
+// A run of pieces cut short in one arrival (line heads each broken by the next) is told as one
+// piece that counts them; a single one, and pieces of other kinds, stay as they are.
+TEST(SignalStream, ARunOfBrokenHeadsIsOnePiece) {
+  const QByteArray head = "03 A 2026/12/14 ";
+  SignalStream stream;
+  const QList<StreamPiece> pieces = stream.feed(head + head + head + kLong + head + kShort);
+  ASSERT_EQ(pieces.size(), 6);
+  StreamPiece run = I(head + head + head);
+  run.pieces = 3;
+  EXPECT_EQ(joinIncompleteRuns(pieces), (QList<StreamPiece>{run, M(kLong), I(head), M(kShort)}));
+  const StreamPiece overflow{Kind::Overflow, "x"};
+  StreamPiece two = I("ab");
+  two.pieces = 2;
+  EXPECT_EQ(joinIncompleteRuns({I("a"), I("b"), overflow, I("c")}),
+            (QList<StreamPiece>{two, overflow, I("c")}));
 }
 
 // Each byte is one character of the code page, whatever it is.

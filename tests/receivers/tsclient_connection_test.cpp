@@ -522,6 +522,65 @@ TEST_F(TSClientOnServer, TheNextConnectionBeginsAnew) {
   EXPECT_EQ(fake.sound->played.back(), sound(TSClient::kConnectSound));
 }
 
+// A real network joins a line and the next line's first byte in one read, and brings the rest
+// a moment later: the spreadsheet's line of row 4 for -3, whole by its form, goes at once,
+// and the "1" after it begins row 10's line, whose rest comes 400 ms later. Then row 12's line
+// cut between the digits of its channel, its rest a second later. Each row moves once.
+TEST_F(TSClientOnServer, ALineAndTheNextLinesFirstByteInOneRead) {
+  TSClientConfigValues v = config(QStringLiteral("T3"));
+  for (const int n : {4, 10, 12}) {
+    v.rows[n].execute = true;
+    v.rows[n].simbolotol = QStringLiteral("R%1").arg(n);
+    v.rows[n].pezzi = QStringLiteral("1");
+  }
+  openConnected(v);
+  clearRecords();
+  const QByteArray row4 = "04 A 14/12/2026 10.30.05 Posizione attuale (-3) -3 ";
+  const QByteArray row10 = "10 A 14/12/2026 10.30.25 Posizione attuale (1) 1 LONG";
+  const QByteArray row12 = "12 A 2026/12/14 10.30.30   Posizione attuale    (4500)   -1 SHORT";
+  receive(row4 + row10.left(1));
+  EXPECT_EQ(board(), QStringList({QString::fromLatin1(row4)}));
+  runEventsFor(400);
+  receive(row10.mid(1));
+  server.send(row12.left(1));
+  runEventsFor(1000);
+  receive(row12.mid(1));
+  runEventsFor(300);  // nothing more comes of it
+  const QStringList lines = {QString::fromLatin1(row4), QString::fromLatin1(row10),
+                             QString::fromLatin1(row12)};
+  EXPECT_EQ(board(), lines);
+  EXPECT_EQ(w->rows.posprec[4]->text(), u"-3");
+  EXPECT_EQ(w->rows.posprec[10]->text(), u"1");
+  EXPECT_EQ(w->rows.posprec[12]->text(), u"-1");
+  ASSERT_EQ(fake.shell->started.size(), 3);
+  EXPECT_TRUE(fake.shell->started[0].commandLine.endsWith(u"/VT3:R4"));
+  EXPECT_TRUE(fake.shell->started[1].commandLine.endsWith(u"/VT3:R10"));
+  EXPECT_TRUE(fake.shell->started[2].commandLine.endsWith(u"/VT3:R12"));
+  ASSERT_EQ(log().size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(log()[i].endsWith(lines[i])) << log()[i].toStdString();
+}
+
+// One write of repeated line heads, each broken by the next: the run is told once on the board
+// and in the received-signals log, with its length; the line after it goes.
+TEST_F(TSClientOnServer, ARunOfBrokenHeadsIsToldOnce) {
+  openConnected(row3(QStringLiteral("T3")));
+  clearRecords();
+  QByteArray heads;
+  for (int i = 0; i < 400; ++i) heads += "03 A 2026/12/14 ";
+  receive(heads + toCp1252(line3("SHORT")), 2);
+  const QString told = QStringLiteral(
+      "10.00.00  Messaggi incompleti dal Signal Server, non "
+      "eseguiti: 400 messaggi, 6400 caratteri");
+  EXPECT_EQ(board(), QStringList({told, line3("SHORT")}));
+  EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
+  const QString path = fake.services->paths.toLocal(QString::fromLatin1(kReceivedSignalsLog));
+  RecordReader reader(fromCp1252(vendolin::test::TempDir::read(path)));
+  QStringList received;
+  while (std::optional<QStringList> record = reader.nextRecord())
+    received.append(record->join(u','));
+  EXPECT_EQ(received, QStringList({told}));
+}
+
 // A line that arrives while an order waits its row's delay waits for that order, then runs on
 // its own values: the buy of 2 goes first, then the sell of 4.
 TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
