@@ -20,6 +20,7 @@
 #include "drivers/driverqueue.h"
 #include "platform/turns.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -276,6 +277,65 @@ TEST(ProcessTurnsTest, AnOrderWaitsForTheHolderWhenTheTurnsFolderIsOpenedToOther
   EXPECT_TRUE(board.join(u'\n').contains(QStringLiteral("sono tenuti nella cartella")))
       << board.join(u'\n').toStdString();
 }
+
+// An order of a process whose windows have all closed, waiting for another program that holds
+// the desktop, is never left to run unseen: it is told in a notice that names it and the
+// holder, says how long it may still wait, and offers to drop it. Dropped, or given up once that
+// time has passed (told so), it never runs, and the process holds it no more.
+struct UnseenWaitCase {
+  const char* name;
+  bool dropped;  // the user presses the notice's button
+};
+
+class UnseenWaitTest : public ::testing::TestWithParam<UnseenWaitCase> {};
+
+TEST_P(UnseenWaitTest, AnOrderOfAClosedWindowWaitingForTheDesktopIsToldAndGivenUp) {
+  const UnseenWaitCase& c = GetParam();
+  test::TempDir root;
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.holdFile(turnsFolderOf(root.path()) + QStringLiteral("/desktop.lock")));
+  OrderingWindow w(root.path());
+  test::ScriptedDialogs& dialogs = *w.fake.dialogs;
+  dialogs.setWindowOnScreen(false);
+  DriverQueue::of(*w.fake.services).setUnseenWaitLimitMs(2000);
+  const QString kind = QStringLiteral("ordini in attesa");
+  ASSERT_TRUE(w.ask());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.noticeOpen(kind); }, 6000));
+  const QString told = dialogs.notices().last();
+  EXPECT_TRUE(told.startsWith(QStringLiteral(
+      "Nessuna finestra aperta: l'ordine per \"ES(1)\" aspetta il desktop da ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("; lo tiene il programma \"flock\" (processo ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.endsWith(QStringLiteral(
+      "Partirà appena il desktop sarà libero; se non lo sarà entro 2 secondi, sarà annullato.")))
+      << told.toStdString();
+  EXPECT_EQ(dialogs.offered(kind), QStringLiteral("Annulla l'ordine"));
+  EXPECT_FALSE(w.outcome);
+
+  if (c.dropped) {
+    ASSERT_TRUE(dialogs.actOnOffer(kind));
+    ASSERT_TRUE(w.outcome);
+    EXPECT_EQ(w.outcome->reasons,
+              QStringList({QStringLiteral("annullato dall'utente mentre aspettava il desktop")}));
+  } else {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.outcome.has_value(); }, 5000));
+    EXPECT_TRUE(dialogs.notices().last().startsWith(QStringLiteral(
+        "Annullato, non eseguito: l'ordine per \"ES(1)\", che ha aspettato il desktop per 2 "
+        "secondi senza averlo; lo tiene il programma \"flock\" (processo ")))
+        << dialogs.notices().last().toStdString();
+  }
+  EXPECT_FALSE(w.outcome->done);
+  EXPECT_EQ(w.fake.services->handOvers.pending(), 0);
+  holder.end();
+  QTest::qWait(800);
+  EXPECT_TRUE(w.fake.desktop->inputTrace().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnseenWaitTest,
+                         ::testing::Values(UnseenWaitCase{"DroppedByTheUser", true},
+                                           UnseenWaitCase{"GivenUpAtItsTime", false}),
+                         test::ByName());
 
 // A problem of settings.ini that two window processes find at the same moment: each window's
 // board gets its line, and one notice shows it for the whole program; also where the locks are
