@@ -51,7 +51,7 @@ int openRootFolder(const QString& dataRoot) {
 }
 
 // Why an entry of the data root that should be ours alone is not, or none (a group that may
-// write in it is the user's own while it is the user's private group, othersMayWrite).
+// write in it is the user's own while the user alone is of it, othersMayWrite).
 QString ownershipProblem(const struct stat& st) {
   if (st.st_uid != ::geteuid()) return QStringLiteral("appartiene a un altro utente");
   if (othersMayWrite(st)) return QStringLiteral("altri utenti possono scriverci");
