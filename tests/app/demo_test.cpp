@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "app/windowtable.h"
-#include "common/ownership.h"
 #include "entry/login.h"
 #include "platform/secretbox.h"
 #include "platform/services.h"
@@ -75,14 +74,6 @@ struct DemoFolderCase {
   const char* why;  // what the refusal says ({D} the folder, {P} its parent); empty when none
 };
 
-// Whether the user's own group (that of the folders the user makes) is the user's alone here.
-bool ownGroupIsPrivate() {
-  struct stat st {};
-  st.st_mode = S_IFDIR | 0775;
-  st.st_uid = ::geteuid();
-  st.st_gid = ::getegid();
-  return !othersMayWrite(st);
-}
 
 class DemoFolderTest : public ::testing::TestWithParam<DemoFolderCase> {};
 
@@ -130,7 +121,8 @@ TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
       ASSERT_EQ(::chmod(QFile::encodeName(work.path()).constData(), 0777), 0);
       break;
     case Before::PrivateGroup:
-      if (!ownGroupIsPrivate()) GTEST_SKIP() << "the user's group is not the user's alone here";
+      if (!test::ownGroupIsPrivate())
+        GTEST_SKIP() << "the user's group is not the user's alone here";
       ASSERT_TRUE(QDir().mkpath(dir));
       ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0775), 0);
       break;

@@ -111,14 +111,6 @@ class DataRootTest : public ::testing::TestWithParam<DataRootCase> {};
 // A group other users are in: "nogroup", whose number no user's own group has.
 constexpr gid_t kSharedGroup = 65534;
 
-// Whether the user's own group (that of the folders the user makes) is the user's alone here.
-bool ownGroupIsPrivate() {
-  struct stat st {};
-  st.st_mode = S_IFDIR | 0770;
-  st.st_uid = ::geteuid();
-  st.st_gid = ::getegid();
-  return !othersMayWrite(st);
-}
 
 // A data root another user owns or can write in, under a folder another user can change, or
 // whose turns folder is another user's or open to others, is refused with the reason in one
@@ -131,7 +123,7 @@ TEST_P(DataRootTest, OnlyADataRootOfTheUsersAloneIsUsed) {
       ::geteuid() != 0)
     GTEST_SKIP() << "only root can give a folder to another user or group";
   if (((c.parentMode | c.rootMode | c.turnsMode) & S_IWGRP) != 0 && c.group == 0 &&
-      !ownGroupIsPrivate())
+      !test::ownGroupIsPrivate())
     GTEST_SKIP() << "the user's group is not the user's alone on this system";
   TempDir dir;
   const QString parent = dir.path() + QStringLiteral("/parent");
