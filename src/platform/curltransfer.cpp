@@ -20,6 +20,7 @@
 #include "common/settings.h"
 #include "common/systemerror.h"
 #include "platform/curlthread.h"
+#include "platform/endsignals.h"
 
 namespace vendolin {
 namespace {
@@ -619,6 +620,10 @@ QString transferFailureText(int curlCode, long httpStatus, const QString& curlWo
   return curlReason(curlCode) + QStringLiteral(" (") + words + u')';
 }
 
+// How often the blocking downloads, which run no events, look whether an end signal has come:
+// they end then, so the program ends within its second whatever they wait for.
+constexpr int kEndLookMs = 100;
+
 // The blocking downloads of line files: one curl multi handle, whose connections stay open
 // between calls, and a job per file of the largest call so far.
 class LineDownloads {
@@ -674,9 +679,12 @@ QList<TransferResult> LineDownloads::run(const QList<LineFile>& files,
       }
       return true;
     });
-    if (running.empty() || curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+    // An end signal ends the downloads at once: the program ends within its second.
+    if (running.empty() || endSignalPending() ||
+        curl_multi_poll(multi_, nullptr, 0, kEndLookMs, nullptr) != CURLM_OK)
+      break;
   }
-  // Left only when curl itself failed: those downloads did not end.
+  // Left when curl itself failed, or the program ends: those downloads did not end.
   for (const auto& [easy, i] : running) {
     curl_multi_remove_handle(multi_, easy);
     jobs_[static_cast<std::size_t>(i)]->discard();

@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
+
 #include <curl/curl.h>
 
 #include "common/settings.h"
 #include "common/urltext.h"
 #include "platform/curltransfer.h"
+#include "platform/endsignals.h"
 #include "platform/inet.h"
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
@@ -684,6 +691,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeldEndCase{"AnsweredWithinTheLimit", "10", 1500, true},
                       HeldEndCase{"NeverAnsweredEndsAtTheLimit", "1", 60'000, false}),
     test::ByName());
+
+// The blocking downloads run no events: an end signal that comes while one waits on a server
+// that never answers ends it within a tenth of a second, so the program ends within its second.
+// (Each case runs in a process of its own, which this one ends as a signal would.)
+TEST_F(TransferTest, AnEndSignalEndsABlockingDownloadAtOnce) {
+  setLimits(QStringLiteral("10"), QStringLiteral("10"));
+  auto silent = LocalServer::silent();
+  ASSERT_TRUE(silent);
+  closeWindowsOnEndSignals();
+  std::thread signal([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(::getpid(), SIGTERM);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  const TransferResult r =
+      services().transfer->download(silent->address() + QStringLiteral("/C_01.txt"),
+                                    dir.file(QStringLiteral("C_01.txt")));
+  const qint64 took = clock.elapsed();
+  signal.join();
+  EXPECT_FALSE(r.ok);
+  EXPECT_GE(took, 250);
+  EXPECT_LT(took, 1000);
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("C_01.txt"))));
+}
 
 TEST_F(TransferTest, TransferCutShortLeavesNoLocalFile) {
   ftpRoot.write(QStringLiteral("big.bin"), QByteArray(64 * 1024, 'z'));
