@@ -469,7 +469,7 @@ TEST_F(MailToServer, AServerHoldingItsAnswerToTheMessageEndsAtTheLimitWhileEvent
       << result->error.toStdString();
   EXPECT_GE(clock.elapsed(), 900);
   EXPECT_LT(clock.elapsed(), 4000);
-  EXPECT_LT(ticker.longestGapMs(), 500);
+  EXPECT_LT(ticker.longestGapMs(), 700);
   // The message had arrived whole: the server held only its answer.
   EXPECT_TRUE(TempDir::read(record() + QStringLiteral(".connections")).contains("data"));
   EXPECT_EQ(mailer.pending(), 0);

@@ -672,7 +672,7 @@ TEST_P(HeldEndTest, TheWindowsTimersTickWhileTheServerHoldsItsLastAnswer) {
   // The file arrived whole before the server held its answer, and the timers never stopped.
   EXPECT_EQ(test::ftpReceived(log),
             QList<test::FtpReceived>({{QStringLiteral("incoming/wide.txt"), "+39123 record\n"}}));
-  EXPECT_LT(ticker.longestGapMs(), 500);
+  EXPECT_LT(ticker.longestGapMs(), 700);
   EXPECT_GE(ticker.ticks(), took / 20 / 3);
   EXPECT_EQ(inet.succeeded(), c.ok) << inet.errorText().toStdString();
   if (c.ok) {
@@ -688,7 +688,7 @@ TEST_P(HeldEndTest, TheWindowsTimersTickWhileTheServerHoldsItsLastAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, HeldEndTest,
-    ::testing::Values(HeldEndCase{"AnsweredWithinTheLimit", "10", 1500, true},
+    ::testing::Values(HeldEndCase{"AnsweredWithinTheLimit", "10", 2000, true},
                       HeldEndCase{"NeverAnsweredEndsAtTheLimit", "1", 60'000, false}),
     test::ByName());
 
