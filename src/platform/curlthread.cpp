@@ -34,8 +34,9 @@ void setTimeLimits(CURL* easy, int connectMs, int totalMs) {
 }
 
 QString cutOffWords(int limitMs) {
-  return QStringLiteral("nessuna risposta dal server entro %1 secondi")
-      .arg(QString::number(limitMs / 1000.0, 'g', 3));
+  return QStringLiteral("nessuna risposta dal server entro %1 %2")
+      .arg(QString::number(limitMs / 1000.0, 'g', 3),
+           limitMs == 1000 ? QStringLiteral("secondo") : QStringLiteral("secondi"));
 }
 
 void initCurlOnce() {
