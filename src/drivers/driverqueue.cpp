@@ -53,21 +53,29 @@ QString durationText(int ms) {
 
 QString unseenWaitText(const QStringList& runs, const QString& holder, int waitedMs,
                        int limitMs) {
+  const bool one = runs.size() == 1;
   const QString who = holder.isEmpty() ? QStringLiteral("un'altra finestra o un altro programma")
                                        : holder;
   return QStringLiteral(
-             "Nessuna finestra aperta: %1 aspetta il desktop da %2; lo tiene %3. Partirà appena "
-             "il desktop sarà libero; se non lo sarà entro %4, sarà annullato.")
-      .arg(runs.join(QStringLiteral(", ")), durationText(waitedMs), who, durationText(limitMs));
+             "Nessuna finestra aperta: %1 %2 il desktop da %3; lo tiene %4. %5 appena il desktop "
+             "sarà libero; se non lo sarà entro %6, %7.")
+      .arg(runs.join(QStringLiteral(", ")),
+           one ? QStringLiteral("aspetta") : QStringLiteral("aspettano"), durationText(waitedMs),
+           who, one ? QStringLiteral("Partirà") : QStringLiteral("Partiranno"),
+           durationText(limitMs),
+           one ? QStringLiteral("sarà annullato") : QStringLiteral("saranno annullati"));
 }
 
 QString givenUpWaitText(const QStringList& runs, const QString& holder, int limitMs) {
+  const bool one = runs.size() == 1;
   const QString who = holder.isEmpty() ? QStringLiteral("un'altra finestra o un altro programma")
                                        : holder;
-  return QStringLiteral(
-             "Annullato, non eseguito: %1, che ha aspettato il desktop per %2 senza averlo; lo "
-             "tiene %3.")
-      .arg(runs.join(QStringLiteral(", ")), durationText(limitMs), who);
+  return QStringLiteral("%1, non %2: %3 il desktop per %4 senza averlo; lo tiene %5.")
+      .arg(one ? QStringLiteral("Annullato") : QStringLiteral("Annullati"),
+           one ? QStringLiteral("eseguito") : QStringLiteral("eseguiti"),
+           runs.join(QStringLiteral(", ")) +
+               (one ? QStringLiteral(" ha aspettato") : QStringLiteral(" hanno aspettato")),
+           durationText(limitMs), who);
 }
 
 struct DriverQueue::Told {
@@ -390,7 +398,8 @@ void DriverQueue::lookAtUnseenWait() {
     const QString text =
         givenUpWaitText(runs, services_.turns->holder(Shared::Desktop), unseenWaitLimitMs_);
     endUnseenWait();
-    dropWaiting(text);
+    dropWaiting(QStringLiteral("annullato: ha aspettato il desktop per %1 senza averlo")
+                    .arg(durationText(unseenWaitLimitMs_)));
     const Dialogs::AutomaticWork automatic(*services_.dialogs);
     services_.dialogs->notice(kUnseenWaitKind, text, QString(), BoxIcon::Critical);
     return;

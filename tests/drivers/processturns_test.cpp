@@ -321,9 +321,12 @@ TEST_P(UnseenWaitTest, AnOrderOfAClosedWindowWaitingForTheDesktopIsToldAndGivenU
   } else {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.outcome.has_value(); }, 5000));
     EXPECT_TRUE(dialogs.notices().last().startsWith(QStringLiteral(
-        "Annullato, non eseguito: l'ordine per \"ES(1)\", che ha aspettato il desktop per 2 "
-        "secondi senza averlo; lo tiene il programma \"flock\" (processo ")))
+        "Annullato, non eseguito: l'ordine per \"ES(1)\" ha aspettato il desktop per 2 secondi "
+        "senza averlo; lo tiene il programma \"flock\" (processo ")))
         << dialogs.notices().last().toStdString();
+    EXPECT_EQ(w.outcome->reasons,
+              QStringList({QStringLiteral("annullato: ha aspettato il desktop per 2 secondi "
+                                          "senza averlo")}));
   }
   EXPECT_FALSE(w.outcome->done);
   EXPECT_EQ(w.fake.services->handOvers.pending(), 0);
