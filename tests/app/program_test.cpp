@@ -32,6 +32,7 @@
 #include "support/fixturewindow.h"
 #include "support/localservers.h"
 #include "support/loopbacksignalserver.h"
+#include "support/nodescriptors.h"
 #include "support/paramnames.h"
 #include "programondisplay.h"
 #include "support/tempdir.h"
@@ -950,8 +951,11 @@ INSTANTIATE_TEST_SUITE_P(Runs, HandedOverTest,
 
 // A mail server that never answers the end of a message holds none of the client's signals:
 // the next line's order clicks on the platform's window within a second, as without mail, and
-// SIGTERM then ends the program within a second, naming the mails it ends without.
+// SIGTERM then ends the program within a second, naming the mails it ends without. (A
+// sanitized build checks each process's memory as it ends, and runs slower: it has more time;
+// a window held by the mail would take the transfer limit, 10 s, and more.)
 TEST(MailHeldTest, AServerThatNeverAnswersTheMessageHoldsNoOrderAndNoEnd) {
+  const qint64 withinMs = test::kSanitized ? 5000 : 1000;
   HandedOverRun run;
   QString why;
   test::LocalServer::SmtpOptions holding;
@@ -969,13 +973,13 @@ TEST(MailHeldTest, AServerThatNeverAnswersTheMessageHoldsNoOrderAndNoEnd) {
       QStringLiteral("03 A 2026/12/14 10.31.05   Posizione attuale    (10010)   0 FLAT"));
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return run.platform().buttons().size() > before; }, 30000));
-  EXPECT_LT(line.elapsed(), 1000);
+  EXPECT_LT(line.elapsed(), withinMs);
 
   QElapsedTimer ending;
   ending.start();
   run.program.terminate();
   ASSERT_TRUE(run.program.waitForFinished(30000));
-  EXPECT_LT(ending.elapsed(), 1000);
+  EXPECT_LT(ending.elapsed(), withinMs);
   const QString errors = QString::fromLocal8Bit(run.program.readAllStandardError());
   EXPECT_TRUE(errors.contains("vendolin: non completato per la chiusura del programma: "
                               "l'e-mail a dest@example.com (server SMTP 127.0.0.1)\n"))
