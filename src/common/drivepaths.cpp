@@ -156,8 +156,8 @@ int makeFolders(const QString& path) {
 }
 
 // Why a folder above the data root lets another user put something else in its place, or none:
-// it must be the user's or the system's, and others may write in it (othersMayWrite: not its
-// owner's private group) only when it is sticky (/tmp: there, none but its owner renames or
+// it must be the user's or the system's, and others may write in it (othersMayWrite: a group
+// that may is judged by its users, fine while the user alone is of it) only when it is sticky (/tmp: there, none but its owner renames or
 // removes an entry).
 std::optional<QString> parentFault(const QString& path, const struct stat& st) {
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
@@ -200,8 +200,8 @@ std::optional<QString> parentsFault(const QString& path) {
 }
 
 // Why the user's own folder `path` (the data root, its turns folder) may not be trusted: it is
-// another user's, or others may write in it (a group that may is fine while it is the user's
-// private group, othersMayWrite). `what` names it ("la cartella dei dati").
+// another user's, or others may write in it (a group that may is fine while the user alone is
+// of it, othersMayWrite). `what` names it ("la cartella dei dati").
 std::optional<QString> ownFolderFault(const QString& what, const QString& path,
                                       const struct stat& st) {
   if (st.st_uid != ::geteuid())

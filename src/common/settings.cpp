@@ -390,9 +390,6 @@ bool readableByOthers(const QString& path) {
 }  // namespace
 
 struct Settings::State {
-  explicit State(const QString& path)
-      : locks(QFileInfo(path).absolutePath()) {}
-
   // The last good reading: none while the file has never read (it is there, but is no text
   // or no regular file); empty when there is no file.
   std::optional<SettingsText> text;
@@ -415,11 +412,12 @@ struct Settings::State {
   QStringList known = setting::knownKeys();
   // Every process of the data root writes the file: each write reads it again and changes it
   // under its lock.
-  SharedFileLocks locks;
+  FileLocker locker;
 };
 
-Settings::Settings(const QString& filePath, FileSync& sync)
-    : path_(filePath), sync_(&sync), state_(std::make_unique<State>(filePath)) {
+Settings::Settings(const QString& filePath, FileLocker locker, FileSync& sync)
+    : path_(filePath), sync_(&sync), state_(std::make_unique<State>()) {
+  state_->locker = std::move(locker);
   QDir().mkpath(QFileInfo(path_).absolutePath());
   read(false);
   if (!state_->stamp.exists) {
@@ -430,7 +428,7 @@ Settings::Settings(const QString& filePath, FileSync& sync)
       const std::optional<QByteArray> bytes = text.withValue(key, QString());
       if (bytes) text = *SettingsText::parse(*bytes);
     }
-    const SharedFileLocks::Hold hold = state_->locks.hold(path_);
+    const std::shared_ptr<void> hold = lock();
     if (hold) read(true);
     if (hold && !state_->stamp.exists) write(text.bytes());
   }
@@ -445,7 +443,7 @@ void Settings::keepPrivate() {
   if (!s.readFault.isEmpty() || !s.text || !readableByOthers(path_)) return;
   // Never changed in place (chmod): the name may be a hard link to a file outside the data
   // root, whose mode must stay. A private copy of what it holds takes the name.
-  const SharedFileLocks::Hold hold = state_->locks.hold(path_);
+  const std::shared_ptr<void> hold = lock();
   if (!hold) return;  // another process holds it too long: the next start tries again
   read(true);
   if (s.readFault.isEmpty() && s.text && readableByOthers(path_)) write(s.text->bytes());
@@ -541,7 +539,7 @@ bool Settings::change(const QString& key, const QString& value,
   bool written = false;
   {
     // The file as it is now, whoever wrote it last: the change rewrites the key's line of it.
-    const SharedFileLocks::Hold hold = s.locks.hold(path_);
+    const std::shared_ptr<void> hold = lock();
     if (!hold) {
       s.writeFault = QStringLiteral("settings.ini: impossibile scrivere %1: ").arg(key) +
                      sharedFileBusyText(path_) + QStringLiteral("; il valore non è salvato.");
@@ -583,7 +581,11 @@ bool Settings::write(const QByteArray& bytes, const QString& key) {
   return true;
 }
 
-void Settings::setLockWaits(const SharedFileWaits& waits) { state_->locks.setWaits(waits); }
+std::shared_ptr<void> Settings::lock() const {
+  // A file of one process: the change goes, holding nothing.
+  if (!state_->locker) return std::make_shared<int>(0);
+  return state_->locker(path_);
+}
 
 bool Settings::mayBeMisread(const QString& key) const {
   refresh();

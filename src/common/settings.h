@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/sharedfiles.h"
+#include "common/filelock.h"
 #include "common/textrecord.h"
 
 namespace vendolin {
@@ -182,8 +182,8 @@ QString settingsFaultText(const SettingsLineFault& fault, const QString& filePat
 // file that does not read (not a regular file, not text) leaves the values of the last good
 // reading, or none. It is read as the files of other programs are (`readRegularFileHead`): a
 // symbolic link is not followed and a pipe is not waited on. Every window process writes it
-// (a password sealed at its first use): a write takes the file's lock (SharedFileLocks, in the
-// data root's turns folder), reads the file again and changes the key's own line of what it
+// (a password sealed at its first use): a write takes the file's lock (the `locker` given, the
+// platform's SharedFileLocks in the data root's turns folder), reads the file again and changes the key's own line of what it
 // holds now, so a line another process wrote meanwhile stays. It replaces the file in its
 // folder through a temporary file (never writing through a link, a hard one included: no other
 // file's bytes or mode change) and forces it to the disk. A file that others may read is made
@@ -193,7 +193,9 @@ QString settingsFaultText(const SettingsLineFault& fault, const QString& filePat
 // program does not know, a file that does not read, a write that failed.
 class Settings {
  public:
-  explicit Settings(const QString& filePath, FileSync& sync = systemFileSync());
+  // Without a `locker`, its writes take no lock across processes (a file of one process).
+  explicit Settings(const QString& filePath, FileLocker locker = {},
+                    FileSync& sync = systemFileSync());
   ~Settings();
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
@@ -230,8 +232,6 @@ class Settings {
 
   // The file system steps of a write (tests put their own in place).
   void setFileSync(FileSync& sync) { sync_ = &sync; }
-  // How long a write waits for the file's lock (tests wait less).
-  void setLockWaits(const SharedFileWaits& waits);
 
  private:
   struct State;
@@ -247,6 +247,8 @@ class Settings {
   // Puts `bytes` in the file's place and takes them as its reading; `key` is what was set
   // (none for a new file), for the user should it fail. Called holding the file's lock.
   bool write(const QByteArray& bytes, const QString& key = {});
+  // The file's lock across processes, held while what it returns lives; none when not taken.
+  std::shared_ptr<void> lock() const;
   QString path_;
   FileSync* sync_;
   std::unique_ptr<State> state_;

@@ -27,7 +27,56 @@ constexpr int kInsideBox = 8;
 void beep(Sound* sound) {
   if (sound) sound->beep();
 }
+
+// The kind of the notices of runs waiting for the desktop with no window on the screen, and
+// how often such a wait is looked at.
+const QString kUnseenWaitKind = QStringLiteral("ordini in attesa");
+constexpr int kUnseenLookMs = 250;
+
+// A run as the user reads it in those notices.
+QString runName(const OrderInputs& inputs) {
+  if (inputs.simbolotoll.isEmpty()) return QStringLiteral("un'operazione sulla piattaforma");
+  return QStringLiteral("l'ordine per \"%1\"").arg(inputs.simbolotoll);
+}
+
+// A time as the user reads it: whole minutes, else seconds (rounded up).
+QString durationText(int ms) {
+  if (ms >= 60'000 && ms % 60'000 == 0) {
+    const int minutes = ms / 60'000;
+    return minutes == 1 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minuti").arg(minutes);
+  }
+  const int seconds = (ms + 999) / 1000;
+  return seconds == 1 ? QStringLiteral("1 secondo") : QStringLiteral("%1 secondi").arg(seconds);
+}
+
 }  // namespace
+
+QString unseenWaitText(const QStringList& runs, const QString& holder, int waitedMs,
+                       int limitMs) {
+  const bool one = runs.size() == 1;
+  const QString who = holder.isEmpty() ? QStringLiteral("un'altra finestra o un altro programma")
+                                       : holder;
+  return QStringLiteral(
+             "Nessuna finestra aperta: %1 %2 il desktop da %3; lo tiene %4. %5 appena il desktop "
+             "sarà libero; se non lo sarà entro %6, %7.")
+      .arg(runs.join(QStringLiteral(", ")),
+           one ? QStringLiteral("aspetta") : QStringLiteral("aspettano"), durationText(waitedMs),
+           who, one ? QStringLiteral("Partirà") : QStringLiteral("Partiranno"),
+           durationText(limitMs),
+           one ? QStringLiteral("sarà annullato") : QStringLiteral("saranno annullati"));
+}
+
+QString givenUpWaitText(const QStringList& runs, const QString& holder, int limitMs) {
+  const bool one = runs.size() == 1;
+  const QString who = holder.isEmpty() ? QStringLiteral("un'altra finestra o un altro programma")
+                                       : holder;
+  return QStringLiteral("%1, non %2: %3 il desktop per %4 senza averlo; lo tiene %5.")
+      .arg(one ? QStringLiteral("Annullato") : QStringLiteral("Annullati"),
+           one ? QStringLiteral("eseguito") : QStringLiteral("eseguiti"),
+           runs.join(QStringLiteral(", ")) +
+               (one ? QStringLiteral(" ha aspettato") : QStringLiteral(" hanno aspettato")),
+           durationText(limitMs), who);
+}
 
 struct DriverQueue::Told {
   std::optional<DriverOutcome> outcome;
@@ -125,6 +174,10 @@ DriverQueue& DriverQueue::of(Services& services) {
 
 DriverQueue::DriverQueue(Services& services)
     : services_(services), windowSide_(std::make_unique<QObject>()) {
+  unseenLook_ = new QTimer(windowSide_.get());
+  unseenLook_->setInterval(kUnseenLookMs);
+  QObject::connect(unseenLook_, &QTimer::timeout, windowSide_.get(),
+                   [this] { lookAtUnseenWait(); });
   boxLook_ = new QTimer(windowSide_.get());
   boxLook_->setInterval(kBoxLookMs);
   QObject::connect(boxLook_, &QTimer::timeout, windowSide_.get(), [this] { raiseCoveredBoxes(); });
@@ -307,9 +360,13 @@ void DriverQueue::raiseCoveredBoxes() {
 
 void DriverQueue::waitForTurn() {
   waitingForTurn_ = true;
+  waitingSince_.start();
+  toldSince_.invalidate();
+  unseenLook_->start();
   services_.turns->wait(Shared::Desktop, [this] {
     // The turn is this process's: the runs that waited for it go, and then tell.
     waitingForTurn_ = false;
+    endUnseenWait();
     if (waiting_.empty()) {
       services_.turns->give(Shared::Desktop);
       return;
@@ -319,6 +376,70 @@ void DriverQueue::waitForTurn() {
     start(std::move(next));
     goOn();
   });
+}
+
+void DriverQueue::endUnseenWait() {
+  unseenLook_->stop();
+  if (toldSince_.isValid()) services_.dialogs->withdraw(kUnseenWaitKind);
+  toldSince_.invalidate();
+}
+
+void DriverQueue::lookAtUnseenWait() {
+  QStringList runs;
+  for (const Request& r : waiting_)
+    if (r.steps) runs.append(runName(r.steps->inputs));
+  if (!waitingForTurn_ || runs.isEmpty() || stop_) {
+    endUnseenWait();
+    return;
+  }
+  if (toldSince_.isValid()) {
+    if (toldSince_.elapsed() < unseenWaitLimitMs_) return;
+    // Given up: it would go unseen, long after it was asked for.
+    const QString text =
+        givenUpWaitText(runs, services_.turns->holder(Shared::Desktop), unseenWaitLimitMs_);
+    endUnseenWait();
+    dropWaiting(QStringLiteral("annullato: ha aspettato il desktop per %1 senza averlo")
+                    .arg(durationText(unseenWaitLimitMs_)));
+    const Dialogs::AutomaticWork automatic(*services_.dialogs);
+    services_.dialogs->notice(kUnseenWaitKind, text, QString(), BoxIcon::Critical);
+    return;
+  }
+  if (waitingSince_.elapsed() < Services::kLongDesktopWaitMs ||
+      services_.dialogs->windowOnScreen())
+    return;
+  toldSince_.start();
+  services_.dialogs->offer(
+      kUnseenWaitKind,
+      unseenWaitText(runs, services_.turns->holder(Shared::Desktop),
+                     static_cast<int>(waitingSince_.elapsed()), unseenWaitLimitMs_),
+      runs.size() == 1 ? QStringLiteral("Annulla l'ordine") : QStringLiteral("Annulla gli ordini"),
+      [side = QPointer<QObject>(windowSide_.get()), this] {
+        if (!side) return;
+        endUnseenWait();
+        dropWaiting(QStringLiteral("annullato dall'utente mentre aspettava il desktop"));
+      });
+}
+
+void DriverQueue::dropWaiting(const QString& why) {
+  std::deque<Request> kept;
+  for (Request& r : waiting_) {
+    if (!r.steps) {
+      kept.push_back(std::move(r));
+      continue;
+    }
+    DriverOutcome outcome;
+    outcome.inputs = r.steps->inputs;
+    outcome.failures = {why};
+    outcome.reasons = {why};
+    ended_.push_back({std::move(r.done), std::move(outcome), {}, r.automatic, std::move(r.told),
+                      std::move(r.hold)});
+  }
+  waiting_ = std::move(kept);
+  if (waiting_.empty() && waitingForTurn_) {
+    waitingForTurn_ = false;
+    services_.turns->cancelWait(Shared::Desktop);
+  }
+  if (!running_) tell();
 }
 
 void DriverQueue::tell() {

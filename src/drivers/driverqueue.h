@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <atomic>
@@ -44,6 +45,12 @@ QString waitingRunText(const OrderInputs& inputs);
 // A run that was going on when the program ended, asked to end before its next step: some of
 // its clicks and keys may have reached the platform, the rest did not.
 QString interruptedRunText(const OrderInputs& inputs);
+// What the user reads of runs that wait for another process to give the desktop back while no
+// window of their process is on the screen: the runs (as "l'ordine per \"ES\""), what holds the
+// desktop, how long they have waited and how long they may still wait before they are given up.
+QString unseenWaitText(const QStringList& runs, const QString& holder, int waitedMs, int limitMs);
+// What the user reads of such runs once they are given up.
+QString givenUpWaitText(const QStringList& runs, const QString& holder, int limitMs);
 
 // Runs driver operations (and macro starts) one at a time, each in the desktop's turn: the
 // mouse and keyboard are the whole desktop's, and every window's process runs its own queue,
@@ -75,7 +82,12 @@ QString interruptedRunText(const OrderInputs& inputs);
 // runs, and its `done` hears how it went, also when the window that asked has closed meanwhile
 // (while it waited, or in the middle of it); the process ends only once it has. So a `done` must
 // not need that window: it writes its log through the services and checks that the window still
-// exists before it touches it.
+// exists before it touches it. A run that waits for another process's turn while no window of
+// the process is on the screen never waits unseen: once it has waited
+// Services::kLongDesktopWaitMs it is told in a notice that names it and what holds the desktop,
+// says how long it may still wait, and offers to drop it ("Annulla l'ordine"); once that time
+// (`unseenWaitLimitMs`) has passed it is given up and told so. A given up or dropped run is not
+// run: its `done` hears that it did not go, and why.
 class DriverQueue {
  public:
   // Where an operation's steps go on.
@@ -116,6 +128,11 @@ class DriverQueue {
   void stop();
   // The same for the queue of these services, when it has one.
   static void stopFor(Services& services);
+
+  // How long a run told waiting with no window on the screen waits on before it is given up.
+  static constexpr int kUnseenWaitLimitMs = 120'000;
+  // Tests wait less.
+  void setUnseenWaitLimitMs(int ms) { unseenWaitLimitMs_ = ms; }
 
   bool running() const { return running_; }
   int waiting() const { return static_cast<int>(waiting_.size()); }
@@ -181,6 +198,13 @@ class DriverQueue {
   // goes on or waits, and no other process holds the turn or waits for it.
   void raiseCoveredBoxes();
   void waitForTurn();
+  // The turn has come, or the wait is given up: what told it goes.
+  void endUnseenWait();
+  // Looks at a wait for the turn: tells it when no window is on the screen, gives it up once
+  // its time has passed.
+  void lookAtUnseenWait();
+  // Drops the runs waiting (not the boxes), each told that it did not go, for `why`.
+  void dropWaiting(const QString& why);
   // The runs' askers hear how they went, and the user what failed, in order.
   void tell();
   // The queue's own thread, once the desktop can be had twice; nullptr otherwise.
@@ -207,6 +231,12 @@ class DriverQueue {
   bool boxesMayBeCovered_ = false;
   // Asked to end (stop): read by the run's steps on the queue's thread.
   std::atomic<bool> stop_{false};
+  // The wait for another process's turn: since when, its look, and whether (and since when) it
+  // was told with no window on the screen.
+  QElapsedTimer waitingSince_;
+  QTimer* unseenLook_ = nullptr;
+  QElapsedTimer toldSince_;
+  int unseenWaitLimitMs_ = kUnseenWaitLimitMs;
 };
 
 }  // namespace vendolin

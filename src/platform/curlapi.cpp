@@ -21,7 +21,6 @@ const char* noStrerror(CURLcode) { return "libcurl non disponibile"; }
 CURLM* noMulti() { return nullptr; }
 CURLMcode noMultiSetopt(CURLM*, CURLMoption, ...) { return CURLM_BAD_HANDLE; }
 CURLMcode noMultiHandle(CURLM*, CURL*) { return CURLM_BAD_HANDLE; }
-CURLMcode noSocketAction(CURLM*, curl_socket_t, int, int*) { return CURLM_BAD_HANDLE; }
 CURLMcode noMultiPerform(CURLM*, int* running) {
   if (running) *running = 0;
   return CURLM_BAD_HANDLE;
@@ -35,11 +34,11 @@ CURLMcode noMultiCleanup(CURLM*) { return CURLM_BAD_HANDLE; }
 curl_slist* noSlistAppend(curl_slist*, const char*) { return nullptr; }
 void noSlistFree(curl_slist*) {}
 
-constexpr Api kMissing{noGlobalInit,   noEasy,         noEasyCall,     noGetinfo,
-                       noPerform,      noReset,        noCleanup,      noStrerror,
-                       noMulti,        noMultiSetopt,  noMultiHandle,  noMultiHandle,
-                       noSocketAction, noMultiPerform, noMultiPoll,    noInfoRead,
-                       noMultiCleanup, noSlistAppend,  noSlistFree};
+constexpr Api kMissing{noGlobalInit,   noEasy,        noEasyCall,    noGetinfo,
+                       noPerform,      noReset,       noCleanup,     noStrerror,
+                       noMulti,        noMultiSetopt, noMultiHandle, noMultiHandle,
+                       noMultiPerform, noMultiPoll,   noInfoRead,    noMultiCleanup,
+                       noSlistAppend,  noSlistFree};
 
 Api load() {
   // Its own symbols stay its own: nothing the program loads later binds to them.
@@ -67,7 +66,6 @@ Api load() {
   take(api.multi_setopt, "curl_multi_setopt");
   take(api.multi_add_handle, "curl_multi_add_handle");
   take(api.multi_remove_handle, "curl_multi_remove_handle");
-  take(api.multi_socket_action, "curl_multi_socket_action");
   take(api.multi_perform, "curl_multi_perform");
   take(api.multi_poll, "curl_multi_poll");
   take(api.multi_info_read, "curl_multi_info_read");

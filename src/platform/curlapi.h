@@ -24,7 +24,6 @@ struct Api {
   decltype(&::curl_multi_setopt) multi_setopt;
   decltype(&::curl_multi_add_handle) multi_add_handle;
   decltype(&::curl_multi_remove_handle) multi_remove_handle;
-  decltype(&::curl_multi_socket_action) multi_socket_action;
   decltype(&::curl_multi_perform) multi_perform;
   decltype(&::curl_multi_poll) multi_poll;
   decltype(&::curl_multi_info_read) multi_info_read;
@@ -54,7 +53,6 @@ const Api& api();
 #define curl_multi_setopt ::vendolin::curlapi::api().multi_setopt
 #define curl_multi_add_handle ::vendolin::curlapi::api().multi_add_handle
 #define curl_multi_remove_handle ::vendolin::curlapi::api().multi_remove_handle
-#define curl_multi_socket_action ::vendolin::curlapi::api().multi_socket_action
 #define curl_multi_perform ::vendolin::curlapi::api().multi_perform
 #define curl_multi_poll ::vendolin::curlapi::api().multi_poll
 #define curl_multi_info_read ::vendolin::curlapi::api().multi_info_read

@@ -7,32 +7,103 @@
 
 #include <cstring>
 #include <deque>
-
-#include <sys/socket.h>
+#include <utility>
 
 #include "common/settings.h"
-#include "platform/curlloop.h"
+#include "platform/curlthread.h"
 #include "platform/curltransfer.h"
 #include "platform/handovers.h"
 #include "platform/transfer.h"
 
 namespace vendolin {
 
-// The mails waiting, and the one being sent on its own curl handle.
+namespace {
+
+// One mail on its curl handle: what libcurl reads and writes while it goes, on the mail
+// thread, which has it until the mail has ended.
+class MailJob {
+ public:
+  explicit MailJob(QByteArray message) : message_(std::move(message)) {}
+  ~MailJob() {
+    if (easy_) curl_easy_cleanup(easy_);
+    if (recipients_) curl_slist_free_all(recipients_);
+  }
+  MailJob(const MailJob&) = delete;
+  MailJob& operator=(const MailJob&) = delete;
+
+  // The handle set up for the mail to `address`; false when none can be made.
+  bool prepare(const QString& address, const OutgoingMail& mail, const MailServer& server,
+               bool tlsRequired, const TransferLimits& limits) {
+    initCurlOnce();
+    easy_ = curl_easy_init();
+    if (!easy_) return false;
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_URL, address.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    setTimeLimits(easy_, limits.connectMs, limits.transferMs);
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    // Port 465 speaks TLS from the start (smtps); any other port moves to TLS when the server
+    // offers STARTTLS. A login goes only over TLS: with an account, a server that offers no
+    // STARTTLS gets no mail (and no password), unless the settings allow a clear login to it.
+    // Certificates and host names are always checked.
+    curl_easy_setopt(easy_, CURLOPT_USE_SSL,
+                     static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!server.userName.isEmpty()) {
+      curl_easy_setopt(easy_, CURLOPT_USERNAME, server.userName.toUtf8().constData());
+      curl_easy_setopt(easy_, CURLOPT_PASSWORD, server.password.toUtf8().constData());
+    }
+    curl_easy_setopt(easy_, CURLOPT_MAIL_FROM, mail.from.toUtf8().constData());
+    for (const QString& to : mail.recipients)
+      recipients_ = curl_slist_append(recipients_, to.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_MAIL_RCPT, recipients_);
+    curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &MailJob::onRead);
+    curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE,
+                     static_cast<curl_off_t>(message_.size()));
+    return true;
+  }
+  CURL* handle() const { return easy_; }
+  // curl's own words on how the mail ended; read once it has.
+  QString curlWords() const { return QString::fromUtf8(errorBuffer_).trimmed(); }
+
+ private:
+  static size_t onRead(char* data, size_t size, size_t count, void* p) {
+    auto* job = static_cast<MailJob*>(p);
+    const qsizetype n =
+        qMin(static_cast<qsizetype>(size * count), job->message_.size() - job->sentBytes_);
+    std::memcpy(data, job->message_.constData() + job->sentBytes_, static_cast<size_t>(n));
+    job->sentBytes_ += n;
+    return static_cast<size_t>(n);
+  }
+
+  const QByteArray message_;
+  qsizetype sentBytes_ = 0;
+  CURL* easy_ = nullptr;
+  curl_slist* recipients_ = nullptr;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace
+
+// The mails waiting, and the one being sent, which goes on the mail thread (CurlThread): the
+// window's thread never waits on an SMTP server, and hears of each mail through its events.
 class CurlMailer::Queue {
  public:
   Queue(const Settings& settings, HandOvers& handOvers)
       : settings_(settings), handOvers_(handOvers) {
-    loop_.onDone = [this](CURL*, CURLcode code) { ended(code); };
+    limit_.setSingleShot(true);
+    QObject::connect(&limit_, &QTimer::timeout, &context_, [this] {
+      if (job_ && thread_) thread_->cutOff(id_);
+    });
   }
-  ~Queue() {
-    // A mail cut off as the process ends is not finished: removed in the middle of its
-    // transfer, libcurl would end its message there (a mail cut short) and wait for the
-    // server's answer. Its connection is shut first, so nothing more reaches the server and
-    // nothing is waited for.
-    if (easy_ && socket_ != CURL_SOCKET_BAD) ::shutdown(socket_, SHUT_RDWR);
-    drop();
-  }
+  // A mail cut off as the process ends is not finished: the thread shuts its connection before
+  // it lets the handle go (removed in the middle of its transfer, libcurl would end the
+  // message there, so the server would take part of it, and wait for the server's answer).
+  ~Queue() { thread_.reset(); }
 
   void push(const MailServer& server, const OutgoingMail& mail, const QObject* receiver,
             Done done) {
@@ -43,10 +114,10 @@ class CurlMailer::Queue {
     // Started from the event loop, so that `done` is never called inside `send`.
     if (!busy_) {
       busy_ = true;
-      QTimer::singleShot(0, &loop_, [this] { startNext(); });
+      QTimer::singleShot(0, &context_, [this] { startNext(); });
     }
   }
-  int pending() const { return static_cast<int>(waiting_.size()) + (easy_ ? 1 : 0); }
+  int pending() const { return static_cast<int>(waiting_.size()) + (job_ ? 1 : 0); }
 
  private:
   struct Pending {
@@ -61,25 +132,24 @@ class CurlMailer::Queue {
   void startNext();
   // False, with the reason, when the mail cannot start.
   bool start(QString* fault);
-  void ended(CURLcode code);
+  void ended(quint64 mail, CURLcode code, bool cutOff);
   void tell(const MailResult& result);
-  void drop();
-  static size_t onRead(char* data, size_t size, size_t count, void* queue);
-  // Notes the socket of the mail's connection as libcurl makes it.
-  static int onSocket(void* queue, curl_socket_t socket, curlsocktype purpose);
 
   const Settings& settings_;
   HandOvers& handOvers_;
   std::deque<Pending> waiting_;
   Pending current_;
   bool busy_ = false;
-  CURL* easy_ = nullptr;
-  curl_socket_t socket_ = CURL_SOCKET_BAD;  // the connection of the mail being sent
-  curl_slist* recipients_ = nullptr;
-  qsizetype sentBytes_ = 0;
-  bool tlsRequired_ = false;  // the mail being sent logs in: TLS or nothing
-  char errorBuffer_[CURL_ERROR_SIZE] = {};
-  CurlMultiLoop loop_;  // goes before the handle it drives
+  std::shared_ptr<MailJob> job_;  // the mail being sent
+  bool tlsRequired_ = false;      // it logs in: TLS or nothing
+  int limitMs_ = 0;               // its time limit
+  quint64 mails_ = 0;             // the mails started, the last of which is being sent
+  CurlThread::Id id_ = 0;
+  // What the mail thread tells goes through the event loop to this, while it lives.
+  QObject context_;
+  QTimer limit_;  // cuts off a mail that outlives its time limit
+  // Made at the first mail; goes first, so nothing it tells comes after the rest has gone.
+  std::unique_ptr<CurlThread> thread_;
 };
 
 void CurlMailer::Queue::startNext() {
@@ -88,7 +158,7 @@ void CurlMailer::Queue::startNext() {
     waiting_.pop_front();
     QString fault;
     if (start(&fault)) return;
-    drop();
+    job_.reset();
     tell({false, fault});
   }
   busy_ = false;
@@ -97,81 +167,44 @@ void CurlMailer::Queue::startNext() {
 bool CurlMailer::Queue::start(QString* fault) {
   const QString address = mailServerAddress(current_.server, fault);
   if (address.isEmpty()) return false;
-  initCurlOnce();
-  easy_ = curl_easy_init();
-  if (!easy_) {
-    *fault = QStringLiteral("impossibile avviare l'invio");
-    return false;
-  }
   const TransferLimits limits = transferLimits(settings_);
-  errorBuffer_[0] = '\0';
-  sentBytes_ = 0;
-  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(easy_, CURLOPT_URL, address.toUtf8().constData());
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
-  curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferMs));
-  curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-  // Port 465 speaks TLS from the start (smtps); any other port moves to TLS when the server
-  // offers STARTTLS. A login goes only over TLS: with an account, a server that offers no
-  // STARTTLS gets no mail (and no password), unless the settings allow a clear login to it.
-  // Certificates and host names are always checked.
   const bool login = !current_.server.userName.isEmpty();
   tlsRequired_ =
       login && !clearLoginAllowed(settings_.value(QString::fromLatin1(
                                       setting::kMailAllowClearLoginHosts)),
                                   current_.server.host);
-  curl_easy_setopt(easy_, CURLOPT_USE_SSL,
-                   static_cast<long>(tlsRequired_ ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (login) {
-    curl_easy_setopt(easy_, CURLOPT_USERNAME, current_.server.userName.toUtf8().constData());
-    curl_easy_setopt(easy_, CURLOPT_PASSWORD, current_.server.password.toUtf8().constData());
-  }
-  curl_easy_setopt(easy_, CURLOPT_MAIL_FROM, current_.mail.from.toUtf8().constData());
-  for (const QString& to : current_.mail.recipients)
-    recipients_ = curl_slist_append(recipients_, to.toUtf8().constData());
-  curl_easy_setopt(easy_, CURLOPT_MAIL_RCPT, recipients_);
-  curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Queue::onRead);
-  curl_easy_setopt(easy_, CURLOPT_READDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &Queue::onSocket);
-  curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE,
-                   static_cast<curl_off_t>(current_.mail.message.size()));
-  if (!loop_.add(easy_)) {
+  auto job = std::make_shared<MailJob>(current_.mail.message);
+  if (!job->prepare(address, current_.mail, current_.server, tlsRequired_, limits)) {
     *fault = QStringLiteral("impossibile avviare l'invio");
     return false;
   }
+  if (!thread_) thread_ = std::make_unique<CurlThread>();
+  job_ = job;
+  limitMs_ = limits.transferMs;
+  const quint64 mail = ++mails_;
+  id_ = thread_->run(job->handle(), job, {}, [this, mail](CURLcode code, bool cutOff) {
+    QMetaObject::invokeMethod(
+        &context_, [this, mail, code, cutOff] { ended(mail, code, cutOff); },
+        Qt::QueuedConnection);
+  });
+  limit_.start(limits.transferMs + kCutOffGraceMs);
   return true;
 }
 
-size_t CurlMailer::Queue::onRead(char* data, size_t size, size_t count, void* p) {
-  auto* q = static_cast<Queue*>(p);
-  const QByteArray& message = q->current_.mail.message;
-  const qsizetype n = qMin(static_cast<qsizetype>(size * count), message.size() - q->sentBytes_);
-  std::memcpy(data, message.constData() + q->sentBytes_, static_cast<size_t>(n));
-  q->sentBytes_ += n;
-  return static_cast<size_t>(n);
-}
-
-int CurlMailer::Queue::onSocket(void* p, curl_socket_t socket, curlsocktype) {
-  static_cast<Queue*>(p)->socket_ = socket;
-  return CURL_SOCKOPT_OK;
-}
-
-void CurlMailer::Queue::ended(CURLcode code) {
+void CurlMailer::Queue::ended(quint64 mail, CURLcode code, bool cutOff) {
+  if (!job_ || mail != mails_) return;
+  limit_.stop();
   MailResult result;
-  result.sent = code == CURLE_OK;
-  if (code == CURLE_USE_SSL_FAILED && tlsRequired_)
+  result.sent = code == CURLE_OK && !cutOff;
+  if (cutOff)
+    result.error = transferFailureText(CURLE_OPERATION_TIMEDOUT, 0, cutOffWords(limitMs_));
+  else if (code == CURLE_USE_SSL_FAILED && tlsRequired_)
     result.error = noEncryptionText(current_.server.host, settings_.filePath());
   else if (!result.sent)
-    result.error = transferFailureText(code, 0, QString::fromUtf8(errorBuffer_).trimmed());
-  drop();
-  // The next mail starts from the event loop too: whatever `done` does, it is not inside curl.
-  QTimer::singleShot(0, &loop_, [this] { startNext(); });
+    result.error = transferFailureText(code, 0, job_->curlWords());
+  job_.reset();
+  // The next mail starts from the event loop too: whatever `done` does, it is not inside it.
+  QTimer::singleShot(0, &context_, [this] { startNext(); });
   tell(result);
 }
 
@@ -179,17 +212,6 @@ void CurlMailer::Queue::tell(const MailResult& result) {
   Pending told = std::move(current_);
   current_ = Pending{};
   if (told.done && (!told.hasReceiver || told.receiver)) told.done(result);
-}
-
-void CurlMailer::Queue::drop() {
-  socket_ = CURL_SOCKET_BAD;
-  if (easy_) {
-    loop_.remove(easy_);
-    curl_easy_cleanup(easy_);
-    easy_ = nullptr;
-  }
-  if (recipients_) curl_slist_free_all(recipients_);
-  recipients_ = nullptr;
 }
 
 CurlMailer::CurlMailer(const Settings& settings, HandOvers& handOvers)

@@ -3,18 +3,24 @@
 #include "platform/curlapi.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
-#include <filesystem>
+#include <atomic>
+#include <cerrno>
 #include <map>
-#include <system_error>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/settings.h"
-#include "platform/curlloop.h"
+#include "common/systemerror.h"
+#include "platform/curlthread.h"
+#include "platform/endsignals.h"
 
 namespace vendolin {
 namespace {
@@ -153,41 +159,116 @@ bool hadConnection(CURL* easy) {
 // it once complete, so the target never holds part of a download and a failed download leaves
 // it as it was. The data is not forced to disk before the rename: a crash of the program cannot
 // leave half a file, and forcing it would cost every polling tick a disk wait per channel.
+// Plain files of the system, not Qt's: a download is written on its transfer's own thread.
 class PendingFile {
  public:
-  explicit PendingFile(QString target)
-      : target_(std::move(target)), temp_(target_ + QStringLiteral(".part-XXXXXX")) {}
+  explicit PendingFile(QString target) : target_(std::move(target)) {}
+  ~PendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());  // never committed
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
 
-  bool open() { return !target_.isEmpty() && temp_.open(); }
-  bool write(const char* data, qint64 size) { return temp_.write(data, size) == size; }
+  bool open() {
+    if (target_.isEmpty()) return false;
+    QByteArray name = QFile::encodeName(target_) + ".part-XXXXXX";
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      error_ = errno;
+      return false;
+    }
+    temp_ = name;
+    return true;
+  }
+  bool write(const char* data, qint64 size) {
+    while (size > 0) {
+      const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return false;
+      }
+      data += n;
+      size -= n;
+    }
+    return true;
+  }
   QString errorText() const {
-    return QStringLiteral("impossibile scrivere il file %1 (%2)").arg(target_, temp_.errorString());
+    return QStringLiteral("impossibile scrivere il file %1 (%2)")
+        .arg(target_, systemErrorText(error_));
   }
   // Puts the file in place; the target keeps its permissions when it existed.
   bool commit(QString* error) {
-    const bool existed = QFileInfo::exists(target_);
-    const QFileDevice::Permissions permissions = QFile::permissions(target_);
-    if (!temp_.flush()) {
+    const QByteArray target = QFile::encodeName(target_);
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
+    const int closed = ::close(std::exchange(fd_, -1));
+    if (closed != 0 && errno != EINTR) {
+      error_ = errno;
       *error = errorText();
       return false;
     }
-    temp_.close();
-    std::error_code failure;
-    std::filesystem::rename(QFile::encodeName(temp_.fileName()).toStdString(),
-                            QFile::encodeName(target_).toStdString(), failure);
-    if (failure) {
+    if (::rename(temp_.constData(), target.constData()) != 0) {
       *error = QStringLiteral("impossibile sostituire il file %1 (%2)")
-                   .arg(target_, QString::fromStdString(failure.message()));
+                   .arg(target_, systemErrorText(errno));
       return false;
     }
-    temp_.setAutoRemove(false);
-    if (existed) QFile::setPermissions(target_, permissions);
+    temp_.clear();
     return true;
   }
 
  private:
   QString target_;
-  QTemporaryFile temp_;  // removed with this object unless committed
+  QByteArray temp_;  // removed with this object unless committed
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// The local file a transfer sends, read on its transfer's thread.
+class SourceFile {
+ public:
+  explicit SourceFile(QString path) : path_(std::move(path)) {}
+  ~SourceFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  bool open() {
+    if (path_.isEmpty()) {
+      error_ = ENOENT;
+      return false;
+    }
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+      size_ = st.st_size;
+      return true;
+    }
+    error_ = fd_ < 0 ? errno : EISDIR;
+    return false;
+  }
+  qint64 size() const { return size_; }
+  // The next bytes, 0 at the end; -1 on a failure (errorText says which).
+  qint64 read(char* data, qint64 most) {
+    for (;;) {
+      const ssize_t n = ::read(fd_, data, static_cast<size_t>(most));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
+      return n;
+    }
+  }
+  QString errorText() const {
+    return QStringLiteral("impossibile leggere il file %1 (%2)")
+        .arg(path_, systemErrorText(error_));
+  }
+
+ private:
+  QString path_;
+  int fd_ = -1;
+  int error_ = 0;
+  qint64 size_ = 0;
 };
 
 }  // namespace
@@ -209,8 +290,11 @@ class CurlJob {
 
   // Sets the handle up for the request. False, with the reason, when it cannot start.
   bool prepare(const TransferRequest& request, int connectMs, int totalMs, QString* refusal);
-  // How the transfer ended; a local file being written is put in place only on success.
-  TransferResult finish(CURLcode code);
+  // How the transfer ended; a local file being written is put in place only on success. A
+  // transfer cut off at its time limit (CurlThread::cutOff) failed for its time, `limitMs`.
+  TransferResult finish(CURLcode code, bool cutOff = false, int limitMs = 0);
+  // The progress code (TransferState) the transfer has reached.
+  int reached() const;
   // Drops what the transfer has written so far and the files it holds open.
   void discard();
 
@@ -222,7 +306,7 @@ class CurlJob {
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   curl_slist* headers_ = nullptr;
   std::unique_ptr<PendingFile> sink_;
-  std::unique_ptr<QFile> source_;
+  std::unique_ptr<SourceFile> source_;
   QByteArray memory_;
   QString localError_;
   bool http_ = false;
@@ -271,8 +355,7 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
-  curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
+  setTimeLimits(easy_, connectMs, totalMs);
   curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Vendolin Keria");
   // An FTP control connection is not kept for the next request: a passive data connection
@@ -305,10 +388,8 @@ bool CurlJob::prepare(const TransferRequest& request, int connectMs, int totalMs
         curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxFileBytes_));
       break;
     case TransferKind::Put:
-      source_ = std::make_unique<QFile>(request.localPath);
-      if (request.localPath.isEmpty() || !source_->open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("impossibile leggere il file %1 (%2)")
-                          .arg(request.localPath, source_->errorString()));
+      source_ = std::make_unique<SourceFile>(request.localPath);
+      if (!source_->open()) return refuse(source_->errorText());
       curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &CurlJob::onRead);
       curl_easy_setopt(easy_, CURLOPT_READDATA, this);
@@ -346,12 +427,28 @@ size_t CurlJob::onRead(char* data, size_t size, size_t count, void* p) {
   auto* job = static_cast<CurlJob*>(p);
   const qint64 got = job->source_->read(data, static_cast<qint64>(size * count));
   if (got >= 0) return static_cast<size_t>(got);
-  job->localError_ = QStringLiteral("impossibile leggere il file %1 (%2)")
-                         .arg(job->source_->fileName(), job->source_->errorString());
+  job->localError_ = job->source_->errorText();
   return CURL_READFUNC_ABORT;
 }
 
-TransferResult CurlJob::finish(CURLcode code) {
+int CurlJob::reached() const {
+  auto passed = [this](CURLINFO info) {
+    curl_off_t microseconds = 0;
+    return curl_easy_getinfo(easy_, info, &microseconds) == CURLE_OK && microseconds > 0;
+  };
+  int state = kStateResolving;
+  if (passed(CURLINFO_NAMELOOKUP_TIME_T)) state = kStateConnecting;
+  if (passed(CURLINFO_CONNECT_TIME_T)) state = kStateConnected;
+  if (passed(CURLINFO_PRETRANSFER_TIME_T)) state = kStateRequestSent;
+  if (passed(CURLINFO_STARTTRANSFER_TIME_T)) state = kStateReceiving;
+  return state;
+}
+
+TransferResult CurlJob::finish(CURLcode code, bool cutOff, int limitMs) {
+  if (cutOff) {
+    code = CURLE_OPERATION_TIMEDOUT;
+    localError_ = transferFailureText(code, 0, cutOffWords(limitMs));
+  }
   TransferResult r;
   long responseCode = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &responseCode);
@@ -392,14 +489,20 @@ void CurlJob::discard() {
 
 namespace {
 
-// A session: one transfer at a time on a curl multi handle driven by the Qt event loop.
+// A session: one transfer at a time, on a thread of its own (CurlThread), whose curl multi
+// handle keeps the session's connections open for its next requests. The window hears of the
+// transfer through its own event loop: its progress, and how it ended, as queued calls.
 class CurlSession final : public TransferSession {
  public:
   explicit CurlSession(const Settings& settings) : settings_(settings) {
-    loop_.onProgress = [this] { reportProgress(); };
-    loop_.onDone = [this](CURL*, CURLcode code) { done(code); };
+    limit_.setSingleShot(true);
+    connect(&limit_, &QTimer::timeout, this, [this] {
+      if (running_ && thread_) thread_->cutOff(id_);
+    });
   }
-  ~CurlSession() override { abort(); }
+  // The thread goes first: it cuts the transfer's connections, and nothing it would tell
+  // reaches this session any more.
+  ~CurlSession() override { thread_.reset(); }
 
   bool start(const TransferRequest& request, QString* refusal) override;
   bool busy() const override { return running_; }
@@ -408,15 +511,17 @@ class CurlSession final : public TransferSession {
 
  private:
   // Emits the states the running transfer has passed; false when a slot removed the session.
-  bool reportProgress();
   bool advanceTo(int state);
-  void done(CURLcode code);
+  void done(quint64 request, const TransferResult& result);
 
   const Settings& settings_;
-  CurlJob job_;
-  CurlMultiLoop loop_;  // goes before the handle it drives
+  // Made at the first request: a window that transfers nothing has no thread for it.
+  std::unique_ptr<CurlThread> thread_;
+  CurlThread::Id id_ = 0;  // the transfer running, as its thread knows it
+  quint64 requests_ = 0;   // the requests started, the last of which runs
   bool running_ = false;
   int state_ = kStateNone;
+  QTimer limit_;  // cuts off a transfer that outlives its time limit
 };
 
 bool CurlSession::start(const TransferRequest& request, QString* refusal) {
@@ -425,42 +530,56 @@ bool CurlSession::start(const TransferRequest& request, QString* refusal) {
     return false;
   }
   const TransferLimits limits = transferLimits(settings_);
-  if (!job_.prepare(request, limits.connectMs, limits.transferMs, refusal)) return false;
-  if (!loop_.add(job_.handle())) {
-    job_.discard();
-    if (refusal) *refusal = QStringLiteral("impossibile avviare il trasferimento");
-    return false;
-  }
+  // A handle of its own for each transfer: the thread has it until it ends; the connections
+  // stay with the thread's multi handle.
+  auto job = std::make_shared<CurlJob>();
+  if (!job->prepare(request, limits.connectMs, limits.transferMs, refusal)) return false;
+  if (!thread_) thread_ = std::make_unique<CurlThread>();
+  // Told through this session's event loop, while it lives (the thread's calls stop with it),
+  // and heard only while it is the transfer running.
+  const quint64 number = ++requests_;
+  auto reported = std::make_shared<std::atomic<int>>(kStateNone);
+  const int limitMs = limits.transferMs;
+  const std::weak_ptr<CurlJob> weak = job;
+  CURL* easy = job->handle();
+  id_ = thread_->run(
+      easy, std::move(job),
+      [this, weak, reported, number] {
+        const std::shared_ptr<CurlJob> j = weak.lock();
+        if (!j) return;
+        const int state = j->reached();
+        if (state <= reported->load()) return;
+        reported->store(state);
+        QMetaObject::invokeMethod(
+            this, [this, number, state] {
+              if (running_ && requests_ == number) advanceTo(state);
+            },
+            Qt::QueuedConnection);
+      },
+      [this, weak, limitMs, number](CURLcode code, bool cutOff) {
+        const std::shared_ptr<CurlJob> j = weak.lock();
+        if (!j) return;
+        const TransferResult result = j->finish(code, cutOff, limitMs);
+        QMetaObject::invokeMethod(
+            this, [this, number, result] { done(number, result); }, Qt::QueuedConnection);
+      });
   running_ = true;
   state_ = kStateNone;
+  limit_.start(limits.transferMs + kCutOffGraceMs);
   return true;
 }
 
 void CurlSession::abort() {
   if (!running_) return;
-  loop_.remove(job_.handle());
-  job_.discard();
   running_ = false;
+  limit_.stop();
+  thread_->drop(id_);
 }
 
 bool CurlSession::closeConnections() {
   if (running_) return false;
-  loop_.closeConnections();
+  if (thread_) thread_->closeConnections();
   return true;
-}
-
-bool CurlSession::reportProgress() {
-  if (!running_) return true;
-  auto passed = [this](CURLINFO info) {
-    curl_off_t microseconds = 0;
-    return curl_easy_getinfo(job_.handle(), info, &microseconds) == CURLE_OK && microseconds > 0;
-  };
-  int reached = kStateResolving;
-  if (passed(CURLINFO_NAMELOOKUP_TIME_T)) reached = kStateConnecting;
-  if (passed(CURLINFO_CONNECT_TIME_T)) reached = kStateConnected;
-  if (passed(CURLINFO_PRETRANSFER_TIME_T)) reached = kStateRequestSent;
-  if (passed(CURLINFO_STARTTRANSFER_TIME_T)) reached = kStateReceiving;
-  return advanceTo(reached);
 }
 
 bool CurlSession::advanceTo(int state) {
@@ -472,10 +591,10 @@ bool CurlSession::advanceTo(int state) {
   return true;
 }
 
-void CurlSession::done(CURLcode code) {
-  if (!running_) return;
-  const TransferResult result = job_.finish(code);
+void CurlSession::done(quint64 request, const TransferResult& result) {
+  if (!running_ || request != requests_) return;
   running_ = false;
+  limit_.stop();
   const QPointer<CurlSession> self(this);
   if (result.ok) {
     if (!advanceTo(kStateResponseReceived)) return;
@@ -500,6 +619,10 @@ QString transferFailureText(int curlCode, long httpStatus, const QString& curlWo
                             : curlWords.trimmed();
   return curlReason(curlCode) + QStringLiteral(" (") + words + u')';
 }
+
+// How often the blocking downloads, which run no events, look whether an end signal has come:
+// they end then, so the program ends within its second whatever they wait for.
+constexpr int kEndLookMs = 100;
 
 // The blocking downloads of line files: one curl multi handle, whose connections stay open
 // between calls, and a job per file of the largest call so far.
@@ -556,9 +679,12 @@ QList<TransferResult> LineDownloads::run(const QList<LineFile>& files,
       }
       return true;
     });
-    if (running.empty() || curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+    // An end signal ends the downloads at once: the program ends within its second.
+    if (running.empty() || endSignalPending() ||
+        curl_multi_poll(multi_, nullptr, 0, kEndLookMs, nullptr) != CURLM_OK)
+      break;
   }
-  // Left only when curl itself failed: those downloads did not end.
+  // Left when curl itself failed, or the program ends: those downloads did not end.
   for (const auto& [easy, i] : running) {
     curl_multi_remove_handle(multi_, easy);
     jobs_[static_cast<std::size_t>(i)]->discard();

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -156,6 +157,37 @@ void QtDialogs::notice(const QString& kind, const QString& text, const QString& 
     box->raise();
     keepUntilShown(*box, std::move(hold), false);
   });
+}
+
+void QtDialogs::offer(const QString& kind, const QString& text, const QString& actionText,
+                      std::function<void()> act) {
+  withdraw(kind);
+  auto* box = new QMessageBox(QMessageBox::Warning, QString(), text);
+  QPushButton* action = box->addButton(actionText, QMessageBox::ActionRole);
+  addOkButton(*box);
+  box->setWindowModality(Qt::NonModal);
+  placeOnTop(*box, true);
+  box->setAttribute(Qt::WA_DeleteOnClose, true);
+  // Told with no window on the screen, it keeps the process until it is read.
+  box->setAttribute(Qt::WA_QuitOnClose, !windowOnScreen());
+  // The button closes the box (each button of a message box does); the action follows from
+  // the event loop.
+  QObject::connect(box, &QMessageBox::buttonClicked, box, [action, act](QAbstractButton* b) {
+    if (b == action && act) QTimer::singleShot(0, qApp, act);
+  });
+  Notices::Open& n = notices_->open[kind];
+  n.texts = QStringList{text};
+  n.box = box;
+  n.waiting = false;
+  box->show();
+  box->raise();
+}
+
+void QtDialogs::withdraw(const QString& kind) {
+  const auto it = notices_->open.find(kind);
+  if (it == notices_->open.end()) return;
+  if (QMessageBox* box = it->box.data()) box->close();  // deleted later, as it closes
+  notices_->open.erase(it);
 }
 
 bool QtDialogs::windowOnScreen() const {

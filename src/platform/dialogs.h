@@ -68,6 +68,18 @@ class Dialogs {
   // newest text's icon).
   virtual void notice(const QString& kind, const QString& text, const QString& title = {},
                       BoxIcon icon = BoxIcon::Plain) = 0;
+  // A notice of `kind` that offers one thing to do about what it tells beside its OK: a button
+  // `actionText` that closes it and runs `act` (from the event loop). It takes the place of the
+  // notice of that kind that is open. Returns at once, as a notice does. Dialogs that can give
+  // no such button show the notice alone.
+  virtual void offer(const QString& kind, const QString& text, const QString& actionText,
+                     std::function<void()> act) {
+    (void)actionText;
+    (void)act;
+    notice(kind, text);
+  }
+  // Closes the notice of `kind` that is open, if any: what it told no longer stands.
+  virtual void withdraw(const QString& kind) { (void)kind; }
   // Whether a window of the program is on the screen (boxes aside). None is in a process that
   // finishes what its closed windows handed over: what that work tells then is a notice, never
   // a box that would stand over nothing and hold the program's end, and a notice opened then
@@ -131,6 +143,9 @@ class QtDialogs final : public Dialogs {
                                const QString& defaultText = {}) override;
   void notice(const QString& kind, const QString& text, const QString& title = {},
               BoxIcon icon = BoxIcon::Plain) override;
+  void offer(const QString& kind, const QString& text, const QString& actionText,
+             std::function<void()> act) override;
+  void withdraw(const QString& kind) override;
   bool windowOnScreen() const override;
   QList<quint64> boxesBeneath() const override;
 

@@ -71,4 +71,6 @@ void closeWindowsOnEndSignals() {
 
 bool endSignalReceived() { return ending; }
 
+bool endSignalPending() { return ending || signalsReceived.load() > 0; }
+
 }  // namespace vendolin

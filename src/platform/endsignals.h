@@ -18,5 +18,9 @@ void closeWindowsAsEnding();
 // Whether the process has been asked to end (one of those signals, or closeWindowsAsEnding):
 // the program is ending and shows no further window or box.
 bool endSignalReceived();
+// Whether one of those signals has come, also while the event loop that hears it is held in a
+// call that does not run events (a blocking download, which then ends at once, so the program
+// ends within its second whatever it was doing).
+bool endSignalPending();
 
 }  // namespace vendolin

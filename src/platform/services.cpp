@@ -33,7 +33,7 @@ QString longDesktopWaitText(const QString& holder) {
 Services::Services(const QString& dataRoot)
     : paths(dataRoot),
       fileLocks(dataRoot),
-      settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini"))),
+      settings(QDir(dataRoot).filePath(QStringLiteral("settings.ini")), fileLocks.locker()),
       turns(std::make_unique<FileTurns>(dataRoot)),
       marks_(dataRoot),
       tellingContext_(std::make_unique<QObject>()) {

@@ -9,7 +9,7 @@
 
 #include "common/drivepaths.h"
 #include "common/settings.h"
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "common/textrecord.h"
 #include "platform/alertsdatabase.h"
 #include "platform/clock.h"

@@ -17,61 +17,8 @@
 #include "platform/lockholder.h"
 
 namespace vendolin {
-namespace {
-
-// A ticket of a queue file is a lock on its byte of that number (1 and up), held by its waiter
-// through its own open file, so the system gives it back when the waiter ends. `to` 0: to the
-// end.
-constexpr off_t kToTheEnd = 0;
-// A ticket passed for standing still is marked so, a shared lock on the byte `kPassedMarks`
-// above its own, held by the process that passed it through a file of its own until the ticket
-// is given back: a waiter of any process goes past a marked ticket at once, and a new ticket
-// goes above every ticket marked, so a number marked is never another waiter's.
-constexpr off_t kPassedMarks = off_t{1} << 40;
-
-// A ticket another open file holds in [from, to), or 0 for none.
-off_t ticketIn(int queue, off_t from, off_t to) {
-  return std::max<off_t>(byteLockedElsewhere(queue, from, to), 0);
-}
-
-// Every ticket held in [from, to) by other open files, a few at the most.
-void ticketsIn(int queue, off_t from, off_t to, std::vector<off_t>& out) {
-  if (out.size() >= 64) return;
-  const off_t at = ticketIn(queue, from, to);
-  if (at == 0) return;
-  out.push_back(at);
-  ticketsIn(queue, from, at, out);
-  ticketsIn(queue, at + 1, to, out);
-}
-
-// Whether the ticket is marked passed by a file other than `queue`.
-bool markedPassed(int queue, off_t ticket) {
-  return byteLockedElsewhere(queue, kPassedMarks + ticket, kPassedMarks + ticket + 1) >= 0;
-}
-
-// The tickets held in `queue` by other open files, those marked passed left out.
-std::vector<off_t> waitingTickets(int queue, off_t before) {
-  std::vector<off_t> held;
-  ticketsIn(queue, 1, before, held);
-  std::erase_if(held, [queue](off_t t) { return markedPassed(queue, t); });
-  return held;
-}
-
-// The queue file of a thing, when it can be kept (a file that can be written): -1 otherwise.
-int openQueue(const QString& root, const QString& name, QString* folder) {
-  const TurnFile file = openTurnFile(root, name);
-  if (file.fd >= 0 && (file.place == LockPlace::Root || !file.writable)) {
-    ::close(file.fd);
-    return -1;
-  }
-  if (folder) *folder = file.folder;
-  return file.fd;
-}
-
-}  // namespace
-
 FileTurns::Lock::Lock(const QString& root, const QString& thing)
-    : lock(root, thing + QStringLiteral(".lock")), queueName(thing + QStringLiteral(".queue")) {}
+    : lock(root, thing + QStringLiteral(".lock")), queue(root, thing + QStringLiteral(".queue")) {}
 
 FileTurns::Lock::~Lock() = default;
 
@@ -84,10 +31,7 @@ FileTurns::FileTurns(QString dataRoot, int pollMs) : root_(std::move(dataRoot)),
 
 FileTurns::~FileTurns() {
   notifier_.reset();
-  for (const std::unique_ptr<Lock>& l : locks_) {
-    leaveQueue(*l);
-    if (l->marks >= 0) ::close(l->marks);
-  }
+  for (std::unique_ptr<Lock>& l : locks_) l.reset();  // leaving their queues
   if (inotify_ >= 0) ::close(inotify_);
 }
 
@@ -108,135 +52,12 @@ TurnLock::Take FileTurns::take(Lock& l) {
   return taken;
 }
 
-bool FileTurns::queueEmpty(const Lock& l) const {
-  const int queue = openQueue(root_, l.queueName, nullptr);
-  if (queue < 0) return true;
-  const bool empty = waitingTickets(queue, kPassedMarks).empty();
-  ::close(queue);
-  return empty;
-}
-
 bool FileTurns::tryTake(Shared what) {
   Lock& l = lock(what);
   if (l.held) return false;
   // Another process waits for it: this one queues behind.
-  if (l.queue < 0 && !queueEmpty(l)) return false;
+  if (!l.queue.joined() && l.queue.othersWait()) return false;
   return take(l) != TurnLock::Take::Held;
-}
-
-void FileTurns::takeTicket(Lock& l) {
-  if (l.queue >= 0) return;
-  l.queue = openQueue(root_, l.queueName, &l.queueFolder);
-  if (l.queue < 0) return;
-  // One above the highest ticket held; two askers at one moment try the same byte, and the
-  // one that does not get it tries the next. Checked afterwards: a ticket held above this one
-  // (its asker counted while this one did) sends this one above it.
-  forgetGoneMarks(l);
-  std::vector<off_t> held;
-  ticketsIn(l.queue, 1, kPassedMarks, held);
-  std::vector<off_t> marks;
-  ticketsIn(l.queue, kPassedMarks + 1, kToTheEnd, marks);
-  for (const off_t mark : marks) held.push_back(mark - kPassedMarks);
-  off_t ticket = held.empty() ? 1 : *std::max_element(held.begin(), held.end()) + 1;
-  for (int tries = 0; tries < 64; ++tries) {
-    if (!lockByte(l.queue, F_WRLCK, ticket)) {
-      ++ticket;
-      continue;
-    }
-    // A ticket, or a mark of one, above.
-    off_t above = ticketIn(l.queue, ticket + 1, kPassedMarks);
-    if (above == 0) {
-      const off_t mark = ticketIn(l.queue, kPassedMarks + ticket + 1, kToTheEnd);
-      if (mark > 0) above = mark - kPassedMarks;
-    }
-    if (above == 0) {
-      l.ticket = ticket;
-      return;
-    }
-    lockByte(l.queue, F_UNLCK, ticket);
-    ticket = above + 1;
-  }
-  // A queue that keeps changing under us: wait without a ticket.
-  leaveQueue(l);
-}
-
-void FileTurns::leaveQueue(Lock& l) {
-  if (l.queue < 0) return;
-  // Closing the file gives the ticket back and tells the other waiters' watches.
-  ::close(l.queue);
-  l.queue = -1;
-  l.ticket = 0;
-  l.ahead = 0;
-  l.passed.clear();
-}
-
-void FileTurns::markPassed(Lock& l, qint64 ticket) {
-  l.passed.insert(ticket);
-  if (l.marks < 0) {
-    l.marks = openQueue(root_, l.queueName, nullptr);
-    struct stat marks {};
-    struct stat queue {};
-    if (l.marks >= 0 && (::fstat(l.marks, &marks) != 0 || ::fstat(l.queue, &queue) != 0 ||
-                         marks.st_dev != queue.st_dev || marks.st_ino != queue.st_ino)) {
-      // The queue file was replaced meanwhile: this wait alone goes past it.
-      ::close(l.marks);
-      l.marks = -1;
-    }
-  }
-  if (l.marks >= 0 && lockByte(l.marks, F_RDLCK, kPassedMarks + ticket))
-    l.marked.insert(ticket);
-}
-
-void FileTurns::forgetGoneMarks(Lock& l) {
-  for (auto it = l.marked.begin(); it != l.marked.end();) {
-    if (ticketIn(l.marks, *it, *it + 1) != 0) {
-      ++it;
-      continue;
-    }
-    lockByte(l.marks, F_UNLCK, kPassedMarks + *it);
-    it = l.marked.erase(it);
-  }
-  if (l.marked.isEmpty() && l.marks >= 0) {
-    ::close(l.marks);
-    l.marks = -1;
-  }
-}
-
-bool FileTurns::grant(Lock& l, bool looking) {
-  if (l.queue < 0) return take(l) != TurnLock::Take::Held;
-  forgetGoneMarks(l);
-  std::vector<off_t> ahead = waitingTickets(l.queue, l.ticket);
-  // Those passed in this wait are gone past too, marked or not.
-  std::erase_if(ahead, [&l](off_t t) { return l.passed.contains(t); });
-  if (ahead.empty()) return take(l) != TurnLock::Take::Held;
-
-  // A waiter ahead: its turn, unless it leaves a free turn standing. Only the timer's looks
-  // try the turn then (taking it for a moment, and giving it back wakes the waiter ahead).
-  const qint64 first = *std::min_element(ahead.begin(), ahead.end());
-  if (first != l.ahead) {
-    l.ahead = first;
-    l.freeAhead.invalidate();
-  }
-  if (!looking) return false;
-  const TurnLock::Take taken = take(l);
-  if (taken == TurnLock::Take::Held) {
-    l.freeAhead.invalidate();
-    return false;
-  }
-  if (taken == TurnLock::Take::Alone) return true;
-  if (!l.freeAhead.isValid()) {
-    l.freeAhead.start();
-  } else if (l.freeAhead.elapsed() >= kPassStuckWaiterMs) {
-    // Stopped, or hung: passed, and the next ahead (if any) has its own second. Marked so,
-    // until it leaves the queue, the ticket holds no later wait of any process.
-    markPassed(l, first);
-    l.ahead = 0;
-    l.freeAhead.invalidate();
-    if (ahead.size() == 1) return true;
-  }
-  l.held = false;
-  l.lock.give();
-  return false;
 }
 
 QString FileTurns::holder(Shared what) {
@@ -291,14 +112,14 @@ void FileTurns::startWatching() {
   for (const std::unique_ptr<Lock>& l : locks_) {
     if (!l->waiter) continue;
     watch(l->lock.folder());
-    watch(l->queueFolder);
+    watch(l->queue.folder());
   }
 }
 
 void FileTurns::wait(Shared what, std::function<void()> granted) {
   Lock& l = lock(what);
   l.waiter = std::move(granted);
-  takeTicket(l);
+  l.queue.join();
   l.lock.locate();  // the folder to watch
   startWatching();
   if (longWaitTold_) {
@@ -317,7 +138,7 @@ void FileTurns::cancelWait(Shared what) {
   Lock& l = lock(what);
   l.waiter = nullptr;
   l.longWait.reset();
-  leaveQueue(l);
+  l.queue.leave();
   stopPollingWhenNobodyWaits();
 }
 
@@ -329,11 +150,19 @@ void FileTurns::stopPollingWhenNobodyWaits() {
 
 void FileTurns::retryWaiters(bool looking) {
   for (const std::unique_ptr<Lock>& l : locks_) {
-    if (!l->waiter || l->held || !grant(*l, looking)) continue;
+    Lock& waiting = *l;
+    if (!waiting.waiter || waiting.held) continue;
+    const bool mine = waiting.queue.grant(
+        looking, [this, &waiting] { return take(waiting); },
+        [&waiting] {
+          waiting.held = false;
+          waiting.lock.give();
+        });
+    if (!mine) continue;
     std::function<void()> granted = std::move(l->waiter);
     l->waiter = nullptr;
     l->longWait.reset();
-    leaveQueue(*l);
+    l->queue.leave();
     granted();
   }
   stopPollingWhenNobodyWaits();

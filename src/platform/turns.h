@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "common/sharedfiles.h"
+#include "platform/turnlocks.h"
+#include "platform/turnqueue.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -61,20 +62,12 @@ class Turns {
 // data root when `.turns` cannot hold them, LockPlace). A free turn is taken at once, without
 // waiting. A holder writes who it is in its lock file (platform/lockholder.h).
 //
-// The waiters queue: each holds a ticket, a lock on one byte of the thing's queue file
-// (`desktop.queue`; the byte's place is its number, one above the highest ticket held when it
-// asked), which the system gives back too when its process ends. The waiter with the lowest
-// ticket takes the turn when it is free; a process that finds a ticket held does not take the
-// turn, even a free one, but queues. A waiter hears of a turn given back from a watch on the
-// lock's folder (a holder closes its file as it gives the turn back, and so does the system
-// when the holder ends; a waiter closes its queue file as it leaves the queue) and, should a
-// watch be missing or miss it, from a look every `pollMs` while it waits. A waiter ahead whose
-// turn has stood free for a second without its taking it (a process stopped, SIGSTOP) is passed
-// by the next, and marked passed in the queue file while its ticket is held: the waits that
-// follow, of any process, go past it at once, so only the first pays the second (a marked
-// waiter that goes on takes the turn when it finds it free with nobody unmarked ahead). When the queue file cannot be kept (no place can be written), waiters take the
-// turn as they find it free. When no lock can be had at all, every turn is taken at once: the
-// process works as if alone.
+// The waiters queue (TurnQueue, `desktop.queue` beside `desktop.lock`) and take the turn in the
+// order they asked for it. A waiter hears of a turn given back from a watch on the lock's
+// folder (a holder closes its file as it gives the turn back, and so does the system when the
+// holder ends; a waiter closes its queue file as it leaves the queue) and, should a watch be
+// missing or miss it, from a look every `pollMs` while it waits. When no lock can be had at
+// all, every turn is taken at once: the process works as if alone.
 class FileTurns final : public Turns {
  public:
   // `pollMs`: how often a waiter looks besides its watch.
@@ -93,47 +86,23 @@ class FileTurns final : public Turns {
   void setLongWaitTeller(int ms, LongWait told) override;
 
   // How long a free turn may stand untaken by the waiter ahead before the next passes it.
-  static constexpr int kPassStuckWaiterMs = 1000;
+  static constexpr int kPassStuckWaiterMs = TurnQueue::kPassStuckWaiterMs;
 
  private:
   struct Lock {
     Lock(const QString& root, const QString& thing);
     ~Lock();
     TurnLock lock;
-    QString queueName;
+    TurnQueue queue;
     bool held = false;
     bool alone = false;  // held without a lock: none can be had
     std::function<void()> waiter;
-    // The waiter's ticket: its queue file and the byte it holds (0: none).
-    int queue = -1;
-    QString queueFolder;
-    qint64 ticket = 0;
-    // The waiter ahead that the turn has been seen free for, and since when; waiters ahead
-    // passed for standing still in this wait.
-    qint64 ahead = 0;
-    QElapsedTimer freeAhead;
-    QSet<qint64> passed;
-    // The tickets this process marked passed, and the file of the queue that holds the marks
-    // (kept open while it holds one, whether this process waits or not).
-    int marks = -1;
-    QSet<qint64> marked;
     std::unique_ptr<QTimer> longWait;
   };
   Lock& lock(Shared what) { return *locks_[static_cast<int>(what)]; }
   const Lock& lock(Shared what) const { return *locks_[static_cast<int>(what)]; }
   // Takes the lock itself: Taken (noted), Held or Alone.
   TurnLock::Take take(Lock& l);
-  bool queueEmpty(const Lock& l) const;
-  void takeTicket(Lock& l);
-  void leaveQueue(Lock& l);
-  // Marks a ticket ahead passed: gone past by this wait, and by every later one while it is
-  // held.
-  void markPassed(Lock& l, qint64 ticket);
-  // Gives back the marks of tickets no longer held.
-  void forgetGoneMarks(Lock& l);
-  // Whether the waiter of `l` may take the turn now and has taken it (`looking`: a look of the
-  // timer, which alone tries a turn a waiter ahead may be due).
-  bool grant(Lock& l, bool looking);
   void watch(const QString& folder);
   void startWatching();
   void retryWaiters(bool looking);

@@ -1,7 +1,7 @@
 #include "serving/roomfiles.h"
 
 #include "common/drivepaths.h"
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::serving {

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
 #include "drivers/windowornotice.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/colours.h"
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
 #include "platform/failurenotice.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "macros/macrolines.h"
 #include "sources/alertdetection.h"
 #include "sources/alertfiles.h"

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "common/textrecord.h"
 #include "platform/services.h"
 #include "tsservers/inputt.h"

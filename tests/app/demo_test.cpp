@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/windowtable.h"
@@ -31,9 +32,17 @@ namespace {
 
 const QString kDemo = QStringLiteral(VENDOLIN_SOURCE_DIR "/demo/");
 
+// The environment the demo's scripts run in: this build's programs (the pad, the check of a
+// data root).
+QProcessEnvironment demoEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VENDOLIN_BUILD_DIR"), QStringLiteral(VENDOLIN_BUILD_DIR));
+  return env;
+}
+
 // Runs one of the demo's scripts to its end; its exit status, -1 when it did not end.
 int runScript(const QString& script, const QStringList& arguments,
-              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+              const QProcessEnvironment& env = demoEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -53,21 +62,26 @@ enum class Before {
   DemoRunning,     // the same while a running demo holds the folder's lock
   DemoOfThisRun,   // the same, the caller holding the lock on descriptor 9 (as scripts/run)
   OtherUsers,      // an empty folder another user made (a test run as root gives it away)
-  OpenToOthers,    // an empty folder of the user's that the user's group may write in
+  OpenToOthers,    // an empty folder of the user's that every user may write in
+  UnderOpen,       // a folder to make in a folder that every user may write in
+  PrivateGroup,    // an empty folder of the user's that the user's private group may write in
 };
 
 struct DemoFolderCase {
   const char* name;
   Before before;
   int status;
-  const char* why;  // what the refusal says; empty when the demo is laid out
+  const char* why;  // what the refusal says ({D} the folder, {P} its parent); empty when none
 };
+
 
 class DemoFolderTest : public ::testing::TestWithParam<DemoFolderCase> {};
 
 // The demo's folder is emptied only when the demo made it and no demo runs on it; any other
-// folder that holds something, and any folder another user made or can write in, is refused
-// with the reason, and nothing in it is deleted (nor made).
+// folder that holds something, and any folder the program would refuse as its data root
+// (another user's, or one others can write in, or under such a folder), is refused with the
+// program's reason, and nothing in it is deleted (nor made); a folder of the user's private
+// group is the user's, as the program takes it.
 TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
   const DemoFolderCase& c = GetParam();
   test::TempDir work;
@@ -101,11 +115,21 @@ TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
       break;
     case Before::OpenToOthers:
       ASSERT_TRUE(QDir().mkpath(dir));
-      ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0770), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+      break;
+    case Before::UnderOpen:
+      ASSERT_EQ(::chmod(QFile::encodeName(work.path()).constData(), 0777), 0);
+      break;
+    case Before::PrivateGroup:
+      if (!test::ownGroupIsPrivate())
+        GTEST_SKIP() << "the user's group is not the user's alone here";
+      ASSERT_TRUE(QDir().mkpath(dir));
+      ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0775), 0);
       break;
   }
   const QString kept = c.before == Before::File ? dir : keep;
-  const bool empty = c.before == Before::OtherUsers || c.before == Before::OpenToOthers;
+  const bool empty = c.before == Before::OtherUsers || c.before == Before::OpenToOthers ||
+                     c.before == Before::UnderOpen;
 
   // The lock a running demo holds: flock on the folder's mark, through a descriptor of its own.
   int lock = -1;
@@ -116,6 +140,7 @@ TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
   }
   QProcess p;
+  p.setProcessEnvironment(demoEnvironment());
   if (c.before == Before::DemoOfThisRun)
     p.setChildProcessModifier([lock] { ::dup2(lock, 9); });
   p.start(kDemo + QStringLiteral("prepare"), {dir});
@@ -125,8 +150,10 @@ TEST_P(DemoFolderTest, IsEmptiedOnlyWhenItIsTheDemosOwnAndUnused) {
   EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
 
   if (*c.why != '\0') {
-    EXPECT_TRUE(err.startsWith(QStringLiteral("demo/prepare: ") + dir + QString::fromUtf8(c.why)))
-        << err.toStdString();
+    const QString why =
+        QString::fromUtf8(c.why).replace(QStringLiteral("{D}"), dir).replace(QStringLiteral("{P}"),
+                                                                             work.path());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("demo/prepare: ") + dir + why)) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("nothing deleted"))) << err.toStdString();
     if (empty) {
       // Nothing made there either.
@@ -160,9 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
                        " is in use by a demo that is running"},
         DemoFolderCase{"DemoOfThisRun", Before::DemoOfThisRun, 0, ""},
         DemoFolderCase{"OtherUsers", Before::OtherUsers, 1,
-                       " belongs to another user (nobody)"},
+                       " cannot be the program's data root (la cartella dei dati {D} appartiene "
+                       "a un altro utente (nobody))"},
         DemoFolderCase{"OpenToOthers", Before::OpenToOthers, 1,
-                       " can be written in by other users (mode 770)"}),
+                       " cannot be the program's data root (la cartella dei dati {D} è "
+                       "scrivibile da altri utenti (permessi 0777))"},
+        DemoFolderCase{"UnderOpen", Before::UnderOpen, 1,
+                       " cannot be the program's data root (la cartella {P}, che contiene la "
+                       "cartella dei dati, è scrivibile da altri utenti (permessi 0777))"},
+        DemoFolderCase{"PrivateGroup", Before::PrivateGroup, 0, ""}),
     test::ByName());
 
 TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {

@@ -32,6 +32,7 @@
 #include "support/fixturewindow.h"
 #include "support/localservers.h"
 #include "support/loopbacksignalserver.h"
+#include "support/nodescriptors.h"
 #include "support/paramnames.h"
 #include "programondisplay.h"
 #include "support/tempdir.h"
@@ -855,13 +856,14 @@ TEST(EndSignalTest, SigtermClosesTheWindowsAndRemovesTheTemporaryFolder) {
 
 // "--window TSClient" on a private display, connected to the test's signal server: row 3
 // executes on Strategy Runner's order window "SR ES 03-27" (a stand-in that logs what it
-// receives) and mails each executed line to a local SMTP server that answers each recipient
-// `smtpSlowSeconds` late. The test holds the desktop's turn, as another window's order would.
+// receives) and mails each executed line to a local SMTP server (`smtp`: one that answers each
+// recipient late, or holds its answer to each message). The test may hold the desktop's turn,
+// as another window's order would.
 class HandedOverRun {
  public:
   static constexpr auto kTitle = "Client - Ricezione ed esecuzione segnali.";
 
-  bool start(double smtpSlowSeconds, QString* why) {
+  bool start(const test::LocalServer::SmtpOptions& smtp, QString* why) {
     server_ = test::XServer::start(true, why);
     if (!server_ || !QDir().mkpath(home_.path() + QStringLiteral("/tmp"))) return false;
     platform_ =
@@ -870,13 +872,13 @@ class HandedOverRun {
     root.write(QStringLiteral("drive_c/vendolin/srunner/coordinate.txt"),
                test::kSRunnerWindowCentres);
     root.write(QStringLiteral("drive_c/vendolin/_vendolin/nomeutente.txt"), "\"mario\"\r\n");
-    test::LocalServer::SmtpOptions slow;
-    slow.slowSeconds = smtpSlowSeconds;
-    smtp_ = test::LocalServer::smtp(mailRecord(), slow);
+    smtp_ = test::LocalServer::smtp(mailRecord(), smtp);
     if (!smtp_ || !signalServer.listen()) return fail(why, "i server del test non sono partiti");
-    Settings(root.file(QStringLiteral("settings.ini")))
-        .setValue(QString::fromLatin1(setting::kClientServerPort),
-                  QString::number(signalServer.port()));
+    Settings settings(root.file(QStringLiteral("settings.ini")));
+    settings.setValue(QString::fromLatin1(setting::kClientServerPort),
+                      QString::number(signalServer.port()));
+    // A transfer's limit that a window's thread held by a mail would show.
+    settings.setValue(QString::fromLatin1(setting::kTransferTimeout), QStringLiteral("10"));
     receivers::TSClientConfigValues v;
     v.listaservers = QStringLiteral("127.0.0.1");
     v.platform = QStringLiteral("Strategy Runner");
@@ -909,6 +911,10 @@ class HandedOverRun {
   QString mailRecord() const { return home_.file(QStringLiteral("mail.jsonl")); }
   bool mailConnected() const {
     return QFile::exists(mailRecord() + QStringLiteral(".connections"));
+  }
+  // A message has arrived whole, and the server holds its answer.
+  bool mailHeld() const {
+    return test::TempDir::read(mailRecord() + QStringLiteral(".connections")).contains("data");
   }
   bool mailArrived() const {
     return test::TempDir::read(mailRecord()).contains("dest@example.com");
@@ -952,7 +958,9 @@ TEST_P(HandedOverTest, TheWindowsWorkGoesAfterItCloses) {
   const HandedOverCase& c = GetParam();
   HandedOverRun run;
   QString why;
-  ASSERT_TRUE(run.start(6, &why)) << why.toStdString();
+  test::LocalServer::SmtpOptions slow;
+  slow.slowSeconds = 6;
+  ASSERT_TRUE(run.start(slow, &why)) << why.toStdString();
   FileTurns other(run.root.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
   run.signalServer.send(
@@ -1005,6 +1013,43 @@ INSTANTIATE_TEST_SUITE_P(Runs, HandedOverTest,
                          ::testing::Values(HandedOverCase{"GoesOnceTheTurnComes", false},
                                            HandedOverCase{"AnEndSignalEndsItUndone", true}),
                          test::ByName());
+
+// A mail server that never answers the end of a message holds none of the client's signals:
+// the next line's order clicks on the platform's window within a second, as without mail, and
+// SIGTERM then ends the program within a second, naming the mails it ends without. (A
+// sanitized build checks each process's memory as it ends, and runs slower: it has more time;
+// a window held by the mail would take the transfer limit, 10 s, and more.)
+TEST(MailHeldTest, AServerThatNeverAnswersTheMessageHoldsNoOrderAndNoEnd) {
+  const qint64 withinMs = test::kSanitized ? 5000 : 1000;
+  HandedOverRun run;
+  QString why;
+  test::LocalServer::SmtpOptions holding;
+  holding.holdDataSeconds = 600;
+  ASSERT_TRUE(run.start(holding, &why)) << why.toStdString();
+  run.signalServer.send(
+      QStringLiteral("03 A 2026/12/14 10.30.05   Posizione attuale    (10000)   1 LONG"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run.platform().buttons().size() >= 2; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return run.mailHeld(); }, 30000));
+  const qsizetype before = run.platform().buttons().size();
+
+  QElapsedTimer line;
+  line.start();
+  run.signalServer.send(
+      QStringLiteral("03 A 2026/12/14 10.31.05   Posizione attuale    (10010)   0 FLAT"));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return run.platform().buttons().size() > before; }, 30000));
+  EXPECT_LT(line.elapsed(), withinMs);
+
+  QElapsedTimer ending;
+  ending.start();
+  run.program.terminate();
+  ASSERT_TRUE(run.program.waitForFinished(30000));
+  EXPECT_LT(ending.elapsed(), withinMs);
+  const QString errors = QString::fromLocal8Bit(run.program.readAllStandardError());
+  EXPECT_TRUE(errors.contains("vendolin: non completato per la chiusura del programma: "
+                              "l'e-mail a dest@example.com (server SMTP 127.0.0.1)\n"))
+      << errors.toStdString();
+}
 
 }  // namespace
 }  // namespace vendolin

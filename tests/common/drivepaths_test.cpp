@@ -111,14 +111,6 @@ class DataRootTest : public ::testing::TestWithParam<DataRootCase> {};
 // A group other users are in: "nogroup", whose number no user's own group has.
 constexpr gid_t kSharedGroup = 65534;
 
-// Whether the user's own group (that of the folders the user makes) is the user's alone here.
-bool ownGroupIsPrivate() {
-  struct stat st {};
-  st.st_mode = S_IFDIR | 0770;
-  st.st_uid = ::geteuid();
-  st.st_gid = ::getegid();
-  return !othersMayWrite(st);
-}
 
 // A data root another user owns or can write in, under a folder another user can change, or
 // whose turns folder is another user's or open to others, is refused with the reason in one
@@ -131,7 +123,7 @@ TEST_P(DataRootTest, OnlyADataRootOfTheUsersAloneIsUsed) {
       ::geteuid() != 0)
     GTEST_SKIP() << "only root can give a folder to another user or group";
   if (((c.parentMode | c.rootMode | c.turnsMode) & S_IWGRP) != 0 && c.group == 0 &&
-      !ownGroupIsPrivate())
+      !test::ownGroupIsPrivate())
     GTEST_SKIP() << "the user's group is not the user's alone on this system";
   TempDir dir;
   const QString parent = dir.path() + QStringLiteral("/parent");
@@ -220,9 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "la cartella dei turni {R}/.turns appartiene a un altro utente (nobody)"}),
     test::ByName());
 
-// Whether a group that may write in a folder is its owner's private group, by the system's
-// lists of users and groups: the owner's primary group, of the owner's name, that nobody else
-// has as primary group or is a member of.
+// Whether a group that may write in a folder is the program's user's alone, by the system's
+// lists of users and groups: every user whose primary group it is, and every member it lists,
+// is that user (anna, 1000), whoever owns the folder (a folder of root's in the user's private
+// group too) and whatever the group is named.
 struct PrivateGroupCase {
   const char* name;
   GroupEntry group;
@@ -232,9 +225,9 @@ struct PrivateGroupCase {
 
 class PrivateGroupTest : public ::testing::TestWithParam<PrivateGroupCase> {};
 
-TEST_P(PrivateGroupTest, OnlyAGroupOfTheOwnerAloneIsTheOwners) {
+TEST_P(PrivateGroupTest, OnlyAGroupOfTheUserAloneIsTheUsers) {
   const PrivateGroupCase& c = GetParam();
-  EXPECT_EQ(isPrivateGroup(1000, c.group, c.users), c.isPrivate);
+  EXPECT_EQ(groupOfUserAlone(1000, c.group, c.users), c.isPrivate);
 }
 
 const UserEntry kAnna{QStringLiteral("anna"), 1000, 1000};
@@ -257,11 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
                          {QStringLiteral("anna"), 1000, {}},
                          {kAnna, UserEntry{QStringLiteral("carla"), 1002, 1000}},
                          false},
-        PrivateGroupCase{"NotTheOwnersPrimaryGroup", {QStringLiteral("users"), 100, {}},
-                         {kAnna, kBruno}, false},
-        PrivateGroupCase{"AnotherName", {QStringLiteral("staff"), 1000, {}}, {kAnna, kBruno},
+        PrivateGroupCase{"AGroupOfNobody", {QStringLiteral("users"), 100, {}}, {kAnna, kBruno},
                          false},
-        PrivateGroupCase{"TheOwnerNotListed", {QStringLiteral("anna"), 1000, {}}, {kBruno},
+        PrivateGroupCase{"TheUsersPrimaryGroupOfAnotherName",
+                         {QStringLiteral("staff"), 1000, {}},
+                         {kAnna, kBruno},
+                         true},
+        PrivateGroupCase{"AnotherGroupOfTheUserAlone",
+                         {QStringLiteral("trading"), 50, {QStringLiteral("anna")}},
+                         {kAnna, kBruno},
+                         true},
+        PrivateGroupCase{"AnotherGroupOfTwo",
+                         {QStringLiteral("trading"), 50, {QStringLiteral("anna"),
+                                                          QStringLiteral("bruno")}},
+                         {kAnna, kBruno},
+                         false},
+        PrivateGroupCase{"AnotherUsersPrivateGroup", {QStringLiteral("bruno"), 1001, {}},
+                         {kAnna, kBruno},
+                         false},
+        PrivateGroupCase{"TheUserNotListed", {QStringLiteral("anna"), 1000, {}}, {kBruno},
                          false}),
     test::ByName());
 

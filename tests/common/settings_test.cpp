@@ -437,7 +437,7 @@ TEST_F(SettingsTellTest, UnknownKeysAreToldOnceEach) {
 TEST_F(SettingsTellTest, EachWriteReportsItsOwnResult) {
   const QString path = dir.file(QStringLiteral("settings.ini"));
   test::FailingRename sync;
-  Settings settings(path, sync);
+  Settings settings(path, {}, sync);
   settings.setTeller(teller());
   const QString key = QString::fromLatin1(setting::kVendorFtpHost);
   sync.fail = true;
@@ -491,9 +491,9 @@ TEST_F(SettingsTellTest, AReplacementGoesOnlyWhileTheValueIsStillThere) {
 // the file stays as it was, and a write once the lock is free goes.
 TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
   const QString path = dir.write(QStringLiteral("settings.ini"), "[vendor]\nftp_host=a\n");
-  Settings settings(path);
+  SharedFileLocks locks(dir.path(), {300, 50});
+  Settings settings(path, locks.locker());
   settings.setTeller(teller());
-  settings.setLockWaits({300, 50});
   test::LockHolder holder;
   ASSERT_TRUE(holder.hold(SharedFileLocks(dir.path()), path));
   const QString key = QString::fromLatin1(setting::kVendorFtpHost);

@@ -218,6 +218,42 @@ TEST_F(DriverQueueTest, ARunWhoseWindowClosedWhileItWaitedGoesAndTellsInANotice)
   EXPECT_EQ(fake.services->handOvers.pending(), 0);
 }
 
+// What the user reads of orders that wait, with no window of their process on the screen, for
+// the desktop another holds, and once they are given up: one or several, the holder known or
+// not, times in seconds or whole minutes.
+TEST(UnseenWaitTextTest, NamesTheOrdersTheHolderAndTheTimes) {
+  struct Case {
+    QStringList runs;
+    QString holder;
+    int waitedMs;
+    int limitMs;
+    const char* told;
+    const char* givenUp;
+  };
+  const QString tsclient = QStringLiteral("la finestra TSClient del programma (processo 12)");
+  const Case cases[] = {
+      {{QStringLiteral("l'ordine per \"ES\"")}, tsclient, 3200, 120'000,
+       "Nessuna finestra aperta: l'ordine per \"ES\" aspetta il desktop da 4 secondi; lo tiene "
+       "la finestra TSClient del programma (processo 12). Partirà appena il desktop sarà "
+       "libero; se non lo sarà entro 2 minuti, sarà annullato.",
+       "Annullato, non eseguito: l'ordine per \"ES\" ha aspettato il desktop per 2 minuti "
+       "senza averlo; lo tiene la finestra TSClient del programma (processo 12)."},
+      {{QStringLiteral("l'ordine per \"ES\""), QStringLiteral("un'operazione sulla piattaforma")},
+       QString(), 1000, 60'000,
+       "Nessuna finestra aperta: l'ordine per \"ES\", un'operazione sulla piattaforma "
+       "aspettano il desktop da 1 secondo; lo tiene un'altra finestra o un altro programma. "
+       "Partiranno appena il desktop sarà libero; se non lo sarà entro 1 minuto, saranno "
+       "annullati.",
+       "Annullati, non eseguiti: l'ordine per \"ES\", un'operazione sulla piattaforma hanno "
+       "aspettato il desktop per 1 minuto senza averlo; lo tiene un'altra finestra o un altro "
+       "programma."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unseenWaitText(c.runs, c.holder, c.waitedMs, c.limitMs), QString::fromUtf8(c.told));
+    EXPECT_EQ(givenUpWaitText(c.runs, c.holder, c.limitMs), QString::fromUtf8(c.givenUp));
+  }
+}
+
 // The queue with a desktop that can be had twice: its runs go on a thread of their own, on a
 // recording desktop of their own (`away`), at the system clock's pace.
 class DriverQueueAwayTest : public ::testing::Test {

@@ -13,12 +13,14 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "drivers/driverqueue.h"
 #include "platform/turns.h"
 #include "support/fakeservices.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -65,6 +67,38 @@ QStringList linesOf(const QString& text, const QString& start) {
 }
 
 bool touch(const QString& path) { return QFile(path).open(QIODevice::WriteOnly); }
+
+// A window's process of the program on the fake services of the data root `root`: the
+// platform's window "ES(1)" on its desktop, its board, and orders raising that window through
+// the process's driver queue, as a window asks for them.
+class OrderingWindow {
+ public:
+  explicit OrderingWindow(const QString& root) : fake(root) {
+    fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
+    fake.services->addSettingsBoard(&window_, [this](const QString& l) { board.append(l); });
+  }
+  // Asks for an order: true when it waits (its outcome comes later), false when it ran at once.
+  bool ask() {
+    OrderInputs in;
+    in.simbolotoll = QStringLiteral("ES(1)");
+    return !DriverQueue::of(*fake.services)
+                .run(
+                    in, FailedStep::Skip,
+                    [](DriverContext& ctx) {
+                      ctx.raise(ctx.findWindow(ctx.inputs().simbolotoll));
+                      return true;
+                    },
+                    [this](const DriverOutcome& o) { outcome = o; });
+  }
+  bool done() const { return outcome && outcome->done; }
+
+  test::FakeServices fake;
+  QStringList board;
+  std::optional<DriverOutcome> outcome;  // once the order has been told
+
+ private:
+  QObject window_;
+};
 
 // Two processes: one with three orders queued (asked while its first runs), the other asking
 // after that first: the other's order goes second, before the first process's next two.
@@ -185,24 +219,11 @@ TEST_P(StoppedHolderTest, AnOrderWaitingLongIsToldWithTheHolderAndGoesWhenItIsFr
   const qint64 pid = holder.process.processId();
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
 
-  test::FakeServices fake(root.path());
-  fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
-  QObject window;
-  QStringList board;
-  fake.services->addSettingsBoard(&window, [&board](const QString& l) { board.append(l); });
-  bool done = false;
+  OrderingWindow w(root.path());
+  const QStringList& board = w.board;
   QElapsedTimer waited;
   waited.start();
-  OrderInputs in;
-  in.simbolotoll = QStringLiteral("ES(1)");
-  EXPECT_FALSE(DriverQueue::of(*fake.services)
-                   .run(
-                       in, FailedStep::Skip,
-                       [](DriverContext& ctx) {
-                         ctx.raise(ctx.findWindow(ctx.inputs().simbolotoll));
-                         return true;
-                       },
-                       [&done](const DriverOutcome& o) { done = o.done; }));
+  EXPECT_TRUE(w.ask());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !board.isEmpty(); }, 5000));
   EXPECT_LT(waited.elapsed(), 5000);
   ASSERT_EQ(board.size(), 1);
@@ -213,13 +234,13 @@ TEST_P(StoppedHolderTest, AnOrderWaitingLongIsToldWithTheHolderAndGoesWhenItIsFr
           .arg(pid)))
       << board[0].toStdString();
   QTest::qWait(500);
-  EXPECT_FALSE(done);
-  EXPECT_TRUE(fake.desktop->inputTrace().isEmpty());
+  EXPECT_FALSE(w.outcome);
+  EXPECT_TRUE(w.fake.desktop->inputTrace().isEmpty());
 
   holder.process.kill();  // a stopped process ends too, and the system gives its lock back
   ASSERT_TRUE(holder.process.waitForFinished());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.done(); }, 5000));
+  EXPECT_EQ(w.fake.desktop->inputTrace(), QStringList({"raise 1"}));
   EXPECT_EQ(board.size(), 1);  // told once
 }
 
@@ -230,11 +251,113 @@ INSTANTIATE_TEST_SUITE_P(Holders, StoppedHolderTest,
                                                              "il programma \"flock\""}),
                          test::ByName());
 
-// A problem of settings.ini that two window processes find at the same moment: each window's
-// board gets its line, and one notice shows it for the whole program.
-TEST(ProcessTurnsTest, OneSettingsProblemGivesOneNoticeForTheWholeProgram) {
+// ".turns" opened to others while another process holds the desktop there: this process's
+// order takes the desktop neither in ".turns-fallback" nor anywhere else while the holder holds
+// it, and goes once the holder has gone (the lock then kept in the fallback, as told).
+TEST(ProcessTurnsTest, AnOrderWaitsForTheHolderWhenTheTurnsFolderIsOpenedToOthersMeanwhile) {
   test::TempDir root;
   test::TempDir home;
+  Peer holder(home.path());
+  ASSERT_TRUE(holder.start({QStringLiteral("hold"), root.path(), QStringLiteral("TSClient")}));
+  ASSERT_TRUE(holder.process.waitForReadyRead(20000));
+  ASSERT_EQ(holder.process.readLine(), QByteArray("held\n"));
+  ASSERT_EQ(::chmod(QFile::encodeName(turnsFolderOf(root.path())).constData(), 0777), 0);
+
+  OrderingWindow w(root.path());
+  const QStringList& board = w.board;
+  EXPECT_TRUE(w.ask());
+  QTest::qWait(1500);
+  EXPECT_FALSE(w.outcome);
+  EXPECT_TRUE(w.fake.desktop->inputTrace().isEmpty());
+
+  holder.process.kill();
+  ASSERT_TRUE(holder.process.waitForFinished());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.done(); }, 5000));
+  EXPECT_EQ(w.fake.desktop->inputTrace(), QStringList({"raise 1"}));
+  EXPECT_TRUE(board.join(u'\n').contains(QStringLiteral("sono tenuti nella cartella")))
+      << board.join(u'\n').toStdString();
+}
+
+// An order of a process whose windows have all closed, waiting for another program that holds
+// the desktop, is never left to run unseen: it is told in a notice that names it and the
+// holder, says how long it may still wait, and offers to drop it. Dropped, or given up once that
+// time has passed (told so), it never runs, and the process holds it no more.
+struct UnseenWaitCase {
+  const char* name;
+  bool dropped;  // the user presses the notice's button
+};
+
+class UnseenWaitTest : public ::testing::TestWithParam<UnseenWaitCase> {};
+
+TEST_P(UnseenWaitTest, AnOrderOfAClosedWindowWaitingForTheDesktopIsToldAndGivenUp) {
+  const UnseenWaitCase& c = GetParam();
+  test::TempDir root;
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.holdFile(turnsFolderOf(root.path()) + QStringLiteral("/desktop.lock")));
+  OrderingWindow w(root.path());
+  test::ScriptedDialogs& dialogs = *w.fake.dialogs;
+  dialogs.setWindowOnScreen(false);
+  DriverQueue::of(*w.fake.services).setUnseenWaitLimitMs(2000);
+  const QString kind = QStringLiteral("ordini in attesa");
+  ASSERT_TRUE(w.ask());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.noticeOpen(kind); }, 6000));
+  const QString told = dialogs.notices().last();
+  EXPECT_TRUE(told.startsWith(QStringLiteral(
+      "Nessuna finestra aperta: l'ordine per \"ES(1)\" aspetta il desktop da ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("; lo tiene il programma \"flock\" (processo ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.endsWith(QStringLiteral(
+      "Partirà appena il desktop sarà libero; se non lo sarà entro 2 secondi, sarà annullato.")))
+      << told.toStdString();
+  EXPECT_EQ(dialogs.offered(kind), QStringLiteral("Annulla l'ordine"));
+  EXPECT_FALSE(w.outcome);
+
+  if (c.dropped) {
+    ASSERT_TRUE(dialogs.actOnOffer(kind));
+    ASSERT_TRUE(w.outcome);
+    EXPECT_EQ(w.outcome->reasons,
+              QStringList({QStringLiteral("annullato dall'utente mentre aspettava il desktop")}));
+  } else {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.outcome.has_value(); }, 5000));
+    EXPECT_TRUE(dialogs.notices().last().startsWith(QStringLiteral(
+        "Annullato, non eseguito: l'ordine per \"ES(1)\" ha aspettato il desktop per 2 secondi "
+        "senza averlo; lo tiene il programma \"flock\" (processo ")))
+        << dialogs.notices().last().toStdString();
+    EXPECT_EQ(w.outcome->reasons,
+              QStringList({QStringLiteral("annullato: ha aspettato il desktop per 2 secondi "
+                                          "senza averlo")}));
+  }
+  EXPECT_FALSE(w.outcome->done);
+  EXPECT_EQ(w.fake.services->handOvers.pending(), 0);
+  holder.end();
+  QTest::qWait(800);
+  EXPECT_TRUE(w.fake.desktop->inputTrace().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnseenWaitTest,
+                         ::testing::Values(UnseenWaitCase{"DroppedByTheUser", true},
+                                           UnseenWaitCase{"GivenUpAtItsTime", false}),
+                         test::ByName());
+
+// A problem of settings.ini that two window processes find at the same moment: each window's
+// board gets its line, and one notice shows it for the whole program; also where the locks are
+// on the data root folder itself (neither turns folder can hold them), which is told once too.
+struct PlaceCase {
+  const char* name;
+  bool onRoot;  // the locks on the data root folder (neither turns folder can hold them)
+};
+
+class OneNoticeTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(OneNoticeTest, OneSettingsProblemGivesOneNoticeForTheWholeProgram) {
+  test::TempDir root;
+  test::TempDir home;
+  const bool onRoot = GetParam().onRoot;
+  if (onRoot) {
+    root.write(QStringLiteral(".turns"), "x");
+    root.write(QStringLiteral(".turns-fallback"), "x");
+  }
   root.write(QStringLiteral("settings.ini"), "[provider]\nhots=http://x\n");
   Peer a(home.path());
   Peer b(home.path());
@@ -248,16 +371,23 @@ TEST(ProcessTurnsTest, OneSettingsProblemGivesOneNoticeForTheWholeProgram) {
   ASSERT_TRUE(touch(home.file(QStringLiteral("go"))));
   const QString first = a.finish().value_or(QString());
   const QString second = b.finish().value_or(QString());
+  const QString settingsProblem = QStringLiteral("chiave sconosciuta \"provider/hots\"");
+  const QString lockProblem = QStringLiteral("sono tenuti sulla cartella dei dati");
   for (const QString& report : {first, second}) {
-    ASSERT_EQ(linesOf(report, QStringLiteral("board: ")).size(), 1) << report.toStdString();
-    EXPECT_TRUE(linesOf(report, QStringLiteral("board: "))[0].contains(
-        QStringLiteral("chiave sconosciuta \"provider/hots\"")));
+    const QStringList lines = linesOf(report, QStringLiteral("board: "));
+    EXPECT_EQ(lines.filter(settingsProblem).size(), 1) << report.toStdString();
+    EXPECT_EQ(lines.filter(lockProblem).size(), onRoot ? 1 : 0) << report.toStdString();
   }
   const QStringList notices =
       linesOf(first, QStringLiteral("notice: ")) + linesOf(second, QStringLiteral("notice: "));
-  ASSERT_EQ(notices.size(), 1) << (first + second).toStdString();
-  EXPECT_TRUE(notices[0].contains(QStringLiteral("chiave sconosciuta \"provider/hots\"")));
+  EXPECT_EQ(notices.filter(settingsProblem).size(), 1) << (first + second).toStdString();
+  EXPECT_EQ(notices.filter(lockProblem).size(), onRoot ? 1 : 0) << (first + second).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, OneNoticeTest,
+                         ::testing::Values(PlaceCase{"LocksInTheTurns", false},
+                                           PlaceCase{"LocksOnTheDataRootFolder", true}),
+                         test::ByName());
 
 }  // namespace
 }  // namespace vendolin

@@ -448,6 +448,33 @@ TEST_F(MailToServer, ASilentServerEndsAtTheTimeLimitWhileEventsGoOn) {
   EXPECT_EQ(mailer.pending(), 0);
 }
 
+// libcurl waits for an SMTP server's answer to the end of a message in a blocking loop of its
+// own: a mail goes on the mailer's own thread, so the program's timers keep ticking while the
+// server holds that answer, and a server that never gives it ends the mail at the time limit.
+TEST_F(MailToServer, AServerHoldingItsAnswerToTheMessageEndsAtTheLimitWhileEventsGoOn) {
+  fake.services->settings.setValue(QString::fromLatin1(setting::kTransferTimeout),
+                                   QStringLiteral("1"));
+  LocalServer::SmtpOptions holding;
+  holding.holdDataSeconds = 60;
+  ASSERT_TRUE(startServer(holding));
+  vendolin::test::Ticker ticker(20);
+  QElapsedTimer clock;
+  clock.start();
+  std::optional<MailResult> result;
+  mailer.send(at(), compose(QStringLiteral("LONG")), nullptr,
+              [&](const MailResult& r) { result = r; });
+  ASSERT_TRUE(vendolin::test::runEventsUntil([&] { return result.has_value(); }, 10'000));
+  EXPECT_FALSE(result->sent);
+  EXPECT_TRUE(result->error.startsWith(QStringLiteral("tempo scaduto")))
+      << result->error.toStdString();
+  EXPECT_GE(clock.elapsed(), 900);
+  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_LT(ticker.longestGapMs(), 700);
+  // The message had arrived whole: the server held only its answer.
+  EXPECT_TRUE(TempDir::read(record() + QStringLiteral(".connections")).contains("data"));
+  EXPECT_EQ(mailer.pending(), 0);
+}
+
 // An empty server box is told from the event loop, never inside the call that queued it.
 TEST_F(MailToServer, AnEmptyServerBoxIsTold) {
   std::optional<MailResult> result;

@@ -8,15 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
+
 #include <curl/curl.h>
 
 #include "common/settings.h"
 #include "common/urltext.h"
 #include "platform/curltransfer.h"
+#include "platform/endsignals.h"
 #include "platform/inet.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
 #include "support/loopbacksignalserver.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 
 namespace vendolin {
@@ -628,6 +637,84 @@ TEST_F(TransferTest, FtpServerThatNeverAnswersEndsAtTheTimeLimit) {
   EXPECT_FALSE(inet.succeeded());
   EXPECT_FALSE(inet.errorText().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("c:\\vendolin\\news.txt"))));
+}
+
+// libcurl waits for an FTP server's answer to the end of a file in a blocking loop of its own:
+// the transfer runs on a thread of the session's, so the window's timers keep ticking while a
+// server holds that answer, and a server that holds it past the time limit ends the transfer
+// at the limit, told in Italian.
+struct HeldEndCase {
+  const char* name;
+  const char* limitSeconds;
+  int holdMs;
+  bool ok;
+};
+
+class HeldEndTest : public TransferTest, public ::testing::WithParamInterface<HeldEndCase> {};
+
+TEST_P(HeldEndTest, TheWindowsTimersTickWhileTheServerHoldsItsLastAnswer) {
+  const HeldEndCase& c = GetParam();
+  setLimits(QString::fromLatin1(c.limitSeconds), QStringLiteral("5"));
+  QDir(ftpRoot.path()).mkpath(QStringLiteral("incoming"));
+  dir.write(QStringLiteral("root/drive_c/wide.txt"), "+39123 record\n");
+  const QString log = dir.file(QStringLiteral("received.jsonl"));
+  auto server = LocalServer::ftp(ftpRoot.path(), kUser, kPassword, 0, log, 0, c.holdMs);
+  ASSERT_TRUE(server);
+  Inet inet(services());
+  login(inet, *server);
+  QElapsedTimer clock;
+  clock.start();
+  test::Ticker ticker(20);
+  ASSERT_TRUE(inet.Execute(inet.URL(), QStringLiteral("PUT  c:\\wide.txt incoming/wide.txt")));
+  pollUntilIdle(inet);
+  const qint64 took = clock.elapsed();
+
+  // The file arrived whole before the server held its answer, and the timers never stopped.
+  EXPECT_EQ(test::ftpReceived(log),
+            QList<test::FtpReceived>({{QStringLiteral("incoming/wide.txt"), "+39123 record\n"}}));
+  EXPECT_LT(ticker.longestGapMs(), 700);
+  EXPECT_GE(ticker.ticks(), took / 20 / 3);
+  EXPECT_EQ(inet.succeeded(), c.ok) << inet.errorText().toStdString();
+  if (c.ok) {
+    EXPECT_GE(took, c.holdMs - 100);
+    return;
+  }
+  const int limitMs = QString::fromLatin1(c.limitSeconds).toInt() * 1000;
+  EXPECT_GE(took, limitMs - 100);
+  EXPECT_LT(took, limitMs + 3000);
+  EXPECT_TRUE(inet.errorText().startsWith(QStringLiteral("tempo scaduto")))
+      << inet.errorText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, HeldEndTest,
+    ::testing::Values(HeldEndCase{"AnsweredWithinTheLimit", "10", 2000, true},
+                      HeldEndCase{"NeverAnsweredEndsAtTheLimit", "1", 60'000, false}),
+    test::ByName());
+
+// The blocking downloads run no events: an end signal that comes while one waits on a server
+// that never answers ends it within a tenth of a second, so the program ends within its second.
+// (Each case runs in a process of its own, which this one ends as a signal would.)
+TEST_F(TransferTest, AnEndSignalEndsABlockingDownloadAtOnce) {
+  setLimits(QStringLiteral("10"), QStringLiteral("10"));
+  auto silent = LocalServer::silent();
+  ASSERT_TRUE(silent);
+  closeWindowsOnEndSignals();
+  std::thread signal([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(::getpid(), SIGTERM);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  const TransferResult r =
+      services().transfer->download(silent->address() + QStringLiteral("/C_01.txt"),
+                                    dir.file(QStringLiteral("C_01.txt")));
+  const qint64 took = clock.elapsed();
+  signal.join();
+  EXPECT_FALSE(r.ok);
+  EXPECT_GE(took, 250);
+  EXPECT_LT(took, 1000);
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("C_01.txt"))));
 }
 
 TEST_F(TransferTest, TransferCutShortLeavesNoLocalFile) {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "common/drivepaths.h"
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 #include "common/textrecord.h"
 #include "receivers/positions.h"
 #include "receivers/roomline.h"

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace vendolin::test {
@@ -39,6 +40,29 @@ class TimeoutCount {
  private:
   int count_ = 0;
   QMetaObject::Connection connection_;
+};
+
+// A timer of the test's own that ticks every `intervalMs` while it lives: how often it ticked
+// and the longest time between two ticks (or since the last), which grows while the thread's
+// events are held somewhere.
+class Ticker {
+ public:
+  explicit Ticker(int intervalMs = 20) {
+    since_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longestMs_ = std::max(longestMs_, since_.restart());
+      ++ticks_;
+    });
+    timer_.start(intervalMs);
+  }
+  int ticks() const { return ticks_; }
+  qint64 longestGapMs() const { return std::max(longestMs_, since_.elapsed()); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer since_;
+  qint64 longestMs_ = 0;
+  int ticks_ = 0;
 };
 
 }  // namespace vendolin::test

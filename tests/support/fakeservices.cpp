@@ -132,6 +132,24 @@ void ScriptedDialogs::notice(const QString& kind, const QString& text, const QSt
   });
 }
 
+void ScriptedDialogs::offer(const QString& kind, const QString& text, const QString& actionText,
+                            std::function<void()> act) {
+  record({QStringLiteral("notice"), text, {}, kind, BoxIcon::Plain, beneathOtherPrograms()});
+  openNotices_.insert(kind);
+  offers_.insert(kind, {actionText, std::move(act)});
+}
+
+void ScriptedDialogs::withdraw(const QString& kind) { closeNotice(kind); }
+
+bool ScriptedDialogs::actOnOffer(const QString& kind) {
+  const auto it = offers_.find(kind);
+  if (it == offers_.end()) return false;
+  const std::function<void()> act = it->second;
+  closeNotice(kind);
+  if (act) act();
+  return true;
+}
+
 QStringList ScriptedDialogs::notices() const {
   QStringList out;
   for (const Shown& s : shown_)

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -76,6 +78,14 @@ class ScriptedDialogs final : public Dialogs {
                                const QString& defaultText = {}) override;
   void notice(const QString& kind, const QString& text, const QString& title = {},
               BoxIcon icon = BoxIcon::Plain) override;
+  // Recorded as a notice; its action waits for the test (actOnOffer).
+  void offer(const QString& kind, const QString& text, const QString& actionText,
+             std::function<void()> act) override;
+  void withdraw(const QString& kind) override;
+  // Presses the action button of the notice of `kind` open now; false when none offers one.
+  bool actOnOffer(const QString& kind);
+  // The button text of the action the open notice of `kind` offers; empty when none.
+  QString offered(const QString& kind) const { return offers_.value(kind).first; }
   // A window is on the screen unless the test says its windows have closed.
   bool windowOnScreen() const override { return windowOnScreen_; }
   void setWindowOnScreen(bool shown) { windowOnScreen_ = shown; }
@@ -100,7 +110,10 @@ class ScriptedDialogs final : public Dialogs {
   bool heldTooLong() const { return heldTooLong_; }
 
   // Closes the open notice of `kind` (as its OK would): a later notice of that kind opens anew.
-  void closeNotice(const QString& kind) { openNotices_.remove(kind); }
+  void closeNotice(const QString& kind) {
+    openNotices_.remove(kind);
+    offers_.remove(kind);
+  }
   bool noticeOpen(const QString& kind) const { return openNotices_.contains(kind); }
   // The texts of the notices shown, in order.
   QStringList notices() const;
@@ -129,6 +142,7 @@ class ScriptedDialogs final : public Dialogs {
   bool heldTooLong_ = false;
   std::vector<OpenBox*> open_;
   QSet<QString> openNotices_;
+  QHash<QString, QPair<QString, std::function<void()>>> offers_;
   bool windowOnScreen_ = true;
   QList<quint64> beneathWindows_;
 };

@@ -47,8 +47,10 @@ std::unique_ptr<LocalServer> LocalServer::silent() {
 
 std::unique_ptr<LocalServer> LocalServer::ftp(const QString& folder, const QString& user,
                                               const QString& password, int bytesPerSecond,
-                                              const QString& log, int loginDelayMs) {
+                                              const QString& log, int loginDelayMs,
+                                              int holdEndMs) {
   QStringList args{script("ftp_server.py"), folder, user, password};
+  if (holdEndMs > 0) args << QStringLiteral("--hold-end") << QString::number(holdEndMs / 1000.0);
   if (bytesPerSecond > 0) args << QStringLiteral("--rate") << QString::number(bytesPerSecond);
   if (loginDelayMs > 0)
     args << QStringLiteral("--slow-login") << QString::number(loginDelayMs / 1000.0);
@@ -65,6 +67,8 @@ std::unique_ptr<LocalServer> LocalServer::smtp(const QString& record, const Smtp
     args << QStringLiteral("--tls") << options.certificate << options.key;
   if (options.slowSeconds > 0)
     args << QStringLiteral("--slow") << QString::number(options.slowSeconds);
+  if (options.holdDataSeconds > 0)
+    args << QStringLiteral("--hold-data") << QString::number(options.holdDataSeconds);
   return start(args, false);
 }
 

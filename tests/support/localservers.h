@@ -34,10 +34,12 @@ class LocalServer {
   // pyftpdlib serving `folder` to `user` with `password`; a positive rate slows the files
   // it sends to that many bytes a second; `log` names a file that gets one JSON line per file
   // received ("path" under the folder, "data"), in the order they arrived; a positive
-  // `loginDelayMs` answers each login that late (the client's event loop runs meanwhile).
+  // `loginDelayMs` answers each login that late (the client's event loop runs meanwhile); a
+  // positive `holdEndMs` answers the end of each file's transfer that late, the file whole.
   static std::unique_ptr<LocalServer> ftp(const QString& folder, const QString& user,
                                           const QString& password, int bytesPerSecond = 0,
-                                          const QString& log = {}, int loginDelayMs = 0);
+                                          const QString& log = {}, int loginDelayMs = 0,
+                                          int holdEndMs = 0);
   // aiosmtpd accepting mail and appending one JSON line per message to `record`
   // (servers/smtp_server.py: "from", "to", "login", "data", "subject", "body").
   struct SmtpOptions {
@@ -47,6 +49,9 @@ class LocalServer {
     // A slow server: each recipient is answered this many seconds late, and each mail's
     // connection first adds a line to `record` + ".connections".
     double slowSeconds = 0;
+    // A server that holds the end of each message this many seconds before it answers (and
+    // records it), adding a line to `record` + ".connections" once the message has arrived.
+    double holdDataSeconds = 0;
   };
   static std::unique_ptr<LocalServer> smtp(const QString& record, const SmtpOptions& options);
 

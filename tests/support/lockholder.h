@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTest>
 
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 
 namespace vendolin::test {
 

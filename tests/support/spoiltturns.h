@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 
 namespace vendolin::test {
 

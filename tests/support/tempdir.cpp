@@ -7,8 +7,19 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/ownership.h"
 
 namespace vendolin::test {
+
+bool ownGroupIsPrivate() {
+  struct stat st {};
+  st.st_mode = S_IFDIR | 0775;
+  st.st_uid = ::geteuid();
+  st.st_gid = ::getegid();
+  return !othersMayWrite(st);
+}
 
 TempDir::TempDir() { dir_.setAutoRemove(true); }
 

@@ -39,6 +39,10 @@ class ScopedUmask {
   int before_;
 };
 
+// Whether the user's own group (that of the folders the user makes) is the user's alone here, so
+// that a folder it may write in (Debian's umask 002) is taken as the user's.
+bool ownGroupIsPrivate();
+
 // The system's file steps, but a rename fails while `fail` is set, as on a full disk or a
 // read-only folder (which the tests, run as root, cannot make).
 class FailingRename final : public FileSync {

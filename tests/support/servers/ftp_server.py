@@ -1,10 +1,12 @@
 """An FTP server for the transfer tests (pyftpdlib).
 
   ftp_server.py FOLDER USER PASSWORD [--rate BYTES_PER_SECOND] [--log FILE]
-                [--slow-login SECONDS]
+                [--slow-login SECONDS] [--hold-end SECONDS]
 
 Serves FOLDER, readable and writable, to USER with PASSWORD; --rate slows the files it sends;
 --slow-login answers each login that many seconds late (other clients are served meanwhile);
+--hold-end answers the end of each file's transfer ("226") that many seconds late, once the
+file is whole (and logged);
 --log appends one JSON line to FILE for every file received, as it arrived: its path under
 FOLDER ("path") and its bytes as Latin-1 ("data").
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
@@ -27,6 +29,7 @@ def main():
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--log")
     parser.add_argument("--slow-login", type=float, default=0)
+    parser.add_argument("--hold-end", type=float, default=0)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -52,6 +55,16 @@ def main():
                     FTPHandler.ftp_PASS(self, line)
 
             self.ioloop.call_later(args.slow_login, answer, _errback=self.handle_error)
+
+        def respond(self, resp, logfun=logging.debug):
+            if not args.hold_end or not resp.startswith("226 "):
+                return super().respond(resp, logfun)
+
+            def answer():
+                if self.connected:
+                    FTPHandler.respond(self, resp, logfun)
+
+            self.ioloop.call_later(args.hold_end, answer, _errback=self.handle_error)
 
     Handler.authorizer = authorizer
     Handler.auth_failed_timeout = 0.1  # a refused login answers at once

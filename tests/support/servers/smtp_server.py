@@ -1,7 +1,7 @@
 """An SMTP server for the mail tests (aiosmtpd).
 
   smtp_server.py RECORD [--login USER PASSWORD] [--refuse ADDRESS] [--tls CERT KEY]
-                 [--slow SECONDS]
+                 [--slow SECONDS] [--hold-data SECONDS]
 
 Appends one JSON line to RECORD for every message it accepts: the envelope ("from", "to"), the
 login used ("login", null without one), the data as it arrived ("data", its bytes as Latin-1)
@@ -10,7 +10,9 @@ and its Subject and text as a mail program shows them ("subject", "body").
 user name of every login tried, right or wrong, as one line to RECORD.logins; --refuse refuses
 that recipient; --tls offers STARTTLS with that certificate and key; --slow answers each
 recipient only after SECONDS, appending a line "connected" to RECORD.connections for every
-connection first, so a test knows when a client is in the middle of a mail.
+connection first, so a test knows when a client is in the middle of a mail; --hold-data answers
+the end of each message only after SECONDS (and records it then), appending a line "data" to
+RECORD.connections as the message has arrived whole.
 Listens on 127.0.0.1 on a port the system chooses and prints "port N" first.
 """
 import argparse
@@ -26,10 +28,11 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 
 class Recorder:
-    def __init__(self, record, refused, slow):
+    def __init__(self, record, refused, slow, hold):
         self.record = record
         self.refused = refused
         self.slow = slow
+        self.hold = hold
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.slow:
@@ -42,6 +45,10 @@ class Recorder:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold:
+            with open(self.record + ".connections", "a", encoding="utf-8") as f:
+                f.write("data\n")
+            await asyncio.sleep(self.hold)
         data = envelope.content
         message = email.message_from_bytes(data, policy=email.policy.default)
         entry = {
@@ -64,6 +71,7 @@ def main():
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--slow", type=float, default=0)
+    parser.add_argument("--hold-data", type=float, default=0)
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     warnings.simplefilter("ignore")  # a login over a plain connection is what the tests want
@@ -84,7 +92,7 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(*args.tls)
         options.update(tls_context=context)
-    recorder = Recorder(args.record, set(args.refuse), args.slow)
+    recorder = Recorder(args.record, set(args.refuse), args.slow, args.hold_data)
 
     async def serve():
         loop = asyncio.get_running_loop()

@@ -11,6 +11,7 @@
 // It writes "ready" on a line once started, waits for a line on its input (so two peers begin
 // together), does its work, writes how many steps failed and ends with 0 when none did.
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 #include <chrono>
@@ -20,8 +21,8 @@
 #include <thread>
 
 #include "common/settings.h"
-#include "common/sharedfiles.h"
 #include "common/textrecord.h"
+#include "platform/sharedfiles.h"
 
 using namespace vendolin;
 
@@ -65,7 +66,8 @@ class SlowDisk final : public FileSync {
 
 int setMany(const QString& path, const QString& group, int count) {
   SlowDisk disk;
-  Settings settings(path, disk);
+  SharedFileLocks locks(QFileInfo(path).absolutePath());
+  Settings settings(path, locks.locker(), disk);
   int failed = 0;
   for (int i = 1; i <= count; ++i)
     if (!settings.setValue(group + QStringLiteral("/k") + QString::number(i),

@@ -1,4 +1,4 @@
-#include "common/sharedfiles.h"
+#include "platform/turnlocks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,19 +25,6 @@
 
 namespace vendolin {
 
-namespace {
-
-// The shared-file locks this process holds, by lock name: flock locks belong to an open file,
-// so a second hold of the same file here would wait for the first.
-QMutex& heldMutex() {
-  static QMutex mutex;
-  return mutex;
-}
-QSet<QString>& heldHere() {
-  static QSet<QString> names;
-  return names;
-}
-
 void sleepMs(double ms) {
   timespec t{};
   t.tv_sec = static_cast<time_t>(ms / 1000);
@@ -45,8 +32,6 @@ void sleepMs(double ms) {
   while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
   }
 }
-
-}  // namespace
 
 QString turnsFolderOf(const QString& dataRoot) {
   return QDir(dataRoot).filePath(QStringLiteral(".turns"));
@@ -66,7 +51,7 @@ int openRootFolder(const QString& dataRoot) {
 }
 
 // Why an entry of the data root that should be ours alone is not, or none (a group that may
-// write in it is the user's own while it is the user's private group, othersMayWrite).
+// write in it is the user's own while the user alone is of it, othersMayWrite).
 QString ownershipProblem(const struct stat& st) {
   if (st.st_uid != ::geteuid()) return QStringLiteral("appartiene a un altro utente");
   if (othersMayWrite(st)) return QStringLiteral("altri utenti possono scriverci");
@@ -182,11 +167,58 @@ TurnFile openTurnFile(const QString& dataRoot, const QString& name) {
   return out;
 }
 
+namespace {
+
+// The bytes of the data root folder on which the places of the locks are marked: for each lock
+// name (a digest of 40 bits) four bytes, one for each place. Far above the bytes of the marks
+// of problems standing (kStandingMarks), which the folder carries too.
+constexpr off_t kPlaceMarks = off_t{1} << 44;
+constexpr off_t kStandingMarks = off_t{1} << 42;
+
+quint64 digest40(const QString& text) {
+  const QByteArray d = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+  quint64 v = 0;
+  for (int i = 0; i < 5; ++i) v = (v << 8) | static_cast<unsigned char>(d[i]);
+  return v;
+}
+
+off_t placeByte(const QString& name, LockPlace place) {
+  return kPlaceMarks + static_cast<off_t>(digest40(name)) * 4 + static_cast<off_t>(place);
+}
+
+}  // namespace
+
+std::optional<LockPlace> placeHeldElsewhere(int agreement, const QString& name, LockPlace place) {
+  if (agreement < 0) return std::nullopt;
+  for (const LockPlace other : {LockPlace::Turns, LockPlace::Fallback, LockPlace::Root}) {
+    if (other == place) continue;
+    const off_t at = placeByte(name, other);
+    if (byteLockedElsewhere(agreement, at, at + 1) >= 0) return other;
+  }
+  return std::nullopt;
+}
+
+bool holdPlace(int agreement, const QString& name, LockPlace place, bool holding) {
+  return agreement >= 0 && lockByte(agreement, holding ? F_RDLCK : F_UNLCK, placeByte(name, place));
+}
+
 TurnRecord::TurnRecord(const QString& dataRoot, const QString& name) {
   const TurnFile file = openTurnFile(dataRoot, name);
   place_ = file.place;
   const bool folder = file.place == LockPlace::Turns || file.place == LockPlace::Fallback;
   if (folder && file.writable) {
+    // Where the other processes have it, while the turns move, is not here: it is not opened.
+    agreement_ = openRootFolder(dataRoot);
+    holdPlace(agreement_, name, place_, true);
+    if (placeHeldElsewhere(agreement_, name, place_)) {
+      ::close(file.fd);
+      ::close(std::exchange(agreement_, -1));
+      problem_ = QStringLiteral(
+                     "il file %1 è aperto da un'altra finestra del programma in un'altra "
+                     "cartella dei turni (i turni stanno cambiando cartella): riprovare")
+                     .arg(name);
+      return;
+    }
     fd_ = file.fd;
     path_ = QDir(file.folder).filePath(name);
     return;
@@ -205,6 +237,7 @@ TurnRecord::TurnRecord(const QString& dataRoot, const QString& name) {
 
 TurnRecord::~TurnRecord() {
   if (fd_ >= 0) ::close(fd_);
+  if (agreement_ >= 0) ::close(agreement_);  // its place's mark goes with it
 }
 
 std::optional<QByteArray> TurnRecord::read(qint64 maxBytes) {
@@ -350,6 +383,23 @@ TurnLock::TurnLock(QString dataRoot, QString name)
 TurnLock::~TurnLock() {
   give();
   closeFile();
+  if (agreement_ >= 0) ::close(agreement_);
+}
+
+bool TurnLock::agree() {
+  if (agreement_ < 0) agreement_ = openRootFolder(root_);
+  // Marked first, then looked for elsewhere: of two processes that find two places at one
+  // moment, at least one sees the other's mark (and both may: each then waits, and they agree
+  // at their next try, finding the same place).
+  agreed_ = holdPlace(agreement_, name_, place_, true);
+  if (!placeHeldElsewhere(agreement_, name_, place_)) return true;
+  disagree();
+  return false;
+}
+
+void TurnLock::disagree() {
+  if (agreed_) holdPlace(agreement_, name_, place_, false);
+  agreed_ = false;
 }
 
 int TurnLock::noteFile() const {
@@ -397,8 +447,15 @@ TurnLock::Take TurnLock::tryTake() {
       closeFile();
     locate();
     if (place_ == LockPlace::None) return Take::Alone;
-    if (place_ == LockPlace::Root) return takeRoot();
+    // Another process holds it in the place it had: it is held, wherever this one finds it.
+    if (!agree()) return Take::Held;
+    if (place_ == LockPlace::Root) {
+      const Take take = takeRoot();
+      if (take != Take::Taken) disagree();
+      return take;
+    }
     const int error = lockAtOnce(fd_);
+    if (error != 0) disagree();
     if (error == EWOULDBLOCK) return Take::Held;
     if (error != 0) {
       // A file system that takes no lock.
@@ -408,6 +465,7 @@ TurnLock::Take TurnLock::tryTake() {
       return Take::Alone;
     }
     if (!stillNamed(fd_, folder_, name_)) {
+      disagree();
       closeFile();
       continue;
     }
@@ -459,16 +517,21 @@ void TurnLock::give() {
   if (!taken_) return;
   taken_ = false;
   if (place_ == LockPlace::Root) {
-    QMutexLocker locker(&rootHoldsMutex());
-    const auto it = rootHolds().find({rootKey_[0], rootKey_[1]});
-    if (it != rootHolds().end() && --it->second.count == 0) {
-      ::close(it->second.fd);
-      rootHolds().erase(it);
+    {
+      QMutexLocker locker(&rootHoldsMutex());
+      const auto it = rootHolds().find({rootKey_[0], rootKey_[1]});
+      if (it != rootHolds().end() && --it->second.count == 0) {
+        ::close(it->second.fd);
+        rootHolds().erase(it);
+      }
     }
+    disagree();
     return;
   }
-  // Closing the file gives the lock back and tells the waiters' watches.
+  // Closing the file gives the lock back and tells the waiters' watches; its place is no
+  // longer this process's after it.
   closeFile();
+  disagree();
 }
 
 bool lockByte(int fd, short type, off_t at) {
@@ -518,7 +581,27 @@ bool StandingMarks::mark(const QString& key) {
           QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)) +
       QStringLiteral(".mark");
   const TurnFile file = openTurnFile(root_, name);
-  if (file.place == LockPlace::Root || file.place == LockPlace::None || !file.writable) {
+  if (file.place == LockPlace::Root) {
+    // The mark is a byte of the data root folder; the decision is taken holding the lock of
+    // the folder, which stands for all the locks of a process there.
+    TurnLock decision(root_, name);
+    TurnLock::Take take = decision.tryTake();
+    for (int tries = 0; tries < 50 && take == TurnLock::Take::Held; ++tries) {
+      sleepMs(2);
+      take = decision.tryTake();
+    }
+    if (take == TurnLock::Take::Held) {
+      ::close(file.fd);
+      return true;
+    }
+    const off_t at = kStandingMarks + static_cast<off_t>(digest40(key));
+    const bool first = byteLockedElsewhere(file.fd, at, at + 1) < 0;
+    lockByte(file.fd, F_RDLCK, at);
+    decision.give();
+    marks_.insert(key, file.fd);
+    return first;
+  }
+  if (file.place == LockPlace::None || !file.writable) {
     if (file.fd >= 0) ::close(file.fd);
     return true;
   }
@@ -544,113 +627,6 @@ void StandingMarks::unmark(const QString& key) {
   if (it == marks_.end()) return;
   ::close(it.value());
   marks_.erase(it);
-}
-
-SharedFileLocks::SharedFileLocks(QString dataRoot, Waits waits)
-    : root_(std::move(dataRoot)), waits_(waits) {}
-
-QString SharedFileLocks::lockName(const QString& localPath) {
-  const QString path = QFileInfo(localPath).absoluteFilePath();
-  QString own;
-  for (const QChar c : QFileInfo(path).fileName()) {
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                       (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
-    own.append(plain ? c : QChar(u'_'));
-  }
-  const QByteArray digest =
-      QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-  return QStringLiteral("file-") + own.left(48) + u'-' + QString::fromLatin1(digest) +
-         QStringLiteral(".lock");
-}
-
-SharedFileLocks::Hold SharedFileLocks::hold(const QString& localPath) {
-  Hold out;
-  const QString name = lockName(localPath);
-  {
-    QMutexLocker locker(&heldMutex());
-    // Refused, in every build: the caller tells that the change did not go.
-    if (heldHere().contains(name)) return out;
-  }
-  auto lock = std::make_unique<TurnLock>(root_, name);
-  const auto start = std::chrono::steady_clock::now();
-  const int limitMs = stuck_.contains(name) ? waits_.stuckMs : waits_.firstMs;
-  double pauseMs = 0.25;
-  for (;;) {
-    const TurnLock::Take take = lock->tryTake();
-    if (take == TurnLock::Take::Alone) {
-      out.taken_ = true;
-      return out;
-    }
-    if (take == TurnLock::Take::Taken) break;
-    const double waitedMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (waitedMs >= limitMs) {
-      stuck_.insert(name);
-      return out;
-    }
-    // A holder changes its file in milliseconds: look again soon, less often the longer it
-    // takes.
-    sleepMs(std::min(pauseMs, limitMs - waitedMs));
-    pauseMs = std::min(pauseMs * 2, 8.0);
-  }
-  stuck_.remove(name);
-  out.lock_ = std::move(lock);
-  out.taken_ = true;
-  out.name_ = name;
-  QMutexLocker locker(&heldMutex());
-  heldHere().insert(name);
-  return out;
-}
-
-SharedFileLocks::Hold::Hold(Hold&& other) noexcept
-    : lock_(std::move(other.lock_)),
-      taken_(std::exchange(other.taken_, false)),
-      name_(std::move(other.name_)) {
-  other.name_.clear();
-}
-
-SharedFileLocks::Hold& SharedFileLocks::Hold::operator=(Hold&& other) noexcept {
-  if (this != &other) {
-    release();
-    lock_ = std::move(other.lock_);
-    taken_ = std::exchange(other.taken_, false);
-    name_ = std::move(other.name_);
-    other.name_.clear();
-  }
-  return *this;
-}
-
-SharedFileLocks::Hold::~Hold() { release(); }
-
-void SharedFileLocks::Hold::release() {
-  taken_ = false;
-  if (!lock_) return;
-  {
-    QMutexLocker locker(&heldMutex());
-    heldHere().remove(name_);
-  }
-  name_.clear();
-  // Giving the lock back closes its file.
-  lock_.reset();
-}
-
-QString sharedFileBusyText(const QString& shownFile) {
-  return QStringLiteral(
-             "il file %1 è in uso da un'altra finestra del programma, che lo tiene "
-             "da troppo tempo")
-      .arg(shownFile);
-}
-
-SharedChange changeSharedFile(SharedFileLocks& locks, const QString& localPath,
-                              const std::function<bool()>& change) {
-  const SharedFileLocks::Hold hold = locks.hold(localPath);
-  if (!hold) return SharedChange::Busy;
-  return change() ? SharedChange::Done : SharedChange::Failed;
-}
-
-QString sharedChangeFailureText(SharedChange outcome, const QString& shownFile) {
-  if (outcome == SharedChange::Busy) return sharedFileBusyText(shownFile);
-  return QStringLiteral("impossibile scrivere il file %1").arg(shownFile);
 }
 
 }  // namespace vendolin

@@ -1,7 +1,7 @@
 // Files that windows of several processes change: the shared-file locks of the turns folder,
 // held across processes, waited for a bounded time; saves of one file by two processes at once;
 // settings.ini changed by two processes at once.
-#include "common/sharedfiles.h"
+#include "platform/sharedfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -321,11 +321,53 @@ TEST(TurnLockTest, TakesTheFileOfItsNameWhereItShouldBe) {
   lock.give();
 }
 
+// Every process takes a lock in the same place. ".turns" opened to others while the lock is
+// held there: another takes it as held (rather than in ".turns-fallback" beside the holder)
+// until it is given back, and then keeps it in the fallback; ".turns" the user's alone again,
+// the lock goes back there only once the fallback's holder has given it back. (Each TurnLock
+// opens files of its own, as another process would.)
+TEST(TurnLockTest, EveryHolderTakesALockInOnePlaceWhileTheTurnsMove) {
+  TempDir root;
+  const QByteArray turns = QFile::encodeName(turnsFolderOf(root.path()));
+  TurnLock a(root.path(), QStringLiteral("desktop.lock"));
+  TurnLock b(root.path(), QStringLiteral("desktop.lock"));
+  ASSERT_EQ(a.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(a.place(), LockPlace::Turns);
+  ASSERT_EQ(::chmod(turns.constData(), 0777), 0);
+  EXPECT_EQ(b.tryTake(), TurnLock::Take::Held);
+  EXPECT_EQ(b.place(), LockPlace::Fallback);  // where it would be, were the lock free
+  a.give();
+  ASSERT_EQ(b.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(b.place(), LockPlace::Fallback);
+  EXPECT_EQ(a.tryTake(), TurnLock::Take::Held);
+
+  ASSERT_EQ(::chmod(turns.constData(), 0700), 0);
+  EXPECT_EQ(a.tryTake(), TurnLock::Take::Held);
+  EXPECT_EQ(a.place(), LockPlace::Turns);
+  b.give();
+  ASSERT_EQ(a.tryTake(), TurnLock::Take::Taken);
+  EXPECT_EQ(a.place(), LockPlace::Turns);
+  EXPECT_EQ(b.tryTake(), TurnLock::Take::Held);
+  a.give();
+}
+
 // A problem found by several processes at once is shown by one: the first to mark it while no
 // other has it standing. Each holds it standing until it clears there; once it has cleared
-// everywhere, the next finding shows it again.
-TEST(StandingMarksTest, OneProcessOfTheDataRootShowsAProblem) {
+// everywhere, the next finding shows it again. So too where the locks are on the data root
+// folder itself.
+struct PlaceCase {
+  const char* name;
+  bool onRoot;  // the locks on the data root folder (neither turns folder can hold them)
+};
+
+class StandingMarksTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(StandingMarksTest, OneProcessOfTheDataRootShowsAProblem) {
   TempDir root;
+  QString skip;
+  if (GetParam().onRoot) {
+    ASSERT_TRUE(test::spoilTurns(root.path(), test::Spoilt::BothFolders, {}, {}, &skip));
+  }
   StandingMarks a(root.path());  // each its own open file, as a process's
   StandingMarks b(root.path());
   StandingMarks c(root.path());
@@ -339,6 +381,11 @@ TEST(StandingMarksTest, OneProcessOfTheDataRootShowsAProblem) {
   c.unmark(QStringLiteral("settings|x"));
   EXPECT_TRUE(a.mark(QStringLiteral("settings|x")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, StandingMarksTest,
+                         ::testing::Values(PlaceCase{"InTheTurns", false},
+                                           PlaceCase{"OnTheDataRootFolder", true}),
+                         test::ByName());
 
 // Two processes saving one file 2,000 times each: no save fails (neither removes the other's
 // temporary file while it is being written), and the file is always whole, one save's or the

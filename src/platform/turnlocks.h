@@ -1,20 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <sys/types.h>
 
 namespace vendolin {
 
-// Each kind of window runs in a process of its own, and what the processes share they take by
-// turns, each turn a lock (flock) on a file of the data root's folder ".turns": the system
-// gives a lock back when its holder ends, however it ends.
+// The locks the program's processes take across each other, in one family: the turns on what
+// they share (the desktop, the SMS gateway's files: platform/turns.h), the locks of the files
+// that windows of several processes change (platform/sharedfiles.h), the queues of those that
+// wait for a lock (platform/turnqueue.h), the records kept beside them and the marks of the
+// problems every process finds. Each kind of window runs in a process of its own; each lock is
+// a lock (flock) on a file of the data root's folder ".turns", which the system gives back when
+// its holder ends, however it ends.
 
 // The folder of a data root's turns.
 QString turnsFolderOf(const QString& dataRoot);
@@ -28,6 +31,13 @@ QString turnsFolderOf(const QString& dataRoot);
 // files alike, one process at a time). When not even that can be locked, there is no lock: the
 // process works as if alone. No link is ever followed below the data root, and nothing is made
 // outside it.
+//
+// Every process takes a given lock in the same place: where a lock is kept is agreed through
+// the data root folder, on which each holder marks the place it holds the lock in (a shared
+// lock on a byte of the folder for that lock and place, held while it holds the lock). A
+// process that finds the lock's place changed (".turns" made open to others while the program
+// runs) while another holds the lock in the place it had takes it as held there, and waits: the
+// lock moves once nobody holds it, for every process at once.
 enum class LockPlace { Turns, Fallback, Root, None };
 
 // A lock file of the turns opened to be locked: the folder and the file are made when missing.
@@ -43,12 +53,20 @@ struct TurnFile {
 // The caller closes `fd`.
 TurnFile openTurnFile(const QString& dataRoot, const QString& name);
 
+// Where a lock named `name` is held now by another process than the caller's descriptor
+// `agreement` (the data root folder), other than `place`: the first such place, or none.
+// Marked by `holdPlace`, which every holder keeps while it holds the lock there.
+std::optional<LockPlace> placeHeldElsewhere(int agreement, const QString& name, LockPlace place);
+// Marks (`holding`) or unmarks on `agreement` that the lock `name` is held in `place`.
+bool holdPlace(int agreement, const QString& name, LockPlace place, bool holding);
+
 // A small record that windows of several processes read and change under one of the turns'
 // locks (the MetaStock alert windows taken, say): kept where the locks are kept (LockPlace),
 // in ".turns", else in ".turns-fallback", its file opened as a lock file is (from the data
 // root's descriptor, no link followed, a regular file of the user's with no other name), for
 // reading and writing. Never in the data root itself, never outside it: when neither folder can
-// hold it, it is not opened, and `problem` says why.
+// hold it, it is not opened, and `problem` says why. Its place is agreed as a lock's is: while
+// another process has it open in another place (the turns moving), it is not opened.
 class TurnRecord {
  public:
   TurnRecord(const QString& dataRoot, const QString& name);
@@ -71,6 +89,7 @@ class TurnRecord {
 
  private:
   int fd_ = -1;
+  int agreement_ = -1;  // the data root folder, on which its place is marked
   LockPlace place_ = LockPlace::None;
   QString path_;
   QString problem_;
@@ -89,7 +108,8 @@ void setLockPlaceTeller(const void* owner, std::function<void(const QString& tex
 // A lock kept on the data root folder is one for the whole process: taken by any of its locks,
 // it stays held until the last of them is given back. A lock taken is checked to be still the
 // file of its name (a file or folder removed or replaced meanwhile is taken anew), so two
-// processes never hold two files of one name.
+// processes never hold two files of one name; and its place is agreed (LockPlace), so two
+// processes never hold it in two places.
 class TurnLock {
  public:
   TurnLock(QString dataRoot, QString name);
@@ -99,7 +119,7 @@ class TurnLock {
 
   enum class Take {
     Taken,  // this process's until give()
-    Held,   // another process holds it
+    Held,   // another process holds it (here, or in the place it had)
     Alone,  // no lock can be had: the caller works as if alone (nothing to give back)
   };
   Take tryTake();
@@ -123,6 +143,9 @@ class TurnLock {
  private:
   Take takeRoot();
   void closeFile();
+  // Marks the lock's place as this process's, unless another holds the lock elsewhere.
+  bool agree();
+  void disagree();
   // Whether a place before the lock's own (".turns" for the fallback) seems able to hold it.
   bool earlierPlaceLooksUsable() const;
 
@@ -131,6 +154,8 @@ class TurnLock {
   QString folder_;
   LockPlace place_ = LockPlace::None;
   int fd_ = -1;
+  int agreement_ = -1;  // the data root folder, on which the lock's place is marked
+  bool agreed_ = false;
   bool writable_ = false;
   bool taken_ = false;
   quint64 rootKey_[2] = {0, 0};  // the data root folder, when it is the lock
@@ -145,13 +170,19 @@ bool lockByte(int fd, short type, off_t at);
 // such lock (`from` at the least), or -1 for none.
 off_t byteLockedElsewhere(int fd, off_t from, off_t to);
 
+// Sleeps `ms` milliseconds (fractions too): the short waits of a lock looked at again where it
+// stands.
+void sleepMs(double ms);
+
 // A problem that every window process may find at the same moment (a problem of settings.ini, a
 // lock kept elsewhere) is shown in one notice for the whole program, while every window's board
 // gets its line. Each process that finds it marks it standing (a shared lock on a mark file of
 // the turns, named after the problem's key, held until it clears there or the process ends);
 // the one that marks it while no other process holds it standing shows the notice. The
 // decision is taken under a short lock of the same file, so two processes finding it together
-// never both show it.
+// never both show it. Where the locks are on the data root folder itself, the mark is a shared
+// lock on a byte of that folder for the problem, and the decision is taken holding the
+// process's lock of the folder.
 class StandingMarks {
  public:
   explicit StandingMarks(QString dataRoot);
@@ -168,92 +199,7 @@ class StandingMarks {
 
  private:
   QString root_;
-  QHash<QString, int> marks_;  // the mark file of each problem standing here
+  QHash<QString, int> marks_;  // the mark file (or folder) of each problem standing here
 };
-
-// Files that windows of several processes change (the MetaStock position words, a room's
-// current line, the alerts database's path, settings.ini, ...) are read, changed and written
-// by one process at a time: each such file has a lock of its own among the turns, held for the
-// change alone (read, decide, write), never across a box, a pause or an order. A change that
-// finds the lock held by another process waits for it where it stands, since a change lasts
-// milliseconds, but for `SharedFileWaits::firstMs` at the most: a lock held longer is taken as held
-// by a process that stopped, the change fails (its caller tells the user, `sharedFileBusyText`, and
-// loses nothing: the word, line or value is not written and the step can be tried again), and until
-// that lock is taken again a change waits only `SharedFileWaits::stuckMs` for it, so that a window
-// is not held again and again.
-struct SharedFileWaits {
-  int firstMs = 2000;  // for a lock taken so far when asked for
-  int stuckMs = 100;   // for a lock whose last wait ran out
-};
-
-class SharedFileLocks {
- public:
-  using Waits = SharedFileWaits;
-
-  // The locks of the data root `dataRoot`, kept where its turns are (LockPlace).
-  explicit SharedFileLocks(QString dataRoot, Waits waits = {});
-  SharedFileLocks(const SharedFileLocks&) = delete;
-  SharedFileLocks& operator=(const SharedFileLocks&) = delete;
-
-  // A lock held; given back when it goes (or with release()).
-  class Hold {
-   public:
-    Hold() = default;
-    Hold(Hold&& other) noexcept;
-    Hold& operator=(Hold&& other) noexcept;
-    ~Hold();
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-    // Whether the change may go: the lock is this process's (or the folder holds no locks and
-    // the process works as if alone).
-    explicit operator bool() const { return taken_; }
-    void release();
-
-   private:
-    friend class SharedFileLocks;
-    std::unique_ptr<TurnLock> lock_;
-    bool taken_ = false;
-    QString name_;  // while held, in the process's list of locks held
-  };
-
-  // The lock of the file at `localPath`, waited for as said above. The same file as another
-  // process names it: its absolute path as the drive mapping gives it. A lock this process
-  // holds already is a fault of the caller's: it is refused at once, in every build, as a
-  // failure the caller tells (changeSharedFile: Busy), never waited for.
-  [[nodiscard]] Hold hold(const QString& localPath);
-
-  const QString& dataRoot() const { return root_; }
-  // The turns folder of the data root (".turns"), where the locks are kept as a rule.
-  QString folder() const { return turnsFolderOf(root_); }
-  const Waits& waits() const { return waits_; }
-  // Tests wait less.
-  void setWaits(const Waits& waits) { waits_ = waits; }
-
-  // The name of the lock file of a file: its own name (what helps a person reading the folder)
-  // and a digest of its whole path.
-  static QString lockName(const QString& localPath);
-
- private:
-  QString root_;
-  Waits waits_;
-  QSet<QString> stuck_;  // locks whose last wait ran out
-};
-
-// What a change of a shared file did: went, failed (the file could not be read or written),
-// or was not tried (another process held the file's lock too long).
-enum class SharedChange { Done, Failed, Busy };
-// Runs `change` (the whole read, decision and write of the file at `localPath`, which returns
-// whether it went) holding the file's lock.
-SharedChange changeSharedFile(SharedFileLocks& locks, const QString& localPath,
-                              const std::function<bool()>& change);
-
-// What a change that could not take its file's lock tells the user, after what was not done:
-// `shownFile` (a path as the messages name it) is being changed by another window of the
-// program, which has held it too long.
-QString sharedFileBusyText(const QString& shownFile);
-// Why a change of `shownFile` that did not go did not, for a message after what was not done:
-// "impossibile scrivere il file ..." or, when it was not tried, sharedFileBusyText.
-QString sharedChangeFailureText(SharedChange outcome, const QString& shownFile);
 
 }  // namespace vendolin
