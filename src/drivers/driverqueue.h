@@ -29,9 +29,18 @@ struct DriverOutcome {
   bool done = false;
   OrderInputs inputs;
   QStringList failures;
-  // The same, as the user reads them (Italian), for histories and messages.
+  // The same, as the user reads them (Italian), for histories and messages; for a run that
+  // stopped short of its end, last, what it had done on the platform (platformStepsText).
   QStringList reasons;
+  // What the run did on the platform (its clicks, keys and values, as the user reads them):
+  // an order that did not go but did something there is not complete, where one that did
+  // nothing was not made at all.
+  QStringList onPlatform;
 };
+
+// A run's reasons on one line that a text-file record can hold as one field (the format has no
+// escape): "; " between them, their double quotes made single and their line breaks blanks.
+QString reasonsInOneField(const QStringList& reasons);
 
 // A driver operation: the steps of one driver on a context; false when it stopped short of
 // its work (a window not found, a refused coordinate file).
@@ -97,16 +106,15 @@ class DriverQueue {
   // while it runs). Otherwise it is queued: nothing is returned, and `done` tells the outcome
   // once it has run. `done` is called for every run, on the window's thread, once no run of
   // the queue goes on, before the run's messages are shown.
-  std::optional<DriverOutcome> run(const OrderInputs& inputs, FailedStep onFailure,
-                                   DriverOperation operation, DriverDone done = {},
-                                   Place place = Place::Away);
+  std::optional<DriverOutcome> run(const OrderInputs& inputs, DriverOperation operation,
+                                   DriverDone done = {}, Place place = Place::Away);
 
   // The same, telling only whether the run did all it was asked: false also while a queued
   // run waits (its `done` tells the outcome later).
-  bool runDone(const OrderInputs& inputs, FailedStep onFailure, DriverOperation operation,
-               DriverDone done = {}, Place place = Place::Away) {
+  bool runDone(const OrderInputs& inputs, DriverOperation operation, DriverDone done = {},
+               Place place = Place::Away) {
     const std::optional<DriverOutcome> outcome =
-        run(inputs, onFailure, std::move(operation), std::move(done), place);
+        run(inputs, std::move(operation), std::move(done), place);
     return outcome && outcome->done;
   }
 
@@ -116,6 +124,15 @@ class DriverQueue {
   void stop();
   // The same for the queue of these services, when it has one.
   static void stopFor(Services& services);
+  // Then, once the process has named the work it ends without: waits, `kEndWaitMs` at most,
+  // for the run going on to end (it ends before its next step) and tells its asker how it went
+  // (`done`, on this thread; the run's own messages are not shown any more), so what the window
+  // writes of an order cut short (its history line, naming what was done on the platform) is
+  // written before the process ends. A run asked for from then on (by such a `done`, for the
+  // next step of its order) does not start: its asker is told at once that it did not.
+  void endRunGoingOn();
+  static void endRunGoingOnFor(Services& services);
+  static constexpr int kEndWaitMs = 5000;
 
   bool running() const { return running_; }
   int waiting() const { return static_cast<int>(waiting_.size()); }
@@ -128,7 +145,6 @@ class DriverQueue {
   // What a run's steps need, wherever they go on.
   struct Steps {
     OrderInputs inputs;
-    FailedStep onFailure;
     DriverOperation operation;
     DrivePaths paths;
     int windowWaitMs;
@@ -207,6 +223,8 @@ class DriverQueue {
   bool boxesMayBeCovered_ = false;
   // Asked to end (stop): read by the run's steps on the queue's thread.
   std::atomic<bool> stop_{false};
+  // The process ends (endRunGoingOn): no run starts, and no run's message is shown.
+  bool ending_ = false;
 };
 
 }  // namespace vendolin

@@ -197,7 +197,7 @@ TEST_P(StoppedHolderTest, AnOrderWaitingLongIsToldWithTheHolderAndGoesWhenItIsFr
   in.simbolotoll = QStringLiteral("ES(1)");
   EXPECT_FALSE(DriverQueue::of(*fake.services)
                    .run(
-                       in, FailedStep::Skip,
+                       in,
                        [](DriverContext& ctx) {
                          ctx.raise(ctx.findWindow(ctx.inputs().simbolotoll));
                          return true;
