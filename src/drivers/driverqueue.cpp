@@ -95,13 +95,6 @@ class DriverQueue::Thread final : public QThread {
   std::function<void(Desktop&)> job_;
 };
 
-QString reasonsInOneField(const QStringList& reasons) {
-  QString text = reasons.join(QStringLiteral("; "));
-  text.replace(u'"', u'\'');
-  for (const QChar lineBreak : {u'\r', u'\n'}) text.replace(lineBreak, u' ');
-  return text;
-}
-
 QString waitingRunText(const OrderInputs& inputs) {
   if (inputs.simbolotoll.isEmpty())
     return QStringLiteral("un'operazione sulla piattaforma in attesa del proprio turno");

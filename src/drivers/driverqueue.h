@@ -38,10 +38,6 @@ struct DriverOutcome {
   QStringList onPlatform;
 };
 
-// A run's reasons on one line that a text-file record can hold as one field (the format has no
-// escape): "; " between them, their double quotes made single and their line breaks blanks.
-QString reasonsInOneField(const QStringList& reasons);
-
 // A driver operation: the steps of one driver on a context; false when it stopped short of
 // its work (a window not found, a refused coordinate file).
 using DriverOperation = std::function<bool(DriverContext&)>;

@@ -1,7 +1,7 @@
 #include "provider/providerrecord.h"
 
+#include "common/textrecord.h"
 #include "common/textvalue.h"
-#include "drivers/driverqueue.h"
 
 namespace vendolin::provider {
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/channelline.h"
+#include "common/textrecord.h"
 #include "common/textvalue.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
