@@ -114,8 +114,16 @@ inline QString peerScript(const QString& name) {
 // A peer server in a process of its own that prints "port N" once it listens.
 class PeerProcess {
  public:
-  PeerProcess(const QString& name, const QString& program, const QStringList& arguments)
+  // `environment` adds to this process's ("DISPLAY=:5").
+  PeerProcess(const QString& name, const QString& program, const QStringList& arguments,
+              const QStringList& environment = {})
       : name_(name) {
+    if (!environment.isEmpty()) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      for (const QString& pair : environment)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+      process_.setProcessEnvironment(env);
+    }
     process_.setProgram(program);
     process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
