@@ -186,6 +186,12 @@ class AlertDetection final : public QObject {
   // The last look at the desktop, and when it began (milliseconds since 1970, UTC).
   QList<ListedWindow> listing_;
   qint64 listedMs_ = 0;
+  // The lock that another window held too long: told once, until a take goes.
+  LastingFailure busy_;
+  // The record of alert windows taken that cannot be kept: told once, until a take goes.
+  LastingFailure unrecorded_;
+  bool running_ = false;  // the timers are on, between start() and stop()
+  bool ticking_ = false;  // a detection tick is going on
   // The record of alert windows taken as last read (none when it could not be), its file and
   // that file's stamp then, and when it was read (nanoseconds since 1970, UTC).
   std::optional<TakenAlerts> taken_;
@@ -197,12 +203,6 @@ class AlertDetection final : public QObject {
   QList<ListedWindow> cleanedListing_;
   qint64 cleanedMs_ = 0;
   qint64 cleanAgainMs_ = 0;
-  // The lock that another window held too long: told once, until a take goes.
-  LastingFailure busy_;
-  // The record of alert windows taken that cannot be kept: told once, until a take goes.
-  LastingFailure unrecorded_;
-  bool running_ = false;  // the timers are on, between start() and stop()
-  bool ticking_ = false;  // a detection tick is going on
 };
 
 }  // namespace vendolin::sources
