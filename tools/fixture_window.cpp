@@ -10,11 +10,20 @@
 //   {"event":"button","name":"buy"}                     a button was clicked
 //   {"event":"state","state":"minimized"}               normal, minimized or maximized
 //   {"event":"close"}                                   a close request (the window closes)
+//   {"event":"popup","field":"type","items":[{"text":"Limit","x":..,"y":..,"w":..,"h":..}]}
+//                                                       a drop-down list shown, each item's
+//                                                       place on the screen
+//   {"event":"choice","field":"type","text":"Limit"}    an item of a drop-down list chosen
 //
 // fixture_window --title T [--size WxH] [--pos X,Y] [--field name:x,y,w,h]...
 //                [--button name:x,y,w,h]... [--label text:x,y,w,h]... [--journal x,y,w,h]
+//                [--combo name=item|item...:x,y,w,h]... [--dialog TITLE]
 //                [--out FILE] [--no-focus] [--never-shown] [--on-top]
 //
+// A combo is a drop-down list of the items given (QComboBox): its list is a window of its own,
+// which X11 shows unmanaged (override-redirect) over the window. With --dialog the window opens
+// a dialog of its own (transient for it) with the field "note", which takes the keyboard, once
+// it is on the screen, as a platform's own boxes do.
 // A label is a caption that takes no clicks; the journal is a list that shows every button
 // pressed, with the time and the fields' texts at that moment (the demo's pad shows in it
 // what it was asked to do). With --no-focus the window takes no keyboard focus, so a window
@@ -22,10 +31,14 @@
 // never mapped, so no window manager takes it in (a program's hidden window); a close request
 // ends it as it ends a shown one. With --on-top the window stays above every other (a window
 // manager keeps it so), as a program's boxes do.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -85,12 +98,45 @@ QString stateName(Qt::WindowStates state) {
   return QStringLiteral("normal");
 }
 
+// A drop-down list that writes where its items are on the screen once its list is shown.
+class LoggedCombo : public QComboBox {
+ public:
+  LoggedCombo(EventLog& log, QString name, QWidget* parent)
+      : QComboBox(parent), log_(log), name_(std::move(name)) {}
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    // Placed once the list has been laid out and shown.
+    QTimer::singleShot(50, this, [this] {
+      QAbstractItemView* list = view();
+      if (!list->isVisible()) return;
+      QJsonArray items;
+      for (int i = 0; i < count(); ++i) {
+        const QRect r = list->visualRect(model()->index(i, 0));
+        const QPoint at = list->viewport()->mapToGlobal(r.topLeft());
+        items.append(QJsonObject{{"text", itemText(i)},
+                                 {"x", at.x()},
+                                 {"y", at.y()},
+                                 {"w", r.width()},
+                                 {"h", r.height()}});
+      }
+      log_.write({{"event", "popup"}, {"field", name_}, {"items", items}});
+    });
+  }
+
+ private:
+  EventLog& log_;
+  QString name_;
+};
+
 class FixtureWindow : public QWidget {
  public:
   explicit FixtureWindow(EventLog& log) : log_(log) {}
 
-  void addField(const QString& name, const QRect& rect) {
-    auto* field = new QLineEdit(this);
+  void addField(const QString& name, const QRect& rect) { addFieldTo(this, name, rect); }
+
+  void addFieldTo(QWidget* parent, const QString& name, const QRect& rect) {
+    auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setGeometry(rect);
     field->installEventFilter(this);
@@ -109,6 +155,15 @@ class FixtureWindow : public QWidget {
     });
   }
 
+  void addCombo(const QString& name, const QStringList& items, const QRect& rect) {
+    auto* combo = new LoggedCombo(log_, name, this);
+    combo->addItems(items);
+    combo->setGeometry(rect);
+    connect(combo, &QComboBox::activated, this, [this, combo, name] {
+      log_.write({{"event", "choice"}, {"field", name}, {"text", combo->currentText()}});
+    });
+  }
+
   void addLabel(const QString& text, const QRect& rect) {
     auto* label = new QLabel(text, this);
     label->setGeometry(rect);
@@ -120,6 +175,17 @@ class FixtureWindow : public QWidget {
     journal_->setGeometry(rect);
     journal_->setFocusPolicy(Qt::NoFocus);
     journal_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  // A dialog of the window's own, transient for it, whose field takes the keyboard.
+  void openDialog(const QString& title) {
+    auto* dialog = new QDialog(this);
+    dialog->setWindowTitle(title);
+    dialog->resize(220, 80);
+    addFieldTo(dialog, QStringLiteral("note"), QRect(10, 10, 200, 24));
+    dialog->show();
+    dialog->activateWindow();
+    dialog->findChild<QLineEdit*>()->setFocus();
   }
 
   // Presses, keys and exposure are seen on the top-level window itself, once each, before
@@ -224,8 +290,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption neverShown(QStringLiteral("never-shown"),
                                       "Exist with the title but never be shown.");
   const QCommandLineOption onTop(QStringLiteral("on-top"), "Stay above every other window.");
-  parser.addOptions(
-      {title, size, pos, field, button, label, journal, out, noFocus, neverShown, onTop});
+  const QCommandLineOption combo(QStringLiteral("combo"), "A drop-down list name=a|b:x,y,w,h.",
+                                 "rect");
+  const QCommandLineOption dialog(QStringLiteral("dialog"), "A dialog of its own.", "title");
+  parser.addOptions({title, size, pos, field, button, label, journal, out, noFocus, neverShown,
+                     onTop, combo, dialog});
   parser.process(app);
 
   EventLog log(parser.value(out));
@@ -240,6 +309,12 @@ int main(int argc, char** argv) {
   }
   for (const QString& b : parser.values(button)) {
     if (const auto r = namedRect(b)) window.addButton(r->first, r->second);
+  }
+  for (const QString& c : parser.values(combo)) {
+    if (const auto r = namedRect(c)) {
+      const qsizetype equals = r->first.indexOf(u'=');
+      window.addCombo(r->first.left(equals), r->first.mid(equals + 1).split(u'|'), r->second);
+    }
   }
   for (const QString& l : parser.values(label)) {
     if (const auto r = namedRect(l)) window.addLabel(r->first, r->second);
@@ -260,6 +335,11 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, [&log] { log.write({{"event", "created"}}); });
   } else {
     window.show();
+  }
+  if (parser.isSet(dialog)) {
+    // Once the window is on the screen, as a platform's box comes up over its window.
+    const QString dialogTitle = parser.value(dialog);
+    QTimer::singleShot(200, &window, [&window, dialogTitle] { window.openDialog(dialogTitle); });
   }
   return app.exec();
 }

@@ -9,26 +9,38 @@
 #   {"event":"button","name":"buy"}                     a button was clicked
 #   {"event":"state","state":"minimized"}               normal, minimized or maximized
 #   {"event":"close"}                                   a close request (the window closes)
+#   {"event":"popup","field":"type","items":[{"text":"Limit","x":..,"y":..,"w":..,"h":..}]}
+#                                                       a drop-down list shown, each item's
+#                                                       place on the screen
+#   {"event":"choice","field":"type","text":"Limit"}    an item of a drop-down list chosen
 # "lock" tells whether Caps Lock was on for the key.
+#
+# A combo is a ttk::combobox of the items given, read-only: a click on it drops down its list,
+# a window of its own that X11 shows unmanaged (override-redirect) over the window. With
+# --nested the fields, buttons and combos lie inside two frames, one inside the other, as a
+# platform lays out its panels. With --dialog the window opens a dialog of its own (transient
+# for it) with the field "note", which takes the keyboard, once the window is on the screen.
 #
 # A second window, the ticket, can be opened by a key pressed in the first one, after a delay,
 # as a platform opens an order ticket; it logs to a file of its own. It takes its title only
 # once it is on the screen with the keyboard on its first field, so whoever finds it by title
 # finds it ready.
 #
-# wish tk_platform_window.tcl -- --title T [--size WxH] [--pos X,Y] [--maximized]
-#      [--field name:x,y,w,h]... [--button name:x,y,w,h]... [--out FILE]
+# wish tk_platform_window.tcl -- --title T [--size WxH] [--pos X,Y] [--maximized] [--nested]
+#      [--field name:x,y,w,h]... [--button name:x,y,w,h]... [--combo name=a|b:x,y,w,h]...
+#      [--dialog TITLE] [--out FILE]
 #      [--ticket-key KEYSYM --ticket-title T [--ticket-delay MS] [--ticket-size WxH]
 #       [--ticket-pos X,Y] [--ticket-field ...]... [--ticket-button ...]... [--ticket-out FILE]]
 
 package require Tk
 
 array set opt {
-  title "" size 400x300 pos "" maximized 0 out ""
+  title "" size 400x300 pos "" maximized 0 nested 0 dialog "" out ""
   ticket-key "" ticket-title "" ticket-delay 0 ticket-size 400x300 ticket-pos "" ticket-out ""
 }
 set opt(field) {}
 set opt(button) {}
+set opt(combo) {}
 set opt(ticket-field) {}
 set opt(ticket-button) {}
 
@@ -37,11 +49,11 @@ if {[lindex $args 0] eq "--"} { set args [lrange $args 1 end] }
 while {[llength $args] > 0} {
   set name [string range [lindex $args 0] 2 end]
   set args [lrange $args 1 end]
-  if {$name eq "maximized"} { set opt(maximized) 1; continue }
+  if {$name in {maximized nested}} { set opt($name) 1; continue }
   if {![info exists opt($name)]} { puts stderr "unknown option --$name"; exit 2 }
   set value [lindex $args 0]
   set args [lrange $args 1 end]
-  if {$name in {field button ticket-field ticket-button}} {
+  if {$name in {field button combo ticket-field ticket-button}} {
     lappend opt($name) $value
   } else {
     set opt($name) $value
@@ -79,7 +91,56 @@ proc namedRect {text} {
   return [list [string range $text 0 [expr {$colon - 1}]] {*}$rect]
 }
 
-proc child {top name} { return [expr {$top eq "." ? ".$name" : "$top.$name"}] }
+# Where a window's controls go: inside its frames when it has them.
+proc child {top name} {
+  set parent [expr {[info exists ::inner($top)] ? $::inner($top) : $top}]
+  return [expr {$parent eq "." ? ".$name" : "$parent.$name"}]
+}
+
+proc addCombo {top spec} {
+  lassign [namedRect $spec] nameAndItems x y w h
+  set equals [string first = $nameAndItems]
+  set name [string range $nameAndItems 0 [expr {$equals - 1}]]
+  set items [split [string range $nameAndItems [expr {$equals + 1}] end] |]
+  set c [child $top c_$name]
+  ttk::combobox $c -state readonly -values $items \
+      -postcommand [list after 100 [list listShown $top $name $c 0]]
+  $c current 0
+  place $c -x $x -y $y -width $w -height $h
+  bind $c <<ComboboxSelected>> [list chosen $top $name $c]
+}
+
+proc chosen {top name c} {
+  emit $top event [jsonText choice] field [jsonText $name] text [jsonText [$c get]]
+}
+
+# Where the items of the list dropped down are on the screen, once it is shown.
+proc listShown {top name c tries} {
+  set l [ttk::combobox::PopdownWindow $c].f.l
+  if {![winfo ismapped $l] || [$l bbox 0] eq ""} {
+    if {$tries < 50} { after 20 [list listShown $top $name $c [expr {$tries + 1}]] }
+    return
+  }
+  set items {}
+  for {set i 0} {$i < [$l size]} {incr i} {
+    lassign [$l bbox $i] bx by bw bh
+    lappend items "\{[jsonText text]:[jsonText [$l get $i]],[jsonText x]:[expr {[winfo rootx $l] + $bx}],[jsonText y]:[expr {[winfo rooty $l] + $by}],[jsonText w]:$bw,[jsonText h]:$bh\}"
+  }
+  emit $top event [jsonText popup] field [jsonText $name] items "\[[join $items ,]\]"
+}
+
+# A dialog of the window's own, transient for it, whose field takes the keyboard.
+proc openDialog {} {
+  toplevel .d
+  wm title .d $::opt(dialog)
+  wm transient .d .
+  wm geometry .d 220x80
+  set ::log(.d) $::log(.)
+  set e [addField .d note:10,10,200,24]
+  tkwait visibility .d
+  raise .d
+  focus -force $e
+}
 
 proc addField {top spec} {
   lassign [namedRect $spec] name x y w h
@@ -141,7 +202,7 @@ bind all <ButtonPress-1> {pointer press %W %X %Y}
 bind all <ButtonRelease-1> {pointer release %W %X %Y}
 bind all <KeyPress> {key %W %K %A %s}
 
-proc layOut {top size pos fields buttons} {
+proc layOut {top size pos fields buttons {combos {}} {nested 0}} {
   lassign [split $size x] w h
   set geometry ${w}x${h}
   if {$pos ne ""} {
@@ -149,12 +210,21 @@ proc layOut {top size pos fields buttons} {
     append geometry +$x+$y
   }
   wm geometry $top $geometry
+  if {$nested} {
+    set outer [child $top outer]
+    frame $outer -borderwidth 0
+    place $outer -x 0 -y 0 -relwidth 1 -relheight 1
+    frame $outer.inner -borderwidth 0
+    place $outer.inner -x 0 -y 0 -relwidth 1 -relheight 1
+    set ::inner($top) $outer.inner
+  }
   set first ""
   foreach f $fields {
     set e [addField $top $f]
     if {$first eq ""} { set first $e }
   }
   foreach b $buttons { addButton $top $b }
+  foreach c $combos { addCombo $top $c }
   wm protocol $top WM_DELETE_WINDOW [list closeRequested $top]
   return $first
 }
@@ -199,7 +269,7 @@ proc waitUntil {condition} {
 
 openLog . $opt(out)
 wm title . $opt(title)
-layOut . $opt(size) $opt(pos) $opt(field) $opt(button)
+layOut . $opt(size) $opt(pos) $opt(field) $opt(button) $opt(combo) $opt(nested)
 if {$opt(ticket-key) ne ""} {
   bind . <KeyPress-$opt(ticket-key)> [list after $opt(ticket-delay) openTicket]
 }
@@ -211,3 +281,4 @@ if {$opt(maximized)} { waitUntil {[wm attributes . -zoomed]} }
 # window behind it. The window is ready once they are there and the server has them.
 update
 ready .
+if {$opt(dialog) ne ""} { after 200 openDialog }

@@ -200,6 +200,9 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
       std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     }
     std::fflush(stderr);
+    // Its window hears how it ended, and writes so in its history (what it did on the
+    // platform, the step it stopped before).
+    vendolin::DriverQueue::endRunGoingOnFor(*services);
     return status;
   };
   if (!process.login) {

@@ -36,6 +36,13 @@ QString recordText(const Record& record) {
   return parts.join(u',');
 }
 
+QString reasonsInOneField(const QStringList& reasons) {
+  QString text = reasons.join(QStringLiteral("; "));
+  text.replace(u'"', u'\'');
+  for (const QChar lineBreak : {u'\r', u'\n'}) text.replace(lineBreak, u' ');
+  return text;
+}
+
 QByteArray recordBytes(const QList<Record>& records) {
   QByteArray out;
   for (const Record& r : records) {

@@ -31,6 +31,9 @@ using Record = QList<Field>;
 QString recordText(const Record& record);
 // Records as file bytes: each line ended by CR LF, in the Windows-1252 code page.
 QByteArray recordBytes(const QList<Record>& records);
+// Texts on one line that a record holds as one quoted field (the format has no escape): "; "
+// between them, their double quotes made single and their line breaks blanks.
+QString reasonsInOneField(const QStringList& reasons);
 
 // Reads text-file records field by field, in sequence, as the program always has: a quoted
 // field runs to its closing quote (what follows up to the next comma or line end is dropped),

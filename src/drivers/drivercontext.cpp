@@ -29,35 +29,86 @@ QString windowNotFoundReason(const QString& title) {
   return QStringLiteral("finestra \"%1\" non trovata").arg(title);
 }
 
-QString failedStepsMessage(const QList<FailedStepNote>& steps, bool stopped) {
+namespace {
+// Each failed step once, as a line of a list.
+QStringList failedStepLines(const QList<FailedStepNote>& steps) {
   QStringList lines;
   for (const FailedStepNote& note : steps) {
     const QString line = QStringLiteral("- ") + failedStepText(note);
     if (!lines.contains(line)) lines.append(line);
   }
-  const QString head =
-      stopped ? QStringLiteral(
-                    "Attenzione: l'operazione sulla piattaforma si è fermata prima della fine, "
-                    "l'ordine può essere incompleto.")
-              : QStringLiteral(
-                    "Attenzione: l'operazione sulla piattaforma è arrivata alla fine, ma alcuni "
-                    "passi non sono riusciti: l'ordine può non essere corretto.");
-  return head + QStringLiteral("\nPassi non riusciti:\n") + lines.join(u'\n') +
-         QStringLiteral("\nControllare la piattaforma.");
+  return lines;
 }
 
-DriverContext::DriverContext(const DriverPlace& place, OrderInputs& inputs, FailedStep onFailure)
-    : place_(place), inputs_(inputs), onFailure_(onFailure) {}
+const QString kCheckPlatform = QStringLiteral("Controllare la piattaforma.");
+}  // namespace
+
+QString failedStepsMessage(const QList<FailedStepNote>& steps) {
+  return QStringLiteral(
+             "Attenzione: l'operazione sulla piattaforma è arrivata alla fine, con tutti i suoi "
+             "clic e tasti, ma alcune richieste alla finestra non sono riuscite.\n"
+             "Passi non riusciti:\n") +
+         failedStepLines(steps).join(u'\n') + u'\n' + kCheckPlatform;
+}
+
+QStringList platformStepsLines(const PlatformSteps& steps) {
+  QStringList lines;
+  if (steps.done.isEmpty()) {
+    lines.append(
+        QStringLiteral("Sulla piattaforma non è stato fatto nulla: nessun clic e nessun tasto."));
+  } else {
+    lines.append(QStringLiteral("Già fatto sulla piattaforma:"));
+    for (const QString& step : steps.done) lines.append(QStringLiteral("- ") + step);
+  }
+  if (!steps.finalStep.isEmpty() && !steps.finalDone)
+    lines.append(QStringLiteral("Non è stato premuto: %1, quindi l'ordine non è stato inviato.")
+                     .arg(steps.finalStep));
+  return lines;
+}
+
+QString platformStepsText(const PlatformSteps& steps) {
+  QString text = steps.done.isEmpty() ? QStringLiteral("nulla fatto sulla piattaforma")
+                                      : QStringLiteral("già fatto sulla piattaforma: ") +
+                                            steps.done.join(QStringLiteral(", "));
+  if (!steps.finalStep.isEmpty() && !steps.finalDone)
+    text += QStringLiteral("; non premuto: ") + steps.finalStep;
+  return text;
+}
+
+QString stoppedRunMessage(const std::optional<FailedStepNote>& stoppedAt,
+                          const QList<FailedStepNote>& failedBefore, const PlatformSteps& steps) {
+  QStringList lines;
+  if (stoppedAt) {
+    lines.append(QStringLiteral(
+        "Attenzione: l'ordine sulla piattaforma si è fermato a un passo non riuscito; dopo di "
+        "esso non è stato fatto nessun clic e non è stato premuto nessun tasto."));
+    lines.append(QStringLiteral("Passo non riuscito: ") + failedStepText(*stoppedAt));
+    if (!failedBefore.isEmpty()) lines.append(QStringLiteral("Altri passi non riusciti prima:"));
+  } else {
+    lines.append(QStringLiteral("L'ordine sulla piattaforma si è fermato prima della fine."));
+    if (!failedBefore.isEmpty()) lines.append(QStringLiteral("Passi non riusciti:"));
+  }
+  lines += failedStepLines(failedBefore);
+  lines += platformStepsLines(steps);
+  lines.append(kCheckPlatform);
+  return lines.join(u'\n');
+}
+
+DriverContext::DriverContext(const DriverPlace& place, OrderInputs& inputs)
+    : place_(place), inputs_(inputs) {}
 
 void DriverContext::fail(const QString& what, const QString& step, WindowHandle window,
                          bool input) {
   failures_.append(what);
   const FailedStepNote note{step, titles_.value(window)};
   reasons_.append(failedStepText(note));
-  untold_.append(note);
-  if (!input) return;
-  ++failedInputs_;
-  if (onFailure_ == FailedStep::EndRun) throw RunEnded{};
+  if (!input) {
+    untold_.append(note);
+    return;
+  }
+  // Nothing is clicked or typed after a click or key that did not go.
+  stoppedAt_ = note;
+  throw RunEnded{};
 }
 
 void DriverContext::stopIfAsked() {
@@ -73,6 +124,7 @@ void DriverContext::stopIfAsked() {
 void DriverContext::refuse(const QString& what, const QString& reason) {
   failures_.append(what);
   reasons_.append(reason);
+  refused_ = true;
 }
 
 void DriverContext::refuseAndTell(const QString& text) {
@@ -84,20 +136,51 @@ void DriverContext::beep() {
   if (place_.beep) place_.beep();
 }
 
-void DriverContext::adopt(const DriverContext& inner) {
-  failures_ += inner.failures_;
-  reasons_ += inner.reasons_;
-  failedInputs_ += inner.failedInputs_;
-  untold_ += inner.untold_;
-  messages_ += inner.messages_;
-  for (auto it = inner.titles_.cbegin(); it != inner.titles_.cend(); ++it)
-    titles_.insert(it.key(), it.value());
+void DriverContext::did(WindowHandle window, const QString& step, const QString& key) {
+  const bool sameWindow = window == lastDoneWindow_ && !steps_.done.isEmpty();
+  lastDoneWindow_ = window;
+  // A click again at the same place, and keys in a row, on one window are one step, counted:
+  // "clic su punto 4 (4 volte)", "tasti {DEL} e {BACKSPACE} (16)".
+  const bool goesOn = sameWindow && (key.isEmpty() ? lastKeys_.isEmpty() && step == lastStep_
+                                                   : !lastKeys_.isEmpty());
+  if (!goesOn) {
+    // The step names its window when it is another than the step's before.
+    lastPrefix_ = sameWindow || !titles_.contains(window)
+                      ? QString()
+                      : QStringLiteral("finestra \"%1\": ").arg(titles_.value(window));
+    lastStep_ = step;
+    lastKeys_.clear();
+    lastCount_ = 0;
+    steps_.done.append(QString());
+  }
+  ++lastCount_;
+  QString text;
+  if (key.isEmpty()) {
+    text = lastCount_ == 1 ? step : QStringLiteral("%1 (%2 volte)").arg(step).arg(lastCount_);
+  } else {
+    if (!lastKeys_.contains(key)) lastKeys_.append(key);
+    text = lastCount_ == 1 ? QStringLiteral("tasto ") + key
+                           : QStringLiteral("tasti %1 (%2)")
+                                 .arg(lastKeys_.join(QStringLiteral(" e ")))
+                                 .arg(lastCount_);
+  }
+  steps_.done.last() = lastPrefix_ + text;
 }
 
-void DriverContext::closeFailedSteps(bool stopped) {
-  if (untold_.isEmpty()) return;
-  messages_.append(failedStepsMessage(untold_, stopped));
+void DriverContext::closeRun(bool finished) {
+  if (finished) {
+    // Every click and key went: what failed were requests to the window manager.
+    if (!untold_.isEmpty()) messages_.append(failedStepsMessage(untold_));
+    untold_.clear();
+    return;
+  }
+  // A run the program's end stopped tells nothing more (the program names it as it ends); one
+  // that a window not found or a refused file ended has told it already.
+  if (!stopped_ && (stoppedAt_ || !untold_.isEmpty()))
+    messages_.append(stoppedRunMessage(stoppedAt_, untold_, steps_));
   untold_.clear();
+  // What a history says of a run that did something and did not finish.
+  if (stoppedAt_ || !steps_.done.isEmpty()) reasons_.append(platformStepsText(steps_));
 }
 
 WindowHandle DriverContext::findWindow(const QString& title) {
@@ -182,11 +265,12 @@ std::optional<QPoint> DriverContext::pointAt(WindowHandle window, QPointF offset
   return QPoint(*x, *y);
 }
 
-void DriverContext::placeCursor(WindowHandle window, QPointF offset) {
-  placeCursorAt(window, pointAt(window, offset));
+void DriverContext::placeCursor(WindowHandle window, QPointF offset, const QString& what) {
+  placeCursorAt(window, pointAt(window, offset), what);
 }
 
-void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> point) {
+void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> point,
+                                  const QString& what) {
   stopIfAsked();
   Desktop& desktop = place_.desktop;
   // A point outside every screen: the server would move the cursor to another place, and the
@@ -196,22 +280,31 @@ void DriverContext::placeCursorAt(WindowHandle window, std::optional<QPoint> poi
   const bool placed = exists && !offScreen && desktop.moveCursor(*point);
   cursorWindow_ = placed ? window : kNoWindow;
   cursorAim_ = window;
+  cursorWhat_ = what;
   if (placed) {
     cursorPoint_ = *point;
     target_ = window;
   }
+  const QString on = what.isEmpty() ? QString() : QStringLiteral(" per ") + what;
   if (offScreen)
     fail(QStringLiteral("cursor off screen"),
-         QStringLiteral("portare il mouse sul punto %1,%2, che è fuori dallo schermo")
+         QStringLiteral("portare il mouse sul punto %1,%2%3, che è fuori dallo schermo")
              .arg(point->x())
-             .arg(point->y()),
+             .arg(point->y())
+             .arg(on),
          window);
   else if (!placed)
-    fail(QStringLiteral("cursor"), QStringLiteral("portare il mouse sul punto"), window);
+    fail(QStringLiteral("cursor"), QStringLiteral("portare il mouse sul punto%1").arg(on), window);
 }
 
 bool DriverContext::cursorOnWindow() {
   return cursorWindow_ != kNoWindow && place_.desktop.exists(cursorWindow_);
+}
+
+QString DriverContext::clickName() const {
+  return cursorWhat_.isEmpty()
+             ? QStringLiteral("clic nel punto %1,%2").arg(cursorPoint_.x()).arg(cursorPoint_.y())
+             : QStringLiteral("clic su ") + cursorWhat_;
 }
 
 bool DriverContext::clearsSoon(const std::function<bool()>& clear) {
@@ -222,20 +315,38 @@ bool DriverContext::clearsSoon(const std::function<bool()>& clear) {
   return clear();
 }
 
-bool DriverContext::clickReachesWindow() {
+void DriverContext::clickLands(const QString& verb) {
   Desktop& desktop = place_.desktop;
-  const auto reaches = [&] { return desktop.clickReaches(cursorWindow_, cursorPoint_); };
-  if (reaches()) return true;
-  // Another window lies over the point (a box, a notice, another program's window): the
-  // click would land on it. The run's window is raised above it, if it can be.
-  desktop.raise(cursorWindow_);
-  if (clearsSoon(reaches)) return true;
-  fail(QStringLiteral("click covered"),
-       QStringLiteral("clic del mouse nel punto %1,%2, coperto da un'altra finestra")
-           .arg(cursorPoint_.x())
-           .arg(cursorPoint_.y()),
-       cursorAim_);
-  return false;
+  const QString on = cursorWhat_.isEmpty() ? QString() : QStringLiteral(" su ") + cursorWhat_;
+  const QString at = QStringLiteral("%1%2 nel punto %3,%4")
+                         .arg(verb, on)
+                         .arg(cursorPoint_.x())
+                         .arg(cursorPoint_.y());
+  ClickPlace place = desktop.clickPlace(cursorWindow_, cursorPoint_);
+  if (place == ClickPlace::Covered) {
+    // Another program's window lies over the point (a box, a notice, a window kept on top):
+    // the click would land on it. The run's window is raised above it, if it can be.
+    desktop.raise(cursorWindow_);
+    clearsSoon([&] {
+      place = desktop.clickPlace(cursorWindow_, cursorPoint_);
+      return place != ClickPlace::Covered;
+    });
+  }
+  switch (place) {
+    case ClickPlace::OnWindow:
+      return;
+    case ClickPlace::Covered:
+      fail(QStringLiteral("click covered"), at + QStringLiteral(", coperto da un'altra finestra"),
+           cursorAim_);
+      return;
+    case ClickPlace::NoWindow:
+      fail(QStringLiteral("click on no window"),
+           at + QStringLiteral(", dove non c'è nessuna finestra"), cursorAim_);
+      return;
+    case ClickPlace::WindowGone:
+      fail(QStringLiteral("click"), at + QStringLiteral(", la finestra si è chiusa"), cursorAim_);
+      return;
+  }
 }
 
 void DriverContext::click() {
@@ -244,30 +355,31 @@ void DriverContext::click() {
     fail(QStringLiteral("click"), QStringLiteral("clic del mouse"), cursorAim_);
     return;
   }
-  if (!clickReachesWindow()) return;
+  clickLands(QStringLiteral("clic del mouse"));
   if (!place_.desktop.leftClick())
     fail(QStringLiteral("click"), QStringLiteral("clic del mouse"), cursorAim_);
+  did(cursorWindow_, clickName());
 }
 
-void DriverContext::clickAt(WindowHandle window, QPointF offset) {
-  placeCursor(window, offset);
+void DriverContext::clickAt(WindowHandle window, QPointF offset, const QString& what) {
+  placeCursor(window, offset, what);
   click();
 }
 
-void DriverContext::splitClick(WindowHandle window, QPointF offset) {
-  placeCursor(window, offset);
+void DriverContext::splitClick(WindowHandle window, QPointF offset, const QString& what) {
+  placeCursor(window, offset, what);
   processEvents();
   shortSpin();
-  bool pressed = false;
   if (!cursorOnWindow())
     fail(QStringLiteral("left down"), QStringLiteral("pressione del tasto del mouse"), cursorAim_);
-  else if (clickReachesWindow() && !(pressed = place_.desktop.leftDown()))
+  clickLands(QStringLiteral("pressione del tasto del mouse"));
+  if (!place_.desktop.leftDown())
     fail(QStringLiteral("left down"), QStringLiteral("pressione del tasto del mouse"), cursorAim_);
   processEvents();
-  // A pressed button goes up even when the window went away meanwhile; one that was never
-  // pressed is left alone.
-  if (pressed && !place_.desktop.leftUp())
+  // A pressed button goes up even when the window went away meanwhile.
+  if (!place_.desktop.leftUp())
     fail(QStringLiteral("left up"), QStringLiteral("rilascio del tasto del mouse"), cursorAim_);
+  did(cursorWindow_, clickName());
 }
 
 bool DriverContext::keysHaveTarget() {
@@ -291,22 +403,28 @@ bool DriverContext::keysReachWindow(const QString& shown) {
   return false;
 }
 
-void DriverContext::keys(const QString& keyText, bool wait, const QString& shown) {
+void DriverContext::keys(const QString& keyText, bool wait, const QString& shown, bool value) {
   stopIfAsked();
   if (!keysHaveTarget()) {
     fail(QStringLiteral("keys %1").arg(shown), QStringLiteral("scrivere \"%1\"").arg(shown),
          target_);
     return;
   }
-  if (!keysReachWindow(shown)) return;
+  keysReachWindow(shown);
   if (!place_.desktop.sendKeys(keyText, wait))
     fail(QStringLiteral("keys %1").arg(shown), QStringLiteral("scrivere \"%1\"").arg(shown),
          target_);
+  if (value)
+    did(target_, QStringLiteral("scritto \"%1\"").arg(shown));
+  else
+    did(target_, {}, shown);
 }
 
-void DriverContext::sendKeys(const QString& keyText, bool wait) { keys(keyText, wait, keyText); }
+void DriverContext::sendKeys(const QString& keyText, bool wait) {
+  keys(keyText, wait, keyText, false);
+}
 
-void DriverContext::type(const QString& text) { keys(literalKeyText(text), false, text); }
+void DriverContext::type(const QString& text) { keys(literalKeyText(text), false, text, true); }
 
 void DriverContext::processEvents() { place_.desktop.processEvents(); }
 
@@ -322,8 +440,9 @@ void DriverContext::windowNotFound(const QString& title, const QString& tail) {
   // Without a display no window is ever found: say why as well.
   const QString problem = place_.desktop.problem();
   if (!problem.isEmpty()) text += QStringLiteral("\n\n") + problem;
-  // The run ends here: what failed before it is told in the same box.
-  if (!untold_.isEmpty()) text += QStringLiteral("\n\n") + failedStepsMessage(untold_, true);
+  // The run ends here: what failed before it, and what it did already, is told in the same box.
+  if (!untold_.isEmpty() || !steps_.done.isEmpty())
+    text += QStringLiteral("\n\n") + stoppedRunMessage(std::nullopt, untold_, steps_);
   untold_.clear();
   messages_.append(text);
   refuse(QStringLiteral("window not found: %1").arg(title), windowNotFoundReason(title));

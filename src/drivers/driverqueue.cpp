@@ -7,8 +7,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "common/settings.h"
@@ -167,6 +169,30 @@ void DriverQueue::stopFor(Services& services) {
   if (services.driverQueue) static_cast<DriverQueue*>(services.driverQueue.get())->stop();
 }
 
+void DriverQueue::endRunGoingOn() {
+  stop();
+  ending_ = true;
+  if (away_) {
+    // The run ends before its next step; a step under way (a pause, a show) is bounded.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> hold(awayLock_);
+        if (awayResult_) break;
+      }
+      if (std::chrono::steady_clock::now() >= end) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    endedAway();
+    return;
+  }
+  if (!running_) tell();
+}
+
+void DriverQueue::endRunGoingOnFor(Services& services) {
+  if (services.driverQueue) static_cast<DriverQueue*>(services.driverQueue.get())->endRunGoingOn();
+}
+
 DriverQueue& DriverQueue::of(Services& services) {
   if (!services.driverQueue) services.driverQueue = std::make_shared<DriverQueue>(services);
   return *static_cast<DriverQueue*>(services.driverQueue.get());
@@ -214,17 +240,18 @@ DriverQueue::Result DriverQueue::execute(Steps& steps, const DriverPlace& place)
   Result result;
   DriverOutcome& outcome = result.outcome;
   outcome.inputs = steps.inputs;
-  DriverContext context(place, outcome.inputs, steps.onFailure);
+  DriverContext context(place, outcome.inputs);
   bool finished = false;
   try {
     finished = steps.operation(context);
   } catch (const DriverContext::RunEnded&) {
     finished = false;
   }
-  context.closeFailedSteps(!finished);
+  context.closeRun(finished);
   outcome.done = finished && context.succeeded();
   outcome.failures = context.failures();
   outcome.reasons = context.reasons();
+  outcome.onPlatform = context.platformSteps().done;
   result.messages = context.messages();
   return result;
 }
@@ -456,18 +483,29 @@ void DriverQueue::tell() {
     // beneath other programs' windows, each box in the desktop's turn (Dialogs::DesktopGate).
     const Dialogs::BeneathOtherPrograms beneath(*services_.dialogs);
     if (e.done) e.done(e.outcome);
-    for (const QString& message : e.messages)
-      services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
+    // As the process ends, what a run tells is its asker's history line and the error output.
+    if (!ending_) {
+      for (const QString& message : e.messages)
+        services_.dialogs->tell(QString::fromLatin1(kDriverNoticeKind), message);
+    }
     e.hold.release();
   }
 }
 
-std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, FailedStep onFailure,
-                                              DriverOperation operation, DriverDone done,
-                                              Place place) {
+std::optional<DriverOutcome> DriverQueue::run(const OrderInputs& inputs, DriverOperation operation,
+                                              DriverDone done, Place place) {
+  if (ending_) {
+    // The process ends: the run does not start, and its asker hears so at once.
+    DriverOutcome outcome;
+    outcome.inputs = inputs;
+    outcome.failures = {QStringLiteral("not started")};
+    outcome.reasons = {QStringLiteral("non avviato per la chiusura del programma")};
+    if (done) done(outcome);
+    return outcome;
+  }
   // What the steps need of the services is taken now: a run away reads nothing of the window's.
   auto steps = std::make_shared<Steps>(
-      Steps{inputs, onFailure, std::move(operation), services_.paths,
+      Steps{inputs, std::move(operation), services_.paths,
             secondsSettingMs(services_.settings, setting::kDriverWindowWait, kWindowWaitMs)});
   // Held from now until its asker has heard and the user been told, also when it runs at
   // once: a window closed in the middle of a run leaves the rest to the process.

@@ -30,8 +30,13 @@ struct DriverOutcome {
   bool done = false;
   OrderInputs inputs;
   QStringList failures;
-  // The same, as the user reads them (Italian), for histories and messages.
+  // The same, as the user reads them (Italian), for histories and messages; for a run that
+  // stopped short of its end, last, what it had done on the platform (platformStepsText).
   QStringList reasons;
+  // What the run did on the platform (its clicks, keys and values, as the user reads them):
+  // an order that did not go but did something there is not complete, where one that did
+  // nothing was not made at all.
+  QStringList onPlatform;
 };
 
 // A driver operation: the steps of one driver on a context; false when it stopped short of
@@ -109,16 +114,15 @@ class DriverQueue {
   // while it runs). Otherwise it is queued: nothing is returned, and `done` tells the outcome
   // once it has run. `done` is called for every run, on the window's thread, once no run of
   // the queue goes on, before the run's messages are shown.
-  std::optional<DriverOutcome> run(const OrderInputs& inputs, FailedStep onFailure,
-                                   DriverOperation operation, DriverDone done = {},
-                                   Place place = Place::Away);
+  std::optional<DriverOutcome> run(const OrderInputs& inputs, DriverOperation operation,
+                                   DriverDone done = {}, Place place = Place::Away);
 
   // The same, telling only whether the run did all it was asked: false also while a queued
   // run waits (its `done` tells the outcome later).
-  bool runDone(const OrderInputs& inputs, FailedStep onFailure, DriverOperation operation,
-               DriverDone done = {}, Place place = Place::Away) {
+  bool runDone(const OrderInputs& inputs, DriverOperation operation, DriverDone done = {},
+               Place place = Place::Away) {
     const std::optional<DriverOutcome> outcome =
-        run(inputs, onFailure, std::move(operation), std::move(done), place);
+        run(inputs, std::move(operation), std::move(done), place);
     return outcome && outcome->done;
   }
 
@@ -128,6 +132,15 @@ class DriverQueue {
   void stop();
   // The same for the queue of these services, when it has one.
   static void stopFor(Services& services);
+  // Then, once the process has named the work it ends without: waits, `kEndWaitMs` at most,
+  // for the run going on to end (it ends before its next step) and tells its asker how it went
+  // (`done`, on this thread; the run's own messages are not shown any more), so what the window
+  // writes of an order cut short (its history line, naming what was done on the platform) is
+  // written before the process ends. A run asked for from then on (by such a `done`, for the
+  // next step of its order) does not start: its asker is told at once that it did not.
+  void endRunGoingOn();
+  static void endRunGoingOnFor(Services& services);
+  static constexpr int kEndWaitMs = 5000;
 
   // How long a run told waiting with no window on the screen waits on before it is given up.
   static constexpr int kUnseenWaitLimitMs = 120'000;
@@ -145,7 +158,6 @@ class DriverQueue {
   // What a run's steps need, wherever they go on.
   struct Steps {
     OrderInputs inputs;
-    FailedStep onFailure;
     DriverOperation operation;
     DrivePaths paths;
     int windowWaitMs;
@@ -237,6 +249,8 @@ class DriverQueue {
   QTimer* unseenLook_ = nullptr;
   QElapsedTimer toldSince_;
   int unseenWaitLimitMs_ = kUnseenWaitLimitMs;
+  // The process ends (endRunGoingOn): no run starts, and no run's message is shown.
+  bool ending_ = false;
 };
 
 }  // namespace vendolin

@@ -38,12 +38,12 @@ void wait(DriverContext& c, int milliseconds) {
 // Clicking at an offset of a window: the client origin taken, events, the cursor moved there,
 // events, the press and release. A copy's pauses come after taking the origin and after moving;
 // `eventsBeforeClick` false presses at once once the cursor is there.
-void clickAt(DriverContext& c, WindowHandle window, QPointF offset, int afterOriginMs,
-             int afterCursorMs, bool eventsBeforeClick = true) {
+void clickAt(DriverContext& c, WindowHandle window, QPointF offset, const QString& what,
+             int afterOriginMs, int afterCursorMs, bool eventsBeforeClick = true) {
   const std::optional<QPoint> point = c.pointAt(window, offset);
   wait(c, afterOriginMs);
   c.processEvents();
-  c.placeCursorAt(window, point);
+  c.placeCursorAt(window, point, what);
   wait(c, afterCursorMs);
   if (eventsBeforeClick) c.processEvents();
   c.click();
@@ -81,6 +81,11 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
     return false;
   }
   wait(c, pauses.beforeStart);
+  const QString buyButton = QStringLiteral("pulsante di acquisto (%1,%2)").arg(kBuyX).arg(buyY);
+  const QString secondSell =
+      QStringLiteral("secondo clic di vendita (%1,%2)").arg(kBuyX).arg(sellY + kSecondSellDrop);
+  c.setFinalStep(QStringLiteral("finestra \"%1\": %2")
+                     .arg(kTicketTitle, order == JTraderOrder::Buy ? buyButton : secondSell));
 
   // A ticket left open by an earlier order is asked to close: the key opens a fresh one.
   const WindowHandle leftOpen = c.findWindow(kTicketTitle);
@@ -111,7 +116,8 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   }
 
   // The click gives "Window 1" the keyboard for the instrument's key.
-  clickAt(c, window, kWindowFocusPoint, pauses.afterWindowOrigin, pauses.afterWindowCursor);
+  clickAt(c, window, kWindowFocusPoint, QStringLiteral("punto 160,20 (per dargli la tastiera)"),
+          pauses.afterWindowOrigin, pauses.afterWindowCursor);
   c.pause(kStepPauseMs);
   c.processEvents();
 
@@ -124,7 +130,6 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
     c.windowNotFound(kTicketTitle, kNotFoundTail);
     return false;
   }
-  const int failedBefore = c.failedInputs();
   if (profile.deleteBeforeQuantity) {
     c.sendKeys(QStringLiteral("{DEL}"));
     c.pause(kStepPauseMs);
@@ -133,8 +138,6 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   c.type(quantityText(c.inputs(), profile.quantity));
   c.pause(kStepPauseMs);
   c.processEvents();
-  // An order is never sent with a quantity that did not go into the ticket.
-  if (c.failedInputs() > failedBefore) return false;
 
   const WindowHandle ticket = c.waitForWindow(kTicketTitle, closing);
   if (ticket == kNoWindow) {
@@ -144,29 +147,31 @@ bool enterOrder(DriverContext& c, const JTraderProfile& profile, JTraderOrder or
   c.raise(ticket);
   wait(c, pauses.afterRaisingTicket);
   if (order == JTraderOrder::Buy) {
-    clickAt(c, ticket, {kBuyX, buyY}, pauses.afterTicketOrigin, 0, false);
+    clickAt(c, ticket, {kBuyX, buyY}, buyButton, pauses.afterTicketOrigin, 0, false);
+    c.finalStepDone();
     c.processEvents();
   } else {
-    clickAt(c, ticket, {kFirstSellX, sellY}, 0, pauses.afterFirstSellCursor);
+    clickAt(c, ticket, {kFirstSellX, sellY},
+            QStringLiteral("primo clic di vendita (%1,%2)").arg(kFirstSellX).arg(sellY), 0,
+            pauses.afterFirstSellCursor);
     c.pause(kStepPauseMs);
     c.processEvents();
     // The origin is taken afresh: the same point, unless the ticket moved meanwhile.
-    c.placeCursor(ticket, {kBuyX, sellY + kSecondSellDrop});
+    c.placeCursor(ticket, {kBuyX, sellY + kSecondSellDrop}, secondSell);
     c.click();
+    c.finalStepDone();
     wait(c, pauses.afterSecondSellClick);
     c.processEvents();
   }
   return true;
 }
 
-JTraderProfile builtIn(const QString& window, FailedStep buyFailure, FailedStep sellFailure,
-                       JTraderPauses buyPauses = {}, JTraderPauses sellPauses = {}) {
+JTraderProfile builtIn(const QString& window, JTraderPauses buyPauses = {},
+                       JTraderPauses sellPauses = {}) {
   JTraderProfile p;
   p.window = window;
   p.buyPauses = buyPauses;
   p.sellPauses = sellPauses;
-  p.buyFailure = buyFailure;
-  p.sellFailure = sellFailure;
   return p;
 }
 
@@ -182,17 +187,14 @@ JTraderProfile metaStockSource(const QString& window) {
                            .afterRaisingTicket = 100,
                            .afterFirstSellCursor = 100,
                            .afterSecondSellClick = 100};
-  return builtIn(window, FailedStep::EndRun, FailedStep::EndRun, {.beforeStart = 100}, sell);
+  return builtIn(window, {.beforeStart = 100}, sell);
 }
 
 }  // namespace
 
 const JTraderProfile& jtraderProfile(JTraderWindow window) {
   static const std::array<JTraderProfile, 9> kProfiles = [] {
-    constexpr FailedStep kSkip = FailedStep::Skip;
-    constexpr FailedStep kEnd = FailedStep::EndRun;
-    JTraderProfile tsClient =
-        builtIn(QStringLiteral("TSClient"), kSkip, kSkip, {.afterTicketOrigin = 100});
+    JTraderProfile tsClient = builtIn(QStringLiteral("TSClient"), {.afterTicketOrigin = 100});
     tsClient.coordinateFile = QStringLiteral("c:\\vendolin\\jtrader\\coordinate.txt");
     tsClient.quantity = JTraderProfile::Quantity::SizeOfChange;
     tsClient.deleteBeforeQuantity = false;
@@ -204,17 +206,17 @@ const JTraderProfile& jtraderProfile(JTraderWindow window) {
         .beforeStart = 100, .afterRaisingWindow = 100, .afterShowingWindow = 100};
     const JTraderPauses serverBuy{.afterFindingWindow = 100, .afterShowingWindow = 100};
     const JTraderPauses serverSell{.afterShowingWindow = 100};
-    JTraderProfile excel = builtIn(QStringLiteral("Excel"), kEnd, kEnd, {.afterFindingTicket = 500},
-                                   {.beforeStart = 500});
+    JTraderProfile excel =
+        builtIn(QStringLiteral("Excel"), {.afterFindingTicket = 500}, {.beforeStart = 500});
     excel.windowPasses = 2;
     // In the order of JTraderWindow.
     return std::array{
-        builtIn(QStringLiteral("Web_keria"), kEnd, kSkip),
+        builtIn(QStringLiteral("Web_keria")),
         tsClient,
-        builtIn(QStringLiteral("Web"), kEnd, kEnd),
-        builtIn(QStringLiteral("Vendolin3"), kEnd, kEnd, vendolin3Buy, vendolin3Sell),
-        builtIn(QStringLiteral("TSServer"), kEnd, kEnd, serverBuy, serverSell),
-        builtIn(QStringLiteral("Invio"), kEnd, kEnd, serverBuy, serverSell),
+        builtIn(QStringLiteral("Web")),
+        builtIn(QStringLiteral("Vendolin3"), vendolin3Buy, vendolin3Sell),
+        builtIn(QStringLiteral("TSServer"), serverBuy, serverSell),
+        builtIn(QStringLiteral("Invio"), serverBuy, serverSell),
         metaStockSource(QStringLiteral("Form1")),
         metaStockSource(QStringLiteral("MSServer")),
         excel,
@@ -225,10 +227,8 @@ const JTraderProfile& jtraderProfile(JTraderWindow window) {
 
 bool runJTrader(Services& services, const JTraderProfile& profile, JTraderOrder order,
                 const OrderInputs& inputs, DriverDone done) {
-  const bool buy = order == JTraderOrder::Buy;
   auto steps = [profile, order](DriverContext& c) { return enterOrder(c, profile, order); };
-  return DriverQueue::of(services).runDone(inputs, buy ? profile.buyFailure : profile.sellFailure,
-                                           steps, std::move(done));
+  return DriverQueue::of(services).runDone(inputs, steps, std::move(done));
 }
 
 }  // namespace vendolin

@@ -45,8 +45,6 @@ struct JTraderProfile {
   int windowPasses = 1;
   JTraderPauses buyPauses;
   JTraderPauses sellPauses;
-  FailedStep buyFailure = FailedStep::EndRun;
-  FailedStep sellFailure = FailedStep::EndRun;
 };
 
 // The windows that carry the driver, each with its profile.
@@ -68,7 +66,9 @@ enum class JTraderOrder { Buy, Sell };
 // `buy_jtrader` / `sell_jtrader` of the profile's window, run through the program's driver
 // queue on a copy of `inputs`. True when the order went through every step. The order is
 // refused, with a message and no input event, when `simbolotoll` is not a function key "F1" to
-// "F24" or the coordinate file cannot give both heights; it stops with the window-not-found
+// "F24" or the coordinate file cannot give both heights; a click or key that cannot land ends
+// it there (the ticket's last click, which sends the order, is its final step); it stops with
+// the window-not-found
 // message when "Window 1" is missing or no ticket appears after the function key (it is waited
 // for as DriverContext::waitForWindow says), so nothing is typed into a ticket that is not
 // there. Asked for while another driver run is going on, it

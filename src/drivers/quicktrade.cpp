@@ -19,10 +19,24 @@ constexpr int kBeforeQuantityMs = 400;
 constexpr int kBeforeLastMs = 400;
 constexpr int kSellSettleMs = 200;
 
+// Point k as the user reads it: its number in the coordinate file and what it is for.
+QString pointName(int k) {
+  switch (k) {
+    case 1:
+      return QStringLiteral("punto 1 (campo simbolo)");
+    case 3:
+      return QStringLiteral("punto 3 (campo quantità)");
+    case 6:
+      return QStringLiteral("punto 6 (ultima azione dell'ordine)");
+    default:
+      return QStringLiteral("punto %1").arg(k);
+  }
+}
+
 // Places the cursor on point k of the window; events run once it is there.
 void pointAt(DriverContext& c, WindowHandle window, const CoordinateSet& points, int k) {
   const QPointF p = points.pair(k);
-  c.placeCursor(window, {p.x(), p.y() - kRaise});
+  c.placeCursor(window, {p.x(), p.y() - kRaise}, pointName(k));
   c.processEvents();
 }
 
@@ -46,13 +60,13 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
     c.windowNotFound(kTitle, profile.notFoundTail);
     return false;
   }
+  c.setFinalStep(pointName(6));
   c.processEvents();
   c.raise(window);
   c.showNormal(window);
   c.processEvents();
 
   // The symbol.
-  const int failedBefore = c.failedInputs();
   pointAt(c, window, *points, 1);
   c.click();
   c.pause(kClickPauseMs);
@@ -73,8 +87,6 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
   c.processEvents();
   c.pause(kBeforeQuantityMs);
   c.type(quantity.text());
-  // An order is never sent with a symbol or quantity that did not go into the window.
-  if (c.failedInputs() > failedBefore) return false;
 
   pointAt(c, window, *points, 4);
   for (int i = 0; i < 4; ++i) {
@@ -99,6 +111,7 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
   c.pause(kBeforeLastMs);
   for (int i = 0; i < 3; ++i) {
     c.click();
+    c.finalStepDone();
     c.processEvents();
   }
   return true;
@@ -109,16 +122,10 @@ bool enterOrder(DriverContext& c, const QuickTradeProfile& profile, QuickTradeOr
 const QuickTradeProfile& quickTradeProfile(QuickTradeWindow window) {
   static const QuickTradeProfile kWebKeria{QStringLiteral("Web_keria"),
                                            QStringLiteral("c:\\vendolin_keria\\"),
-                                           minipadNotFoundTail(),
-                                           true,
-                                           FailedStep::Skip,
-                                           FailedStep::Skip};
+                                           minipadNotFoundTail(), true};
   static const QuickTradeProfile kTSClient{QStringLiteral("TSClient"),
                                            QStringLiteral("c:\\vendolin\\"),
-                                           QStringLiteral("  non trovata !!!"),
-                                           false,
-                                           FailedStep::Skip,
-                                           FailedStep::EndRun};
+                                           QStringLiteral("  non trovata !!!"), false};
   return window == QuickTradeWindow::Web_keria ? kWebKeria : kTSClient;
 }
 
@@ -130,10 +137,8 @@ QString quickTradeCoordinateFile(const QuickTradeProfile& profile, QuickTradeOrd
 
 bool runQuickTrade(Services& services, const QuickTradeProfile& profile, QuickTradeOrder order,
                    const OrderInputs& inputs, DriverDone done) {
-  const bool buy = order == QuickTradeOrder::Buy;
   auto steps = [profile, order](DriverContext& c) { return enterOrder(c, profile, order); };
-  return DriverQueue::of(services).runDone(inputs, buy ? profile.buyFailure : profile.sellFailure,
-                                           steps, std::move(done));
+  return DriverQueue::of(services).runDone(inputs, steps, std::move(done));
 }
 
 }  // namespace vendolin

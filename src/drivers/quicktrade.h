@@ -26,8 +26,6 @@ struct QuickTradeProfile {
   QString notFoundTail;
   // The quantity typed is kept in `pezzidaeseguire` for the caller.
   bool keepsQuantity = false;
-  FailedStep buyFailure = FailedStep::Skip;
-  FailedStep sellFailure = FailedStep::Skip;
 };
 
 enum class QuickTradeWindow { Web_keria, TSClient };
@@ -40,8 +38,9 @@ QString quickTradeCoordinateFile(const QuickTradeProfile& profile, QuickTradeOrd
 
 // `buy_quicktrade` / `sell_quicktrade` of the profile's window, run through the program's driver
 // queue on a copy of `inputs` (`done` receives the inputs as the run left them, `pezzidaeseguire`
-// included). True when the order went through every step. A coordinate file that cannot give
-// the twelve numbers refuses the order with a message and no input event; a missing window
+// included). True when the order went through every step; a click or key that cannot land ends
+// it there (point 6, the order's last action, is its final step). A coordinate file that cannot
+// give the twelve numbers refuses the order with a message and no input event; a missing window
 // shows "Attenzione Finestra " + title + the profile's tail. Asked for while another driver run
 // is going on, it waits for that run and returns false at once; `done` tells every run's outcome.
 bool runQuickTrade(Services& services, const QuickTradeProfile& profile, QuickTradeOrder order,

@@ -83,6 +83,28 @@ class MinipadRun {
   void waitR() { c_.pause(pace_.step); }
   void events() { c_.processEvents(); }
   QPointF pair(int k) const { return set_->pair(k); }
+  // The place of pair k as the user reads it: its role on the pad, when it has one, and the
+  // pair of the coordinate file.
+  static QString pairName(int k) {
+    switch (k) {
+      case kBuyButton:
+        return QStringLiteral("pulsante Buy (coppia 1)");
+      case kSellButton:
+        return QStringLiteral("pulsante Sell (coppia 2)");
+      case kEntryField:
+        return QStringLiteral("campo prezzo di ingresso (coppia 6)");
+      case kStopField:
+        return QStringLiteral("campo stop (coppia 11)");
+      case kSendButton:
+        return QStringLiteral("pulsante Send (coppia 13)");
+      case kTradeOutButton:
+        return QStringLiteral("pulsante Trade out (coppia 14)");
+      case kCancelAllButton:
+        return QStringLiteral("pulsante Cancel all (coppia 15)");
+      default:
+        return QStringLiteral("coppia %1").arg(k);
+    }
+  }
   bool read(int count) {
     set_ = c_.readCoordinates(QString::fromUtf8(kMinipadCoordinateFile), count);
     return set_.has_value();
@@ -90,7 +112,7 @@ class MinipadRun {
   // The cursor on pair k, events, then the click (none in a test run: the cursor stays on the
   // button).
   void placedClick(int k, bool test = false) {
-    c_.placeCursor(pad_, pair(k));
+    c_.placeCursor(pad_, pair(k), pairName(k));
     events();
     if (!test) c_.click();
   }
@@ -146,6 +168,8 @@ bool MinipadRun::order(const SideProfile& side) {
     in.jump = 0;
     return false;
   }
+  // A test run sends nothing.
+  if (in.jump != 1) c_.setFinalStep(pairName(kSendButton));
 
   events();
   raiseAndShow();
@@ -160,14 +184,14 @@ bool MinipadRun::order(const SideProfile& side) {
     events();
     c_.pause(pace_.afterSide);
   } else {
-    c_.clickAt(pad_, pair(side.sideButton));
+    c_.clickAt(pad_, pair(side.sideButton), pairName(side.sideButton));
     c_.pause(pace_.afterSide);
     events();
   }
 
   // Pairs 3 to 5 in turn; the last selects the quantity.
   for (int k = 3; k <= 5; ++k) {
-    c_.clickAt(pad_, pair(k));
+    c_.clickAt(pad_, pair(k), pairName(k));
     events();
     waitR();
   }
@@ -230,7 +254,8 @@ bool MinipadRun::order(const SideProfile& side) {
   waitR();
   events();
 
-  c_.placeCursor(pad_, pair(kDoubleClickPlace) + QPointF(60, 0));
+  c_.placeCursor(pad_, pair(kDoubleClickPlace) + QPointF(60, 0),
+                 QStringLiteral("60 pixel a destra della coppia 12"));
   events();
   if (side.spinBeforeRightClick) {
     c_.shortSpin();
@@ -241,16 +266,17 @@ bool MinipadRun::order(const SideProfile& side) {
   }
   waitR();
   events();
-  c_.splitClick(pad_, pair(kDoubleClickPlace));
+  c_.splitClick(pad_, pair(kDoubleClickPlace), pairName(kDoubleClickPlace));
   waitR();
   events();
 
-  c_.placeCursor(pad_, pair(kSendButton));
+  c_.placeCursor(pad_, pair(kSendButton), pairName(kSendButton));
   waitR();
   events();
   waitR();
   if (in.jump != 1) {
     c_.click();
+    c_.finalStepDone();
     if (side.pauseAfterSend) {
       in.jump = 0;
       waitR();
@@ -278,6 +304,9 @@ bool MinipadRun::tradeOut() {
   if (!read(kButtonNumbers)) return false;
   events();
   if (!findPad(in.simbolotoll2, minipadNotFoundTail("-(Trade_out) "))) return false;
+  if (!test)
+    c_.setFinalStep(
+        QStringLiteral("finestra \"%1\": %2").arg(in.simbolotoll, pairName(kTradeOutButton)));
   events();
   raiseAndShow();
   events();
@@ -293,10 +322,13 @@ bool MinipadRun::tradeOut() {
   waitR();
   raiseAndShow();
   events();
-  c_.placeCursor(pad_, pair(kTradeOutButton));
+  c_.placeCursor(pad_, pair(kTradeOutButton), pairName(kTradeOutButton));
   events();
   waitR();
-  if (!test) c_.click();
+  if (!test) {
+    c_.click();
+    c_.finalStepDone();
+  }
   events();
   events();
   waitR();
@@ -324,7 +356,9 @@ bool MinipadRun::cancelAll() {
   waitR();
   raiseAndShow();
   events();
+  if (!test) c_.setFinalStep(pairName(kCancelAllButton));
   placedClick(kCancelAllButton, test);
+  if (!test) c_.finalStepDone();
   c_.pause(kButtonPause);
   events();
   cutAndMinimize(test);
@@ -338,9 +372,12 @@ bool MinipadRun::reverse() {
   events();
   raiseAndShow();
   events();
-  c_.placeCursor(pad_, pair(kSellButton) - QPointF(0, 49));
+  const QString reverseButton = QStringLiteral("pulsante Reverse (49 pixel sopra la coppia 2)");
+  c_.setFinalStep(reverseButton);
+  c_.placeCursor(pad_, pair(kSellButton) - QPointF(0, 49), reverseButton);
   events();
   c_.click();
+  c_.finalStepDone();
   c_.pause(kButtonPause);
   events();
   return true;
@@ -383,7 +420,7 @@ std::optional<DriverOutcome> runMinipadOutcome(Services& services, MinipadOperat
                                                const OrderInputs& inputs, double speed1,
                                                DriverDone done) {
   return DriverQueue::of(services).run(
-      inputs, FailedStep::Skip,
+      inputs,
       [operation, speed1](DriverContext& c) { return minipadOperation(c, operation, speed1); },
       std::move(done));
 }

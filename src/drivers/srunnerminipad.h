@@ -59,11 +59,15 @@ QString minipadNotFoundTail(const char* what = "");
 // ("ES (M)(12345)" gives "ES (M)"); a text without ")" is used whole.
 QString minipadTitle(const QString& simbolotoll);
 
-// The steps of one operation on a driver run (every failing step is skipped, as the pad
-// driver does). False when it stopped short of its work: the coordinate file refused (with a
-// message naming it), a pad window not found (with the operation's message), or, in a
-// trade-out, the second window not found after the first one's button was clicked. Nothing is
-// clicked or typed before the coordinate file has given every number the operation reads.
+// The steps of one operation on a driver run. A click or key that cannot land (the pad's
+// program's own drop-down lists and dialogs count as the pad) ends the run there, as every
+// driver run: what pairs 3 to 5 and 7 to 10 select is the user's, and a value typed after a
+// click that did not land would go elsewhere. The run names each place it clicks (the pair of
+// the coordinate file and its role) and the send button as its final step. False when it
+// stopped short of its work: the coordinate file refused (with a message naming it), a pad
+// window not found (with the operation's message), or, in a trade-out, the second window not
+// found after the first one's button was clicked. Nothing is clicked or typed before the
+// coordinate file has given every number the operation reads.
 bool minipadOperation(DriverContext& context, MinipadOperation operation, double speed1);
 
 // Runs one operation through the driver queue (DriverQueue::of(services)) on a copy

@@ -49,10 +49,27 @@ class Steps {
     c_.processEvents();
   }
 
+  // The point as the user reads it: its role and its pair of the coordinate file.
+  static QString pointName(SRunnerWindowPoint point) {
+    static const char* const kNames[] = {"",
+                                         "campo quantità",
+                                         "pulsante Buy",
+                                         "pulsante Sell",
+                                         "pulsante Trade out",
+                                         "pulsante Reverse",
+                                         "pulsante Cancel all"};
+    const int k = static_cast<int>(point);
+    return QStringLiteral("%1 (coppia %2)").arg(QString::fromUtf8(kNames[k])).arg(k);
+  }
+
+  static SRunnerWindowPoint sideButton(bool buy) {
+    return buy ? SRunnerWindowPoint::BuyButton : SRunnerWindowPoint::SellButton;
+  }
+
   // Points at the point and clicks it, events processed between; `settleMs` waits before them.
   void press(WindowHandle w, const CoordinateSet& set, SRunnerWindowPoint point, int settleMs = 0) {
     const QPointF offset = set.pair(static_cast<int>(point)) + QPointF(0, p_.yOffset);
-    c_.placeCursor(w, offset);
+    c_.placeCursor(w, offset, pointName(point));
     c_.pause(settleMs);
     c_.processEvents();
     c_.click();
@@ -86,8 +103,10 @@ class Steps {
     if (!set) return false;
     const WindowHandle w = window();
     if (w == kNoWindow) return false;
+    c_.setFinalStep(pointName(button));
     bringUp(w, 0);
     press(w, *set, button);
+    c_.finalStepDone();
     return true;
   }
 
@@ -97,13 +116,16 @@ class Steps {
     if (!set) return false;
     const WindowHandle w = window();
     if (w == kNoWindow) return false;
+    const SRunnerWindowPoint side = sideButton(buy);
+    c_.setFinalStep(pointName(side));
     bringUp(w, settleMs);
     press(w, *set, SRunnerWindowPoint::Quantity);
     clearField();
     c_.type(quantity());
     c_.pause(p_.typedWaitMs);
     c_.processEvents();
-    press(w, *set, buy ? SRunnerWindowPoint::BuyButton : SRunnerWindowPoint::SellButton, settleMs);
+    press(w, *set, side, settleMs);
+    c_.finalStepDone();
     return true;
   }
 
@@ -112,24 +134,19 @@ class Steps {
   const SRunnerWindowProfile& p_;
 };
 
-// The cancel-all that a buy or a sell runs first: a procedure of its own, whose failing steps
-// are skipped whatever the order's policy. False when the coordinate file was refused or the
-// window was not found: the order, which would look for the same file and title at once, then
-// ends without telling the user twice.
+// The cancel-all that a buy or a sell runs first, on the order's own run: a click of it that
+// cannot land ends the order there, before its quantity and its Buy or Sell. False when the
+// coordinate file was refused or the window was not found: the order, which would look for the
+// same file and title at once, then ends without telling the user twice.
 bool cancelAllFirst(DriverContext& c, const SRunnerWindowProfile& p) {
-  DriverContext own(c.place(), c.inputs(), FailedStep::Skip);
-  Steps steps(own, p);
+  Steps steps(c, p);
   const std::optional<CoordinateSet> set = steps.coordinates();
-  WindowHandle w = kNoWindow;
-  if (set) {
-    w = steps.window();
-    if (w != kNoWindow) {
-      steps.bringUp(w, 0);
-      steps.press(w, *set, SRunnerWindowPoint::CancelAllButton);
-    }
-  }
-  c.adopt(own);
-  return w != kNoWindow;
+  if (!set) return false;
+  const WindowHandle w = steps.window();
+  if (w == kNoWindow) return false;
+  steps.bringUp(w, 0);
+  steps.press(w, *set, SRunnerWindowPoint::CancelAllButton);
+  return true;
 }
 
 }  // namespace
@@ -147,10 +164,6 @@ bool hasOperation(const SRunnerWindowProfile& profile, SRunnerWindowOperation op
   return false;
 }
 
-FailedStep failurePolicy(const SRunnerWindowProfile& profile, SRunnerWindowOperation operation) {
-  return operation == SRunnerWindowOperation::Sell ? profile.sellOnFailure : FailedStep::Skip;
-}
-
 bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& profile,
                         SRunnerWindowOperation operation) {
   if (!hasOperation(profile, operation)) {
@@ -165,6 +178,10 @@ bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& prof
     case SRunnerWindowOperation::Buy:
     case SRunnerWindowOperation::Sell:
       if (profile.cancelAllFirst) {
+        // The order's final step is its Buy or Sell, which a cancel-all that stops leaves
+        // unpressed.
+        context.setFinalStep(
+            Steps::pointName(Steps::sideButton(operation == SRunnerWindowOperation::Buy)));
         if (!cancelAllFirst(context, profile)) return false;
         context.processEvents();
       }
@@ -183,7 +200,7 @@ bool runSRunnerWindow(Services& services, const SRunnerWindowProfile& profile,
                       SRunnerWindowOperation operation, const OrderInputs& inputs,
                       DriverDone done) {
   return DriverQueue::of(services).runDone(
-      inputs, failurePolicy(profile, operation),
+      inputs,
       // A queued run outlives this call: it keeps its own copy of the profile.
       [profile, operation](DriverContext& c) { return srunnerWindowSteps(c, profile, operation); },
       std::move(done));

@@ -57,7 +57,6 @@ struct SRunnerWindowProfile {
   int clearWaitMs;   // the wait after each pair
   int typedWaitMs;   // the wait after the quantity is typed
   int sellSettleMs;  // a sell's extra waits: after showing, and before clicking Sell
-  FailedStep sellOnFailure;
 };
 
 // The signal-server client: all five operations on the twelve numbers as read.
@@ -74,7 +73,6 @@ inline constexpr SRunnerWindowProfile kSRunnerWindowTSClient{
     .clearWaitMs = 20,
     .typedWaitMs = 20,
     .sellSettleMs = 100,
-    .sellOnFailure = FailedStep::EndRun,
 };
 
 // The position publisher: buy and sell on the first six numbers, every point 24 pixels higher.
@@ -91,7 +89,6 @@ inline constexpr SRunnerWindowProfile kSRunnerWindowVendolin3{
     .clearWaitMs = 200,
     .typedWaitMs = 100,
     .sellSettleMs = 0,
-    .sellOnFailure = FailedStep::Skip,
 };
 
 // The Excel position server: the publisher's copy, clearing faster.
@@ -106,12 +103,11 @@ inline constexpr SRunnerWindowProfile kSRunnerWindowExcel = [] {
 // Whether the profile's window has the operation.
 bool hasOperation(const SRunnerWindowProfile& profile, SRunnerWindowOperation operation);
 
-// Whether a failing step of the operation is skipped or ends the run.
-FailedStep failurePolicy(const SRunnerWindowProfile& profile, SRunnerWindowOperation operation);
-
-// The operation's steps on one driver run. False when it stopped short of its work: an
-// operation the window does not have, a coordinate file that cannot give its numbers (the user
-// is told which and why, before any window is looked for), or a window not found.
+// The operation's steps on one driver run; a click or key that cannot land ends it there, as
+// every driver run (the Buy or Sell button, or the one button, is its final step). False when
+// it stopped short of its work: an operation the window does not have, a coordinate file that
+// cannot give its numbers (the user is told which and why, before any window is looked for), or
+// a window not found.
 bool srunnerWindowSteps(DriverContext& context, const SRunnerWindowProfile& profile,
                         SRunnerWindowOperation operation);
 

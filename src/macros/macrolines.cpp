@@ -449,7 +449,7 @@ std::optional<MacroStart> startMacroInTurn(Services& services, const MacroBuild&
   };
   const auto start = std::make_shared<Start>();
   const std::optional<DriverOutcome> ran = DriverQueue::of(services).run(
-      OrderInputs(), FailedStep::Skip,
+      OrderInputs(),
       [&shell = *services.shell, build, line, start](DriverContext& c) {
         start->outcome = startMacroLine(shell, build, line);
         if (!start->outcome.started) c.refuse(start->outcome.problem);

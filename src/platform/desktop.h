@@ -24,6 +24,14 @@ struct ListedWindow {
   friend bool operator==(const ListedWindow&, const ListedWindow&) = default;
 };
 
+// Where a click at a point of the screen would land, for the window it is meant for.
+enum class ClickPlace {
+  OnWindow,    // the window or its program's windows
+  Covered,     // another program's window lies over the point
+  NoWindow,    // no window is there: the bare desktop
+  WindowGone,  // the window has closed
+};
+
 // The desktop the platform drivers work on: other programs' top-level windows found by title,
 // and the synthetic mouse and keyboard of the whole desktop. Every call acts at once and
 // returns whether it could; a window that has gone away fails the call and nothing else.
@@ -69,14 +77,20 @@ class Desktop {
   virtual bool leftClick() = 0;
   virtual bool leftDown() = 0;
   virtual bool leftUp() = 0;
-  // Whether a left click at the screen point would reach the window: the window the screen
-  // shows there, topmost of those that take clicks, is this one, a window inside it, or the
-  // frame a window manager keeps around it. False when another window lies over the point.
-  virtual bool clickReaches(WindowHandle window, QPoint screenPosition) = 0;
+  // Where a left click at the screen point would land, for the window: on it, a window inside
+  // it, the frame a window manager keeps around it (title bar included), or a window of the same
+  // program (its drop-down lists, menus, tickets and dialogs, which are windows of their own);
+  // on another program's window that lies over the point; or on no window at all (the bare
+  // desktop beside every window). WindowGone once the window has closed.
+  virtual ClickPlace clickPlace(WindowHandle window, QPoint screenPosition) = 0;
+  // Whether a click there lands on the window or its program's windows.
+  bool clickReaches(WindowHandle window, QPoint screenPosition) {
+    return clickPlace(window, screenPosition) == ClickPlace::OnWindow;
+  }
   // Whether keys typed now would reach the window: the keyboard is on it or inside it (with the
   // keyboard following the pointer, the pointer is), or on another window of the same program
-  // (a dialog or list of its own). False when another program's window has the keyboard, or
-  // no window has it.
+  // (a dialog, a ticket or a list of its own). False when another program's window has the
+  // keyboard, or no window has it.
   virtual bool keysReach(WindowHandle window) = 0;
   // Types a key text (platform/keytext.h) into the window that has the keyboard. With `wait`
   // it returns once that window has handled the keys (or a short time has passed); without,
@@ -121,7 +135,7 @@ class XlibDesktop final : public Desktop {
   bool leftClick() override;
   bool leftDown() override;
   bool leftUp() override;
-  bool clickReaches(WindowHandle window, QPoint screenPosition) override;
+  ClickPlace clickPlace(WindowHandle window, QPoint screenPosition) override;
   bool keysReach(WindowHandle window) override;
   bool sendKeys(const QString& keyText, bool wait) override;
   void processEvents() override;

@@ -744,7 +744,7 @@ class XlibDesktop::Connection {
   }
 
   // The window keys typed now go to: the one with the keyboard, or, where the keyboard follows
-  // the pointer (no focus set, or the root's), the child of the root under the pointer. 0 when
+  // the pointer (no focus set, or the root's), the deepest window under the pointer. 0 when
   // keys go nowhere.
   Window keyboardWindow() {
     Window focus = 0;
@@ -755,7 +755,47 @@ class XlibDesktop::Connection {
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
     if (!XQueryPointer(dpy, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
-    return child;
+    const std::vector<Window> under = windowsAt(rootX, rootY);
+    return under.empty() ? 0 : under.back();
+  }
+
+  // The windows at a point of the screen, from the child of the root that holds it down to the
+  // deepest; none on the bare root.
+  std::vector<Window> windowsAt(int x, int y) {
+    constexpr int kMostLevels = 32;
+    std::vector<Window> out;
+    Window current = root;
+    for (int level = 0; level < kMostLevels; ++level) {
+      int inX = 0, inY = 0;
+      Window child = 0;
+      if (!XTranslateCoordinates(dpy, root, current, x, y, &inX, &inY, &child) || !child) break;
+      out.push_back(child);
+      current = child;
+    }
+    return out;
+  }
+
+  // The bits of a resource id that the server leaves to each client: the same for every client
+  // of a server. The rest is the client's own base, so two windows whose ids share it were made
+  // over the same connection, by the same program (a program with no _NET_WM_PID, Tk, too).
+  uint32_t resourceMask() {
+    if (!idMask) {
+      // A connection that failed has no setup.
+      if (const xcb_setup_t* setup = xcb_get_setup(xcb())) idMask = setup->resource_id_mask;
+    }
+    return idMask;
+  }
+  uint32_t idMask = 0;
+
+  // Whether the window `w` belongs to the program that made `target`: made by the same client
+  // of the server, or owned by the same process (_NET_WM_PID).
+  bool sameProgram(Window target, Window w) {
+    if (w == 0 || w == root) return false;
+    const uint32_t mask = resourceMask();
+    const unsigned long base = target & ~static_cast<unsigned long>(mask);
+    if (mask != 0 && base != 0 && (w & ~static_cast<unsigned long>(mask)) == base) return true;
+    const unsigned long owner = ownerOf(target);
+    return owner != 0 && ownerOf(w) == owner;
   }
 
   Window activeWindow() {
@@ -1109,18 +1149,24 @@ bool XlibDesktop::leftUp() {
   return true;
 }
 
-bool XlibDesktop::clickReaches(WindowHandle window, QPoint screenPosition) {
-  if (!exists(window)) return false;
+ClickPlace XlibDesktop::clickPlace(WindowHandle window, QPoint screenPosition) {
+  if (!exists(window)) return ClickPlace::WindowGone;
   Connection* c = connection_.get();
   ErrorTrap trap(c->dpy);
-  // The child of the root a click there reaches: the topmost shown one whose shape (and input
-  // shape) holds the point, as the server finds it for the pointer.
-  int x = 0, y = 0;
-  Window at = 0;
-  const bool same = XTranslateCoordinates(c->dpy, c->root, c->root, screenPosition.x(),
-                                          screenPosition.y(), &x, &y, &at);
-  const Window top = c->topOf(window);
-  return !trap.failed() && same && at != 0 && at == top;
+  // The windows a click there reaches, from the child of the root down to the deepest: the
+  // topmost shown ones whose shape (and input shape) hold the point, as the server finds them
+  // for the pointer.
+  const std::vector<Window> at = c->windowsAt(screenPosition.x(), screenPosition.y());
+  if (trap.failed()) return exists(window) ? ClickPlace::Covered : ClickPlace::WindowGone;
+  if (at.empty()) return ClickPlace::NoWindow;
+  // The window itself, inside it, or its frame (title bar included).
+  if (at.front() == c->topOf(window)) return ClickPlace::OnWindow;
+  // A window of its program: a list it dropped down, a menu, a ticket, a dialog. The deepest
+  // window is the one that takes the click (a manager's frame around a dialog is not the
+  // program's, the dialog inside it is).
+  const bool own = c->sameProgram(window, at.back());
+  if (trap.failed()) return exists(window) ? ClickPlace::Covered : ClickPlace::WindowGone;
+  return own ? ClickPlace::OnWindow : ClickPlace::Covered;
 }
 
 bool XlibDesktop::keysReach(WindowHandle window) {
@@ -1131,9 +1177,9 @@ bool XlibDesktop::keysReach(WindowHandle window) {
   if (keyboard == 0) return false;
   const Window top = c->topOf(window);
   if (top != 0 && c->topOf(keyboard) == top) return !trap.failed();
-  // A window of the same program (a dialog of its own) takes keys meant for it.
-  const unsigned long owner = c->ownerOf(window);
-  const bool sameProgram = owner != 0 && c->ownerOf(keyboard) == owner;
+  // A window of the same program (a dialog, a ticket or a list of its own) takes keys meant
+  // for it.
+  const bool sameProgram = c->sameProgram(window, keyboard);
   return !trap.failed() && sameProgram;
 }
 

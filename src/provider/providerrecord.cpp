@@ -1,5 +1,6 @@
 #include "provider/providerrecord.h"
 
+#include "common/textrecord.h"
 #include "common/textvalue.h"
 
 namespace vendolin::provider {
@@ -74,22 +75,20 @@ QString unreadableEntryText(const QString& entryColumn) {
   return QStringLiteral(" Prezzo di ingresso non numerico, ordine non eseguito: ") + entryColumn;
 }
 
-QString notPlacedText(const QString& orderText, const QStringList& went, const QString& failed,
-                      const QStringList& why) {
+QString notPlacedText(const QString& orderText, const UnfinishedOrder& order) {
   QString text = orderText;
-  if (went.isEmpty())
+  if (order.went.isEmpty() && !order.failedTouched) {
     text += QStringLiteral(" - NON ESEGUITO: ");
-  else
-    text += QStringLiteral(" - NON COMPLETATO: ") + went.join(QStringLiteral(" + ")) +
-            QStringLiteral(" eseguito, ");
-  text += failed + QStringLiteral(" non riuscito");
-  if (why.isEmpty()) return text;
-  // The line is one quoted field of a record, which has no escape: a reason's double quotes
-  // become single ones and its line breaks blanks.
-  QString reasons = why.join(QStringLiteral("; "));
-  reasons.replace(u'"', u'\'');
-  for (const QChar lineBreak : {u'\r', u'\n'}) reasons.replace(lineBreak, u' ');
-  return text + QStringLiteral(": ") + reasons;
+  } else {
+    text += QStringLiteral(" - NON COMPLETATO: ");
+    if (!order.went.isEmpty())
+      text += order.went.join(QStringLiteral(" + ")) + QStringLiteral(" eseguito, ");
+  }
+  text += order.failed +
+          (order.failedTouched ? QStringLiteral(" interrotto") : QStringLiteral(" non riuscito"));
+  if (order.why.isEmpty()) return text;
+  // The line is one quoted field of a record.
+  return text + QStringLiteral(": ") + reasonsInOneField(order.why);
 }
 
 }  // namespace vendolin::provider

@@ -63,13 +63,24 @@ QString priceRefusalText(double last, bool buy, const QString& entryColumn);
 // The history text of an entry column that is not a number.
 QString unreadableEntryText(const QString& entryColumn);
 
-// The history text of an order whose driver runs did not all go: the order's own text, then
-// " - NON ESEGUITO: " and the step that did not go when none went before it, or
-// " - NON COMPLETATO: " and the steps that went (" + " between them) with " eseguito, " before
-// the one that did not; then " non riuscito" and, when the driver said why, ": " and its
+// An order of one or more driver runs that did not go to its end: the runs that went (as the
+// history names them: "cancelall"), the one that did not, whether that one had done something
+// on the platform before it stopped (a click, a key), and why it did not go (the driver's
+// reasons, what it had done on the platform among them).
+struct UnfinishedOrder {
+  QStringList went;
+  QString failed;
+  bool failedTouched = false;
+  QStringList why;
+};
+
+// The history text of an order that did not go to its end: the order's own text, then
+// " - NON ESEGUITO: " and the run that did not go with " non riuscito", when nothing at all was
+// done on the platform; else " - NON COMPLETATO: ", the runs that went (" + " between them)
+// with " eseguito, " before the one that did not, and that one with " interrotto" when it had
+// done something there, " non riuscito" when not; then, when the driver said why, ": " and its
 // reasons ("; " between them, their double quotes made single and their line breaks blanks,
 // so that the text stays one field of a record).
-QString notPlacedText(const QString& orderText, const QStringList& went, const QString& failed,
-                      const QStringList& why);
+QString notPlacedText(const QString& orderText, const UnfinishedOrder& order);
 
 }  // namespace vendolin::provider

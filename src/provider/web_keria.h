@@ -293,6 +293,7 @@ class Web_keria : public QWidget {
     bool done = true;
     QList<PadOperation> went;
     std::optional<PadOperation> failed;
+    bool failedTouched = false;  // the run that failed did something on the pad first
     QStringList why;
   };
   using OrderDone = std::function<void(const OrderResult&)>;

@@ -180,7 +180,7 @@ void Web_keria::Command27_Click(int n) {
   orderInputs_.simbolotoll2 = simbolotol[n]->text();
   const QString title = raisedPadTitle(orderInputs_.simbolotoll, orderInputs_.simbolotoll2);
   // Through the driver queue, so that it never acts in the middle of another run.
-  DriverQueue::of(services_).run(orderInputs_, FailedStep::Skip, [title](DriverContext& c) {
+  DriverQueue::of(services_).run(orderInputs_, [title](DriverContext& c) {
     const WindowHandle pad = c.findWindow(title);
     if (pad == kNoWindow) {
       c.windowNotFound(title, minipadNotFoundTail());
@@ -245,14 +245,19 @@ void Web_keria::dispatchByPlatform(int n) {
   const QString signal = segnaleinterotrim;
   // The line is written also once the window has closed (an order queued behind another
   // process's run): the services outlive the window.
-  auto log = [&services = services_, canale, signal](const QString& failed,
-                                                     const QStringList& why) {
-    const QString text = failed.isEmpty() ? signal : notPlacedText(signal, {}, failed, why);
+  auto log = [&services = services_, canale,
+              signal](const std::optional<UnfinishedOrder>& stopped) {
+    const QString text = stopped ? notPlacedText(signal, *stopped) : signal;
     appendRecord({Field::text(rigacanale(timeText(services.clock->now().time()), canale, text))},
                  services.paths.forWriting(QString::fromLatin1(kExecutedSignals)));
   };
-  auto logOutcome = [log, buy](const DriverOutcome& outcome) {
-    log(outcome.done ? QString() : sideName(buy), outcome.reasons);
+  // The order is one driver run: what did not go is that run, and whether it had done
+  // something on the platform.
+  auto unfinished = [buy](bool touched, const QStringList& why) {
+    return std::optional<UnfinishedOrder>(UnfinishedOrder{{}, sideName(buy), touched, why});
+  };
+  auto logOutcome = [log, unfinished](const DriverOutcome& outcome) {
+    log(outcome.done ? std::nullopt : unfinished(!outcome.onPlatform.isEmpty(), outcome.reasons));
   };
   if (tol == u"Jtrader") {
     OrderInputs order = orderInputs_;
@@ -261,7 +266,9 @@ void Web_keria::dispatchByPlatform(int n) {
                buy ? JTraderOrder::Buy : JTraderOrder::Sell, order, logOutcome);
   } else if (tol == u"Strategy Runner") {
     runOrder(takeOrder(n, orderInputs_), {{buy ? PadOperation::Buy : PadOperation::Sell}},
-             [log, buy](const OrderResult& r) { log(r.done ? QString() : sideName(buy), r.why); });
+             [log, unfinished](const OrderResult& r) {
+               log(r.done ? std::nullopt : unfinished(r.failedTouched, r.why));
+             });
   } else if (tol == u"QuickTrade") {
     OrderInputs order = orderInputs_;
     order.tol = tol;
@@ -276,7 +283,7 @@ void Web_keria::dispatchByPlatform(int n) {
     // No driver of this window serves the platform: nothing is executed, and the user is told.
     const QString why =
         QStringLiteral("la piattaforma %1 non è eseguita da questa finestra").arg(tol);
-    log(sideName(buy), {why});
+    log(unfinished(false, {why}));
     services_.dialogs->message(QStringLiteral("Attenzione: ") + why +
                                QStringLiteral(". L'ordine non è stato eseguito."));
   }

@@ -143,6 +143,7 @@ void Web_keria::runNextStep(const std::shared_ptr<RunningOrder>& running) {
     if (!outcome.done) {
       running->result.done = false;
       running->result.failed = step.op;
+      running->result.failedTouched = !outcome.onPlatform.isEmpty();
       running->result.why = outcome.reasons;
       if (running->done) running->done(running->result);
       return;
@@ -165,8 +166,9 @@ void Web_keria::placeOrder(int n, const OrderInputs& order, QList<PadStep> steps
     if (!r.done) {
       QStringList went;
       for (PadOperation op : r.went) went.append(stepName(op));
-      // The driver has told the user already; the history says what did not happen and why.
-      event = notPlacedText(history, went, stepName(*r.failed), r.why);
+      // The driver has told the user already; the history says what did not happen and why,
+      // and what was done on the pad.
+      event = notPlacedText(history, {went, stepName(*r.failed), r.failedTouched, r.why});
     }
     if (self)
       self->scrivi(event, n);

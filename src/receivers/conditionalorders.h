@@ -77,6 +77,10 @@ void applyConditionalRules(ConditionalOrder& order,
 // The same, every step going on; the steps in the order they came.
 std::vector<ConditionalStep> applyConditionalRules(ConditionalOrder& order);
 
+// What a copy does with an order that could not be placed: the call ends there, or the order
+// is skipped and the call goes on.
+enum class FailedStep { Skip, EndRun };
+
 // What one window's copy of `ordinicondizionati` does differently.
 struct ConditionalOrderProfile {
   const OrderPlacement* placement;

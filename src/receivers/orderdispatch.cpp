@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/channelline.h"
+#include "common/textrecord.h"
 #include "common/textvalue.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
@@ -201,10 +202,16 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
   const bool buy = order.variazione > 0;
   Services& services = services_;
   // The log line, written when the order has been handed over, whenever that is: a driver run
-  // that waits for another ends after this dispatch, maybe after its window.
-  auto logLine = [&services, canale = order.canale, signal = order.segnaleinterotrim] {
+  // that waits for another ends after this dispatch, maybe after its window. An order that did
+  // something on the platform and stopped is logged as not complete, with where it stopped and
+  // what it had done.
+  auto logLine = [&services, canale = order.canale,
+                  signal = order.segnaleinterotrim](const QStringList& unfinished = {}) {
+    const QString text = unfinished.isEmpty() ? signal
+                                              : signal + QStringLiteral(" - NON COMPLETATO: ") +
+                                                    reasonsInOneField(unfinished);
     appendRigacanale(services.paths.forWriting(kExecutedSignalsLog), services.clock->now().time(),
-                     canale, signal);
+                     canale, text);
   };
   // Whether the run went, once the driver has told.
   const Went went = std::make_shared<std::optional<bool>>();
@@ -214,6 +221,7 @@ DispatchEnd OrderDispatcher::handOver(const DispatchProfile& profile, const Disp
                            canale = order.canale](const DriverOutcome& outcome) {
     *went = outcome.done;
     if (outcome.done) return logLine();
+    if (!outcome.onPlatform.isEmpty()) logLine(outcome.reasons);
     if (!automatic || !self || !self->board_) return;
     self->board_(failureLine(timeText(self->services_.clock->now().time()),
                              notHandedOverText(canale, outcome.reasons)));

@@ -212,7 +212,7 @@ void TSClient::raiseJTraderWindow() {
   // Through the driver queue, so it never comes between a driver's clicks and keys.
   // A missing window is not told, nor a window manager that does not oblige: the next tick
   // tries again.
-  DriverQueue::of(services_).run(OrderInputs(), FailedStep::Skip, [](DriverContext& c) {
+  DriverQueue::of(services_).run(OrderInputs(), [](DriverContext& c) {
     const WindowHandle window = c.findWindow(QString::fromLatin1(kJTraderMainWindow));
     c.processEvents();
     if (window == kNoWindow) return true;

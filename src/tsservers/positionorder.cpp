@@ -35,9 +35,11 @@ OrderInputs driverInputs(const PositionOrder& order) {
 OrderHandOver driverHandOver(const DriverOutcome& outcome) {
   if (outcome.done) return {true, {}};
   const QString reason = outcome.reasons.join(QStringLiteral("; "));
-  return {false, reason.isEmpty()
-                     ? QStringLiteral("l'operazione sulla piattaforma non è arrivata alla fine")
-                     : reason};
+  return {false,
+          reason.isEmpty()
+              ? QStringLiteral("l'operazione sulla piattaforma non è arrivata alla fine")
+              : reason,
+          !outcome.onPlatform.isEmpty()};
 }
 
 }  // namespace
@@ -73,14 +75,27 @@ bool handOverPositionOrder(Services& services, const PositionOrderProfile& profi
   return true;
 }
 
+namespace {
+QString executedLineAfter(const QString& head, const QString& data, const QString& time,
+                          const QString& sistem, double variazione, const QLocale& locale) {
+  const bool buy = variazione > 0;
+  return head + data + u' ' + time + (buy ? QStringLiteral("    ") : QStringLiteral("  ")) +
+         sistem + QStringLiteral("  ") + (buy ? QStringLiteral("BUY") : QStringLiteral("SELL")) +
+         u' ' + numberText(variazione, locale);
+}
+}  // namespace
+
 QString rigaeseguito(const QString& data, const QString& time, const QString& sistem,
                      double variazione, const QLocale& locale) {
-  const bool buy = variazione > 0;
-  return ui::savedBoxText(QStringLiteral("Eseguito ") + data + u' ' + time +
-                          (buy ? QStringLiteral("    ") : QStringLiteral("  ")) + sistem +
-                          QStringLiteral("  ") +
-                          (buy ? QStringLiteral("BUY") : QStringLiteral("SELL")) + u' ' +
-                          numberText(variazione, locale));
+  return ui::savedBoxText(
+      executedLineAfter(QStringLiteral("Eseguito "), data, time, sistem, variazione, locale));
+}
+
+QString unfinishedOrderLine(const QString& data, const QString& time, const QString& sistem,
+                            double variazione, const QString& reason, const QLocale& locale) {
+  return ui::savedBoxText(
+      executedLineAfter(QStringLiteral("NON COMPLETATO "), data, time, sistem, variazione, locale) +
+      QStringLiteral(": ") + reason);
 }
 
 QString orderNotExecutedLine(const QString& time, int row, const QString& reason) {

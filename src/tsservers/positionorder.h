@@ -69,6 +69,8 @@ MacroBuild buildPositionLines(const PositionOrderProfile& profile, const Positio
 struct OrderHandOver {
   bool went = false;
   QString reason;
+  // It did something on the platform (a click, a key) before it stopped: not complete.
+  bool unfinished = false;
 };
 using OrderHandedOver = std::function<void(const OrderHandOver&)>;
 
@@ -87,6 +89,13 @@ bool handOverPositionOrder(Services& services, const PositionOrderProfile& profi
 // the change written as the system writes numbers; without line breaks or double quotes.
 QString rigaeseguito(const QString& data, const QString& time, const QString& sistem,
                      double variazione, const QLocale& locale = QLocale());
+
+// The line of the executed log for an order that did something on the platform and stopped:
+//   "NON COMPLETATO 2026/12/14 10.30.05    Trend  BUY 1: " and why (where it stopped, what it
+// had done), as `rigaeseguito` lays it out; without line breaks or double quotes.
+QString unfinishedOrderLine(const QString& data, const QString& time, const QString& sistem,
+                            double variazione, const QString& reason,
+                            const QLocale& locale = QLocale());
 
 // The lines the TradeStation windows add to their signal list about an order, each after the
 // time of day. An order of row `row` that was not executed, and why.

@@ -94,13 +94,18 @@ void Vendolin3::executeChange(const PositionChange& change) {
       [self, &services, row = change.row, data = change.data, sistem = change.sistem,
        variazione = change.variazione](const OrderHandOver& handed) {
         const QString time = timeText(services.clock->now().time());
-        if (handed.went) {
-          const QString line = rigaeseguito(data, time, sistem, variazione);
+        const auto logExecuted = [&](const QString& line) {
           if (self)
             self->tick_->logExecuted(line);
           else
             PositionTick::appendLine(services.paths, QString::fromLatin1(kExecutedLog), line);
+        };
+        if (handed.went) {
+          logExecuted(rigaeseguito(data, time, sistem, variazione));
         } else {
+          // An order that did something on the platform and stopped is logged as not complete.
+          if (handed.unfinished)
+            logExecuted(unfinishedOrderLine(data, time, sistem, variazione, handed.reason));
           tellInWindowOrNotice(services, self, orderNotExecutedLine(time, row, handed.reason),
                                [self](const QString& text) { self->List1->addItem(text); });
         }

@@ -56,7 +56,7 @@ class ClickOffsetX11 : public ::testing::TestWithParam<bool> {
   bool clickAt(QPointF offset) {
     DriverQueue queue(*fake.services);
     return queue
-        .run({}, FailedStep::Skip,
+        .run({},
              [&](DriverContext& c) {
                const WindowHandle w = c.findWindow(QStringLiteral("TRADE (1)"));
                if (!w) return false;

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     int done = 0;
     const auto ask = [&](int i) {
       vendolin::DriverQueue::of(*services).run(
-          vendolin::OrderInputs(), vendolin::FailedStep::Skip,
+          vendolin::OrderInputs(),
           [name, i, log](vendolin::DriverContext& c) {
             QFile file(log);
             if (!file.open(QIODevice::Append)) return false;

@@ -20,9 +20,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class DriverContextTest : public ::testing::Test {
  protected:
   // Runs steps as one driver run and returns its outcome.
-  DriverOutcome run(const DriverOperation& steps, FailedStep onFailure = FailedStep::Skip) {
+  DriverOutcome run(const DriverOperation& steps) {
     DriverQueue queue(*fake.services);
-    return *queue.run(inputs, onFailure, steps);
+    return *queue.run(inputs, steps);
   }
   QStringList trace() const { return fake.desktop->trace(); }
 
@@ -126,131 +126,170 @@ TEST_F(DriverContextTest, NothingGoesToAWindowThatWasNotFound) {
 }
 
 TEST_F(DriverContextTest, AWindowThatGoesAwayMidRunGetsNoFurtherClickOrKey) {
-  for (const FailedStep policy : {FailedStep::Skip, FailedStep::EndRun}) {
-    const WindowHandle pad = fake.desktop->addWindow(QStringLiteral("Pad"), {0, 0});
-    fake.desktop->clearTrace();
-    bool reachedEnd = false;
-    const DriverOutcome outcome = run(
-        [&](DriverContext& c) {
-          const WindowHandle w = c.findWindow(QStringLiteral("Pad"));
-          c.showNormal(w);
-          c.placeCursor(w, {5, 5});
-          fake.desktop->removeWindow(pad);
-          c.click();  // the cursor stands where the window was
-          c.sendKeys(QStringLiteral("abc"));
-          c.clickAt(w, {5, 5});
-          c.pause(100);
-          reachedEnd = true;
-          return true;
-        },
-        policy);
-    EXPECT_FALSE(outcome.done);
-    EXPECT_EQ(fake.desktop->inputTrace(),
-              QStringList({QStringLiteral("show %1").arg(pad), "move 5,5"}));
-    EXPECT_EQ(reachedEnd, policy == FailedStep::Skip);
-    EXPECT_EQ(outcome.failures.first(), QStringLiteral("click"));
-    // One message tells the steps that failed, each once, on the window they were for.
-    QList<FailedStepNote> told = {{QStringLiteral("clic del mouse"), QStringLiteral("Pad")}};
-    if (policy == FailedStep::Skip) {
-      EXPECT_EQ(outcome.failures, QStringList({"click", "keys abc", "cursor", "click"}));
-      told << FailedStepNote{QStringLiteral("scrivere \"abc\""), QStringLiteral("Pad")}
-           << FailedStepNote{QStringLiteral("portare il mouse sul punto"), QStringLiteral("Pad")};
-    }
-    EXPECT_EQ(fake.dialogs->texts(),
-              QStringList({failedStepsMessage(told, policy == FailedStep::EndRun)}));
-    fake.dialogs->clear();
-  }
+  const WindowHandle pad = fake.desktop->addWindow(QStringLiteral("Pad"), {0, 0});
+  bool reachedEnd = false;
+  const DriverOutcome outcome = run([&](DriverContext& c) {
+    const WindowHandle w = c.findWindow(QStringLiteral("Pad"));
+    c.showNormal(w);
+    c.placeCursor(w, {5, 5});
+    fake.desktop->removeWindow(pad);
+    c.click();  // the cursor stands where the window was
+    c.sendKeys(QStringLiteral("abc"));
+    c.clickAt(w, {5, 5});
+    c.pause(100);
+    reachedEnd = true;
+    return true;
+  });
+  EXPECT_FALSE(outcome.done);
+  EXPECT_FALSE(reachedEnd);
+  EXPECT_EQ(fake.desktop->inputTrace(),
+            QStringList({QStringLiteral("show %1").arg(pad), "move 5,5"}));
+  EXPECT_EQ(outcome.failures, QStringList({"click"}));
+  EXPECT_TRUE(outcome.onPlatform.isEmpty());
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList({stoppedRunMessage(
+                FailedStepNote{QStringLiteral("clic del mouse"), QStringLiteral("Pad")}, {}, {})}));
 }
 
-TEST_F(DriverContextTest, EndRunStopsAtTheFirstFailingStep) {
+// A key the keyboard cannot be asked for ends the run as a click that does not land: nothing
+// after it is clicked or typed, and the one message says so, with what was done before.
+TEST_F(DriverContextTest, AKeyThatCannotBeTypedEndsTheRun) {
   fake.desktop->addWindow(QStringLiteral("Pad"), {0, 0});
-  const DriverOutcome outcome = run(
-      [](DriverContext& c) {
-        const WindowHandle w = c.findWindow(QStringLiteral("Pad"));
-        c.raise(w);
-        c.sendKeys(QStringLiteral("{F25}"));  // a key the keyboard cannot be asked for
-        c.clickAt(w, {1, 1});
-        return true;
-      },
-      FailedStep::EndRun);
+  const DriverOutcome outcome = run([](DriverContext& c) {
+    const WindowHandle w = c.findWindow(QStringLiteral("Pad"));
+    c.setFinalStep(QStringLiteral("pulsante Send"));
+    c.raise(w);
+    c.clickAt(w, {1, 1}, QStringLiteral("campo quantità"));
+    c.type(QStringLiteral("3"));
+    c.sendKeys(QStringLiteral("{F25}"));
+    c.clickAt(w, {2, 2}, QStringLiteral("pulsante Send"));
+    c.finalStepDone();
+    return true;
+  });
   EXPECT_FALSE(outcome.done);
   EXPECT_EQ(outcome.failures, QStringList({"keys {F25}"}));
   // What a history says of the run, in the user's language.
-  EXPECT_EQ(outcome.reasons, QStringList({"finestra \"Pad\": scrivere \"{F25}\""}));
-  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1", "keys \"{F25}\" -> failed"}));
+  EXPECT_EQ(outcome.reasons,
+            QStringList({"finestra \"Pad\": scrivere \"{F25}\"",
+                         "già fatto sulla piattaforma: finestra \"Pad\": clic su campo quantità, "
+                         "scritto \"3\"; non premuto: pulsante Send"}));
+  EXPECT_EQ(outcome.onPlatform,
+            QStringList({"finestra \"Pad\": clic su campo quantità", "scritto \"3\""}));
+  EXPECT_EQ(fake.desktop->inputTrace(), QStringList({"raise 1", "move 1,1", "click", "keys \"3\"",
+                                                     "keys \"{F25}\" -> failed"}));
   EXPECT_EQ(fake.dialogs->texts(),
-            QStringList({"Attenzione: l'operazione sulla piattaforma si è fermata prima della "
-                         "fine, l'ordine può essere incompleto.\n"
-                         "Passi non riusciti:\n"
-                         "- finestra \"Pad\": scrivere \"{F25}\"\n"
+            QStringList({"Attenzione: l'ordine sulla piattaforma si è fermato a un passo non "
+                         "riuscito; dopo di esso non è stato fatto nessun clic e non è stato "
+                         "premuto nessun tasto.\n"
+                         "Passo non riuscito: finestra \"Pad\": scrivere \"{F25}\"\n"
+                         "Già fatto sulla piattaforma:\n"
+                         "- finestra \"Pad\": clic su campo quantità\n"
+                         "- scritto \"3\"\n"
+                         "Non è stato premuto: pulsante Send, quindi l'ordine non è stato "
+                         "inviato.\n"
                          "Controllare la piattaforma."}));
 }
 
-// Raise, show, minimize and the close request fail without effect and the run goes on under
-// either policy; the user is told of them in one message once the run is over.
+// What a run did is kept as the user reads it: keys in a row on one window are one step, and so
+// is the same click again; each step names its window when it is another than the step's
+// before.
+TEST(PlatformStepsText, KeysInARowAreOneStep) {
+  test::TempDir root;
+  test::FakeServices scene(root.path());
+  scene.desktop->addWindow(QStringLiteral("Window 1"), {0, 0});
+  scene.desktop->addWindow(QStringLiteral("Trade (1)"), {0, 0});
+  DriverQueue queue(*scene.services);
+  const DriverOutcome outcome = *queue.run({}, [](DriverContext& c) {
+    c.clickAt(c.findWindow(QStringLiteral("Window 1")), {1, 1});
+    c.sendKeys(QStringLiteral("{F2}"), true);
+    c.raise(c.findWindow(QStringLiteral("Trade (1)")));
+    for (int i = 0; i < 3; ++i) {
+      c.sendKeys(QStringLiteral("{DEL}"));
+      c.sendKeys(QStringLiteral("{BACKSPACE}"));
+    }
+    c.type(QStringLiteral("2"));
+    c.sendKeys(QStringLiteral("{ENTER}"));
+    for (int i = 0; i < 2; ++i)
+      c.clickAt(c.findWindow(QStringLiteral("Trade (1)")), {4, 4}, QStringLiteral("punto 4"));
+    c.refuse(QStringLiteral("stop here"));
+    return false;
+  });
+  EXPECT_EQ(outcome.onPlatform,
+            QStringList({"finestra \"Window 1\": clic nel punto 1,1", "tasto {F2}",
+                         "finestra \"Trade (1)\": tasti {DEL} e {BACKSPACE} (6)", "scritto \"2\"",
+                         "tasto {ENTER}", "clic su punto 4 (2 volte)"}));
+  EXPECT_EQ(outcome.reasons.last(),
+            QStringLiteral("già fatto sulla piattaforma: ") + outcome.onPlatform.join(", "));
+}
+
+// Raise, show, minimize and the close request fail without effect and the run goes on; its
+// clicks and keys, looked at before they went, all went, so the order is done, and the user is
+// told of the requests in one message once the run is over.
 TEST_F(DriverContextTest, RequestsThatFailGoOnAndAreToldOnce) {
-  for (const FailedStep policy : {FailedStep::Skip, FailedStep::EndRun}) {
-    test::TempDir root;
-    test::FakeServices scene(root.path());
-    const WindowHandle pad = scene.desktop->addWindow(QStringLiteral("Pad"), {10, 20});
-    scene.desktop->refuseActivation(pad);
-    const WindowHandle gone = scene.desktop->addWindow(QStringLiteral("Gone"), {0, 0});
-    bool reachedEnd = false;
-    DriverQueue queue(*scene.services);
-    const DriverOutcome outcome = *queue.run(inputs, policy, [&](DriverContext& c) {
-      const WindowHandle w = c.findWindow(QStringLiteral("pad"));
-      const WindowHandle g = c.findWindow(QStringLiteral("Gone"));
-      scene.desktop->removeWindow(gone);
-      EXPECT_FALSE(c.raise(w));
-      EXPECT_FALSE(c.showNormal(w));
-      c.clickAt(w, {1, 2});
-      c.type(QStringLiteral("3"));
-      EXPECT_FALSE(c.minimize(g));
-      EXPECT_FALSE(c.postCloseRequest(g));
-      EXPECT_TRUE(scene.dialogs->shown().isEmpty());  // told at the end, not step by step
-      reachedEnd = true;
-      return true;
-    });
-    EXPECT_TRUE(reachedEnd);
-    EXPECT_FALSE(outcome.done);
-    EXPECT_EQ(outcome.failures, QStringList({"raise", "show", "minimize", "close request"}));
-    EXPECT_EQ(scene.desktop->inputTrace(),
-              QStringList({"raise 1 -> refused", "show 1 -> refused", "move 11,22", "click",
-                           "keys \"3\"", "minimize 2 -> failed", "close 2 -> failed"}));
-    EXPECT_EQ(scene.dialogs->texts(),
-              QStringList({"Attenzione: l'operazione sulla piattaforma è arrivata alla fine, ma "
-                           "alcuni passi non sono riusciti: l'ordine può non essere corretto.\n"
-                           "Passi non riusciti:\n"
-                           "- finestra \"pad\": portare in primo piano\n"
-                           "- finestra \"pad\": mostrare a dimensione normale\n"
-                           "- finestra \"Gone\": ridurre a icona\n"
-                           "- finestra \"Gone\": chiedere la chiusura\n"
-                           "Controllare la piattaforma."}));
-  }
+  const WindowHandle pad = fake.desktop->addWindow(QStringLiteral("Pad"), {10, 20});
+  fake.desktop->refuseActivation(pad);
+  const WindowHandle gone = fake.desktop->addWindow(QStringLiteral("Gone"), {0, 0});
+  bool reachedEnd = false;
+  const DriverOutcome outcome = run([&](DriverContext& c) {
+    const WindowHandle w = c.findWindow(QStringLiteral("pad"));
+    const WindowHandle g = c.findWindow(QStringLiteral("Gone"));
+    fake.desktop->removeWindow(gone);
+    EXPECT_FALSE(c.raise(w));
+    EXPECT_FALSE(c.showNormal(w));
+    c.clickAt(w, {1, 2});
+    c.type(QStringLiteral("3"));
+    EXPECT_FALSE(c.minimize(g));
+    EXPECT_FALSE(c.postCloseRequest(g));
+    EXPECT_TRUE(fake.dialogs->shown().isEmpty());  // told at the end, not step by step
+    reachedEnd = true;
+    return true;
+  });
+  EXPECT_TRUE(reachedEnd);
+  EXPECT_TRUE(outcome.done);
+  EXPECT_EQ(outcome.failures, QStringList({"raise", "show", "minimize", "close request"}));
+  EXPECT_EQ(fake.desktop->inputTrace(),
+            QStringList({"raise 1 -> refused", "show 1 -> refused", "move 11,22", "click",
+                         "keys \"3\"", "minimize 2 -> failed", "close 2 -> failed"}));
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList({"Attenzione: l'operazione sulla piattaforma è arrivata alla fine, con "
+                         "tutti i suoi clic e tasti, ma alcune richieste alla finestra non sono "
+                         "riuscite.\n"
+                         "Passi non riusciti:\n"
+                         "- finestra \"pad\": portare in primo piano\n"
+                         "- finestra \"pad\": mostrare a dimensione normale\n"
+                         "- finestra \"Gone\": ridurre a icona\n"
+                         "- finestra \"Gone\": chiedere la chiusura\n"
+                         "Controllare la piattaforma."}));
 }
 
 // A run that ends on a window it does not find tells the steps that failed before in the same
-// box, after the window-not-found text; nothing more at its end.
+// box, after the window-not-found text, with what it had done; nothing more at its end.
 TEST_F(DriverContextTest, AWindowNotFoundCarriesTheFailedStepsBeforeIt) {
   const WindowHandle main = fake.desktop->addWindow(QStringLiteral("Window 1"), {0, 0});
   fake.desktop->refuseActivation(main);
-  const DriverOutcome outcome = run(
-      [](DriverContext& c) {
-        c.raise(c.findWindow(QStringLiteral("Window 1")));
-        if (c.findWindow(QStringLiteral("Trade (1)")) == kNoWindow) {
-          c.windowNotFound(QStringLiteral("Trade (1)"), QStringLiteral("  non trovata !!!"));
-          return false;
-        }
-        return true;
-      },
-      FailedStep::EndRun);
+  const DriverOutcome outcome = run([](DriverContext& c) {
+    const WindowHandle w = c.findWindow(QStringLiteral("Window 1"));
+    c.raise(w);
+    c.clickAt(w, {160, 20});
+    c.sendKeys(QStringLiteral("{F2}"), true);
+    if (c.findWindow(QStringLiteral("Trade (1)")) == kNoWindow) {
+      c.windowNotFound(QStringLiteral("Trade (1)"), QStringLiteral("  non trovata !!!"));
+      return false;
+    }
+    return true;
+  });
   EXPECT_FALSE(outcome.done);
-  EXPECT_EQ(
-      fake.dialogs->texts(),
-      QStringList(
-          {QStringLiteral("Attenzione Finestra Trade (1)  non trovata !!!\n\n") +
-           failedStepsMessage(
-               {{QStringLiteral("portare in primo piano"), QStringLiteral("Window 1")}}, true)}));
+  const PlatformSteps done{
+      {"finestra \"Window 1\": clic nel punto 160,20", "tasto {F2}"}, {}, false};
+  EXPECT_EQ(fake.dialogs->texts(),
+            QStringList({QStringLiteral("Attenzione Finestra Trade (1)  non trovata !!!\n\n") +
+                         stoppedRunMessage(std::nullopt,
+                                           {{QStringLiteral("portare in primo piano"),
+                                             QStringLiteral("Window 1")}},
+                                           done)}));
+  EXPECT_EQ(outcome.reasons,
+            QStringList({"finestra \"Window 1\": portare in primo piano",
+                         "finestra \"Trade (1)\" non trovata", platformStepsText(done)}));
 }
 
 // A window that the run's own key opens is looked for while events run, up to the time of
@@ -286,7 +325,7 @@ TEST_F(DriverContextTest, WaitsForAWindowItOpens) {
     });
     WindowHandle found = kNoWindow;
     DriverQueue queue(*scene.services);
-    queue.run(inputs, FailedStep::EndRun, [&](DriverContext& ctx) {
+    queue.run(inputs, [&](DriverContext& ctx) {
       found = ctx.waitForWindow(QStringLiteral("trade (1)"), stale);
       return true;
     });
@@ -302,14 +341,19 @@ TEST_F(DriverContextTest, WaitsForAWindowItOpens) {
 
 TEST_F(DriverContextTest, KeysNeedAWindowRaisedShownOrClickedFirst) {
   fake.desktop->addWindow(QStringLiteral("Window 1"), {0, 0});
-  run([](DriverContext& c) {
-    c.sendKeys(QStringLiteral("{F2}"), true);  // nothing found yet: into whatever is in front
-    const WindowHandle w = c.findWindow(QStringLiteral("Window 1"));
-    c.clickAt(w, {160, 20});
-    c.sendKeys(QStringLiteral("{F2}"), true);
-    c.type(QStringLiteral("a{b}^c"));
-    return true;
-  });
+  // Nothing found yet: the key would go into whatever is in front, and the run ends there.
+  EXPECT_FALSE(run([](DriverContext& c) {
+                 c.sendKeys(QStringLiteral("{F2}"), true);
+                 return true;
+               }).done);
+  EXPECT_TRUE(fake.desktop->inputTrace().isEmpty());
+  EXPECT_TRUE(run([](DriverContext& c) {
+                const WindowHandle w = c.findWindow(QStringLiteral("Window 1"));
+                c.clickAt(w, {160, 20});
+                c.sendKeys(QStringLiteral("{F2}"), true);
+                c.type(QStringLiteral("a{b}^c"));
+                return true;
+              }).done);
   EXPECT_EQ(fake.desktop->inputTrace(),
             QStringList({"move 160,20", "click", "keys \"{F2}\" wait", "keys \"a{{}b{}}{^}c\""}));
 }

@@ -53,7 +53,7 @@ TEST_F(DriverQueueTest, RunWorksOnItsOwnCopyAndTellsTheOutcome) {
   const OrderInputs asked = order("ES(1)", 2);
   int doneCalls = 0;
   const std::optional<DriverOutcome> outcome =
-      queue.run(asked, FailedStep::Skip, typeQuantity, [&](const DriverOutcome& o) {
+      queue.run(asked, typeQuantity, [&](const DriverOutcome& o) {
         ++doneCalls;
         EXPECT_TRUE(o.done);
       });
@@ -74,7 +74,7 @@ TEST_F(DriverQueueTest, ARunHoldsItsProcessUntilItsAskerHasHeard) {
   int heldWhileRunning = 0;
   int heldWhenTold = 0;
   queue.run(
-      order("ES(1)", 2), FailedStep::Skip,
+      order("ES(1)", 2),
       [&](DriverContext& c) {
         heldWhileRunning = handOvers.pending();
         return typeQuantity(c);
@@ -97,12 +97,11 @@ TEST_F(DriverQueueTest, ARunAskedForFromItsOwnEventsWaitsAndThenRuns) {
   // Two orders arrive through the program's own events while the first run types.
   int asked = 0;
   QTimer::singleShot(0, [&] {
-    asked += queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity, note) ? 0 : 1;
-    asked += queue.run(order("YM(1)", 7), FailedStep::Skip, typeQuantity, note) ? 0 : 1;
+    asked += queue.run(order("NQ(1)", 5), typeQuantity, note) ? 0 : 1;
+    asked += queue.run(order("YM(1)", 7), typeQuantity, note) ? 0 : 1;
     EXPECT_EQ(queue.waiting(), 2);
   });
-  const std::optional<DriverOutcome> first =
-      queue.run(order("ES(1)", 3), FailedStep::Skip, typeQuantity, note);
+  const std::optional<DriverOutcome> first = queue.run(order("ES(1)", 3), typeQuantity, note);
   ASSERT_TRUE(first);
   EXPECT_EQ(asked, 2);  // both were queued, not run inside the first
   EXPECT_EQ(finished, QStringList({"ES(1) 3 done", "NQ(1) 5 done", "YM(1) 7 not done"}));
@@ -115,17 +114,20 @@ TEST_F(DriverQueueTest, ARunAskedForFromItsOwnEventsWaitsAndThenRuns) {
 
 TEST_F(DriverQueueTest, AnOperationThatStopsShortIsNotDone) {
   fake.desktop->addWindow(QStringLiteral("ES(1)"), {0, 0});
-  EXPECT_FALSE(queue.run({}, FailedStep::Skip, [](DriverContext&) { return false; })->done);
-  // A failing step under Skip lets the run go on, but it did not do all it was asked.
-  bool reachedEnd = false;
-  const DriverOutcome o = *queue.run({}, FailedStep::Skip, [&](DriverContext& c) {
+  EXPECT_FALSE(queue.run({}, [](DriverContext&) { return false; })->done);
+  // A request to the window manager that fails lets the run go on, and it is done; a key
+  // without a window ends it there.
+  int reached = 0;
+  const DriverOutcome o = *queue.run({}, [&](DriverContext& c) {
     c.minimize(kNoWindow);
-    reachedEnd = true;
+    ++reached;
+    c.sendKeys(QStringLiteral("1"));
+    ++reached;
     return true;
   });
-  EXPECT_TRUE(reachedEnd);
+  EXPECT_EQ(reached, 1);
   EXPECT_FALSE(o.done);
-  EXPECT_EQ(o.failures, QStringList({"minimize"}));
+  EXPECT_EQ(o.failures, QStringList({"minimize", "keys 1"}));
 }
 
 // A run from a press that fails shows its box once it has given the desktop back and the queue
@@ -141,14 +143,12 @@ TEST_F(DriverQueueTest, AFailureBoxLeftOpenHoldsNoOtherRun) {
     EXPECT_FALSE(queue.running());
     EXPECT_FALSE(fake.services->turns->held(Shared::Desktop));
     Dialogs::AutomaticWork signal(*fake.dialogs);
-    const std::optional<DriverOutcome> o =
-        queue.run(order("NQ(1)", 4), FailedStep::Skip, typeQuantity);
+    const std::optional<DriverOutcome> o = queue.run(order("NQ(1)", 4), typeQuantity);
     signalRan = o && o->done;
     ranWhileBoxOpen = fake.dialogs->openBoxes();
     fake.dialogs->answerOpenBox();
   });
-  const std::optional<DriverOutcome> press =
-      queue.run(order("ES(1)", 2), FailedStep::Skip, typeQuantity);
+  const std::optional<DriverOutcome> press = queue.run(order("ES(1)", 2), typeQuantity);
   ASSERT_TRUE(press);
   EXPECT_FALSE(press->done);
   EXPECT_TRUE(signalRan);
@@ -169,8 +169,8 @@ TEST_F(DriverQueueTest, RunsWaitForTheDesktopThatAnotherProcessHolds) {
   auto note = [&](const DriverOutcome& o) {
     finished << o.inputs.simbolotoll + (o.done ? QStringLiteral(" done") : QStringLiteral(" not"));
   };
-  EXPECT_FALSE(queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity, note));
-  EXPECT_FALSE(queue.run(order("NQ(1)", 2), FailedStep::Skip, typeQuantity, note));
+  EXPECT_FALSE(queue.run(order("ES(1)", 1), typeQuantity, note));
+  EXPECT_FALSE(queue.run(order("NQ(1)", 2), typeQuantity, note));
   EXPECT_TRUE(queue.waitingForTurn());
   int ticks = 0;
   QTimer tick;
@@ -203,8 +203,8 @@ TEST_F(DriverQueueTest, ARunWhoseWindowClosedWhileItWaitedGoesAndTellsInANotice)
   auto note = [&](const DriverOutcome& o) {
     finished << o.inputs.simbolotoll + (o.done ? QStringLiteral(" done") : QStringLiteral(" not"));
   };
-  EXPECT_FALSE(queue.run(order("ES(1)", 3), FailedStep::Skip, typeQuantity, note));
-  EXPECT_FALSE(queue.run(order("NQ(1)", 4), FailedStep::Skip, typeQuantity, note));
+  EXPECT_FALSE(queue.run(order("ES(1)", 3), typeQuantity, note));
+  EXPECT_FALSE(queue.run(order("NQ(1)", 4), typeQuantity, note));
   EXPECT_EQ(fake.services->handOvers.pendingWork(),
             QStringList({"l'ordine per \"ES(1)\" in attesa del proprio turno",
                          "l'ordine per \"NQ(1)\" in attesa del proprio turno"}));
@@ -281,7 +281,7 @@ TEST_F(DriverQueueAwayTest, TheStepsGoOnAThreadOfTheirOwnAndTheAskerHearsOnItsOw
   QThread* steps = nullptr;
   QThread* heard = nullptr;
   const std::optional<DriverOutcome> outcome = queue.run(
-      order("ES(1)", 2), FailedStep::Skip,
+      order("ES(1)", 2),
       [&](DriverContext& c) {
         steps = QThread::currentThread();
         return typeQuantity(c);
@@ -331,7 +331,7 @@ TEST_F(DriverQueueAwayTest, AQuestionOpenedDuringARunHoldsNeitherTheRunNorTheDes
   QElapsedTimer took;
   took.start();
   const std::optional<DriverOutcome> outcome = queue.run(
-      order("ES(1)", 1), FailedStep::Skip,
+      order("ES(1)", 1),
       [](DriverContext& c) {
         c.raise(c.findWindow(QStringLiteral("ES(1)")));
         if (c.waitForWindow(QStringLiteral("Trade (1)")) == kNoWindow) {
@@ -378,13 +378,13 @@ TEST_F(DriverQueueAwayTest, ARunAskedToEndStopsBeforeItsNextStep) {
   QObject::connect(&look, &QTimer::timeout, [&] {
     if (!typedFirst || !pendingWhenStopped.isEmpty()) return;
     // A run asked for meanwhile waits; then the end comes.
-    EXPECT_FALSE(queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity));
+    EXPECT_FALSE(queue.run(order("NQ(1)", 5), typeQuantity));
     queue.stop();
     pendingWhenStopped = fake.services->handOvers.pendingWork();
   });
   look.start(5);
   const std::optional<DriverOutcome> outcome =
-      queue.run(order("ES(1)", 1), FailedStep::Skip, typeOneTwoThree(typedFirst));
+      queue.run(order("ES(1)", 1), typeOneTwoThree(typedFirst));
   ASSERT_TRUE(outcome);
   EXPECT_FALSE(outcome->done);
   EXPECT_EQ(outcome->failures, QStringList({"stopped"}));
@@ -427,7 +427,7 @@ TEST(DriverQueueDeathTest, AnEndSignalStopsARunBeforeItsNextStep) {
         look.start(5);
         // The signal ends the event loop the asker waits in, as it ends the window's.
         const std::optional<DriverOutcome> outcome =
-            queue.run(order("ES(1)", 1), FailedStep::Skip, typeOneTwoThree(typedFirst));
+            queue.run(order("ES(1)", 1), typeOneTwoThree(typedFirst));
         DriverQueue::stopFor(*fake.services);
         const QStringList pending = fake.services->handOvers.pendingWork();
         QThread::msleep(1500);  // the run's first pause is over
@@ -458,10 +458,10 @@ TEST_F(DriverQueueAwayTest, MacroStartsKeepTheirOrderWithTheRuns) {
     EXPECT_FALSE(startMacroInTurn(*fake.services, build, MacroLine::Buy, [&](const MacroStart& s) {
       went << (s.started ? "started" : "not");
     }));
-    EXPECT_FALSE(queue.run(order("NQ(1)", 5), FailedStep::Skip, typeQuantity,
+    EXPECT_FALSE(queue.run(order("NQ(1)", 5), typeQuantity,
                            [&](const DriverOutcome& o) { went << o.inputs.simbolotoll; }));
   });
-  queue.run(order("ES(1)", 3), FailedStep::Skip, typeQuantity,
+  queue.run(order("ES(1)", 3), typeQuantity,
             [&](const DriverOutcome& o) { went << o.inputs.simbolotoll; });
   EXPECT_EQ(went, QStringList({"start \"Meproc.exe /MXEbuy.mxe\"", "ES(1)", "started", "NQ(1)"}));
   EXPECT_EQ(startedOn, QThread::currentThread());
@@ -497,7 +497,7 @@ TEST_F(DriverQueueTest, WhatADoneOpensComesUpBeneathOtherProgramsInTheDesktopsTu
   fake.dialogs->observer = [&](const QString&) {
     if (!heldWhenShown) heldWhenShown = fake.services->turns->held(Shared::Desktop);
   };
-  queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity, [&](const DriverOutcome& o) {
+  queue.run(order("ES(1)", 1), typeQuantity, [&](const DriverOutcome& o) {
     fake.dialogs->message(o.reasons.join(u' '));
     fake.dialogs->notice(QStringLiteral("ordini"), QStringLiteral("non eseguito"));
   });
@@ -520,7 +520,7 @@ TEST_F(DriverQueueTest, WhatADoneOpensComesUpBeneathOtherProgramsInTheDesktopsTu
 TEST_F(DriverQueueTest, ABoxLeftBeneathAPlatformWindowComesUpAgainOnceTheDesktopIsFree) {
   const WindowHandle box = fake.desktop->addWindow(QStringLiteral("Vendolin"), {400, 300});
   fake.dialogs->setBoxesBeneath({box});
-  EXPECT_FALSE(queue.run(order("ES(1)", 1), FailedStep::Skip, typeQuantity)->done);
+  EXPECT_FALSE(queue.run(order("ES(1)", 1), typeQuantity)->done);
   ASSERT_EQ(fake.dialogs->boxes().size(), 1);
   FileTurns other(dir.path());
   ASSERT_TRUE(other.tryTake(Shared::Desktop));
@@ -552,7 +552,7 @@ TEST_F(DriverQueueTest, AFailureBoxComesUpOnlyOnceAnotherProcesssRunHasEnded) {
   QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
   tick.start(10);
   const std::optional<DriverOutcome> o =
-      queue.run(order("ES(1)", 1), FailedStep::Skip, [&](DriverContext& c) {
+      queue.run(order("ES(1)", 1), [&](DriverContext& c) {
         // The other process asks for the desktop while this run holds it.
         EXPECT_FALSE(other.tryTake(Shared::Desktop));
         other.wait(Shared::Desktop, [&] {

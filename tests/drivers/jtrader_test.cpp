@@ -250,8 +250,19 @@ TEST_F(JTraderTest, ATicketThatDoesNotAppearIsNotTypedInto) {
       const QStringList input = scene.fake.desktop->inputTrace();
       ASSERT_FALSE(input.isEmpty());
       EXPECT_EQ(input.last(), QStringLiteral("keys \"{F2}\" wait"));
+      // The message says what was done and that the ticket's button was not pressed.
+      const QString button = order == kBuy ? QStringLiteral("pulsante di acquisto (170,375)")
+                                           : QStringLiteral("secondo clic di vendita (170,375)");
       EXPECT_EQ(scene.fake.dialogs->texts(),
-                QStringList({"Attenzione Finestra Trade (1)  non trovata !!!"}));
+                QStringList({QStringLiteral("Attenzione Finestra Trade (1)  non trovata !!!\n\n") +
+                             stoppedRunMessage(
+                                 std::nullopt, {},
+                                 {{"finestra \"Window 1\": clic su punto 160,20 (per dargli la "
+                                   "tastiera)",
+                                   "tasto {F2}"},
+                                  QStringLiteral("finestra \"Trade (1)\": ") + button,
+                                  false})}));
+      EXPECT_EQ(outcome.onPlatform.size(), 2);
       // It was waited for, the three seconds of an empty setting.
       EXPECT_GE(scene.fake.clock->waitedMs() - waitedBefore, 3000);
     }
@@ -373,19 +384,12 @@ TEST_F(JTraderTest, AnOrderAskedForDuringAnotherWaitsForIt) {
 }
 
 TEST_F(JTraderTest, AQuantityThatDidNotGoInNeverSendsTheOrder) {
-  struct Case {
-    JTraderOrder order;
-    FailedStep policy;  // Web_keria skips in a sell, ends a buy
-    QStringList failures;
-  };
-  for (const Case& c : {Case{kSell, FailedStep::Skip, {"keys elsewhere {DEL}", "keys elsewhere 4"}},
-                        Case{kBuy, FailedStep::EndRun, {"keys elsewhere {DEL}"}}}) {
+  for (const JTraderOrder order : {kSell, kBuy}) {
     test::TempDir root;
     JTraderScene fresh(root.path());
     // Once the key has opened the ticket, a box of another program takes the keyboard, and the
-    // ticket will not be activated: the keys typed after it have no way into the ticket. A
-    // sell skips the failing steps, a buy ends at the first; neither clicks the ticket's
-    // buttons without its quantity.
+    // ticket will not be activated: the keys typed after it have no way into the ticket. The
+    // order ends at the first of them, and nothing more is typed or clicked.
     fresh.alsoOnEvents = [&fresh] {
       RecordingDesktop& d = *fresh.fake.desktop;
       const WindowHandle ticket = d.findWindow(QStringLiteral("Trade (1)"));
@@ -394,9 +398,9 @@ TEST_F(JTraderTest, AQuantityThatDidNotGoInNeverSendsTheOrder) {
       d.refuseActivation(ticket);
       d.addCover(QStringLiteral("Attenzione"), QRect(0, 0, 100, 100));
     };
-    const DriverOutcome outcome = fresh.order(Web_keria, c.order);
+    const DriverOutcome outcome = fresh.order(Web_keria, order);
     EXPECT_FALSE(outcome.done);
-    EXPECT_EQ(outcome.failures, c.failures);
+    EXPECT_EQ(outcome.failures, QStringList({"keys elsewhere {DEL}"}));
     const QStringList input = fresh.fake.desktop->inputTrace();
     const QStringList afterKey = input.mid(input.indexOf(QStringLiteral("keys \"{F2}\" wait")) + 1);
     EXPECT_EQ(afterKey, QStringList({"raise 3 -> refused"})) << input.join(u'\n').toStdString();

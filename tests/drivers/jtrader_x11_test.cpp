@@ -44,8 +44,8 @@ class JTraderDesktop final : public Desktop {
   bool leftClick() override { return x_.leftClick(); }
   bool leftDown() override { return x_.leftDown(); }
   bool leftUp() override { return x_.leftUp(); }
-  bool clickReaches(WindowHandle window, QPoint screenPosition) override {
-    return x_.clickReaches(window, screenPosition);
+  ClickPlace clickPlace(WindowHandle window, QPoint screenPosition) override {
+    return x_.clickPlace(window, screenPosition);
   }
   bool keysReach(WindowHandle window) override { return x_.keysReach(window); }
   bool sendKeys(const QString& keyText, bool wait) override {

@@ -198,31 +198,31 @@ TEST(PlatformWindowsX11, JTraderTellsOfATicketThatNeverOpens) {
   EXPECT_FALSE(runJTrader(*scene.fake.services, jtraderProfile(JTraderWindow::Web),
                           JTraderOrder::Buy, jtraderOrder()));
   EXPECT_GE(t.elapsed(), 1200);
-  EXPECT_EQ(scene.fake.dialogs->texts(),
-            QStringList({"Attenzione Finestra Trade (1)  non trovata !!!"}));
+  const QStringList texts = scene.fake.dialogs->texts();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(
+      texts[0].startsWith(QStringLiteral("Attenzione Finestra Trade (1)  non trovata !!!\n\n")))
+      << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains(QStringLiteral("- tasto {F2}\n"))) << texts[0].toStdString();
   QThread::msleep(200);
   EXPECT_EQ(keysOf(window), QStringList({"F2"})) << allEvents(window);
   EXPECT_TRUE(window.eventsOf(QStringLiteral("text")).isEmpty()) << allEvents(window);
 }
 
 // A window the manager will not activate (it takes no keyboard focus): raising and showing it
-// fail, and no key can reach it. A copy that skips a failing step goes on to the quantity, a
-// copy that ends at one stops at its first keys; neither clicks a button after a quantity that
-// did not go in, the order is not done, and the user is told in one message which steps failed
-// on which window.
+// fail, and no key can reach it. The order stops at its first keys, after the click on the
+// symbol field: nothing more is clicked or typed, the order is not done, and the user is told in
+// one message which step stopped it, what failed before and what was done.
 TEST(PlatformWindowsX11, AWindowTheManagerWillNotActivateTakesNoKeysAndIsTold) {
   PlatformDesktop scene;
   ASSERT_TRUE(scene.server);
   const QuickTradeProfile& profile = quickTradeProfile(QuickTradeWindow::TSClient);
-  ASSERT_EQ(profile.buyFailure, FailedStep::Skip);
-  ASSERT_EQ(profile.sellFailure, FailedStep::EndRun);
   FixtureWindow::Layout layout = quickTradeLayout(Toolkit::Qt);
   layout.noFocus = true;
   const struct {
     QuickTradeOrder order;
-    QList<QPoint> presses;  // the symbol field, and for the buy the second point and the quantity
-  } cases[] = {{QuickTradeOrder::Buy, {{50, 22}, {240, 22}, {50, 62}}},
-               {QuickTradeOrder::Sell, {{50, 22}}}};
+    QList<QPoint> presses;  // the symbol field
+  } cases[] = {{QuickTradeOrder::Buy, {{50, 22}}}, {QuickTradeOrder::Sell, {{50, 22}}}};
   for (const auto& c : cases) {
     scene.fake.dialogs->clear();
     scene.writeFile(quickTradeCoordinateFile(profile, c.order), kQuickTradePoints);
@@ -241,13 +241,19 @@ TEST(PlatformWindowsX11, AWindowTheManagerWillNotActivateTakesNoKeysAndIsTold) {
     const QStringList texts = scene.fake.dialogs->texts();
     ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(texts[0].startsWith(
-        QStringLiteral("Attenzione: l'operazione sulla piattaforma si è fermata prima della fine")))
+        QStringLiteral("Attenzione: l'ordine sulla piattaforma si è fermato a un passo non "
+                       "riuscito")))
         << texts[0].toStdString();
-    for (const char* step :
-         {"portare in primo piano", "scrivere \"{DEL}\", con la tastiera su un'altra finestra"})
-      EXPECT_TRUE(texts[0].contains(
-          QStringLiteral("- finestra \"%1\": %2").arg(kQuickTradeTitle, QString::fromUtf8(step))))
-          << texts[0].toStdString();
+    for (const QString& line :
+         {QStringLiteral("Passo non riuscito: finestra \"%1\": scrivere \"{DEL}\", con la "
+                         "tastiera su un'altra finestra")
+              .arg(kQuickTradeTitle),
+          QStringLiteral("- finestra \"%1\": portare in primo piano").arg(kQuickTradeTitle),
+          QStringLiteral("- finestra \"%1\": clic su punto 1 (campo simbolo)")
+              .arg(kQuickTradeTitle),
+          QStringLiteral("Non è stato premuto: punto 6 (ultima azione dell'ordine), quindi "
+                         "l'ordine non è stato inviato.")})
+      EXPECT_TRUE(texts[0].contains(line)) << texts[0].toStdString();
     const FixtureWindow& w = *window;
     EXPECT_TRUE(
         w.waitFor([&](const QJsonObject&) { return w.presses().size() >= c.presses.size(); }));

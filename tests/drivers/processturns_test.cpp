@@ -83,7 +83,7 @@ class OrderingWindow {
     in.simbolotoll = QStringLiteral("ES(1)");
     return !DriverQueue::of(*fake.services)
                 .run(
-                    in, FailedStep::Skip,
+                    in,
                     [](DriverContext& ctx) {
                       ctx.raise(ctx.findWindow(ctx.inputs().simbolotoll));
                       return true;

@@ -76,8 +76,8 @@ TEST_P(QuickTradeGolden, EntersTheOrderAsItsWindowDoes) {
 }
 
 // A window the manager will not activate: raising and showing it fail and the order goes on
-// with the same steps (the sell of TSClient too, which ends at any other failing step); the user
-// is told once, at the end, which requests failed on the window.
+// with the same steps, each click and key looked at before it goes; every one went, so the order
+// is done, and the user is told once, at the end, which requests failed on the window.
 TEST_P(QuickTradeGolden, ARefusedActivationGoesOnAndIsToldOnce) {
   const GoldenCase& c = GetParam();
   test::TempDir dir;
@@ -85,7 +85,7 @@ TEST_P(QuickTradeGolden, ARefusedActivationGoesOnAndIsToldOnce) {
   scene.fake.desktop->refuseActivation(scene.window);
   scene.inputs.variazione = c.variazione;
   const DriverOutcome outcome = scene.order(c.window, c.order);
-  EXPECT_FALSE(outcome.done);
+  EXPECT_TRUE(outcome.done);
   QStringList golden =
       goldenSteps(c.order == QuickTradeOrder::Buy ? QStringLiteral("quicktrade-buy")
                                                   : QStringLiteral("quicktrade-sell"));
@@ -96,7 +96,7 @@ TEST_P(QuickTradeGolden, ARefusedActivationGoesOnAndIsToldOnce) {
   EXPECT_EQ(trace.mid(0, trace.size() - 1), golden);
   const QList<FailedStepNote> told = {{QStringLiteral("portare in primo piano"), kTitle},
                                       {QStringLiteral("mostrare a dimensione normale"), kTitle}};
-  EXPECT_EQ(trace.last(), QStringLiteral("message \"%1\"").arg(failedStepsMessage(told, false)));
+  EXPECT_EQ(trace.last(), QStringLiteral("message \"%1\"").arg(failedStepsMessage(told)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,11 +204,10 @@ TEST_F(QuickTradeTest, AWindowClosedMidOrderGetsNoFurtherClickOrKey) {
   struct Case {
     QuickTradeWindow window;
     QuickTradeOrder order;
-    bool goesOn;  // a failing step skipped, or the end of the order
   };
-  for (const Case& c : {Case{QuickTradeWindow::Web_keria, QuickTradeOrder::Sell, true},
-                        Case{QuickTradeWindow::TSClient, QuickTradeOrder::Buy, true},
-                        Case{QuickTradeWindow::TSClient, QuickTradeOrder::Sell, false}}) {
+  for (const Case& c : {Case{QuickTradeWindow::Web_keria, QuickTradeOrder::Sell},
+                        Case{QuickTradeWindow::TSClient, QuickTradeOrder::Buy},
+                        Case{QuickTradeWindow::TSClient, QuickTradeOrder::Sell}}) {
     scene.window = scene.fake.desktop->addWindow(kTitle, {50, 80});
     scene.fake.desktop->clearTrace();
     scene.inputs.variazione = 2;
@@ -221,8 +220,11 @@ TEST_F(QuickTradeTest, AWindowClosedMidOrderGetsNoFurtherClickOrKey) {
     EXPECT_EQ(input.mid(symbol + 1).filter(QStringLiteral("click")).size(), 0)
         << input.join(u'\n').toStdString();
     EXPECT_EQ(input.mid(symbol + 1).filter(QStringLiteral("keys")).size(), 0);
-    // A copy that goes on tries every later step; the one that ends stops at the first.
-    EXPECT_EQ(outcome.failures.size() > 1, c.goesOn) << outcome.failures.join(u',').toStdString();
+    // Every copy ends at the first step that cannot go, and names what it did not do.
+    EXPECT_EQ(outcome.failures, QStringList({"click"}));
+    EXPECT_TRUE(outcome.reasons.last().endsWith(
+        QStringLiteral("; non premuto: punto 6 (ultima azione dell'ordine)")))
+        << outcome.reasons.join(u'\n').toStdString();
   }
 }
 

@@ -406,10 +406,17 @@ TEST_F(MinipadTest, TradeOutWithoutTheAccountPadHasClickedTheBarePadFirst) {
   EXPECT_FALSE(outcome.done);
   EXPECT_EQ(fake.desktop->inputTrace(),
             QStringList({"raise 2", "show 2", "raise 2", "show 2", "move 440,214", "click"}));
+  // The message tells that the bare pad's button was pressed and the account pad's was not.
   EXPECT_EQ(
       fake.dialogs->texts(),
-      QStringList(
-          {QStringLiteral("Attenzione Finestra ES(12345)  non trovata - (Trade_out)") + kTailEnd}));
+      QStringList({QStringLiteral("Attenzione Finestra ES(12345)  non trovata - (Trade_out)") +
+                   kTailEnd + QStringLiteral("\n\n") +
+                   stoppedRunMessage(std::nullopt, {},
+                                     {{"finestra \"ES\": clic su pulsante Trade out (coppia 14)"},
+                                      "finestra \"ES(12345)\": pulsante Trade out (coppia 14)",
+                                      false})}));
+  EXPECT_EQ(outcome.onPlatform,
+            QStringList({"finestra \"ES\": clic su pulsante Trade out (coppia 14)"}));
   EXPECT_EQ(fake.desktop->window(barePad)->state, test::RecordingDesktop::State::Normal);
 }
 

@@ -409,26 +409,17 @@ TEST_F(SRunnerWindowTest, AnOperationTheCopyLacksDoesNothing) {
   EXPECT_TRUE(fake.dialogs->shown().isEmpty());
 }
 
-// The window closes while the quantity is typed: nothing more reaches the screen. The client's
-// sell ends at the first failing step, every other order skips it and runs out its steps.
+// The window closes while the quantity is typed: nothing more reaches the screen. Every copy
+// ends at the first key that has no window, and tells that its Buy or Sell was not pressed.
 TEST_F(SRunnerWindowTest, AWindowClosedMidOrder) {
   writeCoordinates(kTwelve);
   struct Case {
     const SRunnerWindowProfile* profile;
     Op op;
-    QStringList failures;
   };
-  // Under Skip, every later step fails on its own: the keys, the cursor and the click.
-  QStringList skipped;
-  for (int pass = 0; pass < 8; ++pass)
-    skipped << "keys {DEL}"
-            << "keys {BACKSPACE}";
-  skipped << "keys 3"
-          << "cursor"
-          << "click";
-  for (const Case& c : {Case{&kSRunnerWindowTSClient, Op::Sell, {"keys {DEL}"}},
-                        Case{&kSRunnerWindowTSClient, Op::Buy, skipped},
-                        Case{&kSRunnerWindowExcel, Op::Sell, skipped}}) {
+  for (const Case& c :
+       {Case{&kSRunnerWindowTSClient, Op::Sell}, Case{&kSRunnerWindowTSClient, Op::Buy},
+        Case{&kSRunnerWindowExcel, Op::Sell}}) {
     const WindowHandle w = fake.desktop->addWindow(kTitle, {100, 50});
     fake.desktop->clearTrace();
     int events = 0;
@@ -444,7 +435,11 @@ TEST_F(SRunnerWindowTest, AWindowClosedMidOrder) {
     ASSERT_FALSE(input.isEmpty());
     EXPECT_EQ(input.last(), "click") << c.profile->window;  // the quantity field's, the last
     EXPECT_EQ(input.filter(QStringLiteral("keys")), QStringList()) << c.profile->window;
-    EXPECT_EQ(outcome.failures, c.failures) << c.profile->window;
+    EXPECT_EQ(outcome.failures, QStringList({"keys {DEL}"})) << c.profile->window;
+    EXPECT_TRUE(outcome.reasons.last().endsWith(
+        c.op == Op::Buy ? QStringLiteral("; non premuto: pulsante Buy (coppia 2)")
+                        : QStringLiteral("; non premuto: pulsante Sell (coppia 3)")))
+        << outcome.reasons.join(u'\n').toStdString();
   }
 }
 

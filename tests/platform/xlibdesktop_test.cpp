@@ -429,6 +429,115 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopCapsLock,
                            return p.param == FixtureWindow::Toolkit::Qt ? "Qt" : "Tk";
                          });
 
+// The platform's own windows are the platform: a list it drops down (a window of its own, which
+// X11 shows unmanaged over the window; in Tk inside nested frames) takes the click meant for it,
+// and the keys of a dialog of its own (Tk sets no _NET_WM_PID: the windows are told its own by
+// the server's client that made them). Another program's window over the platform's takes no
+// click, and keys do not reach the platform while it has the keyboard; a point where no window
+// is at all is told apart from one under another window.
+class DesktopOwnWindows : public ::testing::TestWithParam<FixtureWindow::Toolkit> {
+ protected:
+  void SetUp() override {
+    QString why;
+    server = XServer::start(true, &why);
+    ASSERT_TRUE(server) << why.toStdString();
+    desktop = std::make_unique<XlibDesktop>(server->display());
+  }
+
+  // The platform's window, its controls inside frames where the toolkit has them.
+  std::unique_ptr<FixtureWindow> platform(FixtureWindow::Layout layout) {
+    layout.title = QStringLiteral("ES(12345)");
+    layout.position = QPoint(100, 120);
+    layout.toolkit = GetParam();
+    layout.nested = GetParam() == FixtureWindow::Toolkit::Tk;
+    auto window = std::make_unique<FixtureWindow>(server->display(), layout);
+    EXPECT_TRUE(window->waitReady());
+    handle = waitForWindow(*desktop, layout.title);
+    return window;
+  }
+
+  // Another program's window that stays on top, over part of the screen.
+  std::unique_ptr<FixtureWindow> other(QPoint position) {
+    FixtureWindow::Layout layout;
+    layout.title = QStringLiteral("Avviso");
+    layout.size = QSize(120, 60);
+    layout.position = position;
+    layout.onTop = true;
+    layout.fields = {QStringLiteral("other:5,5,100,24")};
+    auto window = std::make_unique<FixtureWindow>(server->display(), layout);
+    EXPECT_TRUE(window->waitReady());
+    EXPECT_NE(waitForWindow(*desktop, layout.title), kNoWindow);
+    return window;
+  }
+
+  std::unique_ptr<XServer> server;
+  std::unique_ptr<XlibDesktop> desktop;
+  WindowHandle handle = kNoWindow;
+};
+
+TEST_P(DesktopOwnWindows, AListThePlatformDropsDownTakesTheClick) {
+  FixtureWindow::Layout layout;
+  layout.combos = {QStringLiteral("type=Market|Limit|Stop:10,10,150,26")};
+  layout.fields = {QStringLiteral("qty:10,200,100,24")};
+  const std::unique_ptr<FixtureWindow> pad = platform(layout);
+  ASSERT_NE(handle, kNoWindow);
+  const std::optional<QPoint> origin = desktop->clientOrigin(handle);
+  ASSERT_TRUE(origin);
+  const std::unique_ptr<FixtureWindow> notice = other(*origin + QPoint(250, 150));
+  ASSERT_TRUE(desktop->raise(handle));
+
+  ASSERT_EQ(desktop->clickPlace(handle, *origin + QPoint(75, 23)), ClickPlace::OnWindow);
+  ASSERT_TRUE(desktop->moveCursor(*origin + QPoint(75, 23)));
+  ASSERT_TRUE(desktop->leftClick());
+  const std::optional<QPoint> limit =
+      pad->listItem(QStringLiteral("type"), QStringLiteral("Limit"));
+  ASSERT_TRUE(limit) << "the list did not drop down";
+  EXPECT_EQ(desktop->clickPlace(handle, *limit), ClickPlace::OnWindow);
+  ASSERT_TRUE(desktop->moveCursor(*limit));
+  ASSERT_TRUE(desktop->leftClick());
+  EXPECT_TRUE(pad->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"choice" && e.value(u"text").toString() == u"Limit";
+  }));
+
+  // The title bar of its frame is the window's too; another program's window is not, nor a
+  // place with no window at all.
+  EXPECT_EQ(desktop->clickPlace(handle, *origin + QPoint(20, -5)), ClickPlace::OnWindow);
+  EXPECT_EQ(desktop->clickPlace(handle, *origin + QPoint(300, 180)), ClickPlace::Covered);
+  EXPECT_EQ(desktop->clickPlace(handle, QPoint(1275, 1019)), ClickPlace::NoWindow);
+  EXPECT_TRUE(notice->presses().isEmpty());
+}
+
+TEST_P(DesktopOwnWindows, ADialogOfThePlatformsOwnTakesItsKeys) {
+  FixtureWindow::Layout layout;
+  layout.fields = {QStringLiteral("qty:10,60,100,24")};
+  layout.dialog = QStringLiteral("Conferma");
+  const std::unique_ptr<FixtureWindow> pad = platform(layout);
+  ASSERT_NE(handle, kNoWindow);
+  ASSERT_TRUE(pad->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"focus" && e.value(u"field").toString() == u"note";
+  }));
+  ASSERT_NE(waitForWindow(*desktop, QStringLiteral("Conferma")), kNoWindow);
+  EXPECT_TRUE(desktop->keysReach(handle));
+  ASSERT_TRUE(desktop->sendKeys(QStringLiteral("ok"), true));
+  EXPECT_TRUE(pad->waitFor([](const QJsonObject& e) {
+    return e.value(u"event").toString() == u"text" && e.value(u"field").toString() == u"note" &&
+           e.value(u"text").toString() == u"ok";
+  }));
+
+  // Another program's window takes the keyboard.
+  const std::unique_ptr<FixtureWindow> notice = other(QPoint(700, 600));
+  const WindowHandle noticeHandle = desktop->findWindow(QStringLiteral("Avviso"));
+  ASSERT_TRUE(desktop->raise(noticeHandle));
+  EXPECT_TRUE(desktop->keysReach(noticeHandle));
+  EXPECT_FALSE(desktop->keysReach(handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, DesktopOwnWindows,
+                         ::testing::Values(FixtureWindow::Toolkit::Qt, FixtureWindow::Toolkit::Tk),
+                         [](const auto& p) {
+                           return p.param == FixtureWindow::Toolkit::Qt ? "Qt" : "Tk";
+                         });
+
 TEST(DesktopTest, WithoutDisplayEveryCallFailsAndSaysWhy) {
   // A name that is no display at all, so no server anyone runs is reached.
   for (const QString& name : {QStringLiteral("no-display-here"), QString()}) {

@@ -55,34 +55,58 @@ TEST(ProviderRecordTest, Lines) {
       QStringLiteral("14/12/2026 9.05.07  Evento   Last: 1234,5   Pos: -2   Open PL: 150"));
 }
 
+// An order that did something on the platform and stopped is not complete, even when the run
+// that stopped was its first; one that did nothing there was not made.
 TEST(ProviderRecordTest, TheHistoryOfAnOrderThatDidNotAllGo) {
   struct Case {
     QStringList went;
     const char* failed;
+    bool touched;
     QStringList why;
     const char* text;
   };
   const Case cases[] = {
       {{},
        "cancelall",
+       false,
        {QStringLiteral("file mancante")},
        "Ordine - NON ESEGUITO: cancelall non riuscito: file mancante"},
       {{QStringLiteral("trade out")},
        "cancelall",
+       false,
        {QStringLiteral("a"), QStringLiteral("b")},
        "Ordine - NON COMPLETATO: trade out eseguito, cancelall non riuscito: a; b"},
       {{QStringLiteral("x"), QStringLiteral("y")},
        "z",
+       false,
        {},
        "Ordine - NON COMPLETATO: x + y eseguito, z non riuscito"},
       {{},
        "cancelall",
+       false,
        {QStringLiteral("il file \"c.txt\"\r\nmanca")},
        "Ordine - NON ESEGUITO: cancelall non riuscito: il file 'c.txt'  manca"},
+      {{},
+       "trade out",
+       true,
+       {QStringLiteral("finestra \"ES(1)\" non trovata"),
+        QStringLiteral("già fatto sulla piattaforma: finestra \"ES\": clic su pulsante Trade out "
+                       "(coppia 14); non premuto: finestra \"ES(1)\": pulsante Trade out "
+                       "(coppia 14)")},
+       "Ordine - NON COMPLETATO: trade out interrotto: finestra 'ES(1)' non trovata; già fatto "
+       "sulla piattaforma: finestra 'ES': clic su pulsante Trade out (coppia 14); non premuto: "
+       "finestra 'ES(1)': pulsante Trade out (coppia 14)"},
+      {{QStringLiteral("cancelall")},
+       "inserimento ordine",
+       true,
+       {QStringLiteral("interrotto per la chiusura del programma prima del passo successivo")},
+       "Ordine - NON COMPLETATO: cancelall eseguito, inserimento ordine interrotto: interrotto "
+       "per la chiusura del programma prima del passo successivo"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(notPlacedText(QStringLiteral("Ordine"), c.went, QString::fromLatin1(c.failed), c.why),
-              QString::fromLatin1(c.text));
+    EXPECT_EQ(notPlacedText(QStringLiteral("Ordine"),
+                            {c.went, QString::fromUtf8(c.failed), c.touched, c.why}),
+              QString::fromUtf8(c.text));
 }
 
 TEST(ProviderRecordTest, EndTimesAndRisk) {

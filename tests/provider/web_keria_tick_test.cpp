@@ -88,7 +88,7 @@ class WebKeriaTickTest : public ::testing::Test {
     w->setPadRunner([this, during](Op op, const OrderInputs& in, DriverDone done) {
       DriverQueue::of(*fake.services)
           .run(
-              in, FailedStep::Skip,
+              in,
               [this, during, op, in](DriverContext&) {
                 calls.push_back({op, in});
                 if (during) during(op, in);

@@ -34,7 +34,7 @@ inline Web_keria::PadRunner padRunner(
   return [run](Web_keria::PadOperation op, const OrderInputs& in, DriverDone done) {
     const bool went = run(op, in);
     const QStringList why = went ? QStringList() : QStringList{QStringLiteral("prova")};
-    done(DriverOutcome{went, in, why, why});
+    done(DriverOutcome{went, in, why, why, {}});
   };
 }
 
@@ -64,19 +64,26 @@ inline void expectBuyOf(const PadCall& call, const QString& pad, double pezzi, c
   EXPECT_EQ(call.inputs.jump, 0);
 }
 
-// The provider window loaded on the configuration given, its pad operations recorded into
-// `calls` instead of driven, and polling held off so a test runs the ticks itself.
-inline std::unique_ptr<Web_keria> openRecordedWindow(vendolin::test::FakeServices& fake,
-                                                     const ProviderConfigValues& config,
-                                                     std::vector<PadCall>& calls) {
+// The provider window loaded on the configuration given (its pad operations run by `runner`
+// when given, else driven), and polling held off so a test runs the ticks itself.
+inline std::unique_ptr<Web_keria> openWindow(vendolin::test::FakeServices& fake,
+                                             const ProviderConfigValues& config,
+                                             Web_keria::PadRunner runner = {}) {
   writeRecordsAtomically(providerConfigRecords(config),
                          fake.services->paths.forWriting(QString::fromLatin1(kConfigPath)));
   auto w = std::make_unique<Web_keria>(*fake.services);
   w->setAttribute(Qt::WA_DeleteOnClose, false);
-  w->setPadRunner(recordingPadRunner(calls));
+  if (runner) w->setPadRunner(std::move(runner));
   w->Form_Load();
   w->Timer1->stop();
   return w;
+}
+
+// The same, its pad operations recorded into `calls` instead of driven.
+inline std::unique_ptr<Web_keria> openRecordedWindow(vendolin::test::FakeServices& fake,
+                                                     const ProviderConfigValues& config,
+                                                     std::vector<PadCall>& calls) {
+  return openWindow(fake, config, recordingPadRunner(calls));
 }
 
 }  // namespace vendolin::provider::test

@@ -371,7 +371,8 @@ TEST(ExecutedLog, UnwritableLogNeverStopsAnOrder) {
 // A window of another program comes over the Strategy Runner window's Buy button while the
 // client's order types its quantity. The run raises its window above it and clicks, and the
 // order is logged; over a window that stays on top, the Buy is never clicked: the order is not
-// handed over, nothing is logged, and the user is told which click lay under another window.
+// handed over, it is logged as not complete (its cancel-all and quantity went), and the user is
+// told which click lay under another window and what had been done.
 TEST(CoveredPoint, RaisesItsWindowOrFailsAndLogsNothing) {
   for (bool staysOnTop : {false, true}) {
     for (bool automaticMember : {true, false}) {
@@ -403,13 +404,23 @@ TEST(CoveredPoint, RaisesItsWindowOrFailsAndLogsNothing) {
       }
       EXPECT_EQ(end, DispatchEnd::NotHandedOver);
       EXPECT_EQ(input.mid(typed + 1), QStringList({"move 120,52", "raise 2"}));
-      EXPECT_TRUE(host.log().isEmpty());
+      const QStringList log = host.log();
+      ASSERT_EQ(log.size(), 1);
+      EXPECT_TRUE(log[0].contains(QStringLiteral(
+          " - NON COMPLETATO: finestra 'ES 03-27 Globex': clic del mouse su pulsante Buy (coppia "
+          "2) nel punto 120,52, coperto da un'altra finestra; già fatto sulla piattaforma: ")))
+          << log[0].toStdString();
+      EXPECT_TRUE(log[0].endsWith(QStringLiteral("; non premuto: pulsante Buy (coppia 2)")))
+          << log[0].toStdString();
       const QStringList shown = host.fake.dialogs->texts();
       ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-      EXPECT_TRUE(shown[0].contains(QStringLiteral(
-          "- finestra \"ES 03-27 Globex\": clic del mouse nel punto 120,52, coperto da "
-          "un'altra finestra")))
-          << shown[0].toStdString();
+      for (const char* line :
+           {"Passo non riuscito: finestra \"ES 03-27 Globex\": clic del mouse su pulsante Buy "
+            "(coppia 2) nel punto 120,52, coperto da un'altra finestra\n",
+            "\n- scritto \"2\"\n",
+            "\nNon è stato premuto: pulsante Buy (coppia 2), quindi l'ordine non è stato "
+            "inviato.\n"})
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(line))) << shown[0].toStdString();
       // Told once the run has given the desktop back, beneath other programs' windows.
       EXPECT_TRUE(host.fake.dialogs->shown()[0].beneath);
       EXPECT_EQ(host.fake.dialogs->notices().size(), automaticMember ? 1 : 0);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,12 +40,15 @@ FixtureWindow::FixtureWindow(const QString& display, const Layout& layout)
   QStringList args = windowArgs(QStringLiteral("--"), layout.title, layout.size, layout.position,
                                 layout.fields, layout.buttons);
   args << QStringLiteral("--out") << path();
+  for (const QString& c : layout.combos) args << QStringLiteral("--combo") << c;
+  if (!layout.dialog.isEmpty()) args << QStringLiteral("--dialog") << layout.dialog;
   QString program = QStringLiteral(VENDOLIN_FIXTURE_WINDOW);
   if (layout.toolkit == Toolkit::Tk) {
     program = QStringLiteral("wish");
     args.prepend(QStringLiteral("--"));
     args.prepend(QStringLiteral(VENDOLIN_TK_PLATFORM_WINDOW));
     if (layout.maximized) args << QStringLiteral("--maximized");
+    if (layout.nested) args << QStringLiteral("--nested");
     if (const std::optional<Ticket>& t = layout.ticket) {
       args << QStringLiteral("--ticket-key") << t->key << QStringLiteral("--ticket-delay")
            << QString::number(t->delayMs)
@@ -188,6 +192,25 @@ FixtureWindow::Layout jtraderLayout(std::optional<int> ticketDelayMs) {
     layout.ticket = ticket;
   }
   return layout;
+}
+
+std::optional<QPoint> EventLog::listItem(const QString& field, const QString& item,
+                                         int milliseconds) const {
+  std::optional<QPoint> at;
+  waitFor(
+      [&](const QJsonObject& e) {
+        if (e.value(u"event").toString() != u"popup" || e.value(u"field").toString() != field)
+          return false;
+        for (const QJsonValue& v : e.value(u"items").toArray()) {
+          const QJsonObject i = v.toObject();
+          if (i.value(u"text").toString() != item) continue;
+          at = QPoint(i.value(u"x").toInt() + i.value(u"w").toInt() / 2,
+                      i.value(u"y").toInt() + i.value(u"h").toInt() / 2);
+        }
+        return at.has_value();
+      },
+      milliseconds);
+  return at;
 }
 
 }  // namespace vendolin::test

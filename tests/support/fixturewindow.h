@@ -35,6 +35,10 @@ class EventLog {
   QList<QPoint> presses() const;
   // The names of the buttons clicked, oldest first.
   QStringList buttons() const;
+  // Where the item of a drop-down list is on the screen (its centre), once its list has been
+  // shown (waits up to the time given).
+  std::optional<QPoint> listItem(const QString& field, const QString& item,
+                                 int milliseconds = 5000) const;
 
   const QString& path() const { return path_; }
 
@@ -84,6 +88,15 @@ class FixtureWindow : private FixtureFolder, public EventLog {
     bool neverShown = false;
     // Stays above every other window, as a program's boxes do (Qt only).
     bool onTop = false;
+    // "name=item|item:x,y,w,h": drop-down lists whose list is a window of its own
+    // (override-redirect); they write where their items are when shown ("popup") and the item
+    // chosen ("choice").
+    QStringList combos;
+    // The controls lie inside two frames, one inside the other (Tk only).
+    bool nested = false;
+    // The title of a dialog of the window's own (transient for it) that comes up once the
+    // window is on the screen, its field "note" taking the keyboard.
+    QString dialog;
     std::optional<Ticket> ticket;
   };
 

@@ -46,20 +46,32 @@ void RecordingDesktop::bringToTop(WindowHandle window) {
   keyboard_ = window;
 }
 
-bool RecordingDesktop::clickReaches(WindowHandle window, QPoint screenPosition) {
-  if (!windows_.contains(window)) return false;
-  // A cover above the window that holds the point takes the click.
-  for (qsizetype i = stack_.indexOf(window) + 1; i < stack_.size(); ++i) {
+WindowHandle RecordingDesktop::addOwnWindow(WindowHandle owner, const QString& title, QRect area) {
+  const WindowHandle h = addCover(title, area);
+  windows_[h].programOf = owner;
+  return h;
+}
+
+ClickPlace RecordingDesktop::clickPlace(WindowHandle window, QPoint screenPosition) {
+  if (!windows_.contains(window)) return ClickPlace::WindowGone;
+  // A cover above the window that holds the point takes the click, unless the window's own
+  // program made it.
+  for (qsizetype i = stack_.size() - 1; i > stack_.indexOf(window); --i) {
     const Window& above = windows_[stack_[i]];
-    if (above.area && above.area->contains(screenPosition)) return false;
+    if (above.area && above.area->contains(screenPosition))
+      return above.programOf == window ? ClickPlace::OnWindow : ClickPlace::Covered;
   }
-  return true;
+  for (const QRect& area : bare_)
+    if (area.contains(screenPosition)) return ClickPlace::NoWindow;
+  return ClickPlace::OnWindow;
 }
 
 bool RecordingDesktop::keysReach(WindowHandle window) {
   if (!windows_.contains(window)) return false;
-  // The platforms' windows hand the keyboard on among themselves; a cover keeps it.
-  return keyboard_ == kNoWindow || keyboard_ == window || !windows_[keyboard_].area;
+  // The platforms' windows hand the keyboard on among themselves; a cover keeps it, unless the
+  // window's own program made it.
+  return keyboard_ == kNoWindow || keyboard_ == window || !windows_[keyboard_].area ||
+         windows_[keyboard_].programOf == window;
 }
 
 const RecordingDesktop::Window* RecordingDesktop::window(WindowHandle window) const {
@@ -209,6 +221,8 @@ std::optional<QPoint> RecordingDesktop::clientOrigin(WindowHandle window) {
 bool RecordingDesktop::moveCursor(QPoint screenPosition) {
   cursor_ = screenPosition;
   trace_.append(QStringLiteral("move %1,%2").arg(screenPosition.x()).arg(screenPosition.y()));
+  if (coverAtMove_ > 0 && --coverAtMove_ == 0)
+    addCover(QStringLiteral("Avviso"), QRect(screenPosition - QPoint(5, 5), QSize(10, 10)), true);
   return true;
 }
 

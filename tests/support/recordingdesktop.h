@@ -43,6 +43,9 @@ class RecordingDesktop final : public Desktop {
     // A cover's place on the screen; other windows take a click anywhere.
     std::optional<QRect> area;
     bool staysOnTop = false;
+    // The window whose program made it (a list it dropped down, a dialog of its own): clicks
+    // and keys meant for that window may land on it. kNoWindow: a program of its own.
+    WindowHandle programOf = kNoWindow;
   };
 
   // A window that finding by title will see, until it is removed.
@@ -52,6 +55,16 @@ class RecordingDesktop final : public Desktop {
   // of them is raised or shown above it (never above a cover that stays on top). Finding by
   // title sees it too.
   WindowHandle addCover(const QString& title, QRect area, bool staysOnTop = false);
+  // A window of the program that made `owner`, over part of the screen: a list it dropped down,
+  // a dialog. It comes on top and takes the keyboard as a cover does, and a click in its area
+  // lands on it, which counts as landing on `owner`'s program.
+  WindowHandle addOwnWindow(WindowHandle owner, const QString& title, QRect area);
+  // A part of the screen where no window is (the bare desktop): a click there lands nowhere.
+  void addBareArea(QRect area) { bare_.append(area); }
+  // At the cursor's `n`-th move from now (1: the next), a window of another program that stays
+  // on top comes up over the point it moves to (a notice that opens at that moment), so the
+  // click meant for that point cannot land.
+  void coverAtMove(int n) { coverAtMove_ = n; }
   // The window goes away, as when its program closes it.
   void removeWindow(WindowHandle window);
   // The window, or nullptr once removed.
@@ -98,7 +111,7 @@ class RecordingDesktop final : public Desktop {
   bool leftClick() override;
   bool leftDown() override;
   bool leftUp() override;
-  bool clickReaches(WindowHandle window, QPoint screenPosition) override;
+  ClickPlace clickPlace(WindowHandle window, QPoint screenPosition) override;
   bool keysReach(WindowHandle window) override;
   bool sendKeys(const QString& keyText, bool wait) override;
   void processEvents() override;
@@ -121,6 +134,8 @@ class RecordingDesktop final : public Desktop {
   WindowHandle active_ = kNoWindow;
   QString problem_;
   QList<QRect> screens_{QRect(0, 0, 1920, 1080)};
+  QList<QRect> bare_;
+  int coverAtMove_ = 0;
   std::function<void()> onEvents_;
 };
 

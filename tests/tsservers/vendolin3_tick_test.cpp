@@ -399,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A window of another program that stays on top lies over the Strategy Runner window's Buy
 // button: the order's click there is never sent, and the order is no executed order: the list
-// says which click lay under another window, and the executed log has nothing.
+// says which click lay under another window and what had been done, and the executed log says
+// the order did not finish.
 TEST_F(Vendolin3Tick, AClickUnderAnotherWindowIsNoExecutedOrder) {
   dir.write(QStringLiteral("drive_c/vendolin/srunner/coordinate.txt"), "10,1,20,2,30,3\r\n");
   fake.desktop->addWindow(QStringLiteral("ES 03-27"), {100, 50});
@@ -411,11 +412,18 @@ TEST_F(Vendolin3Tick, AClickUnderAnotherWindowIsNoExecutedOrder) {
   table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
   tick();
   ASSERT_EQ(told().size(), 1) << list().join(u'\n').toStdString();
-  EXPECT_TRUE(told()[0].endsWith(QStringLiteral(
-      " Riga 1: ordine non eseguito: finestra \"ES 03-27\": clic del mouse nel punto 120,28, "
-      "coperto da un'altra finestra")))
+  const QString why = QStringLiteral(
+      "finestra \"ES 03-27\": clic del mouse su pulsante Buy (coppia 2) nel punto 120,28, "
+      "coperto da un'altra finestra; già fatto sulla piattaforma: finestra \"ES 03-27\": clic "
+      "su campo quantità (coppia 1), tasti {DEL} e {BACKSPACE} (10), scritto \"1\"; non "
+      "premuto: pulsante Buy (coppia 2)");
+  EXPECT_TRUE(told()[0].endsWith(QStringLiteral(" Riga 1: ordine non eseguito: ") + why))
       << told()[0].toStdString();
-  EXPECT_EQ(executed(), QStringList());
+  ASSERT_EQ(executed().size(), 1);
+  EXPECT_TRUE(executed()[0].startsWith(QStringLiteral("NON COMPLETATO 2026/12/14 ")));
+  EXPECT_TRUE(
+      executed()[0].endsWith(QStringLiteral("    Trend  BUY 1: ") + QString(why).remove(u'"')))
+      << executed()[0].toStdString();
   EXPECT_EQ(fake.desktop->typed(), QStringList({"1"}));  // the quantity went in; the Buy did not
 }
 
@@ -514,7 +522,7 @@ TEST_F(Vendolin3Tick, AnOrderWaitingForAnotherDriverRunIsLoggedWhenItHasRun) {
   openWith(v);
   table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
   bool loggedDuringTheOtherRun = true;
-  DriverQueue::of(*fake.services).run(OrderInputs{}, FailedStep::Skip, [&](DriverContext&) {
+  DriverQueue::of(*fake.services).run(OrderInputs{}, [&](DriverContext&) {
     tick();
     loggedDuringTheOtherRun = !executed().isEmpty();
     return true;
