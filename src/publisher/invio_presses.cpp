@@ -95,7 +95,8 @@ void Invio::publishPress(const Click& c) {
   const QPointer<QListWidget> list(List1);
   const RoomWriteOutcome written = serving::publishRoomFiles(
       services_, c.room, c.texts.canale, serving::manualRoomLines(c.line),
-      {{serving::vendorRoomSite(services_), Inet1}}, [list](const QString& line) {
+      [this] { return QList<serving::LateSite>{{serving::vendorRoomSite(services_), Inet1}}; },
+      [list](const QString& line) {
         if (list) list->addItem(line);
       });
   List1->addItems(serving::roomWriteLines(services_.paths, timeNow(), c.row, written));

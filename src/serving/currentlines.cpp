@@ -123,7 +123,8 @@ QString lateLineText(const DrivePaths& paths, const QString& time, const LateLin
 }
 
 RoomWriteOutcome publishRoomFiles(Services& services, const QString& room, const QString& channel,
-                                  const RoomLines& lines, QList<LateSite> sites,
+                                  const RoomLines& lines,
+                                  const std::function<QList<LateSite>()>& sites,
                                   std::function<void(const QString&)> addLine) {
   RoomWriteOutcome written =
       writeRoomFiles(services.paths, services.fileLocks, room, channel, lines);
@@ -140,7 +141,7 @@ RoomWriteOutcome publishRoomFiles(Services& services, const QString& room, const
   const RoomFile file{written.vuq, written.names.currentLine};
   CurrentLines::of(services).keep(
       written.waiting, lines.currentLine, written.stamp,
-      [&services, file, sites = std::move(sites), addLine = std::move(addLine)](
+      [&services, file, sites = sites ? sites() : QList<LateSite>{}, addLine = std::move(addLine)](
           const LateLine& late) {
         const auto now = [&services] { return timeText(services.clock->now().time()); };
         if (addLine) addLine(lateLineText(services.paths, now(), late));

@@ -103,11 +103,13 @@ struct LateSite {
 // The room-file step of a publishing window (writeRoomFiles) whose current line, when it
 // cannot be written now, is kept (CurrentLines) and written once the file is free: told once
 // for the program in a notice meanwhile (Services::tellSharedFileBusy), and, once written, sent
-// to `sites` (what the file holds then). `addLine` gets the lines the window's list shows of the
+// to the sites `sites` gives (what the file holds then; asked only then, since naming a site
+// may read and seal its password). `addLine` gets the lines the window's list shows of the
 // kept line's end (its caller guards the list); what the upload tells once the window has gone
 // goes into a notice.
 RoomWriteOutcome publishRoomFiles(Services& services, const QString& room, const QString& channel,
-                                  const RoomLines& lines, QList<LateSite> sites,
+                                  const RoomLines& lines,
+                                  const std::function<QList<LateSite>()>& sites,
                                   std::function<void(const QString&)> addLine);
 
 // The list's line for a kept current line's end.

@@ -33,9 +33,13 @@ void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
 bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
                                  const serving::RoomLines& lines) {
   // A current line that must wait for its file goes to both sites once written.
-  QList<serving::LateSite> sites{{serving::vendorRoomSite(services_), Inet1.get()}};
-  if (const serving::RoomSite broker = serving::brokerRoomSite(services_); !broker.host.isEmpty())
-    sites.append({broker, Inet3.get()});
+  const auto sites = [this] {
+    QList<serving::LateSite> out{{serving::vendorRoomSite(services_), Inet1.get()}};
+    if (const serving::RoomSite broker = serving::brokerRoomSite(services_);
+        !broker.host.isEmpty())
+      out.append({broker, Inet3.get()});
+    return out;
+  };
   const QPointer<Vendolin3> self(this);
   const serving::RoomWriteOutcome written =
       serving::publishRoomFiles(services_, room, channel, lines, sites, [self](const QString& line) {

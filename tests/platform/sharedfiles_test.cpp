@@ -20,6 +20,8 @@
 
 #include "common/settings.h"
 #include "common/textrecord.h"
+#include "platform/services.h"
+#include "support/fakeservices.h"
 #include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/spoiltturns.h"
@@ -221,6 +223,38 @@ TEST_F(SharedFileLocksTest, ALockHeldTooLongNamesItsHolder) {
   EXPECT_FALSE(hold);
   EXPECT_EQ(hold.holder(),
             QStringLiteral("la finestra Form1 del programma (processo %1)").arg(::getpid()));
+}
+
+// A busy shared file found by windows of two processes (each its own services) is told in one
+// notice for the program and on each window's list, once until the file is free there; the
+// notice goes once the file is free where it was shown.
+TEST(SharedFileBusyNoticeTest, OneNoticeForTheProgramGoneOnceTheFileIsFree) {
+  TempDir root;
+  test::FakeServices form1(root.path());
+  test::FakeServices msserver(root.path());
+  const QString file = QStringLiteral("c:\\vendolin\\vendolin_prevsignal.txt");
+  const QString kind = QStringLiteral("file in uso: ") + file;
+  QStringList form1Lines;
+  QStringList msserverLines;
+  const auto to = [](QStringList& lines) {
+    return [&lines](const QString& line) { lines.append(line); };
+  };
+  EXPECT_TRUE(form1.services->tellSharedFileBusy(file, QStringLiteral("in attesa"), to(form1Lines)));
+  EXPECT_FALSE(form1.services->tellSharedFileBusy(file, QStringLiteral("in attesa"), to(form1Lines)));
+  EXPECT_TRUE(
+      msserver.services->tellSharedFileBusy(file, QStringLiteral("in attesa"), to(msserverLines)));
+  EXPECT_EQ(form1.dialogs->notices(), QStringList{QStringLiteral("in attesa")});
+  EXPECT_TRUE(msserver.dialogs->notices().isEmpty());
+  EXPECT_EQ(form1Lines.size(), 1);
+  EXPECT_EQ(msserverLines.size(), 1);
+  EXPECT_TRUE(msserverLines[0].endsWith(QStringLiteral("in attesa")));
+
+  form1.services->sharedFileFree(file);
+  msserver.services->sharedFileFree(file);
+  EXPECT_FALSE(form1.dialogs->noticeOpen(kind));
+  // Held again later: told again.
+  EXPECT_TRUE(msserver.services->tellSharedFileBusy(file, QStringLiteral("di nuovo"), {}));
+  EXPECT_EQ(msserver.dialogs->notices(), QStringList{QStringLiteral("di nuovo")});
 }
 
 class SpoiltTurnsTest : public ::testing::TestWithParam<test::SpoiltCase> {
