@@ -165,8 +165,9 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   supervisor.tellWhenShown();
   std::unique_ptr<vendolin::Services> services =
       vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
-  // Who holds the desktop, to another process's order that waits for it.
+  // Who holds the desktop or a shared file, to another process that waits for it.
   services->turns->setOwnName(process.kinds.join(QStringLiteral(", ")));
+  services->fileLocks.setOwnName(process.kinds.join(QStringLiteral(", ")));
   // Its last window closed, the process opens no more: a window asked of it from then on opens
   // in a new process (the launcher's button pressed right after the close).
   QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &supervisor,
