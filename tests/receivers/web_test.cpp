@@ -322,6 +322,42 @@ INSTANTIATE_TEST_SUITE_P(
                       "0"}),
     vendolin::test::ByName());
 
+// A row's line is acted on as the room holds it when the row's turn comes: the room's row 5
+// goes back to flat while row 4's question is open, and row 5 places nothing; left long, it
+// buys too.
+TEST_F(WebTick, ARowIsReadAgainWhenItsTurnComesAfterAQuestion) {
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "left");
+    WebConfigValues v = jtraderRow4();
+    receiveRoom01(v, 5);
+    v.conferma = true;
+    open(v);
+    publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("FLAT")));
+    publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("FLAT")));
+    tick();
+    fake.desktop->clearTrace();
+    fake.dialogs->clear();
+    fake.dialogs->holdBoxes();
+    int questions = 0;
+    fake.dialogs->observer = [&](const QString&) {
+      QTimer::singleShot(0, [&] {
+        if (++questions == 1 && replaced)
+          publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("FLAT")));
+        fake.dialogs->answerOpenBox(kAnswerYes);
+      });
+    };
+    publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+    publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("LONG")));
+    tick();
+    fake.dialogs->observer = nullptr;
+    fake.dialogs->answerAtOnce();
+    EXPECT_EQ(questions, replaced ? 1 : 2);
+    EXPECT_EQ(quantities(), replaced ? QStringList({"2"}) : QStringList({"2", "2"}));
+    EXPECT_EQ(w->rows.posprec[5]->text(), replaced ? u"0" : u"2");
+    w.reset();
+  }
+}
+
 // Automatic execution unticked: the line is shown and logged and the row moves; no question,
 // no order.
 TEST_F(WebTick, UntickedExecutionMovesTheRowOnly) {
