@@ -885,6 +885,39 @@ TEST_F(WebKeriaTickTest, AChannelIsReadAgainWhenItsTurnComesAfterAWait) {
   }
 }
 
+// A channel's own wait counts too: the record read before the channel's validity rule cancels
+// the pending orders of the signal that ran out (about four seconds) is read again before it
+// is judged, so the buy the provider replaced by an "A" meanwhile is not placed.
+TEST_F(WebKeriaTickTest, TheRecordIsReadAgainAfterTheChannelsOwnValidityOrder) {
+  const QString newBuy = test::makeRecord(QStringLiteral("L"), QStringLiteral("10:15"),
+                                          QStringLiteral("1240,5"), QStringLiteral("8,5"));
+  const QString cancel = test::makeRecord(QStringLiteral("A"), QStringLiteral("10:15"),
+                                          QStringLiteral("100"), QStringLiteral("5"));
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "left");
+    w->refreshsegnali();
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    at(10, 0);
+    startWith(kOld);
+    publish(kBuy);  // 10:00, valid 15 minutes
+    tick();
+    calls.clear();
+    w->setPadRunner(test::recordingPadRunner(calls, [&] {
+      if (replaced) publish(cancel);
+      fake.clock->advanceMs(4000);
+    }));
+    at(10, 15);
+    publish(newBuy);
+    tick();
+    EXPECT_EQ(ops(), replaced ? QList<Op>({Op::CancelAll})
+                              : QList<Op>({Op::CancelAll, Op::CancelAll, Op::Buy}));
+    EXPECT_EQ(w->segnaleprecedente[1]->text(), replaced ? cancel : newBuy);
+    calls.clear();
+    w->setPadRunner(test::recordingPadRunner(calls));
+  }
+}
+
 // "Connetti Excel" pressed while a tick waits restarts polling from its first tick: the
 // records it finds are shown again and never executed, on this tick or the next ones.
 TEST_F(WebKeriaTickTest, ConnettiExcelDuringATickRestartsPollingFromItsFirstTick) {

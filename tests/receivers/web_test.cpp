@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -356,6 +357,22 @@ TEST_F(WebTick, ARowIsReadAgainWhenItsTurnComesAfterAQuestion) {
     EXPECT_EQ(w->rows.posprec[5]->text(), replaced ? u"0" : u"2");
     w.reset();
   }
+}
+
+// The tick reads a row's boxes as their typing left them once ended: a quantity on its way
+// from "2" to "12" ("1" typed so far) orders the 2 entered, and a channel box being typed is
+// read, and padded, as entered.
+TEST_F(WebTick, ABoxBeingTypedIsReadAsLastEntered) {
+  open(jtraderRow4());
+  fake.dialogs->answerYesNo(kAnswerYes);
+  QTest::keyClick(w->rows.pezzi[4], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->rows.pezzi[4], QStringLiteral("1"));
+  QTest::keyClick(w->rows.Canale[4], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->rows.Canale[4], QStringLiteral("5"));
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+  tick();
+  EXPECT_EQ(quantities(), QStringList({"2"}));
+  EXPECT_EQ(w->rows.Canale[4]->text(), u"5");  // never padded under the user's keys
 }
 
 // Automatic execution unticked: the line is shown and logged and the row moves; no question,
