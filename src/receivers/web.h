@@ -144,7 +144,8 @@ class Web : public QWidget {
   bool rowsToRead();
   // The ticked rows' current-line files from row `first` on.
   QList<TurnFetches::Row> rowFiles(int first) const;
-  RowPoll pollRow(int n, TurnFetches& fetches);
+  // Row n of the tick; `fetches` none when no row is read at this tick.
+  RowPoll pollRow(int n, TurnFetches* fetches);
   // The change of row n goes to the dispatch `eseguo`; false when the window went away.
   bool eseguo(int n, bool alwaysAsk);
   std::optional<DispatchEnd> pressButton(ManualButton button, int row);

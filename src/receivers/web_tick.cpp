@@ -33,7 +33,7 @@ void Web::Timer1_Timer() {
                     [this](int first) { return rowFiles(first); });
   for (values.simb = 1; values.simb <= values.numerosimboli && values.simb <= kChannelRows;
        ++values.simb) {
-    const RowPoll poll = fetches ? pollRow(values.simb, *fetches) : RowPoll::Skipped;
+    const RowPoll poll = pollRow(values.simb, fetches ? &*fetches : nullptr);
     if (poll == RowPoll::Closed || !self) return;
   }
   // The first tick follows the "L" that started polling: the user is at the desk.
@@ -78,7 +78,7 @@ QList<TurnFetches::Row> Web::rowFiles(int first) const {
   return files;
 }
 
-Web::RowPoll Web::pollRow(int n, TurnFetches& fetches) {
+Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
   values.channel.clear();
   values.inverti = 0;
   values.chiudi = 0;
@@ -91,7 +91,8 @@ Web::RowPoll Web::pollRow(int n, TurnFetches& fetches) {
   // The row's line as the room holds it now. A row ticked, or its room or channel changed,
   // since its file was fetched (in an earlier row's question or order) is read at the next
   // tick.
-  const std::optional<TurnFetches::Fetched> fetch = fetches.atTurn(n);
+  if (!fetches) return RowPoll::Skipped;
+  const std::optional<TurnFetches::Fetched> fetch = fetches->atTurn(n);
   const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
   if (!fetch || !rows.Check1[n]->isChecked() ||
       roomLineFile(web, committedText(rows.room[n]), committedText(rows.Canale[n])).address !=
