@@ -839,11 +839,11 @@ TEST_F(WebKeriaTickTest, AChannelIsReadAgainWhenItsTurnComesAfterAWait) {
     const auto replace = [this, &c, &cancel] {
       if (c.replaced) publish(cancel, QStringLiteral("VUQ/vuq01/C_02.txt"));
     };
+    int questions = 0;
     if (c.wait == Wait::Question) {
       // Channel 1's question stays open while the provider replaces channel 2's record.
       w->conferma->setChecked(true);
       fake.dialogs->holdBoxes();
-      int questions = 0;
       fake.dialogs->observer = [&](const QString&) {
         QTimer::singleShot(0, [&] {
           if (++questions == 1) replace();
