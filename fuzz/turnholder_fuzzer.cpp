@@ -2,13 +2,16 @@
 // process's lines are in it) and the note in the lock file (any program can write there). The
 // holder found is a listed holder of a flock, never a waiter; a note read back is a process
 // number and at most 200 printable characters of windows, which write back as they were read;
-// the holder's text is one line.
+// the holder's text is one line. The record of a shared file's latest change beside its lock
+// (any program can write there too): a stamp read back has an id of at most 64 letters, digits
+// and dashes and a time not negative, and writes back as it was read.
 
 #include <QList>
 
 #include <sys/sysmacros.h>
 
 #include "fuzzing.h"
+#include "platform/changestamp.h"
 #include "platform/lockholder.h"
 
 namespace vendolin::fuzz {
@@ -42,6 +45,20 @@ void checkNote(const QByteArray& bytes) {
                shown(text));
 }
 
+void checkStamp(const QByteArray& bytes) {
+  const std::optional<ChangeStamp> stamp = readChangeStamp(bytes);
+  if (!stamp) return;
+  const QString detail = shown(QString::fromLatin1(bytes));
+  FUZZ_REQUIRE(stamp->ns >= 0, "a stamp's time is not negative", detail);
+  FUZZ_REQUIRE(stamp->boot.size() <= 64, "a stamp's id is at most 64 characters", detail);
+  for (const QChar c : stamp->boot)
+    FUZZ_REQUIRE(c == u'-' || (c.isLetterOrNumber() && c.unicode() < 128),
+                 "a stamp's id is letters, digits and dashes", detail);
+  FUZZ_REQUIRE(readChangeStamp(changeStampBytes(*stamp)) == stamp,
+               "a stamp written back reads the same", detail);
+  FUZZ_REQUIRE(!stamp->after(*stamp), "no stamp comes after itself", detail);
+}
+
 }  // namespace
 }  // namespace vendolin::fuzz
 
@@ -54,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes = QByteArray::fromStdString(in.ConsumeRemainingBytesAsString());
   checkHolder(bytes, makedev(major, minor), inode);
   checkNote(bytes);
+  checkStamp(bytes);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/endsignals.h"
 #include "platform/openfiles.h"
+#include "platform/programinstance.h"
 #include "platform/services.h"
 #include "platform/windowprocesses.h"
 
@@ -165,8 +166,9 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   supervisor.tellWhenShown();
   std::unique_ptr<vendolin::Services> services =
       vendolin::makeLinuxServices(root, [&supervisor] { supervisor.askToEndProgram(); });
-  // Who holds the desktop, to another process's order that waits for it.
+  // Who holds the desktop or a shared file, to another process that waits for it.
   services->turns->setOwnName(process.kinds.join(QStringLiteral(", ")));
+  services->fileLocks.setOwnName(process.kinds.join(QStringLiteral(", ")));
   // Its last window closed, the process opens no more: a window asked of it from then on opens
   // in a new process (the launcher's button pressed right after the close).
   QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &supervisor,
@@ -179,6 +181,16 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
                      services->dialogs->notice(kProcessNotices, text, QString(),
                                                vendolin::BoxIcon::Critical);
                    });
+
+  // A later start of the program on this data root asked for the windows it has.
+  QObject::connect(&supervisor, &vendolin::SupervisorLink::raiseAsked, &supervisor, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      if (w->isMinimized()) w->showNormal();
+      w->raise();
+      w->activateWindow();
+    }
+  });
 
   // The process's windows opened by name, one of each kind; each goes with the table at the
   // end. Other kinds are opened by the supervisor in processes of their own, and it asks this
@@ -229,6 +241,30 @@ int runWindows(int argc, char** argv, const QString& root, const vendolin::Windo
   return ended(status);
 }
 
+// A start on a data root that another program of the user runs on: that program brings
+// forward the windows this start was for, or opens those it has not, and this start tells so on
+// its error output. Status 0 once the running program took every request, 1 when it could not
+// be asked.
+int askRunningProgram(const vendolin::ProgramClaim& claim, const QString& root,
+                      const QStringList& windows) {
+  QList<vendolin::StartRequest> requests;
+  if (windows.isEmpty()) requests.append(vendolin::StartRequest{true, {}});
+  for (const QString& w : windows) requests.append(vendolin::StartRequest{false, w});
+  QString why;
+  pid_t pid = 0;
+  const std::optional<QList<vendolin::StartAnswer>> answers = claim.ask(requests, &why, &pid);
+  QTextStream err(stderr);
+  if (!answers) {
+    err << "vendolin: un altro avvio del programma usa già la cartella dati " << root
+        << ", ma " << why << ": non si apre nessuna finestra.\n";
+    return 1;
+  }
+  for (const vendolin::StartAnswer& a : *answers)
+    err << "vendolin: il programma è già in esecuzione sulla cartella dati " << root
+        << " (processo " << pid << "): " << vendolin::startAnswerText(a) << ".\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +299,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // One program per data root: a second one would execute every signal again. A start on a
+  // data root that a running program uses asks that program for its windows and ends.
+  const vendolin::ProgramClaim claim = vendolin::ProgramClaim::claim(root);
+  if (claim.state() == vendolin::ProgramClaim::State::Running)
+    return askRunningProgram(claim, root, options.windows);
+  if (!claim.problem().isEmpty())
+    QTextStream(stderr) << "vendolin: " << claim.problem()
+                        << (claim.state() == vendolin::ProgramClaim::State::Alone
+                                ? QStringLiteral(": non si può escludere un secondo programma "
+                                                 "sulla stessa cartella dati.\n")
+                                : QStringLiteral(".\n"));
+
   // A signal server keeps one open file per client.
   vendolin::raiseOpenFilesLimit();
   // No file of the program goes under the folder it was started from.
@@ -277,7 +325,9 @@ int main(int argc, char** argv) {
     for (const QString& name : options.windows) first.push_back({{name}, false, {}});
   }
   return vendolin::superviseWindows(
-      first, [&](const vendolin::WindowProcess& process, int link) {
+      first,
+      [&](const vendolin::WindowProcess& process, int link) {
         return runWindows(argc, argv, root, process, link);
-      });
+      },
+      vendolin::kWindowShowLimitMs, claim.listening());
 }

@@ -428,7 +428,7 @@ Settings::Settings(const QString& filePath, FileLocker locker, FileSync& sync)
       const std::optional<QByteArray> bytes = text.withValue(key, QString());
       if (bytes) text = *SettingsText::parse(*bytes);
     }
-    const std::shared_ptr<void> hold = lock();
+    const FileLock hold = lock();
     if (hold) read(true);
     if (hold && !state_->stamp.exists) write(text.bytes());
   }
@@ -443,7 +443,7 @@ void Settings::keepPrivate() {
   if (!s.readFault.isEmpty() || !s.text || !readableByOthers(path_)) return;
   // Never changed in place (chmod): the name may be a hard link to a file outside the data
   // root, whose mode must stay. A private copy of what it holds takes the name.
-  const std::shared_ptr<void> hold = lock();
+  const FileLock hold = lock();
   if (!hold) return;  // another process holds it too long: the next start tries again
   read(true);
   if (s.readFault.isEmpty() && s.text && readableByOthers(path_)) write(s.text->bytes());
@@ -539,10 +539,11 @@ bool Settings::change(const QString& key, const QString& value,
   bool written = false;
   {
     // The file as it is now, whoever wrote it last: the change rewrites the key's line of it.
-    const std::shared_ptr<void> hold = lock();
+    const FileLock hold = lock();
     if (!hold) {
       s.writeFault = QStringLiteral("settings.ini: impossibile scrivere %1: ").arg(key) +
-                     sharedFileBusyText(path_) + QStringLiteral("; il valore non è salvato.");
+                     sharedFileBusyText(path_, hold.holder) +
+                     QStringLiteral("; il valore non è salvato.");
     } else {
       read(true);
       if (!s.readFault.isEmpty() || !s.text) {
@@ -581,9 +582,9 @@ bool Settings::write(const QByteArray& bytes, const QString& key) {
   return true;
 }
 
-std::shared_ptr<void> Settings::lock() const {
+FileLock Settings::lock() const {
   // A file of one process: the change goes, holding nothing.
-  if (!state_->locker) return std::make_shared<int>(0);
+  if (!state_->locker) return {std::make_shared<int>(0), {}};
   return state_->locker(path_);
 }
 

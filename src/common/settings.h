@@ -248,7 +248,7 @@ class Settings {
   // (none for a new file), for the user should it fail. Called holding the file's lock.
   bool write(const QByteArray& bytes, const QString& key = {});
   // The file's lock across processes, held while what it returns lives; none when not taken.
-  std::shared_ptr<void> lock() const;
+  FileLock lock() const;
   QString path_;
   FileSync* sync_;
   std::unique_ptr<State> state_;

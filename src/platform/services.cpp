@@ -71,6 +71,34 @@ QString Services::secretSetting(const QString& key) {
   return stored;
 }
 
+namespace {
+
+QString busyFileKey(const QString& shownFile) { return QStringLiteral("in uso|") + shownFile; }
+QString busyFileKind(const QString& shownFile) {
+  return QStringLiteral("file in uso: ") + shownFile;
+}
+
+}  // namespace
+
+bool Services::tellSharedFileBusy(const QString& shownFile, const QString& text,
+                                  const std::function<void(const QString&)>& addLine) {
+  if (!dialogs || !clock || busyFiles_.contains(shownFile)) return false;
+  busyFiles_.insert(shownFile);
+  if (marks_.mark(busyFileKey(shownFile))) {
+    busyNotices_.insert(shownFile);
+    tellAutomaticFailure(*this, busyFileKind(shownFile), text, addLine);
+  } else if (addLine) {
+    addLine(failureLine(timeText(clock->now().time()), text));
+  }
+  return true;
+}
+
+void Services::sharedFileFree(const QString& shownFile) {
+  if (!busyFiles_.remove(shownFile)) return;
+  marks_.unmark(busyFileKey(shownFile));
+  if (busyNotices_.remove(shownFile) && dialogs) dialogs->withdraw(busyFileKind(shownFile));
+}
+
 bool Services::tellSettingsProblem(const QString& text, const QString& id) {
   if (!dialogs || !clock) return false;
   tellEveryWindow(kSettingsFailures, text, id);

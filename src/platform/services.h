@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -69,6 +70,9 @@ class Services {
   // through it one at a time, each in the gateway's turn, since they all write the same two
   // files.
   std::shared_ptr<void> smsGateway;
+  // This process's current lines of the trading room kept until their file is free (serving's
+  // `CurrentLines::of`).
+  std::shared_ptr<void> currentLines;
   // The transfer component that finishes what a window handed over when the window's own
   // component has gone with it (platform/inet.h: `handOverComponent`).
   std::shared_ptr<void> handOverComponent;
@@ -90,6 +94,17 @@ class Services {
   // process that finds it first while no other has it standing shows it.
   void addSettingsBoard(QObject* window, std::function<void(const QString&)> addLine);
 
+  // A file that windows of several processes change held too long by another (its lock's
+  // wait ran out, SharedFileLocks): `text` says what waits and who holds the file. It goes on
+  // the window's list through `addLine`, and in one notice for the whole program (the process
+  // that finds it first while no other has it standing shows it, StandingMarks); told once,
+  // until the file is free here again (sharedFileFree). True when told now.
+  bool tellSharedFileBusy(const QString& shownFile, const QString& text,
+                          const std::function<void(const QString&)>& addLine);
+  // The lock of that file was taken again: its notice goes, if this process showed it, and the
+  // next time the file is held too long it is told again.
+  void sharedFileFree(const QString& shownFile);
+
   // How long an order waits for the desktop before its window's board tells what holds it.
   static constexpr int kLongDesktopWaitMs = 3000;
 
@@ -108,6 +123,10 @@ class Services {
   std::vector<Board> settingsBoards_;
   // The problems of the process's locks that stand (told on every board added later too).
   QStringList lockProblems_;
+  // The shared files held too long, told and not yet free again; those whose notice this
+  // process showed.
+  QSet<QString> busyFiles_;
+  QSet<QString> busyNotices_;
   StandingMarks marks_;
   // Where what other threads find is told from: the event loop of the services' thread.
   std::unique_ptr<QObject> tellingContext_;

@@ -188,6 +188,19 @@ off_t placeByte(const QString& name, LockPlace place) {
 
 }  // namespace
 
+LockHolderFacts turnLockHolder(const QString& dataRoot, const QString& name) {
+  // The lock file (or folder) as the lock itself finds it.
+  const TurnFile file = openTurnFile(dataRoot, name);
+  if (file.fd < 0) return {};
+  QByteArray note(512, '\0');
+  const ssize_t got =
+      file.place == LockPlace::Root ? 0 : ::pread(file.fd, note.data(), note.size(), 0);
+  note.resize(std::max<ssize_t>(got, 0));
+  const LockHolderFacts facts = lockHolderOf(file.fd, note);
+  ::close(file.fd);
+  return facts;
+}
+
 std::optional<LockPlace> placeHeldElsewhere(int agreement, const QString& name, LockPlace place) {
   if (agreement < 0) return std::nullopt;
   for (const LockPlace other : {LockPlace::Turns, LockPlace::Fallback, LockPlace::Root}) {
@@ -418,6 +431,15 @@ void TurnLock::disagree() {
 
 int TurnLock::noteFile() const {
   return taken_ && writable_ && place_ != LockPlace::Root ? fd_ : -1;
+}
+
+void TurnLock::writeNote(const QString& windows) {
+  const int note = noteFile();
+  if (note < 0) return;
+  // The file is this process's alone while it holds the lock.
+  const QByteArray bytes = turnNoteBytes({static_cast<qint64>(::getpid()), windows});
+  if (::pwrite(note, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size())
+    (void)::ftruncate(note, bytes.size());
 }
 
 void TurnLock::closeFile() {

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "platform/lockholder.h"
+
 namespace vendolin {
 
 // The locks the program's processes take across each other, in one family: the turns on what
@@ -60,6 +62,10 @@ bool turnFileStillSound(int fd, const QString& folder, const QString& name);
 // Tells the watches on `folder` (those who wait for a lock or queue there) that something was
 // given back, as a close of the file `name` does: opens it and closes it.
 void wakeTurnWatches(const QString& folder, const QString& name);
+
+// What holds the lock `name` of the turns now, as its waiters find out (lockHolderOf: the
+// system's list of locks and the holder's note in the lock file); pid 0 when nothing does.
+LockHolderFacts turnLockHolder(const QString& dataRoot, const QString& name);
 
 // Where a lock named `name` is held now by another process than the caller's descriptor
 // `agreement` (the data root folder), other than `place`: the first such place, or none.
@@ -147,6 +153,9 @@ class TurnLock {
   // The lock file while it is taken and is a file that can be written (the holder's note goes
   // there); -1 otherwise.
   int noteFile() const;
+  // Writes the holder's note there (this process and its windows' kinds, `windows`), for a
+  // waiter to name the holder; nothing where there is no such file.
+  void writeNote(const QString& windows);
   const QString& name() const { return name_; }
 
  private:

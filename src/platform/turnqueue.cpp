@@ -146,6 +146,21 @@ void TurnQueue::leave() {
   passed_.clear();
 }
 
+std::vector<qint64> TurnQueue::ticketsAhead() {
+  forgetGoneMarks();
+  const std::vector<off_t> held = waitingTickets(queue_, ticket_);
+  std::vector<qint64> ahead;
+  // Those passed in this wait are gone past too, marked or not.
+  for (const off_t t : held)
+    if (!passed_.contains(t)) ahead.push_back(t);
+  return ahead;
+}
+
+int TurnQueue::waitingAhead() {
+  if (queue_ < 0) return 0;
+  return static_cast<int>(ticketsAhead().size());
+}
+
 void TurnQueue::markPassed(qint64 ticket) {
   passed_.insert(ticket);
   if (marks_ < 0) {
@@ -180,10 +195,7 @@ void TurnQueue::forgetGoneMarks() {
 bool TurnQueue::grant(bool looking, const std::function<TurnLock::Take()>& take,
                       const std::function<void()>& give) {
   if (queue_ < 0) return take() != TurnLock::Take::Held;
-  forgetGoneMarks();
-  std::vector<off_t> ahead = waitingTickets(queue_, ticket_);
-  // Those passed in this wait are gone past too, marked or not.
-  std::erase_if(ahead, [this](off_t t) { return passed_.contains(t); });
+  const std::vector<qint64> ahead = ticketsAhead();
   if (ahead.empty()) return take() != TurnLock::Take::Held;
 
   // A waiter ahead: its turn, unless it leaves a free lock standing. Only the timer's looks

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include "platform/turnlocks.h"
 
@@ -24,8 +25,9 @@ namespace vendolin {
 // lock when it finds it free with nobody unmarked ahead. When the queue file cannot be kept (no
 // place can be written), waiters take the lock as they find it free.
 //
-// One waiter per queue in a process: its user (the desktop's turns, FileTurns) waits for one
-// thing at a time.
+// One waiter per queue object: its user (the desktop's turns, FileTurns; a change of a shared
+// file, SharedFileLocks) waits for one thing at a time. A process may wait with several objects
+// of one queue (each its own open file, so its own waiter).
 class TurnQueue {
  public:
   // The queue `name` ("desktop.queue") of the data root `dataRoot`, kept where a lock of that
@@ -48,6 +50,8 @@ class TurnQueue {
   // Gives the ticket back (closing its file, which tells the other waiters' watches).
   void leave();
   bool joined() const { return queue_ >= 0; }
+  // How many waiters are ahead of this one's ticket, those passed left out (0 without one).
+  int waitingAhead();
   // The folder of the queue file, for a watch on it; empty before the first join.
   const QString& folder() const { return folder_; }
 
@@ -64,6 +68,8 @@ class TurnQueue {
   void markPassed(qint64 ticket);
   // Gives back the marks of tickets no longer held.
   void forgetGoneMarks();
+  // The waiters ahead of this one's ticket, those passed left out.
+  std::vector<qint64> ticketsAhead();
 
   QString root_;
   QString name_;

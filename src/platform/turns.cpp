@@ -39,13 +39,8 @@ TurnLock::Take FileTurns::take(Lock& l) {
   const TurnLock::Take taken = l.lock.tryTake();
   if (taken == TurnLock::Take::Taken) {
     l.held = true;
-    // Who holds it, for a waiter to tell; the file is this process's alone while it holds it.
-    const int note = l.lock.noteFile();
-    if (note >= 0) {
-      const QByteArray bytes = turnNoteBytes({static_cast<qint64>(::getpid()), ownName_});
-      if (::pwrite(note, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size())
-        (void)::ftruncate(note, bytes.size());
-    }
+    // Who holds it, for a waiter to tell.
+    l.lock.writeNote(ownName_);
   } else if (taken == TurnLock::Take::Alone) {
     l.held = l.alone = true;
   }
@@ -63,15 +58,7 @@ bool FileTurns::tryTake(Shared what) {
 QString FileTurns::holder(Shared what) {
   Lock& l = lock(what);
   if (l.held && !l.alone) return lockHolderText({::getpid(), ownName_, true, {}});
-  // The lock file (or folder) as the lock itself finds it.
-  const TurnFile file = openTurnFile(root_, l.lock.name());
-  if (file.fd < 0) return {};
-  QByteArray note(512, '\0');
-  const ssize_t got =
-      file.place == LockPlace::Root ? 0 : ::pread(file.fd, note.data(), note.size(), 0);
-  note.resize(std::max<ssize_t>(got, 0));
-  const LockHolderFacts facts = lockHolderOf(file.fd, note);
-  ::close(file.fd);
+  const LockHolderFacts facts = turnLockHolder(root_, l.lock.name());
   return facts.pid > 0 ? lockHolderText(facts) : QString();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/windowprocesses.h"
 
+#include "platform/programinstance.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -41,6 +43,7 @@ const QByteArray kClose = QByteArrayLiteral("close");
 const QByteArray kNotice = QByteArrayLiteral("notice ");
 const QByteArray kFailed = QByteArrayLiteral("failed ");
 const QByteArray kEnd = QByteArrayLiteral("end");
+const QByteArray kRaise = QByteArrayLiteral("raise");
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -109,7 +112,8 @@ void tellOnErrorOutput(const QString& text) {
 
 class Supervisor {
  public:
-  Supervisor(const WindowHost& host, int showLimitMs) : host_(host), showLimit_(showLimitMs) {}
+  Supervisor(const WindowHost& host, int showLimitMs, int requests)
+      : host_(host), showLimit_(showLimitMs), requests_(requests) {}
 
   int run(const std::vector<WindowProcess>& first) {
     sigset_t watched;
@@ -123,6 +127,7 @@ class Supervisor {
     signals_ = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
     for (const WindowProcess& p : first) start(p);
     while (!children_.empty()) serve();
+    callers_.clear();
     if (signals_ >= 0) ::close(signals_);
     ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
     return status_;
@@ -143,6 +148,24 @@ class Supervisor {
     bool killed = false;  // ended by the supervisor, at a second end signal
     std::deque<QString> unserved;  // the "open" lines it was sent and has not taken yet
   };
+
+  // A later start of the program on the same data root, asking for its windows.
+  struct Caller {
+    explicit Caller(int f) : fd(f) {}
+    ~Caller() {
+      if (fd >= 0) ::close(fd);
+    }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+    int fd;
+    LinkReader reader;
+    Clock::time_point started = Clock::now();
+    int requests = 0;
+  };
+  // The most windows one start asks for, and how long it may take to ask.
+  static constexpr int kMaxCallerRequests = 64;
+  static constexpr auto kCallerLimit = std::chrono::seconds(10);
+  static constexpr size_t kMaxCallers = 16;
 
   static bool isNoticeProcess(const Child& c) { return !c.process.notice.isEmpty(); }
 
@@ -264,17 +287,29 @@ class Supervisor {
     std::vector<pollfd> fds;
     fds.push_back({signals_, POLLIN, 0});
     for (const auto& c : children_) fds.push_back({c->fd, POLLIN, 0});
-    // Without a signal descriptor, ended processes are looked for now and then.
+    const size_t firstCaller = fds.size() + 1;
+    fds.push_back({callers_.size() < kMaxCallers ? requests_ : -1, POLLIN, 0});
+    for (const auto& c : callers_) fds.push_back({c->fd, POLLIN, 0});
+    // Without a signal descriptor, ended processes are looked for now and then; so are callers
+    // that take too long.
     int wait = untilNextLateWindow();
-    if (signals_ < 0 && (wait < 0 || wait > 200)) wait = 200;
+    if ((signals_ < 0 || !callers_.empty()) && (wait < 0 || wait > 200)) wait = 200;
     const int r = ::poll(fds.data(), fds.size(), wait);
     if (r < 0 && errno != EINTR) return;
     if (signals_ < 0 || fds[0].revents) readSignals();
     // Children may be added while lines are served: only those polled are read.
     std::vector<pid_t> ready;
-    for (size_t i = 1; i < fds.size(); ++i)
+    for (size_t i = 1; i < firstCaller - 1; ++i)
       if (fds[i].revents) ready.push_back(children_[i - 1]->pid);
+    std::vector<Caller*> asking;
+    for (size_t i = firstCaller; i < fds.size(); ++i)
+      if (fds[i].revents) asking.push_back(callers_[i - firstCaller].get());
     for (const pid_t pid : ready) readLink(pid);
+    for (Caller* c : asking) readCaller(*c);
+    std::erase_if(callers_, [](const std::unique_ptr<Caller>& c) {
+      return c->fd < 0 || Clock::now() - c->started > kCallerLimit;
+    });
+    if (fds[firstCaller - 1].revents) acceptCallers();
     reap();
     lookForLateWindows();
   }
@@ -384,6 +419,61 @@ class Supervisor {
     if (!kind.isEmpty()) open(kind);
   }
 
+  void acceptCallers() {
+    while (callers_.size() < kMaxCallers) {
+      const int fd = acceptSameUser(requests_);
+      if (fd < 0) return;
+      callers_.push_back(std::make_unique<Caller>(fd));
+    }
+  }
+
+  // Reads what a caller asks; one that has asked all it will is done with (its descriptor
+  // closed on the next round).
+  void readCaller(Caller& c) {
+    char buffer[1024];
+    for (;;) {
+      const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+      if (n > 0) {
+        for (const QByteArray& line : c.reader.take(QByteArray(buffer, n)))
+          if (!serveRequest(c, line)) return dropCaller(c);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      return dropCaller(c);
+    }
+  }
+
+  static void dropCaller(Caller& c) {
+    ::close(c.fd);
+    c.fd = -1;
+  }
+
+  // A later start asks for a window: brought forward when open, else opened, as the windows'
+  // own requests are. False for a request that does not read.
+  bool serveRequest(Caller& c, const QByteArray& line) {
+    const std::optional<StartRequest> request = readStartRequest(line);
+    if (!request || ++c.requests > kMaxCallerRequests) return false;
+    StartAnswer answer{StartAnswer::Kind::Refused, *request};
+    if (!ending_ && request->login) {
+      // The login window's process (it opens the provider window), or the provider window's.
+      Child* host = hostOf(QStringLiteral("Web_keria"));
+      if (host && host->fd >= 0 && writeLine(host->fd, kRaise)) {
+        answer.kind = StartAnswer::Kind::Forward;
+      } else {
+        if (host) closes(*host);
+        start({{QStringLiteral("Web_keria")}, true, {}});
+        answer.kind = StartAnswer::Kind::Opened;
+      }
+    } else if (!ending_) {
+      const Child* before = hostOf(request->window);
+      open(request->window);
+      answer.kind = before && hostOf(request->window) == before ? StartAnswer::Kind::Forward
+                                                                : StartAnswer::Kind::Opened;
+    }
+    return writeLine(c.fd, startAnswerLine(answer));
+  }
+
   // Whether a window process other than `c` is still there with its windows.
   bool othersOpen(const Child& c) const {
     for (const auto& each : children_)
@@ -434,6 +524,8 @@ class Supervisor {
 
   const WindowHost& host_;
   const int showLimit_;
+  const int requests_;
+  std::vector<std::unique_ptr<Caller>> callers_;
   std::vector<std::unique_ptr<Child>> children_;
   sigset_t previousMask_{};
   int signals_ = -1;
@@ -470,8 +562,8 @@ QList<QByteArray> LinkReader::take(const QByteArray& arrived) {
 }
 
 int superviseWindows(const std::vector<WindowProcess>& first, const WindowHost& host,
-                     int showLimitMs) {
-  Supervisor supervisor(host, showLimitMs);
+                     int showLimitMs, int requests) {
+  Supervisor supervisor(host, showLimitMs, requests);
   return supervisor.run(first);
 }
 
@@ -510,6 +602,8 @@ void SupervisorLink::readLines() {
           });
         } else if (line == kClose) {
           emit closeAsked();
+        } else if (line == kRaise) {
+          emit raiseAsked();
         } else if (line.startsWith(kNotice)) {
           emit noticeAsked(QString::fromUtf8(line.mid(kNotice.size())));
         }

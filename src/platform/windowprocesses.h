@@ -40,6 +40,14 @@ namespace vendolin {
 //                  tells TEXT once on its error output, however many processes failed alike.
 //   "end"          from a window process that ends the program (it starts the updater): the
 //                  supervisor ends every other window process as the end signals do.
+//   "raise"        from the supervisor: bring the process's windows forward (a later start of
+//                  the program on the same data root, without windows named, asked for them).
+//
+// A later start of the program on the same data root (platform/programinstance.h) asks the
+// supervisor on `requests`, a listening Unix socket, for the windows it was started for:
+// "open NAME" is served as a window process's, "login" brings the process of the provider
+// window (or of the login window that opens it) forward, or starts one; each is answered with
+// how it was taken.
 
 // What one window process runs.
 struct WindowProcess {
@@ -73,7 +81,7 @@ inline constexpr int kWindowShowLimitMs = 10000;
 // before any window, so the program need not be loaded again); the supervisor itself makes no
 // window and no application object.
 int superviseWindows(const std::vector<WindowProcess>& first, const WindowHost& host,
-                     int showLimitMs = kWindowShowLimitMs);
+                     int showLimitMs = kWindowShowLimitMs, int requests = -1);
 
 // Splits what arrives on a link into its lines (without their "\n"). A line longer than
 // `kLimit` bytes is dropped whole; what no line end has closed yet waits for the next arrival.
@@ -116,6 +124,8 @@ class SupervisorLink : public QObject {
   void closeAsked();
   // The supervisor asks this process to tell `text` in a notice.
   void noticeAsked(const QString& text);
+  // The supervisor asks this process to bring its windows forward.
+  void raiseAsked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -399,6 +399,9 @@ void Web_keria::buildControls() {
 }
 
 void Web_keria::connectHandlers() {
+  // Work reads every box as its typing left it once ended (Enter, or leaving the box): a tick
+  // never takes a half-typed end time, quantity or risk. Kept before any handler of the boxes.
+  for (QLineEdit* box : findChildren<QLineEdit*>()) ui::keepCommittedText(box);
   // Sheet columns of the feed boxes: position, load, open profit, last price, time.
   for (int n = 1; n <= kChannels; ++n) {
     const std::pair<QLineEdit*, int> boxes[5] = {
@@ -428,9 +431,10 @@ void Web_keria::connectHandlers() {
   connect(Check4, &QCheckBox::toggled, this, [this] { recolourIndicator(Check4, Command25); });
   connect(conferma, &QCheckBox::toggled, this, [this] { recolourIndicator(conferma, Command24); });
   for (int n = 1; n <= kChannels; ++n) {
-    connect(Text1[n], &QLineEdit::textChanged, this, [this] { connetteDDE2(); });
-    connect(Text2[n], &QLineEdit::textChanged, this, [this, n] { Text2_Change(n); });
-    connect(Text7[n], &QLineEdit::textChanged, this, [this, n] { Text7_Change(n); });
+    // A sheet row, a position or an open profit typed takes effect once the typing ends.
+    ui::onChangeOrTypingEnd(Text1[n], [this] { connetteDDE2(); });
+    ui::onChangeOrTypingEnd(Text2[n], [this, n] { Text2_Change(n); });
+    ui::onChangeOrTypingEnd(Text7[n], [this, n] { Text7_Change(n); });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
@@ -439,9 +443,10 @@ void Web_keria::connectHandlers() {
   connect(Text19, &QLineEdit::textChanged, this, [this] {
     if (textValue(Text19->text()) > 0) setBackColour(Text19, colour::kLightGreen);
   });
-  connect(Text21, &QLineEdit::textChanged, this, [this] { Text19->setText(Text21->text()); });
+  // The alarm delay restarts the countdown once it has been typed, never at each key.
+  ui::onChangeOrTypingEnd(Text21, [this] { Text19->setText(Text21->text()); });
   for (int n = 1; n <= kChannels; ++n)
-    connect(orario[n], &QLineEdit::textChanged, this, [this, n] { orario_Change(n); });
+    ui::onChangeOrTypingEnd(orario[n], [this, n] { orario_Change(n); });
   connect(Command12, &QPushButton::clicked, this, [this] {
     openDocument(QStringLiteral("c:\\vendolin_keria\\vendolin_segnali_ricevuti.txt"));
   });

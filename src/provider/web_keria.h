@@ -21,6 +21,7 @@
 #include "drivers/srunnerminipad.h"
 #include "platform/failurenotice.h"
 #include "platform/transfer.h"
+#include "platform/turnfetches.h"
 #include "provider/providerconfig.h"
 #include "provider/providerrecord.h"
 #include "receivers/conditionalorders.h"
@@ -248,19 +249,13 @@ class Web_keria : public QWidget {
   static constexpr auto kFeedWorkbook = "AAA_SR.xls";
 
  private:
-  // What the tick fetched for a receiving channel: the address its boxes gave, its own copy,
-  // and how the download went.
-  struct ChannelFetch {
-    QString address;
-    QString localPath;
-    TransferResult result;
-  };
-  using ChannelFetches = std::array<std::optional<ChannelFetch>, kChannels + 1>;
   // The address of channel n's file as its boxes give it; none without the provider's address.
   std::optional<QString> channelAddress(int n) const;
-  // The receiving channels' files, downloaded together.
-  ChannelFetches fetchChannels();
-  void channelStep(int n, const QDateTime& now, const std::optional<ChannelFetch>& fetch);
+  // The receiving channels' files from channel `first` on.
+  QList<TurnFetches::Row> channelFiles(int first);
+  // Channel n's record as the provider holds it at its turn; none when it did not come.
+  std::optional<ProviderRecord> recordAtTurn(int n, TurnFetches& fetches);
+  void channelStep(int n, const QDateTime& now, TurnFetches& fetches);
   void closingStep(int n);
   // False when the window went away while events ran.
   bool newRecord(int n, const ProviderRecord& record);

@@ -17,7 +17,9 @@
 
 namespace vendolin::provider {
 
+using ui::committedText;
 using ui::setBackColour;
+using ui::typing;
 
 namespace {
 
@@ -51,10 +53,13 @@ OrderInputs withSignalPrices(OrderInputs inputs, const ProviderRecord& record) {
 
 }  // namespace
 
-double Web_keria::value(const QLineEdit* box) { return textValue(box->text()); }
+// The boxes as work reads them: what the user typed counts once the typing has ended (Enter, or
+// leaving the box), never half typed.
+double Web_keria::value(const QLineEdit* box) { return textValue(committedText(box)); }
 
 double Web_keria::shownCell(const QLineEdit* box) {
-  return shownValue(box->text()).value_or(textValue(box->text()));
+  const QString text = committedText(box);
+  return shownValue(text).value_or(textValue(text));
 }
 
 bool Web_keria::pumpEvents() {
@@ -92,8 +97,8 @@ void Web_keria::scrivi(const QString& event, int n) {
 
 OrderInputs Web_keria::takeOrder(int n, OrderInputs values) {
   values.tol = tol;
-  values.simbolotoll = simbolotol[n]->text() + u'(' + account->text() + u')';
-  values.simbolotoll2 = simbolotol[n]->text();
+  values.simbolotoll = committedText(simbolotol[n]) + u'(' + committedText(account) + u')';
+  values.simbolotoll2 = committedText(simbolotol[n]);
   orderInputs_ = values;
   orderInputs_.jump = 0;
   return values;
@@ -191,9 +196,12 @@ void Web_keria::Timer1_Timer() {
   speed2->setVisible(strategyRunner);
   if (strategyRunner) speed1 = value(speed2);
   tol = piattaforma->currentText();
-  const ChannelFetches fetched = fetchChannels();
+  // The channels' files come together at the tick's start; a channel whose turn comes after
+  // anything waited (a question, an order run, a box) is downloaded again before it is read.
+  TurnFetches fetches(*services_.transfer, *services_.clock,
+                      [this](int first) { return channelFiles(first); });
   for (simb = 1; simb <= numerosimboli && simb <= kChannels; ++simb) {
-    channelStep(simb, services_.clock->now(), fetched[simb]);
+    channelStep(simb, services_.clock->now(), fetches);
     if (!self) return;
   }
   tickRunning_ = false;
@@ -209,32 +217,36 @@ std::optional<QString> Web_keria::channelAddress(int n) const {
   if (host.trimmed().isEmpty()) return std::nullopt;
   // The boxes' characters are names in the address and the file, never a "?", "#" or "/" that
   // would change which file is asked for or where it lands.
-  return host + QStringLiteral("/VUQ/vuq") + encodeQueryValue(twoDigits(room[n]->text())) +
-         QStringLiteral("/C_") + encodeQueryValue(twoDigits(Canale[n]->text())) +
+  return host + QStringLiteral("/VUQ/vuq") + encodeQueryValue(twoDigits(committedText(room[n]))) +
+         QStringLiteral("/C_") + encodeQueryValue(twoDigits(committedText(Canale[n]))) +
          QStringLiteral(".txt");
 }
 
-Web_keria::ChannelFetches Web_keria::fetchChannels() {
-  ChannelFetches fetched;
-  QList<LineFile> files;
-  QList<int> channels;
-  for (int n = 1; n <= numerosimboli && n <= kChannels; ++n) {
+QList<TurnFetches::Row> Web_keria::channelFiles(int first) {
+  QList<TurnFetches::Row> rows;
+  for (int n = std::max(first, 1); n <= numerosimboli && n <= kChannels; ++n) {
     if (!Check1[n]->isChecked()) continue;
     const std::optional<QString> address = channelAddress(n);
     if (!address) continue;
     // Each channel its own copy: two channels may have the same number in two rooms.
-    files.append({*address, channelFiles_.filePath(QStringLiteral("%1.txt").arg(n))});
-    channels.append(n);
+    rows.append({n, {*address, channelFiles_.filePath(QStringLiteral("%1.txt").arg(n))}});
   }
-  // All the channels' files at once: a provider that answers none holds the tick one download
-  // limit, not one per channel.
-  const QList<TransferResult> results = services_.transfer->downloadTogether(files);
-  for (qsizetype i = 0; i < channels.size(); ++i)
-    fetched[channels[i]] = ChannelFetch{files[i].url, files[i].localPath, results.value(i)};
-  return fetched;
+  return rows;
 }
 
-void Web_keria::channelStep(int n, const QDateTime& now, const std::optional<ChannelFetch>& fetch) {
+std::optional<ProviderRecord> Web_keria::recordAtTurn(int n, TurnFetches& fetches) {
+  // A channel ticked, or whose boxes changed, since its file was fetched (in an earlier
+  // channel's question or order) is read at the next tick. Only a complete answer is a record:
+  // an error page never becomes a signal.
+  const std::optional<TurnFetches::Fetched> fetch = fetches.atTurn(n);
+  if (!fetch || !Check1[n]->isChecked() || channelAddress(n) != fetch->url || !fetch->result.ok)
+    return std::nullopt;
+  QFile file(fetch->localPath);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return ProviderRecord::fromFile(fromCp1252(file.readAll()));
+}
+
+void Web_keria::channelStep(int n, const QDateTime& now, TurnFetches& fetches) {
   QPointer<Web_keria> self(this);
   channel.clear();
   QString roomDigits;
@@ -246,11 +258,13 @@ void Web_keria::channelStep(int n, const QDateTime& now, const std::optional<Cha
     endOfDayRule(n, minute, now.date());
     if (!self) return;
   }
-  if (Canale[n]->text().size() == 1) Canale[n]->setText(u'0' + Canale[n]->text());
+  // A channel the user is typing is padded once the typing has ended.
+  if (!typing(Canale[n]) && Canale[n]->text().size() == 1)
+    Canale[n]->setText(u'0' + Canale[n]->text());
   if (!Check1[n]->isChecked()) return closingStep(n);
 
-  channel = twoDigits(Canale[n]->text());
-  roomDigits = twoDigits(room[n]->text());
+  channel = twoDigits(committedText(Canale[n]));
+  roomDigits = twoDigits(committedText(room[n]));
   const QString host = services_.settings.value(QString::fromLatin1(setting::kProviderHost));
   if (host.trimmed().isEmpty()) {
     // Nothing can be received without the provider's address: said once, not on every tick.
@@ -260,30 +274,30 @@ void Web_keria::channelStep(int n, const QDateTime& now, const std::optional<Cha
   }
   providerHostMissing_.cleared();
   if (!pumpEvents()) return;
-  // The file was fetched with the other channels' at the tick's start: a channel ticked, or
-  // whose boxes changed, since then (in an earlier channel's question or order) is read at the
-  // next tick. Only a complete answer is a record: an error page never becomes a signal.
-  if (!fetch || !Check1[n]->isChecked() || channelAddress(n) != fetch->address || !fetch->result.ok)
-    return closingStep(n);
-  QFile file(fetch->localPath);
-  if (!file.open(QIODevice::ReadOnly)) return closingStep(n);
-  const ProviderRecord record = ProviderRecord::fromFile(fromCp1252(file.readAll()));
-  file.close();
+  // The record as the provider holds it now; read again, before it is judged, when the
+  // validity rule's order waited meanwhile.
+  std::optional<ProviderRecord> record;
+  for (bool validityRan = false;;) {
+    record = recordAtTurn(n, fetches);
+    if (!record) return closingStep(n);
+    codicesegnale[n] = record->code();
+    if (!(*record == ultimoletto[n])) List1->addItem(boardLine(roomDigits, *record));
+    ultimoletto[n] = *record;
+    tempolimite = record->validityMinutes();
 
-  codicesegnale[n] = record.code();
-  if (!(record == ultimoletto[n])) List1->addItem(boardLine(roomDigits, record));
-  ultimoletto[n] = record;
-  tempolimite = record.validityMinutes();
-
-  if (value(Text2[n]) != 0) {  // an open position: nothing more for this channel
-    positionSeen_[n] = true;
-    return;
+    if (value(Text2[n]) != 0) {  // an open position: nothing more for this channel
+      positionSeen_[n] = true;
+      return;
+    }
+    if (validityRan) break;
+    validityRule(n, minute);
+    if (!self) return;
+    validityRan = true;
+    if (!fetches.stale()) break;
   }
-  validityRule(n, minute);
-  if (!self) return;
-  if (record.text() == segnaleprecedente[n]->text()) return closingStep(n);
-  if (!newRecord(n, record)) return;
-  rulesAfterNewRecord(n, record);
+  if (record->text() == segnaleprecedente[n]->text()) return closingStep(n);
+  if (!newRecord(n, *record)) return;
+  rulesAfterNewRecord(n, *record);
 }
 
 void Web_keria::closingStep(int n) {
@@ -297,7 +311,7 @@ bool Web_keria::newRecord(int n, const ProviderRecord& record) {
   Text10[n]->setText(record.display());
   Text10[n]->setCursorPosition(0);  // the display shows the record from its start
   setBackColour(Text10[n], colour::kLightGreen);
-  appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), Canale[n]->text(),
+  appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), committedText(Canale[n]),
                                        record.text()))},
                services_.paths.forWriting(QString::fromLatin1(kReceivedHistory)));
   if (!pumpEvents()) return false;
@@ -334,8 +348,8 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
   if (flag != 0 && (code == u"L" || code == u"S" || code == u"C"))
     posprec[n]->setText(QStringLiteral("1"));
 
-  const bool gate = flag != 0 && Check2[n]->isChecked() && !simbolotol[n]->text().isEmpty() &&
-                    !account->text().isEmpty();
+  const bool gate = flag != 0 && Check2[n]->isChecked() && !committedText(simbolotol[n]).isEmpty() &&
+                    !committedText(account).isEmpty();
   if (!gate) return closingStep(n);
   const bool yes = confirmed();
   if (!self) return;
@@ -409,16 +423,16 @@ void Web_keria::endOfDayRule(int n, int minute, const QDate& today) {
   // The rule fires once a day for an end time: the "2359" it leaves keeps it from trading out
   // again on every tick of the minute 23:59, and on the next day the end time it replaced
   // holds again. An end time the user sets meanwhile is a new one.
-  if (endOfDay_[n] && Text12[n]->text() == u"2359") {
+  if (endOfDay_[n] && committedText(Text12[n]) == u"2359") {
     if (endOfDay_[n]->day == today) return;
     Text12[n]->setText(endOfDay_[n]->endTime);
     setBackColour(Text12[n], colour::kWindowBackground);
   }
   endOfDay_[n].reset();
-  const std::optional<int> end = endMinute(Text12[n]->text());
+  const std::optional<int> end = endMinute(committedText(Text12[n]));
   if (!end || minute < *end) return;
   QPointer<Web_keria> self(this);
-  endOfDay_[n] = EndOfDay{Text12[n]->text(), today};
+  endOfDay_[n] = EndOfDay{committedText(Text12[n]), today};
   placeOrder(n, takeOrder(n, orderInputs_), {{PadOperation::TradeOut}, {PadOperation::CancelAll}},
              QStringLiteral("Trade Out: termine fascia oraria"));
   if (!self) return;

@@ -12,6 +12,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "publisher/invio.h"
+#include "serving/currentlines.h"
 #include "serving/roomfiles.h"
 #include "serving/roomupload.h"
 
@@ -90,9 +91,14 @@ void Invio::publishPress(const Click& c) {
 
   // A room or channel that could name a place outside the room folders is refused before
   // anything is written; the order still goes as asked.
-  const RoomWriteOutcome written =
-      serving::writeRoomFiles(services_.paths, services_.fileLocks, c.room, c.texts.canale,
-                              serving::manualRoomLines(c.line));
+  // A current line that must wait for its file is sent to the vendor's site once written.
+  const QPointer<QListWidget> list(List1);
+  const RoomWriteOutcome written = serving::publishRoomFiles(
+      services_, c.room, c.texts.canale, serving::manualRoomLines(c.line),
+      [this] { return QList<serving::LateSite>{{serving::vendorRoomSite(services_), Inet1}}; },
+      [list](const QString& line) {
+        if (list) list->addItem(line);
+      });
   List1->addItems(serving::roomWriteLines(services_.paths, timeNow(), c.row, written));
   if (written.fault.isEmpty()) {
     file2 = written.names.channelFile;

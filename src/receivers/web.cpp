@@ -134,6 +134,9 @@ void Web::buildControls() {
 }
 
 void Web::connectHandlers() {
+  // The tick reads every box as its typing left it once ended (Enter, or leaving the box),
+  // never half typed. Kept before any handler of the boxes.
+  for (QLineEdit* box : findChildren<QLineEdit*>()) ui::keepCommittedText(box);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   // A news fetch that came due inside a tick's events would hold the tick for its whole FTP
   // exchange: it waits for the next news tick.

@@ -17,6 +17,7 @@
 
 #include "platform/failurenotice.h"
 #include "platform/transfer.h"
+#include "platform/turnfetches.h"
 #include "receivers/channelrows.h"
 #include "receivers/conditionalorders.h"
 #include "receivers/layouts.h"
@@ -139,17 +140,12 @@ class Web : public QWidget {
 
  private:
   enum class RowPoll { Skipped, Read, Closed };
-  // What the tick fetched for a ticked row: the address its boxes gave, its own copy, and how
-  // the download went.
-  struct RowFetch {
-    QString address;
-    QString localPath;
-    TransferResult result;
-  };
-  using RowFetches = std::array<std::optional<RowFetch>, kChannelRows + 1>;
-  // Every row's channel padded, and the ticked rows' current lines downloaded together.
-  RowFetches fetchRows();
-  RowPoll pollRow(int n, const std::optional<RowFetch>& fetch);
+  // Every row's channel padded; whether any row is ticked and the vendor's address is known.
+  bool rowsToRead();
+  // The ticked rows' current-line files from row `first` on.
+  QList<TurnFetches::Row> rowFiles(int first) const;
+  // Row n of the tick; `fetches` none when no row is read at this tick.
+  RowPoll pollRow(int n, TurnFetches* fetches);
   // The change of row n goes to the dispatch `eseguo`; false when the window went away.
   bool eseguo(int n, bool alwaysAsk);
   // Whether that order would be handed over at once (no question to ask).

@@ -7,8 +7,13 @@
 #include "platform/services.h"
 #include "receivers/roomline.h"
 #include "receivers/web.h"
+#include "ui/controls.h"
 
 namespace vendolin::receivers {
+
+// The boxes as the tick reads them: what the user typed counts once the typing has ended (Enter,
+// or leaving the box), never half typed.
+using ui::committedText;
 
 void Web::Timer1_Timer() {
   const Dialogs::AutomaticWork automatic(*services_.dialogs);
@@ -20,10 +25,15 @@ void Web::Timer1_Timer() {
   tickRunning_ = true;
   piattaforma_Change();
   values.tol = piattaforma->currentText();
-  const RowFetches fetched = fetchRows();
+  // The rows' files come together at the tick's start; a row whose turn comes after anything
+  // waited (a question, an order run, a box) is downloaded again before it is read.
+  std::optional<TurnFetches> fetches;
+  if (rowsToRead())
+    fetches.emplace(*services_.transfer, *services_.clock,
+                    [this](int first) { return rowFiles(first); });
   for (values.simb = 1; values.simb <= values.numerosimboli && values.simb <= kChannelRows;
        ++values.simb) {
-    const RowPoll poll = pollRow(values.simb, fetched[values.simb]);
+    const RowPoll poll = pollRow(values.simb, fetches ? &*fetches : nullptr);
     if (poll == RowPoll::Closed || !self) return;
   }
   // The first tick follows the "L" that started polling: the user is at the desk.
@@ -32,57 +42,61 @@ void Web::Timer1_Timer() {
   Timer1->start();
 }
 
-Web::RowFetches Web::fetchRows() {
-  RowFetches fetched;
-  QList<LineFile> files;
-  QList<int> rowsFetched;
+bool Web::rowsToRead() {
   bool anyTicked = false;
   for (int n = 1; n <= values.numerosimboli && n <= kChannelRows; ++n) {
     // Every row's one-character channel gets its "0", ticked or not.
-    if (rows.Canale[n]->text().size() == 1) rows.Canale[n]->setText(u'0' + rows.Canale[n]->text());
+    // A channel the user is typing is padded once the typing has ended.
+    if (!ui::typing(rows.Canale[n]) && rows.Canale[n]->text().size() == 1)
+      rows.Canale[n]->setText(u'0' + rows.Canale[n]->text());
     if (rows.Check1[n]->isChecked()) anyTicked = true;
   }
-  if (!anyTicked) return fetched;
+  if (!anyTicked) return false;
   const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
   if (web.trimmed().isEmpty()) {
     // Nothing can be received without the vendor's address: said once, not at every tick.
     webAddressMissing_.failed(missingSettingText(
         services_, QStringLiteral("Indirizzo web del fornitore"), setting::kVendorWebAddress));
-    return fetched;
+    return false;
   }
   webAddressMissing_.cleared();
-  for (int n = 1; n <= values.numerosimboli && n <= kChannelRows; ++n) {
+  return true;
+}
+
+QList<TurnFetches::Row> Web::rowFiles(int first) const {
+  QList<TurnFetches::Row> files;
+  const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
+  if (web.trimmed().isEmpty()) return files;
+  for (int n = std::max(first, 1); n <= values.numerosimboli && n <= kChannelRows; ++n) {
     if (!rows.Check1[n]->isChecked()) continue;
-    const RoomLineFile file = roomLineFile(web, rows.room[n]->text(), rows.Canale[n]->text());
+    const RoomLineFile file = roomLineFile(web, committedText(rows.room[n]), committedText(rows.Canale[n]));
     // Each row its own copy: two rows may follow the same channel of two rooms.
     const QString local =
         channelFiles_.filePath(QStringLiteral("%1_").arg(n, 2, 10, QChar(u'0')) + file.fileName);
-    files.append({file.address, local});
-    rowsFetched.append(n);
+    files.append({n, {file.address, local}});
   }
-  // All the rows' files at once: a site that answers no row holds the tick one download limit,
-  // not one per row.
-  const QList<TransferResult> results = services_.transfer->downloadTogether(files);
-  for (qsizetype i = 0; i < rowsFetched.size(); ++i)
-    fetched[rowsFetched[i]] = RowFetch{files[i].url, files[i].localPath, results.value(i)};
-  return fetched;
+  return files;
 }
 
-Web::RowPoll Web::pollRow(int n, const std::optional<RowFetch>& fetch) {
+Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
   values.channel.clear();
   values.inverti = 0;
   values.chiudi = 0;
   values.apri = 0;
   if (!rows.Check1[n]->isChecked()) return RowPoll::Skipped;
 
-  values.channel = twoDigits(rows.Canale[n]->text());
-  const QString room = twoDigits(rows.room[n]->text());
+  values.channel = twoDigits(committedText(rows.Canale[n]));
+  const QString room = twoDigits(committedText(rows.room[n]));
   if (!pumpEvents()) return RowPoll::Closed;
-  // A row ticked, or its room or channel changed, since the tick fetched the rows' files (in
-  // an earlier row's question or order) is read at the next tick.
+  // The row's line as the room holds it now. A row ticked, or its room or channel changed,
+  // since its file was fetched (in an earlier row's question or order) is read at the next
+  // tick.
+  if (!fetches) return RowPoll::Skipped;
+  const std::optional<TurnFetches::Fetched> fetch = fetches->atTurn(n);
   const QString web = services_.settings.value(QString::fromLatin1(setting::kVendorWebAddress));
   if (!fetch || !rows.Check1[n]->isChecked() ||
-      roomLineFile(web, rows.room[n]->text(), rows.Canale[n]->text()).address != fetch->address)
+      roomLineFile(web, committedText(rows.room[n]), committedText(rows.Canale[n])).address !=
+          fetch->url)
     return RowPoll::Skipped;
   // Only a complete answer is a line: an error page never becomes a position.
   if (!fetch->result.ok) return RowPoll::Skipped;
@@ -108,7 +122,7 @@ Web::RowPoll Web::pollRow(int n, const std::optional<RowFetch>& fetch) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kNewLineSound)));
     rows.segnaleprecedente[n]->setText(*line);
     appendRigacanale(services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)),
-                     services_.clock->now().time(), rows.Canale[n]->text(), *line);
+                     services_.clock->now().time(), committedText(rows.Canale[n]), *line);
   }
   const auto showLine = [&] {
     if (newLine) List1->insertItem(boardAt, roomBoardLine(room, *line));
@@ -119,15 +133,15 @@ Web::RowPoll Web::pollRow(int n, const std::optional<RowFetch>& fetch) {
     showLine();
     return RowPoll::Read;
   }
-  const RowMove move = moveRow(PositionRoad::TradingRoomPoll, rows.pezzi[n]->text(),
-                               rows.posprec[n]->text(), *direction);
+  const RowMove move = moveRow(PositionRoad::TradingRoomPoll, committedText(rows.pezzi[n]),
+                               committedText(rows.posprec[n]), *direction);
   values.take(move);
   if (values.variazione == 0 || !move.posprec) {
     showLine();
     return RowPoll::Read;
   }
 
-  values.simbolo = rows.simbolotol[n]->text();
+  values.simbolo = committedText(rows.simbolotol[n]);
   values.simbolotoll = values.simbolo;
   // "Solo Apertura Posizioni ?" holds back the changes to flat. "No" to the first read's
   // question leaves the row at the room's position.
@@ -153,7 +167,7 @@ Web::RowPoll Web::pollRow(int n, const std::optional<RowFetch>& fetch) {
 }
 
 DispatchOrder Web::rowOrder(int n, bool alwaysAsk) const {
-  DispatchOrder order = values.order(n, rows.Canale[n]->text());
+  DispatchOrder order = values.order(n, committedText(rows.Canale[n]));
   order.alwaysAsk = alwaysAsk;
   return order;
 }

@@ -92,22 +92,30 @@ RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, SharedFileLocks& locks,
   out.names = roomFileNames(channel);
   for (const QString& name : out.names.all()) out.paths.append(roomLocalPath(out.vuq, name));
 
+  out.stamp = ChangeStamp::now();
   // The folder above each file is made when missing (nothing else lays the rooms out).
   const QString current = paths.forWriting(out.paths[1]);
   {
-    const SharedFileLocks::Hold hold = locks.hold(current);
+    SharedFileLocks::Hold hold = locks.hold(current);
     if (!appendLines(lines.channelFile, paths.forWriting(out.paths[0])))
       out.unwritten.append(out.paths[0]);
-    // Rewritten at every change of the channel, from the tick: never held on a disk wait.
-    if (!hold)
-      out.busy = out.paths[1];
-    else if (!writeRecordsAtomically({roomRecord(lines.currentLine)}, current,
-                                     renameOnlyFileSync()))
+    if (!hold) {
+      out.waiting = out.paths[1];
+      out.holder = hold.holder();
+    } else if (!hold.markLatest(out.stamp)) {
+      out.superseded = true;
+    } else if (!writeCurrentLine(lines.currentLine, current)) {
       out.unwritten.append(out.paths[1]);
+    }
   }
   if (!appendLines(lines.allChannels, paths.forWriting(out.paths[2])))
     out.unwritten.append(out.paths[2]);
   return out;
+}
+
+bool writeCurrentLine(const QString& line, const QString& localPath) {
+  // Rewritten at every change of the channel, from the tick: never held on a disk wait.
+  return writeRecordsAtomically({roomRecord(line)}, localPath, renameOnlyFileSync());
 }
 
 QString rigamanuale(const QString& channel, const QString& date, const QString& time,
@@ -138,9 +146,11 @@ QString unwrittenLine(const DrivePaths& paths, const QString& time, const QStrin
   return time + QStringLiteral(" Impossibile scrivere nel file ") + paths.shownPath(windowsPath);
 }
 
-QString busyCurrentLine(const DrivePaths& paths, const QString& time, const QString& windowsPath) {
-  return time + QStringLiteral(" Riga corrente non aggiornata: ") +
-         sharedFileBusyText(paths.shownPath(windowsPath));
+QString waitingCurrentLine(const DrivePaths& paths, const QString& time,
+                           const QString& windowsPath, const QString& holder) {
+  return time + QStringLiteral(" Riga corrente in attesa: ") +
+         sharedFileBusyText(paths.shownPath(windowsPath), holder) +
+         QStringLiteral("; sarà scritta appena il file si libera");
 }
 
 QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row,
@@ -148,7 +158,8 @@ QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row
   if (!written.fault.isEmpty()) return {rowNotPublishedLine(time, row, written.fault)};
   QStringList lines;
   for (const QString& path : written.unwritten) lines.append(unwrittenLine(paths, time, path));
-  if (!written.busy.isEmpty()) lines.append(busyCurrentLine(paths, time, written.busy));
+  if (!written.waiting.isEmpty())
+    lines.append(waitingCurrentLine(paths, time, written.waiting, written.holder));
   return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "common/textrecord.h"
+#include "platform/changestamp.h"
 
 namespace vendolin {
 class DrivePaths;
@@ -94,10 +95,16 @@ struct RoomWriteOutcome {
   RoomFileNames names;    // `file2`, `file4`, `file6`
   QStringList paths;      // their Windows paths (`file3`, `file5`, `file7`)
   QStringList unwritten;  // the Windows paths of the files that could not be written
-  // The Windows path of the current-line file when it was not rewritten because another
-  // window held it too long.
-  QString busy;
-  bool ok() const { return fault.isEmpty() && unwritten.isEmpty() && busy.isEmpty(); }
+  // When the lines were published: the current line goes in only over an earlier one.
+  ChangeStamp stamp;
+  // The Windows path of the current-line file when it could not be rewritten now, another
+  // process holding it too long (`holder`: who, as the user reads it): the line waits to be
+  // written (CurrentLines, serving/currentlines.h).
+  QString waiting;
+  QString holder;
+  // The current line was not written because the file holds a line published after it.
+  bool superseded = false;
+  bool ok() const { return fault.isEmpty() && unwritten.isEmpty() && waiting.isEmpty(); }
 };
 // The room-file step: the lines into the room folder of `room` (created when missing), each
 // as one record: appended to the channel file and to "C_T.txt", the current-line file
@@ -105,12 +112,17 @@ struct RoomWriteOutcome {
 // lose line breaks and double quotes, so each stays one record. A room or channel that fails
 // the check writes nothing. Windows of several processes publish (the position publisher, the
 // signal server's manual buttons, the manual publishing window): the channel file and the
-// current-line file are written holding the current-line file's lock, so the current line is
-// always the channel's last line, whoever published it. When another window holds that lock
-// too long, the lines are appended all the same and the current line is not rewritten (`busy`).
+// current-line file are written holding the current-line file's lock, and the current line
+// only over a line published before it (SharedFileLocks::Hold::markLatest), so the current
+// line is always the channel's latest, whoever published it and whatever order the locks came
+// in. When another process holds that lock too long, the lines are appended all the same and
+// the current line is left `waiting`, to be written once the file is free.
 RoomWriteOutcome writeRoomFiles(const DrivePaths& paths, SharedFileLocks& locks,
                                 const QString& room, const QString& channel,
                                 const RoomLines& lines);
+
+// Rewrites a current-line file (a local path) with `line` alone, whole; false when it could not.
+bool writeCurrentLine(const QString& line, const QString& localPath);
 
 // The manual line `rigamanuale`: channel, " M  ", date (yyyy/mm/dd), " ", time, "  ", key,
 // "  ", text; without line breaks or double quotes.
@@ -128,8 +140,9 @@ QStringList readReportList(RecordReader& reader);
 QString rowNotPublishedLine(const QString& time, int row, const QString& fault);
 // A room file that could not be written, named with the file it maps to.
 QString unwrittenLine(const DrivePaths& paths, const QString& time, const QString& windowsPath);
-// A current-line file that another window held too long.
-QString busyCurrentLine(const DrivePaths& paths, const QString& time, const QString& windowsPath);
+// A current line that waits for its file, held too long by `holder`.
+QString waitingCurrentLine(const DrivePaths& paths, const QString& time,
+                           const QString& windowsPath, const QString& holder);
 // The lines for a room-file step: the row refused, or each file not written.
 QStringList roomWriteLines(const DrivePaths& paths, const QString& time, int row,
                            const RoomWriteOutcome& written);

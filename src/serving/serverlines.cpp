@@ -198,6 +198,11 @@ QString numbersExhaustedLine(const QString& address) {
   return QStringLiteral("Connessione rifiutata: %1, numeri utente esauriti").arg(address);
 }
 
+QString noLongerAllowedLine(const QString& address, quint32 number) {
+  return QStringLiteral("Utente %1 disconnesso: %2 non è più tra i client ammessi (%3)")
+      .arg(QString::number(number), address, QString::fromLatin1(setting::kServerAllowedClients));
+}
+
 QString unsentDataDroppedLine(quint32 number) {
   return QStringLiteral("Utente %1 disconnesso: non riceve i dati (oltre 1 MiB in attesa)")
       .arg(number);

@@ -77,6 +77,8 @@ QString refusedAgainLine(const QString& address, qint64 count);
 // Peers beyond those named, refused `count` times in the last minute.
 QString refusedOthersLine(qint64 count);
 QString numbersExhaustedLine(const QString& address);
+// A client disconnected since the allow-list no longer allows its address.
+QString noLongerAllowedLine(const QString& address, quint32 number);
 QString unsentDataDroppedLine(quint32 number);
 // Listed once when new clients begin to wait because fewer than `reserved` descriptors are
 // free.

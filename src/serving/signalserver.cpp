@@ -34,6 +34,7 @@ SignalServer::SignalServer(Services& services, const SignalServerProfile& profil
   TcpServer::Handlers handlers;
   handlers.accepted = [this](const QHostAddress& peer) { return accept(peer); };
   handlers.opened = [this](TcpServer::Id id) { greet(quint32(id)); };
+  handlers.closed = [this](TcpServer::Id id) { peers_.erase(quint32(id)); };
   // Elsewhere what clients send is read and dropped by the server itself.
   if (profile_.listsClientText)
     handlers.received = [this](TcpServer::Id, QByteArrayView bytes) { listArrival(bytes); };
@@ -48,30 +49,60 @@ SignalServer::SignalServer(Services& services, const SignalServerProfile& profil
 SignalServer::~SignalServer() = default;
 
 // Closing the window drops every connection.
-void SignalServer::close() { server_->close(); }
+void SignalServer::close() {
+  settingsWatch_.reset();
+  server_->close();
+  peers_.clear();
+}
 
 bool SignalServer::isListening() const { return server_->isListening(); }
 
 quint16 SignalServer::serverPort() const { return server_->port(); }
 
+void SignalServer::readAllowList() {
+  const QString allowKey = QString::fromLatin1(setting::kServerAllowedClients);
+  const QString allowSetting = services_.settings.value(allowKey);
+  // An allow-list the user may have written in a form that was not read allows nobody, never
+  // the whole local network of an empty one.
+  const bool unread =
+      allowSetting.trimmed().isEmpty() && services_.settings.mayBeMisread(allowKey);
+  const std::pair<QString, bool> read{allowSetting, unread};
+  if (allowRead_ == read) return;
+  allowRead_ = read;
+  // Told in the connections list, where the refused peers show too: nothing waits.
+  if (unread) {
+    allowed_ = AllowList{};
+    emit listLine(unreadAllowListText(services_.settings.filePath()));
+    return;
+  }
+  allowed_ = parseAllowList(allowSetting);
+  if (!allowed_.rejected.isEmpty() || allowed_.unread > 0)
+    emit listLine(rejectedEntriesText(allowed_.rejected, allowed_.unread,
+                                      !allowed_.anyone && allowed_.networks.isEmpty()));
+}
+
+void SignalServer::applyAllowList() {
+  readAllowList();
+  // A copy: dropping a client changes the map.
+  const std::map<quint32, QHostAddress> peers = peers_;
+  for (const auto& [number, address] : peers) {
+    if (!server_->has(number)) {  // dropped meanwhile (a button, a client too slow)
+      peers_.erase(number);
+      continue;
+    }
+    if (allowed_.allows(address)) continue;
+    server_->drop(number);
+    peers_.erase(number);
+    emit listLine(noLongerAllowedLine(plainAddress(address).toString(), number));
+  }
+}
+
 bool SignalServer::listen() {
   problem_.clear();
   QStringList problems;
-  const QString allowKey = QString::fromLatin1(setting::kServerAllowedClients);
-  const QString allowSetting = services_.settings.value(allowKey);
   const QString settingsFile = services_.settings.filePath();
-  // Told in the connections list, where the refused peers show too: the load never waits.
-  if (allowSetting.trimmed().isEmpty() && services_.settings.mayBeMisread(allowKey)) {
-    // An allow-list the user may have written in a form that was not read allows nobody,
-    // never the whole local network of an empty one.
-    allowed_ = AllowList{};
-    emit listLine(unreadAllowListText(settingsFile));
-  } else {
-    allowed_ = parseAllowList(allowSetting);
-    if (!allowed_.rejected.isEmpty() || allowed_.unread > 0)
-      emit listLine(rejectedEntriesText(allowed_.rejected, allowed_.unread,
-                                        !allowed_.anyone && allowed_.networks.isEmpty()));
-  }
+  allowRead_.reset();
+  readAllowList();
 
   const QString portSetting = services_.settings.value(QString::fromLatin1(setting::kServerPort));
   if (const std::optional<quint16> port = listeningPortOf(portSetting)) {
@@ -86,6 +117,9 @@ bool SignalServer::listen() {
     problem_ = problems.join(QStringLiteral("\n\n"));
     services_.dialogs->message(problem_);
   }
+  if (server_->isListening() && !settingsWatch_)
+    settingsWatch_ = std::make_unique<FileWatch>(settingsFile, kSettingsQuietMs,
+                                                 [this] { applyAllowList(); });
   return server_->isListening();
 }
 
@@ -98,6 +132,8 @@ std::vector<quint32> SignalServer::clients() const {
 
 std::optional<TcpServer::Id> SignalServer::accept(const QHostAddress& peer) {
   const QString address = plainAddress(peer).toString();
+  // Judged by the list as it stands now.
+  readAllowList();
   if (!allowed_.allows(peer)) {
     // Closed at once by the server; nothing of it is kept but its count.
     const std::optional<QString> line = refusedPeers_.refused(address, services_.clock->monotonicMs());
@@ -110,7 +146,8 @@ std::optional<TcpServer::Id> SignalServer::accept(const QHostAddress& peer) {
     return std::nullopt;
   }
   acceptedAddress_ = address;
-  return ++intMax_;
+  peers_[++intMax_] = peer;
+  return intMax_;
 }
 
 void SignalServer::listRefusalsDue() {
@@ -208,7 +245,10 @@ bool SignalServer::writeTo(quint32 number, const QByteArray& bytes) {
 }
 
 void SignalServer::disconnettiUtente(const QString& utente) {
-  if (const std::optional<quint32> number = clientNumberOf(utente)) server_->drop(*number);
+  if (const std::optional<quint32> number = clientNumberOf(utente)) {
+    server_->drop(*number);
+    peers_.erase(*number);
+  }
   services_.dialogs->message(disconnectMessage(utente));
 }
 

@@ -5,10 +5,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/filewatch.h"
 #include "platform/tcpserver.h"
 #include "serving/allowlist.h"
 #include "serving/serverlines.h"
@@ -65,7 +67,11 @@ inline constexpr SignalServerProfile kSignalServerPulsantiera{
 // The TCP transport of the four signal-server windows; a window owns one as its `sckServer`.
 //
 // It listens on every address at the port of the setting `server/listening_port` and accepts
-// the peers that `server/allowed_clients` allows; a peer it refuses is closed at once, gets no
+// the peers that `server/allowed_clients` allows as it stands: the setting is read again at
+// each connection (the settings file is looked at, and read when it changed), and a change of
+// settings.ini is heard while the server listens (a watch on it, FileWatch: nothing is looked at
+// while nothing changes), upon which the clients the new list no longer allows are
+// disconnected, listed, and get no later message. A peer it refuses is closed at once, gets no
 // number and is listed with its address, at most once a minute for each address with how many
 // times it came meanwhile (`RefusedPeers`). Each accepted client gets the next number (1, 2, ...;
 // `intMax` is the highest given, numbers are never reused), is listed, receives "Connessione
@@ -103,6 +109,10 @@ class SignalServer final : public QObject {
   ~SignalServer() override;
 
   const SignalServerProfile& profile() const { return profile_; }
+
+  // How long settings.ini is left alone after a change before the list is read again (a save
+  // in several writes is read once, whole).
+  static constexpr int kSettingsQuietMs = 150;
 
   // The listen step of the window's load. A port that cannot be listened on (taken, needing
   // privileges, or a setting that is no port) is told once in a box; allow-list entries that
@@ -143,6 +153,11 @@ class SignalServer final : public QObject {
   void listLine(const QString& line);
 
  private:
+  // The allow-list as the settings hold it now; its problems are listed when it changed.
+  void readAllowList();
+  // Reads the list again after a change of settings.ini, and drops the clients it no longer
+  // allows.
+  void applyAllowList();
   std::optional<TcpServer::Id> accept(const QHostAddress& peer);
   void listRefusalsDue();
   void greet(quint32 number);
@@ -159,6 +174,12 @@ class SignalServer final : public QObject {
   // The connections themselves: a client that leaves, or is refused, leaves nothing here.
   std::unique_ptr<TcpServer> server_;
   AllowList allowed_;
+  // The setting's text the list was read from, and whether it was taken as not read
+  // (Settings::mayBeMisread); none before the first reading.
+  std::optional<std::pair<QString, bool>> allowRead_;
+  std::unique_ptr<FileWatch> settingsWatch_;
+  // The address of each client connected, by number.
+  std::map<quint32, QHostAddress> peers_;
   QString problem_;
   QString acceptedAddress_;  // from a connection's acceptance to its greeting
   quint32 intMax_ = 0;

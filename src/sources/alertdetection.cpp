@@ -36,8 +36,6 @@ AlertDetection::AlertDetection(Services& services, const AlertSourceProfile& pro
       profile_(profile),
       controls_(controls),
       sckServer_(sckServer),
-      busy_(services, QStringLiteral("posizioni"),
-            [this](const QString& line) { controls_.addSentLine(line); }),
       unrecorded_(services, QStringLiteral("posizioni"),
                   [this](const QString& line) { controls_.addSentLine(line); }) {
   Timer3 = new QTimer(this);
@@ -99,16 +97,20 @@ void AlertDetection::rilevasegnale1() {
         titles[i], [this] { return look(); },
         [this, i](AlertKind kind, const ListedWindow& found) {
           const Take taken = take(i, kind, found);
+          const QString words = services_.paths.shownPath(kPreviousPositionsFile);
           if (taken.outcome == Take::Outcome::Busy) {
-            // Left as it is: a later tick takes it once the file is free.
-            busy_.failed(
+            // Left as it is: a later tick takes it once the file is free. Told once for the
+            // program (both MetaStock windows find it).
+            services_.tellSharedFileBusy(
+                words,
                 QStringLiteral("Attenzione: gli allarmi di MetaStock restano in attesa: ") +
-                sharedFileBusyText(services_.paths.shownPath(kPreviousPositionsFile)) +
-                QStringLiteral(". Le finestre di allarme restano aperte e saranno lette "
-                               "appena il file si libera."));
+                    sharedFileBusyText(words, taken.holder) +
+                    QStringLiteral(". Le finestre di allarme restano aperte e saranno lette "
+                                   "appena il file si libera."),
+                [this](const QString& line) { controls_.addSentLine(line); });
             return true;
           }
-          busy_.cleared();
+          services_.sharedFileFree(words);
           if (taken.outcome == Take::Outcome::Unrecorded) {
             // Left as it is, as above: a later tick takes it once the record can be kept.
             unrecorded_.failed(
@@ -197,6 +199,7 @@ AlertDetection::Take AlertDetection::take(int system, AlertKind kind, const List
   const SharedFileLocks::Hold hold = services_.fileLocks.hold(words);
   if (!hold) {
     out.outcome = Take::Outcome::Busy;
+    out.holder = hold.holder();
     return out;
   }
   // The note is kept before anything is judged: an alert that cannot be noted is acted on by

@@ -152,6 +152,7 @@ class AlertDetection final : public QObject {
     std::optional<AlertAction> action;  // when ours and the rule acts
     bool kept = true;                   // the new word was written
     QString problem;                    // Unrecorded: why
+    QString holder;                     // Busy: what held the file too long
   };
   // The desktop's windows, listed now; notes of alert windows gone are dropped.
   QList<ListedWindow> look();
@@ -186,8 +187,6 @@ class AlertDetection final : public QObject {
   // The last look at the desktop, and when it began (milliseconds since 1970, UTC).
   QList<ListedWindow> listing_;
   qint64 listedMs_ = 0;
-  // The lock that another window held too long: told once, until a take goes.
-  LastingFailure busy_;
   // The record of alert windows taken that cannot be kept: told once, until a take goes.
   LastingFailure unrecorded_;
   bool running_ = false;  // the timers are on, between start() and stop()

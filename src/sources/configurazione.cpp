@@ -133,12 +133,13 @@ bool Configurazione::Command1_Click() {
   }
   // The alert-title windows of both MetaStock windows' processes save it.
   const QString path = services_.paths.forWriting(kAlertTitlesFile);
-  const SharedChange saved =
-      changeSharedFile(services_.fileLocks, path, [&] { return saveAlertTitles(path, titles); });
+  QString holder;
+  const SharedChange saved = changeSharedFile(
+      services_.fileLocks, path, [&] { return saveAlertTitles(path, titles); }, &holder);
   if (saved == SharedChange::Done) return true;
   services_.dialogs->message(
       QStringLiteral("Titoli non salvati: ") +
-      sharedChangeFailureText(saved, services_.paths.shownPath(kAlertTitlesFile)) + u'.');
+      sharedChangeFailureText(saved, services_.paths.shownPath(kAlertTitlesFile), holder) + u'.');
   return false;
 }
 

@@ -352,12 +352,13 @@ bool MetaStockSource::align(int row, const QString& word) {
   // window changes it too: the words are read and written back under the file's lock, so a
   // word it wrote meanwhile stays.
   const QString path = services_.paths.forWriting(kPreviousPositionsFile);
-  const SharedChange changed = changeSharedFile(services_.fileLocks, path, [&] {
-    return alignPreviousPosition(path, path, row, word);
-  });
+  QString holder;
+  const SharedChange changed = changeSharedFile(
+      services_.fileLocks, path, [&] { return alignPreviousPosition(path, path, row, word); },
+      &holder);
   if (changed == SharedChange::Done) return true;
   tellNotSaved(QStringLiteral("Posizione \"%1\" del sistema %2 non salvata").arg(word).arg(row + 1),
-               kPreviousPositionsFile, changed);
+               kPreviousPositionsFile, changed, holder);
   return false;
 }
 
@@ -377,12 +378,13 @@ bool MetaStockSource::Command8_Click() {
   const QString text = piattaforma->currentText();
   // Both MetaStock windows save the platform.
   const QString path = services_.paths.forWriting(kPlatformFile);
-  const SharedChange changed =
-      changeSharedFile(services_.fileLocks, path, [&] { return saveChoice(path, text); });
+  QString holder;
+  const SharedChange changed = changeSharedFile(
+      services_.fileLocks, path, [&] { return saveChoice(path, text); }, &holder);
   const bool saved = changed == SharedChange::Done;
   if (!saved)
     tellNotSaved(QStringLiteral("Piattaforma \"%1\" non salvata").arg(text), kPlatformFile,
-                 changed);
+                 changed, holder);
   // The window trades on it from now on, kept or not.
   detection->macro.tol = text;
   macro();
@@ -393,15 +395,15 @@ bool MetaStockSource::Command9_Click() {
   const QString text = Software->currentText();
   if (saveChoice(services_.paths.forWriting(kSourceFile), text)) return true;
   tellNotSaved(QStringLiteral("Software di analisi \"%1\" non salvato").arg(text), kSourceFile,
-               SharedChange::Failed);
+               SharedChange::Failed, {});
   return false;
 }
 
 void MetaStockSource::tellNotSaved(const QString& what, const QString& windowsPath,
-                                   SharedChange outcome) {
+                                   SharedChange outcome, const QString& holder) {
   services_.dialogs->message(
       what + QStringLiteral(": ") +
-      sharedChangeFailureText(outcome, services_.paths.shownPath(windowsPath)) + u'.');
+      sharedChangeFailureText(outcome, services_.paths.shownPath(windowsPath), holder) + u'.');
 }
 
 void MetaStockSource::Command3_Click() { sendManual(ManualPosition::Long); }

@@ -184,7 +184,8 @@ class MetaStockSource : public QWidget {
   // Tells the user that a file could not be written, and what was not kept.
   // A file not saved, and why (the file could not be written, or the other MetaStock window
   // held it too long).
-  void tellNotSaved(const QString& what, const QString& windowsPath, SharedChange outcome);
+  void tellNotSaved(const QString& what, const QString& windowsPath, SharedChange outcome,
+                    const QString& holder);
 
   // The controls as the detection reads and writes them.
   class DetectionControls;

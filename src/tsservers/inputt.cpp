@@ -109,14 +109,15 @@ void Inputt::salvaConfigurazione() {
   // The TradeStation windows' loads write the file too.
   const QString local = services_.paths.forWriting(QString::fromLatin1(kAlertsPathFile));
   const QString text = Text1->text();
-  const SharedChange saved = changeSharedFile(services_.fileLocks, local, [&] {
-    return writeRecordsAtomically({{Field::text(text)}}, local);
-  });
+  QString holder;
+  const SharedChange saved = changeSharedFile(
+      services_.fileLocks, local,
+      [&] { return writeRecordsAtomically({{Field::text(text)}}, local); }, &holder);
   if (saved != SharedChange::Done)
     services_.dialogs->message(
         QStringLiteral("Configurazione non salvata: ") +
-        sharedChangeFailureText(saved,
-                                services_.paths.shownPath(QString::fromLatin1(kAlertsPathFile))));
+        sharedChangeFailureText(
+            saved, services_.paths.shownPath(QString::fromLatin1(kAlertsPathFile)), holder));
 }
 
 }  // namespace vendolin::tsservers

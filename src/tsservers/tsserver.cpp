@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "tsservers/alertswatch.h"
 #include "tsservers/positionload.h"
+#include "serving/currentlines.h"
 #include "serving/signalserver.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
@@ -62,10 +63,14 @@ TSServer::TSServer(Services& services, QWidget* parent)
       {&rows, &manual, List1, conferma, ritardo, Timer3, tick_.get(), &tol, &scelta, &contratti,
        &macroLines,
        [this](int row, const QString& room, const QString& channel, const serving::RoomLines& lines) {
-         List1->addItems(
-             roomWriteLines(services_.paths, tick_->timeNow(), row,
-                            writeRoomFiles(services_.paths, services_.fileLocks, room, channel,
-                                           lines)));
+         // The window sends no room files: a current line that waits is only written.
+         const QPointer<QListWidget> list(List1);
+         List1->addItems(roomWriteLines(
+             services_.paths, tick_->timeNow(), row,
+             serving::publishRoomFiles(services_, room, channel, lines, {},
+                                       [list](const QString& line) {
+                                         if (list) list->addItem(line);
+                                       })));
        }},
       this);
   Timer1 = new QTimer(this);

@@ -7,6 +7,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "tsservers/manualpresses.h"
+#include "serving/currentlines.h"
 #include "serving/roomupload.h"
 #include "tsservers/vendolin3.h"
 #include "ui/controls.h"
@@ -31,8 +32,19 @@ void Vendolin3::tellList(const QStringList& lines) { List1->addItems(lines); }
 
 bool Vendolin3::publishRoomLines(int row, const QString& room, const QString& channel,
                                  const serving::RoomLines& lines) {
+  // A current line that must wait for its file goes to both sites once written.
+  const auto sites = [this] {
+    QList<serving::LateSite> out{{serving::vendorRoomSite(services_), Inet1.get()}};
+    if (const serving::RoomSite broker = serving::brokerRoomSite(services_);
+        !broker.host.isEmpty())
+      out.append({broker, Inet3.get()});
+    return out;
+  };
+  const QPointer<Vendolin3> self(this);
   const serving::RoomWriteOutcome written =
-      writeRoomFiles(services_.paths, services_.fileLocks, room, channel, lines);
+      serving::publishRoomFiles(services_, room, channel, lines, sites, [self](const QString& line) {
+        if (self) self->tellList({line});
+      });
   tellList(serving::roomWriteLines(services_.paths, timeNow(), row, written));
   if (!written.fault.isEmpty()) return false;
   vuq = written.vuq;

@@ -57,6 +57,8 @@ QString committedText(const QLineEdit* box) {
   return committed.isValid() ? committed.toString() : box->text();
 }
 
+bool typing(const QLineEdit* box) { return committedText(box) != box->text(); }
+
 void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler) {
   keepCommittedText(box);
   // Typed and not yet handled.

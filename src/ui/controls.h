@@ -54,6 +54,8 @@ void onChangeOrTypingEnd(QLineEdit* box, std::function<void()> handler);
 void keepCommittedText(QLineEdit* box);
 // The committed text of a box that keeps it; the text as it stands for any other box.
 QString committedText(const QLineEdit* box);
+// Whether the user is typing into the box: what it shows is not yet its committed text.
+bool typing(const QLineEdit* box);
 
 // Inserts names into a box's list at `position` and leaves the box's text as it was, with no
 // entry chosen; the box's handlers do not run.

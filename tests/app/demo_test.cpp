@@ -198,6 +198,27 @@ INSTANTIATE_TEST_SUITE_P(
         DemoFolderCase{"PrivateGroup", Before::PrivateGroup, 0, ""}),
     test::ByName());
 
+// Two signals published one right after the other are two records: the record's own time has
+// minutes only, and the window would take the second for the first.
+TEST(DemoTest, EachSignalPublishedIsANewRecord) {
+  test::TempDir work;
+  ASSERT_TRUE(QDir().mkpath(work.path() + QStringLiteral("/provider/VUQ/vuq01")));
+  QProcessEnvironment env = demoEnvironment();
+  env.insert(QStringLiteral("VENDOLIN_DEMO"), work.path());
+  const QString file = QStringLiteral("provider/VUQ/vuq01/C_02.txt");
+  QList<QByteArray> published;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(runScript(QStringLiteral("new-signal"), {QStringLiteral("2"), QStringLiteral("S")},
+                        env),
+              0);
+    published.append(test::TempDir::read(work.file(file)));
+    ASSERT_EQ(published.last().size(), 101);  // "#", the 98 columns, CR LF
+    EXPECT_EQ(published.last().at(26), 'S');
+  }
+  EXPECT_NE(published[0], published[1]);
+  EXPECT_NE(published[1], published[2]);
+}
+
 TEST(DemoTest, ANewBuySignalOnChannelOneIsTypedIntoTheDemoPad) {
   QString why;
   std::unique_ptr<test::XServer> server = test::XServer::start(true, &why);

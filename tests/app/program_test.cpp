@@ -448,6 +448,54 @@ class SignalServerRun {
   QTcpSocket client_;
 };
 
+// One program per data root: a second start on a data root a running program uses opens no
+// second provider window (two would execute every signal twice): the running program brings
+// its window forward and the start says so on its error output. A start on another data root
+// opens its own.
+TEST(OneProgramTest, ASecondStartOnTheSameDataRootOpensNoSecondWindow) {
+  ProgramOnDisplay run;
+  QString why;
+  const QStringList provider = {QStringLiteral("--window"), QStringLiteral("Web_keria")};
+  ASSERT_TRUE(run.start(provider, &why)) << why.toStdString();
+  XlibDesktop desktop(run.server->display());
+  const QString title = QStringLiteral("Vendolin 8.3 per KeriaTrader");
+  const auto providerWindows = [&desktop, &title] {
+    int n = 0;
+    for (const ListedWindow& w : desktop.listWindows()) n += w.title == title ? 1 : 0;
+    return n;
+  };
+  ASSERT_NE(waitForWindow(desktop, title), kNoWindow);
+
+  const auto startAgain = [&](const QString& root, QProcess& again) {
+    again.setProcessEnvironment(displayEnvironment(*run.server, run.home));
+    again.start(QStringLiteral(VENDOLIN_PROGRAM), QStringList{QStringLiteral("--root"), root} +
+                                                      provider);
+    return again.waitForStarted();
+  };
+  QProcess second;
+  ASSERT_TRUE(startAgain(run.root.path(), second));
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("il programma è già in esecuzione sulla cartella dati")))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("la finestra Web_keria è già aperta ed è stata portata "
+                                           "in primo piano")))
+      << said.toStdString();
+  QTest::qWait(2000);  // a window the second start would open has had its time
+  EXPECT_EQ(providerWindows(), 1);
+
+  test::TempDir otherRoot;
+  QProcess third;
+  ASSERT_TRUE(startAgain(otherRoot.path(), third));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return providerWindows() == 2; }, 30000));
+
+  for (QProcess* p : {&third, &run.program}) {
+    p->terminate();
+    EXPECT_TRUE(p->waitForFinished(30000));
+  }
+}
+
 // The first window shows before anything it does not need is loaded: libcurl (transfers and
 // mail) and the wave player with Qt Multimedia come with the first transfer or sound.
 TEST(StartTest, TheFirstWindowShowsWithoutTransfersAndSoundsLoaded) {

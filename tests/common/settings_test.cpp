@@ -500,10 +500,9 @@ TEST_F(SettingsTellTest, AWriteWhileAnotherProcessHoldsTheFileFailsAndIsTold) {
   EXPECT_FALSE(settings.setValue(key, QStringLiteral("b")));
   EXPECT_EQ(TempDir::read(path), QByteArray("[vendor]\nftp_host=a\n"));
   EXPECT_EQ(told, QStringList{QStringLiteral("settings.ini: impossibile scrivere vendor/ftp_host: "
-                                             "il file %1 è in uso da un'altra finestra del "
-                                             "programma, che lo tiene da troppo tempo; il valore "
-                                             "non è salvato.")
-                                  .arg(path)});
+                                             "il file %1 è in uso da troppo tempo: lo tiene %2; "
+                                             "il valore non è salvato.")
+                                  .arg(path, holder.holderText())});
   holder.end();
   EXPECT_TRUE(settings.setValue(key, QStringLiteral("b")));
   EXPECT_EQ(settings.value(key), QStringLiteral("b"));

@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 #include "common/settings.h"
 #include "common/textrecord.h"
+#include "platform/services.h"
+#include "support/fakeservices.h"
 #include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/spoiltturns.h"
@@ -174,12 +181,80 @@ TEST(SharedFileLockNameTest, OneNameAFileInTheFolder) {
   EXPECT_FALSE(odd.contains(u' '));
 }
 
-TEST(SharedFileTextsTest, TheUserReadsWhyTheFileWasNotChanged) {
-  EXPECT_EQ(sharedChangeFailureText(SharedChange::Failed, QStringLiteral("c:\\x.txt (/r/x.txt)")),
+TEST(SharedFileTextsTest, TheUserReadsWhyTheFileWasNotChangedAndWhoHoldsIt) {
+  const QString file = QStringLiteral("c:\\x.txt (/r/x.txt)");
+  EXPECT_EQ(sharedChangeFailureText(SharedChange::Failed, file, {}),
             QStringLiteral("impossibile scrivere il file c:\\x.txt (/r/x.txt)"));
-  EXPECT_EQ(sharedChangeFailureText(SharedChange::Busy, QStringLiteral("c:\\x.txt (/r/x.txt)")),
-            QStringLiteral("il file c:\\x.txt (/r/x.txt) è in uso da un'altra finestra del "
-                           "programma, che lo tiene da troppo tempo"));
+  EXPECT_EQ(sharedChangeFailureText(SharedChange::Busy, file,
+                                    QStringLiteral("il programma \"flock\" (processo 99)")),
+            QStringLiteral("il file c:\\x.txt (/r/x.txt) è in uso da troppo tempo: lo tiene il "
+                           "programma \"flock\" (processo 99)"));
+  EXPECT_EQ(sharedChangeFailureText(SharedChange::Busy, file, {}),
+            QStringLiteral("il file c:\\x.txt (/r/x.txt) è in uso da troppo tempo: lo tiene un "
+                           "altro processo (non si sa quale)"));
+}
+
+// A lock held too long names its holder as the desktop's turns do: another program by its
+// name, a window of the program by its kind and process.
+TEST_F(SharedFileLocksTest, ALockHeldTooLongNamesItsHolder) {
+  SharedFileLocks locks(root.path(), {300, 50});
+  {
+    LockHolder outside;
+    ASSERT_TRUE(outside.hold(locks, file));
+    const SharedFileLocks::Hold hold = locks.hold(file);
+    EXPECT_FALSE(hold);
+    EXPECT_TRUE(hold.holder().startsWith(QStringLiteral("il programma \"flock\" (processo ")))
+        << hold.holder().toStdString();
+  }
+  SharedFileLocks window(root.path());
+  window.setOwnName(QStringLiteral("Form1"));
+  std::atomic<bool> held{false};
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    const SharedFileLocks::Hold hold = window.hold(file);
+    held = static_cast<bool>(hold);
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 5000));
+  // Another thread of this process is waited for as another process would be.
+  const SharedFileLocks::Hold hold = locks.hold(file);
+  done = true;
+  other.join();
+  EXPECT_FALSE(hold);
+  EXPECT_EQ(hold.holder(),
+            QStringLiteral("la finestra Form1 del programma (processo %1)").arg(::getpid()));
+}
+
+// A busy shared file found by windows of two processes (each its own services) is told in one
+// notice for the program and on each window's list, once until the file is free there; the
+// notice goes once the file is free where it was shown.
+TEST(SharedFileBusyNoticeTest, OneNoticeForTheProgramGoneOnceTheFileIsFree) {
+  TempDir root;
+  test::FakeServices form1(root.path());
+  test::FakeServices msserver(root.path());
+  const QString file = QStringLiteral("c:\\vendolin\\vendolin_prevsignal.txt");
+  const QString kind = QStringLiteral("file in uso: ") + file;
+  QStringList form1Lines;
+  QStringList msserverLines;
+  const auto to = [](QStringList& lines) {
+    return [&lines](const QString& line) { lines.append(line); };
+  };
+  EXPECT_TRUE(form1.services->tellSharedFileBusy(file, QStringLiteral("in attesa"), to(form1Lines)));
+  EXPECT_FALSE(form1.services->tellSharedFileBusy(file, QStringLiteral("in attesa"), to(form1Lines)));
+  EXPECT_TRUE(
+      msserver.services->tellSharedFileBusy(file, QStringLiteral("in attesa"), to(msserverLines)));
+  EXPECT_EQ(form1.dialogs->notices(), QStringList{QStringLiteral("in attesa")});
+  EXPECT_TRUE(msserver.dialogs->notices().isEmpty());
+  EXPECT_EQ(form1Lines.size(), 1);
+  EXPECT_EQ(msserverLines.size(), 1);
+  EXPECT_TRUE(msserverLines[0].endsWith(QStringLiteral("in attesa")));
+
+  form1.services->sharedFileFree(file);
+  msserver.services->sharedFileFree(file);
+  EXPECT_FALSE(form1.dialogs->noticeOpen(kind));
+  // Held again later: told again.
+  EXPECT_TRUE(msserver.services->tellSharedFileBusy(file, QStringLiteral("di nuovo"), {}));
+  EXPECT_EQ(msserver.dialogs->notices(), QStringList{QStringLiteral("di nuovo")});
 }
 
 class SpoiltTurnsTest : public ::testing::TestWithParam<test::SpoiltCase> {
@@ -269,6 +344,21 @@ TEST_P(SpoiltTurnsTest, TwoProcessesChangingOneFileLoseNoChange) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, SpoiltTurnsTest, ::testing::ValuesIn(test::spoiltCases()),
                          test::ByName());
+
+// Three processes changing one file back to back, 300 changes each: they take its lock in the
+// order they asked for it, so a holder that asks again at once goes behind the others and no
+// change finds the lock busy; none is lost.
+TEST(FairSharedFileLocksTest, ThreeProcessesChangingOneFileBackToBackFindItBusyNever) {
+  TempDir root;
+  const QString file = root.file(QStringLiteral("drive_c/vendolin/vuq01/C_01.txt"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+  Peer peers[3];
+  const QStringList args{QStringLiteral("count"), file, root.path(), QStringLiteral("300")};
+  for (Peer& p : peers) ASSERT_TRUE(p.start(args));
+  for (Peer& p : peers) p.go();
+  for (Peer& p : peers) EXPECT_EQ(p.failed(), 0);
+  EXPECT_EQ(readFirstField(file), QStringLiteral("900"));
+}
 
 // The data root folder itself as the lock (neither turns folder can hold it): one lock for the
 // whole process, which any of its locks takes and the last gives back; another process waits.

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "common/textrecord.h"
@@ -91,6 +93,32 @@ TEST_F(WebKeriaFeedTest, ADelayOfTwelveCountsSevenTwoMinusThree) {
   EXPECT_EQ(w->Text19->text(), QStringLiteral("12"));  // a changed delay reloads the countdown
   EXPECT_EQ(watchdogTicks(3), QStringList({"7", "2", "-3"}));
   EXPECT_TRUE(w->Check7->isChecked());
+}
+
+// A delay typed restarts the countdown once it has been entered, never at each key ("1" of
+// "12" would run the countdown out at the next watch); a sheet row typed relinks once entered,
+// never to the row of its first digit.
+TEST_F(WebKeriaFeedTest, TypedBoxesActOnceEntered) {
+  const QString countdown = w->Text19->text();
+  QTest::keyClick(w->Text21, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->Text21, QStringLiteral("12"));
+  EXPECT_EQ(w->Text19->text(), countdown);
+  QTest::keyClick(w->Text21, Qt::Key_Return);
+  EXPECT_EQ(w->Text19->text(), QStringLiteral("12"));
+
+  const auto linksTo = [this](const QString& row) {
+    int n = 0;
+    for (const vendolin::test::FakeDdeLink::Request& r : fake.dde->requests)
+      n += r.item.startsWith(u'R' + row + u'C') ? 1 : 0;
+    return n;
+  };
+  QTest::keyClick(w->Text1[1], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->Text1[1], QStringLiteral("11"));
+  EXPECT_EQ(linksTo(QStringLiteral("1")), 0);  // no link to row 1 on the way
+  EXPECT_EQ(linksTo(QStringLiteral("11")), 0);
+  QTest::keyClick(w->Text1[1], Qt::Key_Return);
+  EXPECT_EQ(linksTo(QStringLiteral("1")), 0);
+  EXPECT_GT(linksTo(QStringLiteral("11")), 0);
 }
 
 TEST_F(WebKeriaFeedTest, ATimeChangeRestartsTheCountdown) {

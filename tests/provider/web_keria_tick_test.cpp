@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -500,6 +502,42 @@ TEST_F(WebKeriaTickTest, EndOfTradingTimeTradesOutOnce) {
   EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
 }
 
+// An end time is taken once typed: "0130" typed key by key at 1:40, a tick between the keys,
+// is never read as "0", "01" or "013" (each already past); Enter makes it the end time.
+TEST_F(WebKeriaTickTest, ATypedEndTimeCountsOnceItIsEntered) {
+  at(1, 40);
+  tick();  // first tick: no end-of-day rule
+  QLineEdit* box = w->Text12[1];
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);  // the "2150" selected, then typed over
+  for (const char key : {'0', '1', '3', '0'}) {
+    QTest::keyClicks(box, QString(QLatin1Char(key)));
+    tick();
+    EXPECT_TRUE(calls.empty()) << "after " << box->text().toStdString();
+  }
+  EXPECT_EQ(box->text(), QStringLiteral("0130"));
+  QTest::keyClick(box, Qt::Key_Return);
+  tick();
+  EXPECT_EQ(ops(), QList<Op>({Op::TradeOut, Op::CancelAll}));
+  EXPECT_EQ(box->text(), QStringLiteral("2359"));
+}
+
+// The same for every box a tick reads: a quantity and a channel half typed are not read.
+TEST_F(WebKeriaTickTest, ATickReadsTheQuantityAndChannelAsLastEntered) {
+  w->Check2[1]->setChecked(true);
+  w->conferma->setChecked(false);
+  startWith(kOld);
+  // "12" on its way in, "1" typed so far; the channel's box being typed to "01" from "1".
+  QTest::keyClick(w->pezzi[1], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->pezzi[1], QStringLiteral("1"));
+  QTest::keyClick(w->Canale[1], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->Canale[1], QStringLiteral("0"));
+  publish(kBuy);
+  tick();
+  ASSERT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
+  EXPECT_EQ(calls[1].inputs.pezzidaeseguire.number(), 2);  // as entered before
+  EXPECT_EQ(w->Canale[1]->text(), QStringLiteral("0"));    // never padded under the user's keys
+}
+
 TEST_F(WebKeriaTickTest, ValidityRunsOutAndCancelsOnce) {
   w->Check2[1]->setChecked(true);
   w->conferma->setChecked(false);
@@ -777,6 +815,107 @@ TEST_F(WebKeriaTickTest, ATickThatComesDueDuringATickDoesNotRunInsideIt) {
   EXPECT_EQ(calls[1].inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
   EXPECT_EQ(calls[3].inputs.simbolotoll, QStringLiteral("NQ 03-27(ACC)"));
   EXPECT_EQ(w->flag, 2);
+}
+
+// A channel's record is acted on as the provider holds it when the channel's turn comes: the
+// provider replaces channel 2's buy by an "A" while channel 1's question is open, or while
+// channel 1's order runs (about four seconds): channel 2 buys nothing. Left in place, the buy
+// goes through.
+TEST_F(WebKeriaTickTest, AChannelIsReadAgainWhenItsTurnComesAfterAWait) {
+  const QString cancel = test::makeRecord(QStringLiteral("A"), QStringLiteral("10:00"),
+                                          QStringLiteral("100"), QStringLiteral("5"));
+  enum class Wait { Question, OrderRun };
+  struct Case {
+    Wait wait;
+    bool replaced;
+  };
+  for (const Case c : {Case{Wait::Question, true}, Case{Wait::Question, false},
+                       Case{Wait::OrderRun, true}, Case{Wait::OrderRun, false}}) {
+    SCOPED_TRACE(testing::Message() << (c.wait == Wait::Question ? "question" : "order run")
+                                    << (c.replaced ? ", replaced" : ", left"));
+    startBothChannels();
+    w->List1->clear();
+    const qsizetype receivedBefore = received().size();
+    const auto replace = [this, &c, &cancel] {
+      if (c.replaced) publish(cancel, QStringLiteral("VUQ/vuq01/C_02.txt"));
+    };
+    int questions = 0;
+    if (c.wait == Wait::Question) {
+      // Channel 1's question stays open while the provider replaces channel 2's record.
+      w->conferma->setChecked(true);
+      fake.dialogs->holdBoxes();
+      fake.dialogs->observer = [&](const QString&) {
+        QTimer::singleShot(0, [&] {
+          if (++questions == 1) replace();
+          fake.dialogs->answerOpenBox(kAnswerYes);
+        });
+      };
+    } else {
+      // Channel 1's order run takes about four seconds, and the record is replaced meanwhile.
+      w->setPadRunner(test::recordingPadRunner(calls, [&] {
+        replace();
+        fake.clock->advanceMs(4000);
+      }));
+    }
+    publish(kBuy);
+    publish(kChannel2Buy, QStringLiteral("VUQ/vuq01/C_02.txt"));
+    tick();
+    fake.dialogs->observer = nullptr;
+    fake.dialogs->answerAtOnce();
+    if (c.replaced) {
+      EXPECT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy}));
+      // The buy it replaced was never read: the board and the history have the "A".
+      EXPECT_EQ(w->List1->findItems(QStringLiteral("Room:01 Ch:") + cancel, Qt::MatchExactly)
+                    .size(),
+                1);
+      EXPECT_TRUE(w->List1->findItems(QStringLiteral("Room:01 Ch:") + kChannel2Buy,
+                                      Qt::MatchExactly)
+                      .isEmpty());
+      EXPECT_FALSE(received().mid(receivedBefore).contains(kChannel2Buy.toLatin1()));
+      EXPECT_TRUE(received().mid(receivedBefore).contains(cancel.toLatin1()));
+    } else {
+      ASSERT_EQ(ops(), QList<Op>({Op::CancelAll, Op::Buy, Op::CancelAll, Op::Buy}));
+      EXPECT_EQ(calls[3].inputs.simbolotoll, QStringLiteral("NQ 03-27(ACC)"));
+    }
+    EXPECT_EQ(calls[1].inputs.simbolotoll, QStringLiteral("ES 03-27(ACC)"));
+    // The next case starts afresh.
+    calls.clear();
+    w->setPadRunner(test::recordingPadRunner(calls));
+    w->refreshsegnali();
+  }
+}
+
+// A channel's own wait counts too: the record read before the channel's validity rule cancels
+// the pending orders of the signal that ran out (about four seconds) is read again before it
+// is judged, so the buy the provider replaced by an "A" meanwhile is not placed.
+TEST_F(WebKeriaTickTest, TheRecordIsReadAgainAfterTheChannelsOwnValidityOrder) {
+  const QString newBuy = test::makeRecord(QStringLiteral("L"), QStringLiteral("10:15"),
+                                          QStringLiteral("1240,5"), QStringLiteral("8,5"));
+  const QString cancel = test::makeRecord(QStringLiteral("A"), QStringLiteral("10:15"),
+                                          QStringLiteral("100"), QStringLiteral("5"));
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "left");
+    w->refreshsegnali();
+    w->Check2[1]->setChecked(true);
+    w->conferma->setChecked(false);
+    at(10, 0);
+    startWith(kOld);
+    publish(kBuy);  // 10:00, valid 15 minutes
+    tick();
+    calls.clear();
+    w->setPadRunner(test::recordingPadRunner(calls, [&] {
+      if (replaced) publish(cancel);
+      fake.clock->advanceMs(4000);
+    }));
+    at(10, 15);
+    publish(newBuy);
+    tick();
+    EXPECT_EQ(ops(), replaced ? QList<Op>({Op::CancelAll})
+                              : QList<Op>({Op::CancelAll, Op::CancelAll, Op::Buy}));
+    EXPECT_EQ(w->segnaleprecedente[1]->text(), replaced ? cancel : newBuy);
+    calls.clear();
+    w->setPadRunner(test::recordingPadRunner(calls));
+  }
 }
 
 // "Connetti Excel" pressed while a tick waits restarts polling from its first tick: the

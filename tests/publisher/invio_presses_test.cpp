@@ -3,7 +3,9 @@
 // to the vendor's site (pyftpdlib on 127.0.0.1), and the orders on JTrader (the recording
 // desktop and the shell's double).
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
+#include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
@@ -187,6 +190,42 @@ TEST_F(InvioUploadTest, FlatPublishesTheRoomFilesAndTheHistory) {
   w->eseguiupload();
   EXPECT_EQ(received().size(), 9);
   EXPECT_EQ(received().last(), (FtpReceived{"top/vuq/vuq10/C_T.txt", record(flat) + record(mex)}));
+}
+
+// A press while another program holds the channel's current-line file for 5 s: the channel
+// file, "C_T.txt" and the history take the line at once; the current-line file takes it within
+// seconds of the release and goes to the vendor's site as it then is; one notice names the
+// holder meanwhile and goes once the file is free.
+TEST_F(InvioUploadTest, APressWhileTheCurrentLineIsHeldIsWrittenAndSentOnceTheFileIsFree) {
+  open();
+  setRow(3, "10", "03", "F2");
+  w->Flat[3]->click();
+  const QByteArray flat = "03 M  2026/12/14 10.30.05  F2  Posizione Attuale FLAT";
+  const QString current =
+      fake.services->paths.toLocal(QStringLiteral("c:\\vendolin\\vuq10\\C_03.txt"));
+  test::LockHolder holder;
+  ASSERT_TRUE(holder.hold(fake.services->fileLocks, current, 5));
+  QElapsedTimer since;
+  since.start();
+  w->vendi[3]->click();
+  const QByteArray sell = "03 M  2026/12/14 10.30.05  F2  SELL -1 : Posizione attuale SHORT";
+  EXPECT_EQ(local(QStringLiteral("vuq10/C_03.txt")), record(flat));
+  EXPECT_EQ(local(QStringLiteral("vuq10/03.txt")), record(flat) + record(sell));
+  EXPECT_EQ(local(QStringLiteral("vendolin_segnali_manuali.txt")), record(flat) + record(sell));
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(fake.dialogs->notices()[0].contains(QStringLiteral("il programma \"flock\"")))
+      << fake.dialogs->notices()[0].toStdString();
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return remote(QStringLiteral("vuq10/C_03.txt")) == record(sell); }, 25000));
+  EXPECT_LT(since.elapsed(), 15000);  // the 5 s hold, and 10 s at most after it
+  EXPECT_EQ(local(QStringLiteral("vuq10/C_03.txt")), record(sell));
+  EXPECT_TRUE(list().last().endsWith(QStringLiteral(" Riga corrente scritta nel file "
+                                                    "c:\\vendolin\\vuq10\\C_03.txt (%1), ora libero")
+                                         .arg(current)))
+      << list().join(u'\n').toStdString();
+  const QString kind = QStringLiteral("file in uso: c:\\vendolin\\vuq10\\C_03.txt (%1)").arg(current);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.dialogs->noticeOpen(kind); }, 5000));
 }
 
 // Each of the nine buttons on row 3 (key F2, contracts 2, price 1.2500, stop 0.0050, target

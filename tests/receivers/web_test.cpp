@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -321,6 +322,58 @@ INSTANTIATE_TEST_SUITE_P(
                       {"4", "2"},
                       "0"}),
     vendolin::test::ByName());
+
+// A row's line is acted on as the room holds it when the row's turn comes: the room's row 5
+// goes back to flat while row 4's question is open, and row 5 places nothing; left long, it
+// buys too.
+TEST_F(WebTick, ARowIsReadAgainWhenItsTurnComesAfterAQuestion) {
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "left");
+    WebConfigValues v = jtraderRow4();
+    receiveRoom01(v, 5);
+    v.conferma = true;
+    open(v);
+    publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("FLAT")));
+    publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("FLAT")));
+    tick();
+    fake.desktop->clearTrace();
+    fake.dialogs->clear();
+    fake.dialogs->holdBoxes();
+    int questions = 0;
+    fake.dialogs->observer = [&](const QString&) {
+      QTimer::singleShot(0, [&] {
+        if (++questions == 1 && replaced)
+          publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("FLAT")));
+        fake.dialogs->answerOpenBox(kAnswerYes);
+      });
+    };
+    publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+    publish(QStringLiteral("01"), QStringLiteral("05"), line(QStringLiteral("LONG")));
+    tick();
+    fake.dialogs->observer = nullptr;
+    fake.dialogs->answerAtOnce();
+    EXPECT_EQ(questions, replaced ? 1 : 2);
+    EXPECT_EQ(quantities(), replaced ? QStringList({"2"}) : QStringList({"2", "2"}));
+    EXPECT_EQ(w->rows.posprec[5]->text(), replaced ? u"0" : u"2");
+    w.reset();
+  }
+}
+
+// The tick reads a row's boxes as their typing left them once ended: a quantity on its way
+// from "2" to "12" ("1" typed so far) orders the 2 entered, and a channel box being typed is
+// read, and padded, as entered.
+TEST_F(WebTick, ABoxBeingTypedIsReadAsLastEntered) {
+  open(jtraderRow4());
+  fake.dialogs->answerYesNo(kAnswerYes);
+  QTest::keyClick(w->rows.pezzi[4], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->rows.pezzi[4], QStringLiteral("1"));
+  QTest::keyClick(w->rows.Canale[4], Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->rows.Canale[4], QStringLiteral("5"));
+  publish(QStringLiteral("01"), QStringLiteral("04"), line(QStringLiteral("LONG")));
+  tick();
+  EXPECT_EQ(quantities(), QStringList({"2"}));
+  EXPECT_EQ(w->rows.Canale[4]->text(), u"5");  // never padded under the user's keys
+}
 
 // Automatic execution unticked: the line is shown and logged and the row moves; no question,
 // no order.

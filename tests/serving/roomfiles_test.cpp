@@ -5,16 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include "common/drivepaths.h"
+#include "platform/services.h"
 #include "platform/sharedfiles.h"
 #include "common/textrecord.h"
 #include "receivers/positions.h"
 #include "receivers/roomline.h"
+#include "serving/currentlines.h"
+#include "support/fakeservices.h"
 #include "support/lockholder.h"
 #include "support/paramnames.h"
 #include "support/tempdir.h"
@@ -231,33 +235,81 @@ TEST_F(RoomWriteTest, AFileThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(read("vuq04/C_01.txt"), "\"x\"\r\n");
 }
 
-// Another window publishing on the channel holds its current line too long (stopped): the
-// lines still go into the channel file and "C_T.txt", the current line stays as it was, and the
-// list says why.
-TEST_F(RoomWriteTest, ACurrentLineHeldTooLongByAnotherWindowIsToldAndTheLinesKept) {
+// Another process holds a channel's current-line file too long (stopped, or another program):
+// the lines go into the channel file and "C_T.txt" at once, and the current line is kept and
+// written as soon as the file is free (the receivers read that file alone). A later line of the
+// channel kept meanwhile takes its place; the list says what waits and what was written; the
+// notice, one for the program and naming the holder, goes once the file is free.
+TEST_F(RoomWriteTest, ACurrentLineHeldTooLongIsKeptAndWrittenOnceTheFileIsFree) {
+  test::FakeServices fake(dir.path());
+  Services& services = *fake.services;
+  services.fileLocks.setWaits({200, 50});
   ASSERT_TRUE(writeRoomFiles(paths, locks, QStringLiteral("04"), QStringLiteral("01"),
                              manualRoomLines(QStringLiteral("before")))
                   .ok());
   const QString current = paths.toLocal(QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
   test::LockHolder holder;
   ASSERT_TRUE(holder.hold(locks, current));
-  locks.setWaits({200, 50});
-  const RoomWriteOutcome out = writeRoomFiles(paths, locks, QStringLiteral("04"),
-                                              QStringLiteral("01"),
-                                              manualRoomLines(QStringLiteral("x")));
-  holder.end();
+  QStringList listed;
+  const auto publish = [&](const char* line) {
+    return publishRoomFiles(services, QStringLiteral("04"), QStringLiteral("01"),
+                            manualRoomLines(QString::fromLatin1(line)), {},
+                            [&listed](const QString& l) { listed.append(l); });
+  };
+  const RoomWriteOutcome out = publish("x");
   EXPECT_FALSE(out.ok());
-  EXPECT_EQ(out.busy, QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
+  EXPECT_EQ(out.waiting, QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt"));
+  EXPECT_TRUE(out.holder.startsWith(QStringLiteral("il programma \"flock\" (processo ")))
+      << out.holder.toStdString();
   EXPECT_TRUE(out.unwritten.isEmpty());
   EXPECT_EQ(read("vuq04/01.txt"), "\"before\"\r\n\"x\"\r\n");
   EXPECT_EQ(read("vuq04/C_T.txt"), "\"before\"\r\n\"x\"\r\n");
   EXPECT_EQ(read("vuq04/C_01.txt"), "\"before\"\r\n");
   EXPECT_EQ(roomWriteLines(paths, QStringLiteral("10.30.05"), 1, out),
-            QStringList{QStringLiteral("10.30.05 Riga corrente non aggiornata: il file "
-                                       "c:\\vendolin\\vuq04\\C_01.txt (%1) è in uso da "
-                                       "un'altra finestra del programma, che lo tiene da troppo "
-                                       "tempo")
-                            .arg(current)});
+            QStringList{QStringLiteral("10.30.05 Riga corrente in attesa: il file "
+                                       "c:\\vendolin\\vuq04\\C_01.txt (%1) è in uso da troppo "
+                                       "tempo: lo tiene %2; sarà scritta appena il file si libera")
+                            .arg(current, out.holder)});
+  const QString kind = QStringLiteral("file in uso: c:\\vendolin\\vuq04\\C_01.txt (%1)").arg(current);
+  EXPECT_TRUE(fake.dialogs->noticeOpen(kind));
+  ASSERT_EQ(fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(fake.dialogs->notices()[0].contains(out.holder));
+
+  // A later line while the file is still held: kept in the place of the first, told once.
+  EXPECT_EQ(publish("y").waiting, out.waiting);
+  EXPECT_EQ(fake.dialogs->notices().size(), 1);
+
+  holder.end();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read("vuq04/C_01.txt") == "\"y\"\r\n"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.dialogs->noticeOpen(kind); }, 5000));
+  EXPECT_EQ(read("vuq04/01.txt"), "\"before\"\r\n\"x\"\r\n\"y\"\r\n");
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_TRUE(listed[0].endsWith(
+      QStringLiteral(" Riga corrente non scritta nel file c:\\vendolin\\vuq04\\C_01.txt (%1): vi "
+                     "è già una riga pubblicata dopo")
+          .arg(current)))
+      << listed[0].toStdString();
+  EXPECT_TRUE(listed[1].endsWith(
+      QStringLiteral(" Riga corrente scritta nel file c:\\vendolin\\vuq04\\C_01.txt (%1), ora libero")
+          .arg(current)))
+      << listed[1].toStdString();
+  EXPECT_FALSE(CurrentLines::of(services).keeps(out.waiting));
+}
+
+// The latest line of a channel wins whatever order the locks come in: a line published before
+// the one the file holds is not written over it, in any process.
+TEST_F(RoomWriteTest, AnEarlierCurrentLineNeverOverwritesALaterOne) {
+  const ChangeStamp earlier = ChangeStamp::now();
+  ASSERT_TRUE(writeRoomFiles(paths, locks, QStringLiteral("04"), QStringLiteral("01"),
+                             manualRoomLines(QStringLiteral("later")))
+                  .ok());
+  SharedFileLocks other(dir.path());  // another process's
+  SharedFileLocks::Hold hold =
+      other.hold(paths.toLocal(QStringLiteral("c:\\vendolin\\vuq04\\C_01.txt")));
+  ASSERT_TRUE(hold);
+  EXPECT_FALSE(hold.markLatest(earlier));
+  EXPECT_TRUE(hold.markLatest(ChangeStamp::now()));
+  EXPECT_EQ(read("vuq04/C_01.txt"), "\"later\"\r\n");
 }
 
 TEST_F(RoomWriteTest, ManualHistoryAppendsOneRecordALine) {

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -489,6 +491,57 @@ TEST(SignalServerAllowListTest, TheListOfSettingsIniAdmitsTheNamedPeersOnly) {
   EXPECT_EQ(server.clients(), (std::vector<quint32>{1, 2}));
   EXPECT_EQ(listed.last(), QStringLiteral("Connessione rifiutata: 127.0.0.2 non è tra i client "
                                           "ammessi (server/allowed_clients)"));
+}
+
+// settings.ini saved as an editor saves it (a new file renamed over the old one).
+void saveSettingsAsAnEditorDoes(const TempDir& dir, const QByteArray& bytes) {
+  dir.write(QStringLiteral("settings.ini.new"), bytes);
+  ASSERT_EQ(::rename(QFile::encodeName(dir.file(QStringLiteral("settings.ini.new"))).constData(),
+                     QFile::encodeName(dir.file(QStringLiteral("settings.ini"))).constData()),
+            0);
+}
+
+// The list is applied as it stands: a new connection is judged by the list read at its accept,
+// and once settings.ini drops an address, its open connection is closed within seconds, listed,
+// and gets no later line; an address added is admitted at its next connection.
+TEST(SignalServerAllowListTest, AChangedListIsAppliedToNewAndOpenConnections) {
+  ServerOfFile run("[server]\nlistening_port=0\nallowed_clients=127.0.0.1, 127.0.0.2\n");
+  SignalServer& server = run.server;
+  const QStringList& listed = run.listed;
+  ASSERT_TRUE(server.listen());
+  Client one(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.1")));
+  ASSERT_TRUE(one.waitForBytes(14));
+  Client two(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+  ASSERT_TRUE(two.waitForBytes(14));
+  EXPECT_EQ(server.sendToAll(QStringLiteral("01 LONG")), 2);
+  ASSERT_TRUE(two.waitForBytes(14 + 7));
+
+  saveSettingsAsAnEditorDoes(run.dir, "[server]\nlistening_port=0\nallowed_clients=127.0.0.1, 127.0.0.3\n");
+  QElapsedTimer applied;
+  applied.start();
+  ASSERT_TRUE(two.waitUntilClosed());
+  EXPECT_LT(applied.elapsed(), 5000);
+  EXPECT_TRUE(listed.contains(noLongerAllowedLine(QStringLiteral("127.0.0.2"), 2)))
+      << listed.join(u'\n').toStdString();
+  EXPECT_EQ(server.clients(), std::vector<quint32>{1});
+  EXPECT_EQ(server.sendToAll(QStringLiteral("01 FLAT")), 1);
+  ASSERT_TRUE(one.waitForBytes(14 + 7 + 7));
+  EXPECT_EQ(two.received, QByteArray("Connessione OK01 LONG"));
+
+  Client again(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+  ASSERT_TRUE(again.waitUntilClosed());
+  EXPECT_EQ(again.received, QByteArray());
+  Client three(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.3")));
+  ASSERT_TRUE(three.waitForBytes(14));
+
+  // A list of one address of another network: loopback itself is refused from then on.
+  saveSettingsAsAnEditorDoes(run.dir, "[server]\nlistening_port=0\nallowed_clients=10.9.9.9\n");
+  ASSERT_TRUE(one.waitUntilClosed());
+  ASSERT_TRUE(three.waitUntilClosed());
+  EXPECT_TRUE(server.clients().empty());
+  Client local(server.serverPort(), QHostAddress(QStringLiteral("127.0.0.1")));
+  ASSERT_TRUE(local.waitUntilClosed());
+  EXPECT_EQ(local.received, QByteArray());
 }
 
 // The allow-list as users of Windows type INI files.

@@ -543,11 +543,18 @@ TEST(AlertDetectionTest, AnAlertWaitsWhileTheWordsAreHeldElsewhere) {
       QStringLiteral("Attenzione: gli allarmi di MetaStock restano in attesa: il file "
                      "c:\\vendolin\\vendolin_prevsignal.txt (")))
       << scene.controls.list1[0].toStdString();
-  EXPECT_EQ(scene.fake.dialogs->notices().size(), 1);
+  ASSERT_EQ(scene.fake.dialogs->notices().size(), 1);
+  EXPECT_TRUE(scene.fake.dialogs->notices()[0].contains(QStringLiteral("è in uso da troppo tempo: lo tiene ") +
+                                                        holder.holderText()))
+      << scene.fake.dialogs->notices()[0].toStdString();
   EXPECT_TRUE(scene.fake.dialogs->boxes().isEmpty());
+  const QString kind = QStringLiteral("file in uso: ") +
+                       scene.fake.services->paths.shownPath(kPreviousPositionsFile);
+  EXPECT_TRUE(scene.fake.dialogs->noticeOpen(kind));
 
   holder.end();
   scene.detection->Timer3_Timer();
+  EXPECT_FALSE(scene.fake.dialogs->noticeOpen(kind));
   EXPECT_TRUE(scene.trace().contains(QStringLiteral("close 1")));
   EXPECT_EQ(scene.fake.shell->started.size(), 1);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));

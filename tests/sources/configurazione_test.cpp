@@ -119,8 +119,8 @@ TEST(ConfigurazioneTest, ASaveThatFailsIsTold) {
             QStringList({QStringLiteral("Titoli non salvati: il file "
                                         "c:\\vendolin\\vendolin_signals.txt (") +
                          scene.file() +
-                         QStringLiteral(") è in uso da un'altra finestra del programma, che lo "
-                                        "tiene da troppo tempo.")}));
+                         QStringLiteral(") è in uso da troppo tempo: lo tiene ") +
+                         holder.holderText() + u'.'}));
 }
 
 // Line breaks and double quotes never reach the file: the boxes drop them as they are set.

@@ -298,7 +298,7 @@ struct SaveFaultCase {
   // The file is held by another window's process (stopped) rather than made impossible to
   // write.
   bool held;
-  const char* message;  // "%1" stands for the file's local path
+  const char* message;  // "%1" stands for the file's local path, "%2" for the holder
 };
 
 class FilesThatCannotBeWritten : public ::testing::TestWithParam<SaveFaultCase> {};
@@ -327,7 +327,9 @@ TEST_P(FilesThatCannotBeWritten, AreTold) {
   } else {
     EXPECT_FALSE(window->Command15_Click(2));
   }
-  EXPECT_EQ(scene.fake.dialogs->texts(), QStringList({QString::fromUtf8(c.message).arg(local)}));
+  EXPECT_EQ(scene.fake.dialogs->texts(),
+            QStringList({c.held ? QString::fromUtf8(c.message).arg(local, holder.holderText())
+                                : QString::fromUtf8(c.message).arg(local)}));
   if (c.held) {
     EXPECT_FALSE(QFileInfo::exists(local));
   }
@@ -347,12 +349,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "c:\\vendolin\\vendolin_prevsignal.txt (%1)."},
         SaveFaultCase{"PlatformHeld", &kPlatformFile, true,
                       "Piattaforma \"Jtrader\" non salvata: il file "
-                      "c:\\vendolin\\vendolin_tol.txt (%1) è in uso da un'altra finestra del "
-                      "programma, che lo tiene da troppo tempo."},
+                      "c:\\vendolin\\vendolin_tol.txt (%1) è in uso da troppo tempo: lo tiene "
+                      "%2."},
         SaveFaultCase{"AlignHeld", &kPreviousPositionsFile, true,
                       "Posizione \"Flat\" del sistema 3 non salvata: il file "
-                      "c:\\vendolin\\vendolin_prevsignal.txt (%1) è in uso da un'altra "
-                      "finestra del programma, che lo tiene da troppo tempo."}),
+                      "c:\\vendolin\\vendolin_prevsignal.txt (%1) è in uso da troppo tempo: lo "
+                      "tiene %2."}),
     test::ByName());
 
 // The platform chosen in Form1 is the one MSServer loads next; both files hold the text whole,

@@ -40,6 +40,12 @@ class LockHolder {
     (void)QTest::qWaitFor([&] { return !held(lockFile_); }, 5000);
   }
 
+  // The holder as a waiter names it: flock(1) holds the lock itself (its command runs
+  // without it).
+  QString holderText() const {
+    return QStringLiteral("il programma \"flock\" (processo %1)").arg(process_.processId());
+  }
+
   // Whether a lock file is held now, as another process finds it (flock(1) trying it once).
   static bool held(const QString& lockFile) {
     QProcess probe;

@@ -144,8 +144,8 @@ TEST_F(InputtTest, AFailedSaveSaysSo) {
             QStringList{QStringLiteral("Configurazione non salvata: il file "
                                        "c:\\vendolin\\vendolin_cfg4.txt (") +
                         pathFile() +
-                        QStringLiteral(") è in uso da un'altra finestra del programma, che lo "
-                                       "tiene da troppo tempo")});
+                        QStringLiteral(") è in uso da troppo tempo: lo tiene ") +
+                        holder.holderText()});
   EXPECT_FALSE(QFile::exists(pathFile()));
 }
 
