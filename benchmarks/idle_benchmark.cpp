@@ -3,7 +3,8 @@
 // and 40 windows of other programs; then every window of the program open (the TradeStation
 // windows on a table of their own) on a desktop of forty windows, idle, and the same with
 // 1,000 idle clients connected to its signal servers, beside the C epoll server with as many.
-// Prints the share of one core the program's processes took, and the X server's.
+// Prints the share of one core the program's processes took, and the X server's; beside the
+// MetaStock sources, a C ticker taking the same looks (benchmarks/peers/alertticker.c).
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 #include "peerbench.h"
 #include "platform/openfiles.h"
 #include "programrun.h"
+#include "sources/alertfiles.h"
 #include "tsservers/alertstable.h"
 #include "tsservers/alertswatch.h"
 
@@ -92,14 +94,27 @@ int run(const RunOptions& options) {
       std::fprintf(stderr, "the MetaStock sources did not open\n");
       return 1;
     }
+    // Beside them, on the same desktop and at the same time, the C ticker taking the same
+    // looks at the same files.
+    PeerProcess ticker(QStringLiteral("C ticker"), besideBenchmark(QStringLiteral("bench_alertticker")),
+                       {dataFile(data, vendolin::sources::kAlertTitlesFile),
+                        dataFile(data, vendolin::sources::kPreviousPositionsFile)},
+                       {QStringLiteral("DISPLAY=") + display->display()});
+    if (ticker.pid() == 0) {
+      std::fprintf(stderr, "the C ticker did not start\n");
+      return 1;
+    }
     runEvents(3000);
     for (const int more : {0, 10, 30}) {
       if (more > 0 && !display->addWindows(more)) return 1;
       runEvents(1000);
-      const Shares s = idleFor(seconds, program, display->serverPid(), 0);
+      const Shares s = idleFor(seconds, program, display->serverPid(), ticker.pid());
       const QByteArray what =
           QStringLiteral("Form1 + MSServer, %1 other windows").arg(display->windows()).toUtf8();
       printShare(what.constData(), s, display->windows() == 40 ? "< 0.5 %" : nullptr);
+      std::printf("  %-46s %6.3f %% of a core\n", "C ticker, the same looks", s.peer * 100);
+      printRatio("Form1 + MSServer / C ticker", s.program, s.peer,
+                 display->windows() == 40 ? "<= 1.5" : nullptr);
     }
   }
 

@@ -75,7 +75,7 @@ inline double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The processor time a thread (or, with tid 0, a process) has had, in nanoseconds, from the
+// The processor time a thread (or, with tid 0, all the threads of a process) has had, in nanoseconds, from the
 // scheduler's own count.
 inline pid_t threadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
@@ -86,11 +86,19 @@ inline qint64 cpuNs(pid_t pid, pid_t tid = 0) {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
   }
-  const QString path = tid ? QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid)
-                           : QStringLiteral("/proc/%1/schedstat").arg(pid);
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  return f.readAll().split(' ').value(0).toLongLong();
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return qint64(0);
+    return f.readAll().split(' ').value(0).toLongLong();
+  };
+  if (tid) return read(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
+  // A process: every thread of it (the process's own schedstat is its first thread's alone).
+  // A thread that has ended no longer counts; the benchmarks' processes keep theirs.
+  qint64 total = 0;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    total += read(tasks + u'/' + task + QStringLiteral("/schedstat"));
+  return total;
 }
 
 // The resident memory of this process, in KiB.
@@ -114,8 +122,16 @@ inline QString peerScript(const QString& name) {
 // A peer server in a process of its own that prints "port N" once it listens.
 class PeerProcess {
  public:
-  PeerProcess(const QString& name, const QString& program, const QStringList& arguments)
+  // `environment` adds to this process's ("DISPLAY=:5").
+  PeerProcess(const QString& name, const QString& program, const QStringList& arguments,
+              const QStringList& environment = {})
       : name_(name) {
+    if (!environment.isEmpty()) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      for (const QString& pair : environment)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+      process_.setProcessEnvironment(env);
+    }
     process_.setProgram(program);
     process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/systemerror.h"
@@ -59,6 +60,11 @@ FileStamp fileStampOf(const QString& localPath, bool followLink) {
           qint64(st.st_size),
           qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
           qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+bool sameAsRead(const FileStamp& now, const FileStamp& read, qint64 readNs) {
+  return now.exists && now == read &&
+         readNs - std::max(read.modifiedNs, read.changedNs) >= kStampSettledNs;
 }
 
 }  // namespace vendolin

@@ -44,4 +44,13 @@ struct FileStamp {
 // The stamp of the file at `localPath`; of a link itself when `followLink` is false.
 FileStamp fileStampOf(const QString& localPath, bool followLink);
 
+// How long after a file's last change a read of it is sure to have seen that change whatever
+// its stamp shows: a file system keeps its times in steps, so a change made in the step of a
+// read, leaving the size as it was, can leave the stamp as it was too.
+inline constexpr qint64 kStampSettledNs = 2'000'000'000;
+// Whether the file whose stamp is `now` still holds what a read found when its stamp was
+// `read`, the read made at `readNs` (nanoseconds since 1970, UTC): the same stamp, of a file
+// there, read once its last change had settled.
+bool sameAsRead(const FileStamp& now, const FileStamp& read, qint64 readNs);
+
 }  // namespace vendolin

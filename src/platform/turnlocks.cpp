@@ -381,6 +381,20 @@ bool stillNamed(int fd, const QString& folder, const QString& name) {
 
 }  // namespace
 
+bool turnFileStillSound(int fd, const QString& folder, const QString& name) {
+  struct stat dir {};
+  struct stat held {};
+  return fd >= 0 && ::lstat(encoded(folder).constData(), &dir) == 0 && S_ISDIR(dir.st_mode) &&
+         ownershipProblem(dir).isEmpty() && ::fstat(fd, &held) == 0 &&
+         lockFileProblem(held).isEmpty() && stillNamed(fd, folder, name);
+}
+
+void wakeTurnWatches(const QString& folder, const QString& name) {
+  const int fd = ::open(encoded(QDir(folder).filePath(name)).constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
 void setLockPlaceTeller(const void* owner, std::function<void(const QString& text)> tell) {
   LockPlaceTelling& t = lockPlaceTelling();
   QMutexLocker locker(&t.mutex);
@@ -464,7 +478,7 @@ TurnLock::Take TurnLock::tryTake() {
   // its name, or the lock's proper place can hold it again. A file removed or replaced between
   // its opening and its lock is opened again; a name that keeps changing is taken for held.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (fd_ >= 0 && ((place_ != LockPlace::Root && !stillNamed(fd_, folder_, name_)) ||
+    if (fd_ >= 0 && ((place_ != LockPlace::Root && !turnFileStillSound(fd_, folder_, name_)) ||
                      earlierPlaceLooksUsable()))
       closeFile();
     locate();
@@ -550,10 +564,12 @@ void TurnLock::give() {
     disagree();
     return;
   }
-  // Closing the file gives the lock back and tells the waiters' watches; its place is no
-  // longer this process's after it.
-  closeFile();
+  // The file stays open for the next take, which checks only that it is still the sound file
+  // of its name. Unlocking it gives the lock back; a close of the file (opened for that alone)
+  // tells the waiters' watches. Its place is no longer this process's after it.
+  if (::flock(fd_, LOCK_UN) != 0) closeFile();
   disagree();
+  wakeTurnWatches(folder_, name_);
 }
 
 bool lockByte(int fd, short type, off_t at) {

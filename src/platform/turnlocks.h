@@ -54,6 +54,14 @@ struct TurnFile {
 };
 // The caller closes `fd`.
 TurnFile openTurnFile(const QString& dataRoot, const QString& name);
+// Whether a lock file kept open (`fd`, of `name` in `folder`, a folder of the turns) may serve
+// again as openTurnFile would open it: the folder is still a folder of the user's alone, and the
+// file the same regular file of the user's, of that name and no other. A link or anything else
+// put in the place of either, or a folder opened to others, is not.
+bool turnFileStillSound(int fd, const QString& folder, const QString& name);
+// Tells the watches on `folder` (those who wait for a lock or queue there) that something was
+// given back, as a close of the file `name` does: opens it and closes it.
+void wakeTurnWatches(const QString& folder, const QString& name);
 
 // What holds the lock `name` of the turns now, as its waiters find out (lockHolderOf: the
 // system's list of locks and the holder's note in the lock file); pid 0 when nothing does.
@@ -131,8 +139,9 @@ class TurnLock {
   Take tryTake();
   // Finds where the lock is kept (its file opened, and kept open), without taking it.
   void locate();
-  // Gives the lock back (closing its file, which tells the waiters' watches). While it is not
-  // taken the file stays open, so that trying again makes no close for the watches to hear.
+  // Gives the lock back (unlocking its file, and closing it once more for the waiters' watches
+  // to hear). The file stays open, taken or not, so that taking it again checks only that it is
+  // still the file of its name (turnFileStillSound) and makes no close for the watches to hear.
   void give();
   bool taken() const { return taken_; }
 

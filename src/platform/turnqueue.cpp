@@ -72,22 +72,23 @@ TurnQueue::TurnQueue(QString dataRoot, QString name)
 TurnQueue::~TurnQueue() {
   leave();
   if (marks_ >= 0) ::close(marks_);
+  if (probe_ >= 0) ::close(probe_);
+  if (probeAgreement_ >= 0) ::close(probeAgreement_);
 }
 
 bool TurnQueue::othersWait() const {
-  LockPlace place = LockPlace::None;
-  const int queue = openQueue(root_, name_, nullptr, &place);
-  if (queue < 0) return false;
-  bool waiting = !waitingTickets(queue, kPassedMarks).empty();
-  ::close(queue);
-  if (!waiting) {
-    // Waiters of the queue where it was, while the turns move, wait all the same.
-    const int agreement = ::open(QFile::encodeName(root_).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    waiting = placeHeldElsewhere(agreement, name_, place).has_value();
-    if (agreement >= 0) ::close(agreement);
+  if (probe_ >= 0 && !turnFileStillSound(probe_, probeFolder_, name_)) {
+    ::close(probe_);
+    probe_ = -1;
   }
-  return waiting;
+  if (probe_ < 0) probe_ = openQueue(root_, name_, &probeFolder_, &probePlace_);
+  if (probe_ < 0) return false;
+  if (!waitingTickets(probe_, kPassedMarks).empty()) return true;
+  // Waiters of the queue where it was, while the turns move, wait all the same.
+  if (probeAgreement_ < 0)
+    probeAgreement_ =
+        ::open(QFile::encodeName(root_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return placeHeldElsewhere(probeAgreement_, name_, probePlace_).has_value();
 }
 
 void TurnQueue::join() {

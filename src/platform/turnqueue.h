@@ -88,6 +88,12 @@ class TurnQueue {
   // The tickets this process marked passed, and the file of the queue that holds the marks
   // (kept open while it holds one, whether this process waits or not).
   int marks_ = -1;
+  // What othersWait looks at, kept open across its looks while it is still the sound file of
+  // its name (turnFileStillSound): the queue file, its folder and place, and the data root.
+  mutable int probe_ = -1;
+  mutable QString probeFolder_;
+  mutable LockPlace probePlace_ = LockPlace::None;
+  mutable int probeAgreement_ = -1;
   QSet<qint64> marked_;
 };
 

@@ -109,12 +109,17 @@ DispatchEnd OrderDispatcher::eseguo(DispatchOrder order) {
                   std::move(order));
 }
 
-bool OrderDispatcher::startsMacroAtOnce(const DispatchOrder& order) const {
+bool OrderDispatcher::goesAtOnce(const DispatchOrder& order) const {
   const DispatchProfile& profile = dispatchProfile(
       window_ == ReceiverWindow::Web ? DispatchMember::WebEseguo : DispatchMember::TSClientEseguo);
   if (profile.waitsRowDelay && textValue(order.delay) > 0) return false;
-  if (order.alwaysAsk || (conferma_ && conferma_->isChecked())) return false;
-  if (order.tol == u"Jtrader") return false;
+  return !order.alwaysAsk && !(conferma_ && conferma_->isChecked());
+}
+
+bool OrderDispatcher::startsMacroAtOnce(const DispatchOrder& order) const {
+  if (!goesAtOnce(order) || order.tol == u"Jtrader") return false;
+  const DispatchProfile& profile = dispatchProfile(
+      window_ == ReceiverWindow::Web ? DispatchMember::WebEseguo : DispatchMember::TSClientEseguo);
   return !profile.drivesSRunnerAndQuickTrade ||
          (order.tol != u"Strategy Runner" && order.tol != u"QuickTrade");
 }

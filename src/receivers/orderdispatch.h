@@ -110,8 +110,9 @@ class OrderDispatcher : public QObject {
   OrderDispatcher(Services& services, ReceiverWindow window, QObject* parent);
 
   DispatchEnd eseguo(DispatchOrder order);
-  // Whether `eseguo` of the order would start a macro player at once: no delay to wait, no
-  // question to ask, and a platform that no window driver runs.
+  // Whether `eseguo` of the order hands it over at once: no delay to wait, no question to ask.
+  bool goesAtOnce(const DispatchOrder& order) const;
+  // Whether it would also start a macro player: a platform that no window driver runs.
   bool startsMacroAtOnce(const DispatchOrder& order) const;
   DispatchEnd eseguomanu(DispatchOrder order);
   DispatchEnd dispatch(const DispatchProfile& profile, DispatchOrder order);

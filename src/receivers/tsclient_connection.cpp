@@ -322,18 +322,6 @@ void TSClient::handleMessage(const QString& message) {
   QPointer<TSClient> self(this);
   const QTime now = services_.clock->now().time();
   oraarrivosegnale = timeText(now);
-  txtOutput->setText(message);
-  switch (messageBoard(message)) {
-    case MessageBoard::BoardWithTime:
-      List1->addItem(timedBoardLine(now, message));
-      break;
-    case MessageBoard::Board:
-      List1->addItem(message);
-      break;
-    case MessageBoard::TestChannel:
-      List2->addItem(message);
-      break;
-  }
   messprec = message;
   const bool testChannel = message.startsWith(u"15");
   if (!testChannel && inviamail->isChecked()) messaggio = message;
@@ -353,26 +341,57 @@ void TSClient::handleMessage(const QString& message) {
     }
     ~Sounds() { (*this)(); }
   } sounds{this, message, self};
-  // The greeting moves nothing; nor does a message that names no row or carries no position.
-  if (message.startsWith(u"Co")) return;
-  const std::optional<int> row = messageRow(message);
-  const std::optional<double> direction = positionDirection(message);
-  if (!row || !direction) return;
 
-  const int n = *row;
+  // What the window shows of the message: its box, its line on the board (or the test
+  // channel's list) and its row's position. An order that goes at once is started first and
+  // these follow it; the line takes its place on the board before whatever the start told
+  // there. One that waits (its delay, its question) shows them first, so the user sees what
+  // is asked.
+  const std::optional<int> row =
+      message.startsWith(u"Co") ? std::nullopt : messageRow(message);  // the greeting moves nothing
+  const std::optional<double> direction = positionDirection(message);
+  const bool moves = row && direction;
+  const int n = moves ? *row : 0;
+  QString posprec;
+  double shownPosition = 0;
+  const int boardAt = List1->count();
+  const int testAt = List2->count();
+  bool shown = false;
+  const auto show = [&] {
+    if (shown) return;
+    shown = true;
+    txtOutput->setText(message);
+    switch (messageBoard(message)) {
+      case MessageBoard::BoardWithTime:
+        List1->insertItem(boardAt, timedBoardLine(now, message));
+        break;
+      case MessageBoard::Board:
+        List1->insertItem(boardAt, message);
+        break;
+      case MessageBoard::TestChannel:
+        List2->insertItem(testAt, message);
+        break;
+    }
+    if (!moves) return;
+    rows.posprec[n]->setText(posprec);
+    posiz[n]->setText(posprec);
+    if (shownPosition > 0)
+      ui::setBackColour(rows.posprec[n], colour::kGreen);
+    else if (shownPosition < 0)
+      ui::setBackColour(rows.posprec[n], colour::kRed);
+  };
+  // A message that names no row or carries no position moves nothing.
+  if (!moves) return show();
+
   values.simb = n;
   const RowMove move = moveRow(PositionRoad::SignalServerMessage, rows.pezzi[n]->text(),
                                rows.posprec[n]->text(), *direction);
   values.take(move);
-  rows.posprec[n]->setText(move.posprec.value_or(rows.posprec[n]->text()));
-  posiz[n]->setText(rows.posprec[n]->text());
-  if (values.posizione > 0)
-    ui::setBackColour(rows.posprec[n], colour::kGreen);
-  else if (values.posizione < 0)
-    ui::setBackColour(rows.posprec[n], colour::kRed);
+  posprec = move.posprec.value_or(rows.posprec[n]->text());
+  shownPosition = values.posizione;
 
   // "No chiusura posizioni ": the row is flat, nothing is executed.
-  if (chiusura->isChecked() && *direction == 0) return;
+  if (chiusura->isChecked() && *direction == 0) return show();
   // The row's symbol, before the trade-out too: it names the row's order window.
   values.simbolo = rows.simbolotol[n]->text();
   values.simbolotoll = values.simbolo;
@@ -380,17 +399,20 @@ void TSClient::handleMessage(const QString& message) {
   if (values.tol == u"Strategy Runner" && *direction == 0 && rows.Check1[n]->isChecked()) {
     sounds();
     dispatcher->tradeout_srunner(values.order(n, rows.Canale[n]->text()));
+    if (self) show();
     return;
   }
-  if (values.variazione == 0) return;
+  if (values.variazione == 0) return show();
   if (rows.Check1[n]->isChecked()) {
     DispatchOrder order = values.order(n, rows.Canale[n]->text());
     order.delay = rows.delay[n]->text();
+    if (!dispatcher->goesAtOnce(order)) show();
     if (!dispatcher->startsMacroAtOnce(order)) sounds();
     const DispatchEnd end = dispatcher->eseguo(std::move(order));
     if (!self) return;
     if (end == DispatchEnd::Reversed) values.inverti = 0;
   }
+  show();
   sounds();
   // The message's own mail: `messaggio` may hold another text by now (a loss, a press).
   if (rows.Check1[n]->isChecked() && inviamail->isChecked() && !testChannel) spedisciemail(message);

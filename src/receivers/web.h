@@ -148,6 +148,9 @@ class Web : public QWidget {
   RowPoll pollRow(int n, TurnFetches* fetches);
   // The change of row n goes to the dispatch `eseguo`; false when the window went away.
   bool eseguo(int n, bool alwaysAsk);
+  // Whether that order would be handed over at once (no question to ask).
+  bool goesAtOnce(int n, bool alwaysAsk) const;
+  DispatchOrder rowOrder(int n, bool alwaysAsk) const;
   std::optional<DispatchEnd> pressButton(ManualButton button, int row);
 
   void buildControls();

@@ -113,28 +113,49 @@ Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
   // later tick (its file missing or slow then) follows "Conferma ordine", as every later
   // change: the user may have left the desk, and a question would hold every row.
   const bool firstRead = firstTick_;
-  if (rows.segnaleprecedente[n]->text() != *line) {
+  // A new line is heard and logged at once; its line on the board and the row's position are
+  // shown after an order that goes at once has been started (in their places on the board),
+  // and before one that waits for its question.
+  const bool newLine = rows.segnaleprecedente[n]->text() != *line;
+  const int boardAt = List1->count();
+  if (newLine) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kNewLineSound)));
     rows.segnaleprecedente[n]->setText(*line);
-    List1->addItem(roomBoardLine(room, *line));
     appendRigacanale(services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)),
                      services_.clock->now().time(), committedText(rows.Canale[n]), *line);
   }
+  const auto showLine = [&] {
+    if (newLine) List1->insertItem(boardAt, roomBoardLine(room, *line));
+  };
   // A line that carries no position moves no row.
   const std::optional<double> direction = positionDirection(*line);
-  if (!direction) return RowPoll::Read;
+  if (!direction) {
+    showLine();
+    return RowPoll::Read;
+  }
   const RowMove move = moveRow(PositionRoad::TradingRoomPoll, committedText(rows.pezzi[n]),
                                committedText(rows.posprec[n]), *direction);
   values.take(move);
-  if (values.variazione == 0 || !move.posprec) return RowPoll::Read;
+  if (values.variazione == 0 || !move.posprec) {
+    showLine();
+    return RowPoll::Read;
+  }
 
-  rows.posprec[n]->setText(*move.posprec);
   values.simbolo = committedText(rows.simbolotol[n]);
   values.simbolotoll = values.simbolo;
   // "Solo Apertura Posizioni ?" holds back the changes to flat. "No" to the first read's
   // question leaves the row at the room's position.
   const bool execute = esegui->isChecked() && !(chiusura->isChecked() && *direction == 0);
+  bool shown = false;
+  const auto show = [&] {
+    if (shown) return;
+    shown = true;
+    showLine();
+    rows.posprec[n]->setText(*move.posprec);
+  };
+  if (!execute || !goesAtOnce(n, firstRead)) show();
   if (execute && !eseguo(n, firstRead)) return RowPoll::Closed;
+  show();
   // The row's SMS, whether or not the change was executed.
   if (inviasms->isChecked() && rows.sendsms[n]->isChecked()) {
     const QPointer<Web> self(this);
@@ -145,10 +166,19 @@ Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
   return RowPoll::Read;
 }
 
-bool Web::eseguo(int n, bool alwaysAsk) {
-  QPointer<Web> self(this);
+DispatchOrder Web::rowOrder(int n, bool alwaysAsk) const {
   DispatchOrder order = values.order(n, committedText(rows.Canale[n]));
   order.alwaysAsk = alwaysAsk;
+  return order;
+}
+
+bool Web::goesAtOnce(int n, bool alwaysAsk) const {
+  return dispatcher->goesAtOnce(rowOrder(n, alwaysAsk));
+}
+
+bool Web::eseguo(int n, bool alwaysAsk) {
+  QPointer<Web> self(this);
+  const DispatchOrder order = rowOrder(n, alwaysAsk);
   const DispatchEnd end = dispatcher->eseguo(order);
   if (!self) return false;
   if (end == DispatchEnd::Reversed) values.inverti = 0;

@@ -4,7 +4,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/sharedfiles.h"
+#include "common/regularfile.h"
 #include "common/timetext.h"
 #include "drivers/pausatempo.h"
 #include "drivers/windowornotice.h"
@@ -132,16 +136,46 @@ QList<ListedWindow> AlertDetection::look() {
   listedMs_ = QDateTime::currentMSecsSinceEpoch();
   listing_ = services_.desktop->listWindows();
   // The notes of alert windows that have gone are dropped, so a new window that the system
-  // gives a gone one's handle is not taken for it.
-  TurnRecord record = openTaken();
-  const std::optional<TakenAlerts> notes = readTaken(record);
-  if (notes && stillTaken(*notes, listing_, listedMs_).size() != notes->size()) {
-    changeSharedFile(services_.fileLocks, wordsPath(), [this, &record] {
+  // gives a gone one's handle is not taken for it. With no note there is nothing to drop; and
+  // the notes change only as the desktop's windows or the record do, or as a note's keeping
+  // time runs out (or the clock is set back), so the record is cleaned then only.
+  const std::optional<TakenAlerts> notes = takenAsKnown();
+  if (!notes || notes->isEmpty()) return listing_;
+  if (listing_ == cleanedListing_ && listedMs_ >= cleanedMs_ && listedMs_ < cleanAgainMs_)
+    return listing_;
+  cleanedListing_ = listing_;
+  cleanedMs_ = listedMs_;
+  cleanAgainMs_ = std::numeric_limits<qint64>::max();
+  for (const TakenAlert& note : *notes) {
+    qint64 ends = 0;
+    if (!__builtin_add_overflow(note.takenMs, kKeepTakenMs, &ends) && ends > listedMs_)
+      cleanAgainMs_ = std::min(cleanAgainMs_, ends);
+  }
+  if (stillTaken(*notes, listing_, listedMs_).size() != notes->size()) {
+    changeSharedFile(services_.fileLocks, wordsPath(), [this] {
+      TurnRecord record = openTaken();
       const std::optional<TakenAlerts> now = readTaken(record);
       return now && writeTaken(record, stillTaken(*now, listing_, listedMs_), *now);
     });
   }
   return listing_;
+}
+
+std::optional<TakenAlerts> AlertDetection::takenAsKnown() {
+  // The record is opened and read only when its file has changed since the last read (or its
+  // place has: a file or folder replaced, a link put in their place, is another file).
+  if (!takenPath_.isEmpty() &&
+      sameAsRead(fileStampOf(takenPath_, false), takenStamp_, takenReadNs_))
+    return taken_;
+  TurnRecord record = openTaken();
+  takenPath_ = record.path();
+  takenStamp_ = takenPath_.isEmpty() ? FileStamp() : fileStampOf(takenPath_, false);
+  takenReadNs_ = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+  taken_ = readTaken(record);
+  // Notes read anew are cleaned at this look.
+  cleanedListing_.clear();
+  cleanedMs_ = std::numeric_limits<qint64>::min();
+  return taken_;
 }
 
 TurnRecord AlertDetection::openTaken() const {

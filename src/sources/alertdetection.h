@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/colours.h"
+#include "common/regularfile.h"
 #include "platform/sharedfiles.h"
 #include "drivers/jtrader.h"
 #include "macros/macrolines.h"
@@ -160,6 +161,8 @@ class AlertDetection final : public QObject {
   // An alert taken and asked to close, that the rule acts on: line, macro, sound, order. False
   // when the detection went away meanwhile (it must stop).
   bool act(int system, const AlertAction& action, bool kept);
+  // The notes of the record of alert windows taken, read again only when its file changed.
+  std::optional<TakenAlerts> takenAsKnown();
   // The record of alert windows taken (where the turns' locks are kept, TurnRecord), as its file
   // holds it now; none when it cannot be kept or read.
   std::optional<TakenAlerts> readTaken(TurnRecord& record) const;
@@ -188,6 +191,17 @@ class AlertDetection final : public QObject {
   LastingFailure unrecorded_;
   bool running_ = false;  // the timers are on, between start() and stop()
   bool ticking_ = false;  // a detection tick is going on
+  // The record of alert windows taken as last read (none when it could not be), its file and
+  // that file's stamp then, and when it was read (nanoseconds since 1970, UTC).
+  std::optional<TakenAlerts> taken_;
+  QString takenPath_;
+  FileStamp takenStamp_;
+  qint64 takenReadNs_ = 0;
+  // The listing the notes were last cleaned on, when, and when a note's keeping time runs out
+  // next (milliseconds since 1970, UTC).
+  QList<ListedWindow> cleanedListing_;
+  qint64 cleanedMs_ = 0;
+  qint64 cleanAgainMs_ = 0;
 };
 
 }  // namespace vendolin::sources

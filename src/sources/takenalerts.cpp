@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace vendolin::sources {
 namespace {
@@ -62,25 +63,29 @@ QByteArray takenAlertsBytes(const TakenAlerts& notes) {
 }
 
 bool isTaken(const TakenAlerts& notes, const ListedWindow& window) {
-  const QByteArray digest = titleDigest(window.title);
-  return std::any_of(notes.cbegin(), notes.cend(),
-                     [&](const TakenAlert& note) { return sameWindow(note, window, digest); });
+  // The title is digested only for a note of the same handle, and once.
+  std::optional<QByteArray> digest;
+  return std::any_of(notes.cbegin(), notes.cend(), [&](const TakenAlert& note) {
+    if (note.window != window.window) return false;
+    if (!digest) digest = titleDigest(window.title);
+    return sameWindow(note, window, *digest);
+  });
 }
 
 TakenAlerts stillTaken(const TakenAlerts& notes, const QList<ListedWindow>& listing,
                        qint64 listedMs) {
-  QList<QByteArray> digests;
-  digests.reserve(listing.size());
-  for (const ListedWindow& w : listing) digests.append(titleDigest(w.title));
   TakenAlerts kept;
+  // No note, nothing to look for: the titles are digested only for the windows a note names.
+  if (notes.isEmpty()) return kept;
   for (const TakenAlert& note : notes) {
     // A time too far from the listing's for the difference to be held is far enough.
     qint64 age = 0;
     const bool far = __builtin_sub_overflow(listedMs, note.takenMs, &age);
-    bool listed = false;
-    for (qsizetype i = 0; i < listing.size() && !listed; ++i)
-      listed = sameWindow(note, listing[i], digests[i]);
-    if (listed || (!far && age < kKeepTakenMs && age > -kKeepTakenMs)) kept.append(note);
+    const bool recent = !far && age < kKeepTakenMs && age > -kKeepTakenMs;
+    if (recent || std::any_of(listing.cbegin(), listing.cend(), [&](const ListedWindow& w) {
+          return w.window == note.window && titleDigest(w.title) == note.title;
+        }))
+      kept.append(note);
   }
   return kept;
 }

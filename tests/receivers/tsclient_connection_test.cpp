@@ -606,20 +606,23 @@ TEST_F(TSClientOnServer, AMessageDuringADelayWaitsForTheOrder) {
   EXPECT_EQ(w->rows.posprec[3]->text(), u"-2");
 }
 
-// A line whose order starts its macro player at once sounds once the player has started; one
-// whose order waits first (its delay, its question) or goes to a window driver sounds before.
+// A line whose order goes at once (no delay, no question) is started before the window shows
+// the line: its board line and its row's position follow the macro player's start or the
+// driver's hand-over, and the sounds come once its macro player has started. One whose order
+// waits first (its delay, its question) shows the line and sounds before it waits; a window
+// driver's order sounds before its hand-over.
 struct SoundOrderCase {
   const char* name;
   const char* tol;
   const char* delay;
   bool conferma;
-  bool soundsFirst;
+  QStringList trace;  // the sounds ("beep", "play"), the start, and the window's "board", "row"
 };
 
 class TSClientSoundOrder : public TSClientOnServer,
                            public ::testing::WithParamInterface<SoundOrderCase> {};
 
-TEST_P(TSClientSoundOrder, SoundsAfterAStartThatWaitsOnNothing) {
+TEST_P(TSClientSoundOrder, TheOrderStartsBeforeTheWindowShowsTheLine) {
   const SoundOrderCase& c = GetParam();
   TSClientConfigValues v = row3(QString::fromLatin1(c.tol));
   v.rows[3].delay = QString::fromLatin1(c.delay);
@@ -627,28 +630,48 @@ TEST_P(TSClientSoundOrder, SoundsAfterAStartThatWaitsOnNothing) {
   openConnected(v);
   fake.dialogs->answerYesNo(kAnswerYes);
   fake.traceSoundsAndStarts();
+  vendolin::test::RecordingDesktop* desktop = fake.desktop;
+  QObject::connect(w->List1->model(), &QAbstractItemModel::rowsInserted, w.get(),
+                   [desktop] { desktop->note(QStringLiteral("board")); });
+  QObject::connect(w->rows.posprec[3], &QLineEdit::textChanged, w.get(),
+                   [desktop] { desktop->note(QStringLiteral("row")); });
   clearRecords();
   receive(line3("LONG", 5));
   ASSERT_TRUE(runEventsUntil([&] { return log().size() == 1; }, 5000));
   QStringList trace;
   for (const QString& line : fake.desktop->trace())
-    if (line == u"beep" || line.startsWith(u"play ") || line.startsWith(u"start "))
+    if (line == u"beep" || line.startsWith(u"play ") || line.startsWith(u"start ") ||
+        line == u"board" || line == u"row")
       trace.append(line.section(u' ', 0, 0));
-  const QStringList soundsFirst{"beep", "play", "start"};
-  const QStringList startFirst{"start", "beep", "play"};
-  if (QByteArray(c.tol) == "T3")
-    EXPECT_EQ(trace, c.soundsFirst ? soundsFirst : startFirst);
-  else
-    EXPECT_EQ(trace, QStringList({"beep", "play"}));
+  EXPECT_EQ(trace, c.trace);
+  EXPECT_EQ(board(), QStringList{line3("LONG", 5)});
+  EXPECT_EQ(w->rows.posprec[3]->text(), u"2");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, TSClientSoundOrder,
-    ::testing::Values(SoundOrderCase{"MacroAtOnce", "T3", "", false, false},
-                      SoundOrderCase{"MacroAfterADelay", "T3", "1", false, true},
-                      SoundOrderCase{"MacroAfterTheQuestion", "T3", "", true, true},
-                      SoundOrderCase{"WindowDriver", "Jtrader", "", false, true}),
+    ::testing::Values(
+        SoundOrderCase{"MacroAtOnce", "T3", "", false, {"start", "board", "row", "beep", "play"}},
+        SoundOrderCase{
+            "MacroAfterADelay", "T3", "1", false, {"board", "row", "beep", "play", "start"}},
+        SoundOrderCase{
+            "MacroAfterTheQuestion", "T3", "", true, {"board", "row", "beep", "play", "start"}},
+        SoundOrderCase{"WindowDriver", "Jtrader", "", false, {"beep", "play", "board", "row"}}),
     vendolin::test::ByName());
+
+// A macro player that cannot start is told on the board after the line whose order it was,
+// though the start came first; nothing is logged as executed, and the row moves all the same.
+TEST_F(TSClientOnServer, AStartThatFailsIsToldAfterItsLine) {
+  openConnected(row3(QStringLiteral("T3")));
+  fake.shell->succeed = false;
+  clearRecords();
+  receive(line3("LONG", 5));
+  ASSERT_TRUE(runEventsUntil([&] { return board().size() == 2; }, 5000));
+  EXPECT_EQ(board()[0], line3("LONG", 5));
+  EXPECT_TRUE(board()[1].contains(QStringLiteral("non è stato eseguito")));
+  EXPECT_TRUE(log().isEmpty());
+  EXPECT_EQ(w->rows.posprec[3]->text(), u"2");
+}
 
 // An order whose platform window is not found is told in a notice that nobody answers and on
 // the board; the next line is handled and its order reaches the platform at once.

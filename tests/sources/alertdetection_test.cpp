@@ -471,6 +471,55 @@ INSTANTIATE_TEST_SUITE_P(
                       TakenRecordCase{"NeitherFolder", test::Spoilt::BothFolders, ""}),
     test::ByName());
 
+// The record of alert windows taken is read again only when its file changed, and every change
+// counts: a note of a window gone long ago, written in place or in a file put in the record's
+// place, is dropped at the next look; a note of a window still listed stays.
+struct RecordChangeCase {
+  const char* name;
+  bool replaced;     // a new file renamed over the record, else written in place
+  bool windowListed; // the noted window is on the desktop
+};
+
+class TakenRecordChange : public ::testing::TestWithParam<RecordChangeCase> {};
+
+TEST_P(TakenRecordChange, IsSeenAtTheNextLook) {
+  const RecordChangeCase& c = GetParam();
+  Scene form1;
+  form1.writeTitles(esAndNq());
+  form1.writeWords({"Flat", "Flat", "Flat"});
+  const WindowHandle noted = form1.fake.desktop->addWindow(QStringLiteral("Grafico"), {});
+  form1.detection->Timer3_Timer();  // the empty record read, and kept as read
+  const QString record = turnsFolderOf(form1.dir.path()) + u'/' +
+                         QString::fromLatin1(kTakenAlertsFile);
+  ASSERT_TRUE(QFileInfo::exists(record));
+  const ListedWindow window{c.windowListed ? noted : WindowHandle(noted + 1000),
+                            QStringLiteral("Grafico")};
+  const QByteArray bytes = takenAlertsBytes(withTaken({}, window, 1000));
+  if (c.replaced) {
+    const QString fresh = form1.dir.write(
+        QStringLiteral(".turns/") + QString::fromLatin1(kTakenAlertsFile) + QStringLiteral(".new"),
+        bytes);
+    ASSERT_TRUE(QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(record).constData()),
+              0);
+  } else {
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+  form1.detection->Timer3_Timer();
+
+  EXPECT_EQ(readTakenAlerts(test::TempDir::read(record)).size(), c.windowListed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TakenRecordChange,
+    ::testing::Values(RecordChangeCase{"WrittenInPlace", false, false},
+                      RecordChangeCase{"ReplacedByRename", true, false},
+                      RecordChangeCase{"OfAWindowListed", false, true}),
+    test::ByName());
+
 // While another window holds the previous-position file too long (its process stopped), an
 // alert window is left as it is, and the user is told once in the list and a notice; once the
 // file is free the next tick takes the alert and acts on it: nothing is lost.
