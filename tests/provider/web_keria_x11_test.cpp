@@ -3,6 +3,7 @@
 // window laid out as a pad.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -40,8 +41,14 @@ class ProviderOnDisplay : public ::testing::Test {
     web = vendolin::test::LocalServer::files(site.path());
     ASSERT_TRUE(web);
     fake.services->settings.setValue(QString::fromLatin1(setting::kProviderHost), web->address());
+    writeConfig(QStringLiteral("20"));
+  }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+  // Channel 1 as above, the pad driven at the speed given (20: a step each 50 ms).
+  void writeConfig(const QString& speed) {
     ProviderConfigValues v;
-    v.speed = QStringLiteral("20");
+    v.speed = speed;
     v.platform = QStringLiteral("Strategy Runner");
     v.account = QStringLiteral("12345");
     v.alarmDelay = QStringLiteral("120");
@@ -54,7 +61,6 @@ class ProviderOnDisplay : public ::testing::Test {
     writeRecordsAtomically(providerConfigRecords(v),
                            fake.services->paths.forWriting(QString::fromLatin1(kConfigPath)));
   }
-  void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
   void writeCoordinates(const QByteArray& numbers) {
     QFile coordinates(fake.services->paths.forWriting(QString::fromUtf8(kMinipadCoordinateFile)));
@@ -170,13 +176,22 @@ TEST_F(ProviderOnDisplay, APairOnTheListThePadDropsDownPicksItsItem) {
       "300,60\r\n300,80\r\n",
       QStringLiteral("275,63\r\n%1,%2\r\n").arg(limitOffset.x()).arg(limitOffset.y()).toLatin1());
   writeCoordinates(numbers);
+  // A user whose file points into a list gives the list the time to drop down: at the fastest
+  // speed a list of Tk's, dropped down right after the pad was restored, may come after the
+  // next step.
+  writeConfig(QStringLiteral("5"));
   Web_keria w(*fake.services);
   tickABuy(w, *pad);
 
   ASSERT_TRUE(sent(*pad)) << executed().toStdString();
   EXPECT_EQ(pad->buttons(), QStringList({"cancelall", "buy", "send"}));
   const QList<QJsonObject> choices = pad->eventsOf(QStringLiteral("choice"));
-  ASSERT_EQ(choices.size(), 2);
+  ASSERT_EQ(choices.size(), 2) << [&] {
+    std::string all;
+    for (const QJsonObject& e : pad->events())
+      all += QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    return all;
+  }();
   EXPECT_EQ(choices.last().value(u"text").toString(), QStringLiteral("Limit"));
   EXPECT_EQ(pad->fieldText(QStringLiteral("qty")), QStringLiteral("3"));
   EXPECT_EQ(
