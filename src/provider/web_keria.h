@@ -26,6 +26,7 @@
 #include "provider/providerrecord.h"
 #include "receivers/conditionalorders.h"
 #include "ui/controls.h"
+#include "ui/shownafter.h"
 
 namespace vendolin {
 class Services;
@@ -271,7 +272,16 @@ class Web_keria : public QWidget {
   // both on `order`; the history tells how it went. False when the window went away.
   bool enterOrder(int n, bool buy, const QString& history, const OrderInputs& order);
   bool confirmed();
+  // The dispatch gate: past the first tick, the channel executes, its pad and the account set.
+  bool dispatchGate(int n) const;
+  // The signal's risk is not below the channel's limit (past the first tick).
+  bool riskRefused(int n, const ProviderRecord& record) const;
+  // Whether a new record's order would go at once: a flat channel, the risk below its limit,
+  // the gate open, no question, no delay, and a trade-out or an entry the market reached.
+  bool entersAtOnce(int n, const ProviderRecord& record) const;
   void pause(double seconds);
+  // The pause before an order: what a channel's step holds is shown before any wait.
+  void pauseShown(double seconds);
   // Polling switched on again, unless the data-feed alarm suspended it.
   void resumePolling();
 
@@ -361,6 +371,10 @@ class Web_keria : public QWidget {
   bool pollingSuspended_ = false;
   // A tick is running; one that comes due meanwhile does not run inside it.
   bool tickRunning_ = false;
+  // What a channel's step shows of a new record (its board line, its display and colours, its
+  // live-signal marker) is held while an order that goes at once starts, and shown after it;
+  // before anything that waits (the question, the delay) and at the step's end in any case.
+  ui::HeldShowing shown_;
   // Counts "Refresh Segnali" and "Connetti Excel": a tick during which polling restarted from
   // its first tick leaves its remaining channels to that first tick.
   int refreshes_ = 0;

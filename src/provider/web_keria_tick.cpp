@@ -14,6 +14,7 @@
 #include "provider/manualcontrols.h"
 #include "provider/web_keria.h"
 #include "ui/controls.h"
+#include "ui/shownafter.h"
 
 namespace vendolin::provider {
 
@@ -203,6 +204,7 @@ void Web_keria::Timer1_Timer() {
   for (simb = 1; simb <= numerosimboli && simb <= kChannels; ++simb) {
     channelStep(simb, services_.clock->now(), fetches);
     if (!self) return;
+    shown_.show();  // whatever the channel's step held, whichever way it ended
   }
   tickRunning_ = false;
   // When polling restarted from its first tick while this one waited, the next tick is that
@@ -281,7 +283,13 @@ void Web_keria::channelStep(int n, const QDateTime& now, TurnFetches& fetches) {
     record = recordAtTurn(n, fetches);
     if (!record) return closingStep(n);
     codicesegnale[n] = record->code();
-    if (!(*record == ultimoletto[n])) List1->addItem(boardLine(roomDigits, *record));
+    if (!(*record == ultimoletto[n])) {
+      // A new record whose order goes at once is shown after its start.
+      if (entersAtOnce(n, *record)) shown_.hold();
+      shown_([place = ui::ListPlace(List1), line = boardLine(roomDigits, *record)]() mutable {
+        place.add(line);
+      });
+    }
     ultimoletto[n] = *record;
     tempolimite = record->validityMinutes();
 
@@ -296,6 +304,8 @@ void Web_keria::channelStep(int n, const QDateTime& now, TurnFetches& fetches) {
     if (!fetches.stale()) break;
   }
   if (record->text() == segnaleprecedente[n]->text()) return closingStep(n);
+  // Also a record seen before (while the channel held a position) waits for its order's start.
+  if (entersAtOnce(n, *record)) shown_.hold();
   if (!newRecord(n, *record)) return;
   rulesAfterNewRecord(n, *record);
 }
@@ -307,10 +317,12 @@ void Web_keria::closingStep(int n) {
 }
 
 bool Web_keria::newRecord(int n, const ProviderRecord& record) {
-  setBackColour(Text13[n], colour::kLightGreen);
-  Text10[n]->setText(record.display());
-  Text10[n]->setCursorPosition(0);  // the display shows the record from its start
-  setBackColour(Text10[n], colour::kLightGreen);
+  shown_([this, n, display = record.display()] {
+    setBackColour(Text13[n], colour::kLightGreen);
+    Text10[n]->setText(display);
+    Text10[n]->setCursorPosition(0);  // the display shows the record from its start
+    setBackColour(Text10[n], colour::kLightGreen);
+  });
   appendRecord({Field::text(rigacanale(timeText(services_.clock->now().time()), committedText(Canale[n]),
                                        record.text()))},
                services_.paths.forWriting(QString::fromLatin1(kReceivedHistory)));
@@ -329,14 +341,37 @@ bool Web_keria::newRecord(int n, const ProviderRecord& record) {
 
 bool Web_keria::confirmed() {
   scelta = QStringLiteral("6");
-  if (conferma->isChecked())
+  if (conferma->isChecked()) {
+    shown_.show();  // the user sees what is asked
     scelta = QString::number(services_.dialogs->askYesNo(QStringLiteral("Eseguo l'ordine ?")));
+  }
   return scelta == u"6";
+}
+
+bool Web_keria::dispatchGate(int n) const {
+  return flag != 0 && Check2[n]->isChecked() && !committedText(simbolotol[n]).isEmpty() &&
+         !committedText(account).isEmpty();
+}
+
+bool Web_keria::riskRefused(int n, const ProviderRecord& record) const {
+  return flag != 0 && value(Text13[n]) <= signalRisk(record.stop());
+}
+
+bool Web_keria::entersAtOnce(int n, const ProviderRecord& record) const {
+  if (record.text() == segnaleprecedente[n]->text() || value(Text2[n]) != 0) return false;
+  if (riskRefused(n, record) || !dispatchGate(n) || conferma->isChecked() || value(delay[n]) > 0)
+    return false;
+  const QString code = record.code();
+  if (code == u"T") return true;
+  if (code != u"L" && code != u"S") return false;
+  const std::optional<double> entry = shownValue(record.entry());
+  return entry && entryReached(code == u"L", *entry, lastPrice(n));
 }
 
 void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
   QPointer<Web_keria> self(this);
-  if (flag != 0 && value(Text13[n]) <= signalRisk(record.stop())) {
+  if (riskRefused(n, record)) {
+    shown_.show();
     setBackColour(Text13[n], colour::kRed);
     return;
   }
@@ -346,11 +381,9 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kSignalSound)));
   const QString code = record.code();
   if (flag != 0 && (code == u"L" || code == u"S" || code == u"C"))
-    posprec[n]->setText(QStringLiteral("1"));
+    shown_([this, n] { posprec[n]->setText(QStringLiteral("1")); });
 
-  const bool gate = flag != 0 && Check2[n]->isChecked() && !committedText(simbolotol[n]).isEmpty() &&
-                    !committedText(account).isEmpty();
-  if (!gate) return closingStep(n);
+  if (!dispatchGate(n)) return closingStep(n);
   const bool yes = confirmed();
   if (!self) return;
   if (!yes) return closingStep(n);
@@ -365,10 +398,11 @@ void Web_keria::rulesAfterNewRecord(int n, const ProviderRecord& record) {
     dispatchEntry(n, record, code == u"L", takeOrder(n, values));
   } else if (code == u"T") {
     const OrderInputs order = takeOrder(n, values);
-    pause(value(delay[n]));
+    pauseShown(value(delay[n]));
     if (!self) return;
     placeOrder(n, order, {{PadOperation::TradeOut}},
                QStringLiteral("Trade_out: segnale di Trade Out ricevuto da Keria"));
+    if (self) shown_.show();
   }
   if (self) closingStep(n);
 }
@@ -381,6 +415,7 @@ double Web_keria::lastPrice(int n) const {
 }
 
 void Web_keria::refuseEntry(int n, const QString& history) {
+  shown_.show();
   Text14[n]->setText(QStringLiteral("1440"));
   scrivi(history, n);
   posprec[n]->setText(QStringLiteral("1"));
@@ -389,12 +424,19 @@ void Web_keria::refuseEntry(int n, const QString& history) {
 
 bool Web_keria::enterOrder(int n, bool buy, const QString& history, const OrderInputs& order) {
   QPointer<Web_keria> self(this);
-  pause(value(delay[n]));
+  pauseShown(value(delay[n]));
   if (!self) return false;
   placeOrder(n, order,
              {{PadOperation::CancelAll}, {buy ? PadOperation::Buy : PadOperation::Sell, 200}},
              history);
-  return !self.isNull();
+  if (!self) return false;
+  shown_.show();
+  return true;
+}
+
+void Web_keria::pauseShown(double seconds) {
+  if (seconds > 0) shown_.show();  // the user sees what waits
+  pause(seconds);
 }
 
 void Web_keria::dispatchEntry(int n, const ProviderRecord& record, bool buy,
@@ -456,10 +498,13 @@ void Web_keria::validityRule(int n, int minute) {
   Text14[n]->setText(QStringLiteral("1440"));
   validityAge_[n].reset();
   if (!Check2[n]->isChecked()) return;
-  posprec[n]->setText(QStringLiteral("0"));
-  setBackColour(Text10[n], colour::kLightRed);
+  // The cancel-all goes at once; the marker and the display's colour follow it.
+  QPointer<Web_keria> self(this);
   placeOrder(n, takeOrder(n, orderInputs_), {{PadOperation::CancelAll}},
              QStringLiteral("Time limit 15 minuti da arrivo segnale"));
+  if (!self) return;
+  posprec[n]->setText(QStringLiteral("0"));
+  setBackColour(Text10[n], colour::kLightRed);
 }
 
 void Web_keria::Text2_Change(int n) {

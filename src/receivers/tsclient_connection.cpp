@@ -14,6 +14,7 @@
 #include "receivers/tsclient.h"
 #include "ui/controls.h"
 #include "ui/savedbox.h"
+#include "ui/shownafter.h"
 
 namespace vendolin::receivers {
 
@@ -354,22 +355,21 @@ void TSClient::handleMessage(const QString& message) {
   const int n = moves ? *row : 0;
   QString posprec;
   double shownPosition = 0;
-  const int boardAt = List1->count();
-  const int testAt = List2->count();
-  bool shown = false;
-  const auto show = [&] {
-    if (shown) return;
-    shown = true;
+  ui::ListPlace board(List1);
+  ui::ListPlace testList(List2);
+  ui::HeldShowing shown;
+  shown.hold();
+  shown([&] {
     txtOutput->setText(message);
     switch (messageBoard(message)) {
       case MessageBoard::BoardWithTime:
-        List1->insertItem(boardAt, timedBoardLine(now, message));
+        board.add(timedBoardLine(now, message));
         break;
       case MessageBoard::Board:
-        List1->insertItem(boardAt, message);
+        board.add(message);
         break;
       case MessageBoard::TestChannel:
-        List2->insertItem(testAt, message);
+        testList.add(message);
         break;
     }
     if (!moves) return;
@@ -379,7 +379,8 @@ void TSClient::handleMessage(const QString& message) {
       ui::setBackColour(rows.posprec[n], colour::kGreen);
     else if (shownPosition < 0)
       ui::setBackColour(rows.posprec[n], colour::kRed);
-  };
+  });
+  const auto show = [&] { shown.show(); };
   // A message that names no row or carries no position moves nothing.
   if (!moves) return show();
 

@@ -8,6 +8,7 @@
 #include "receivers/roomline.h"
 #include "receivers/web.h"
 #include "ui/controls.h"
+#include "ui/shownafter.h"
 
 namespace vendolin::receivers {
 
@@ -117,27 +118,27 @@ Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
   // shown after an order that goes at once has been started (in their places on the board),
   // and before one that waits for its question.
   const bool newLine = rows.segnaleprecedente[n]->text() != *line;
-  const int boardAt = List1->count();
+  ui::ListPlace board(List1);
+  ui::HeldShowing shown;
+  shown.hold();
   if (newLine) {
     services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kNewLineSound)));
     rows.segnaleprecedente[n]->setText(*line);
     appendRigacanale(services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)),
                      services_.clock->now().time(), committedText(rows.Canale[n]), *line);
   }
-  const auto showLine = [&] {
-    if (newLine) List1->insertItem(boardAt, roomBoardLine(room, *line));
-  };
+  if (newLine) shown([&] { board.add(roomBoardLine(room, *line)); });
   // A line that carries no position moves no row.
   const std::optional<double> direction = positionDirection(*line);
   if (!direction) {
-    showLine();
+    shown.show();
     return RowPoll::Read;
   }
   const RowMove move = moveRow(PositionRoad::TradingRoomPoll, committedText(rows.pezzi[n]),
                                committedText(rows.posprec[n]), *direction);
   values.take(move);
   if (values.variazione == 0 || !move.posprec) {
-    showLine();
+    shown.show();
     return RowPoll::Read;
   }
 
@@ -146,16 +147,10 @@ Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
   // "Solo Apertura Posizioni ?" holds back the changes to flat. "No" to the first read's
   // question leaves the row at the room's position.
   const bool execute = esegui->isChecked() && !(chiusura->isChecked() && *direction == 0);
-  bool shown = false;
-  const auto show = [&] {
-    if (shown) return;
-    shown = true;
-    showLine();
-    rows.posprec[n]->setText(*move.posprec);
-  };
-  if (!execute || !goesAtOnce(n, firstRead)) show();
+  shown([&] { rows.posprec[n]->setText(*move.posprec); });
+  if (!execute || !goesAtOnce(n, firstRead)) shown.show();
   if (execute && !eseguo(n, firstRead)) return RowPoll::Closed;
-  show();
+  shown.show();
   // The row's SMS, whether or not the change was executed.
   if (inviasms->isChecked() && rows.sendsms[n]->isChecked()) {
     const QPointer<Web> self(this);

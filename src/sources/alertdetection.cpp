@@ -249,8 +249,16 @@ bool AlertDetection::act(int system, const AlertAction& action, bool kept) {
     if (sckServer_) sckServer_->sendToAll(line);
   }
   const MacroBuild build = buildMacroLines(profile_.macroVariant, MacroBuilder::Macro, macro);
-  if (controls_.sounds()) services_.sound->play(local(kAlertSound));
+  // An order that goes at once to the macro player (no question, a platform that no driver
+  // runs) is started before the alert's sound; a driver's run, and an order that waits for
+  // its question, are sounded first.
+  const bool soundAfter = controls_.esegui() && !controls_.conferma() && macro.tol != kJtrader;
+  const auto sound = [this] {
+    if (controls_.sounds()) services_.sound->play(local(kAlertSound));
+  };
+  if (!soundAfter) sound();
   if (controls_.esegui() && !execute(system, action, build)) return false;
+  if (soundAfter) sound();
   if (!kept) {
     tellFailure(QStringLiteral("posizioni"),
                 QStringLiteral("Attenzione: impossibile salvare la posizione \"%1\" del sistema "

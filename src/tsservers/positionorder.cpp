@@ -44,6 +44,10 @@ OrderHandOver driverHandOver(const DriverOutcome& outcome) {
 
 }  // namespace
 
+bool startsMacroPlayer(const PositionOrderProfile& profile, const QString& tol) {
+  return tol != u"Jtrader" && !(profile.drivesSRunner && tol == u"Strategy Runner");
+}
+
 bool handOverPositionOrder(Services& services, const PositionOrderProfile& profile,
                            const PositionOrder& order, const MacroBuild& build,
                            OrderHandedOver done) {

@@ -74,6 +74,9 @@ struct OrderHandOver {
 };
 using OrderHandedOver = std::function<void(const OrderHandOver&)>;
 
+// Whether `handOverPositionOrder` starts the macro player for `tol` (no driver runs it).
+bool startsMacroPlayer(const PositionOrderProfile& profile, const QString& tol);
+
 // Hands the order over on its platform, with `build` the lines built for it. `done` is told
 // how it went once that is known: during the call, or, for a driver run that waits for another
 // run of the program, when it has run (after this call, maybe after the window). A driver shows

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "macros/macrolines.h"
@@ -186,12 +187,14 @@ class Vendolin3 : public QWidget, private PositionWindow {
   PositionRow positionRow(int row) const override { return rows.read(row); }
   void showPositionRow(int row, const PositionRow& shown) override { rows.show(row, shown); }
   void scanStarts() override;
-  // Beep, list, log, publish, SMS, then, with "Esecuzione automatica" ticked, the execution.
+  // Beep, list, log, publish, SMS, then, with "Esecuzione automatica" ticked, the execution;
+  // an order that goes at once is handed over before the beep, the lines and the sound.
   void changeSteps(const PositionChange& change) override;
   void listLine(const QString& line) override { List1->addItem(line); }
   // The order of a change the row may execute and the user did not refuse: the lines built,
-  // the row's Delay (a buy), the platform step, `ritardo`.
-  void executeChange(const PositionChange& change);
+  // the row's Delay (a buy), the platform step, `ritardo`; `handedOver` runs once the order
+  // was handed over, before `ritardo`.
+  void executeChange(const PositionChange& change, const std::function<void()>& handedOver = {});
 
   void buildControls();
   void buildHidden();

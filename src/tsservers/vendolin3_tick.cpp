@@ -10,6 +10,7 @@
 #include "drivers/windowornotice.h"
 #include "platform/services.h"
 #include "tsservers/vendolin3.h"
+#include "ui/shownafter.h"
 
 namespace vendolin::tsservers {
 
@@ -24,9 +25,36 @@ void Vendolin3::changeSteps(const PositionChange& change) {
   const int r = change.row;
   tol = piattaforma->currentText();
   scelta = QStringLiteral("6");
-  services_.sound->beep();
-  List1->addItem(rigalistasegnale(change, tick_->timeNow()));
-  List1->addItem(rigalistaposizione(change, tick_->timeNow()));
+  // The row's Exe box lets its changes ask, execute and go by SMS.
+  const bool rowActs = rows.sendsms[r]->isChecked();
+  // An order that goes at once (executed without a question, no Delay before it, nothing to
+  // publish or send by SMS first) is started before the window shows the change: its beep,
+  // its lines in their places on the list (before whatever the start told there) and its
+  // sound follow the start of a macro player; a driver's run is sounded before it. A change
+  // whose order waits, or that is not executed, is shown first.
+  const bool atOnce = !change.firstScan && esegui->isChecked() && rowActs &&
+                      !conferma->isChecked() && !viaftp->isChecked() && !inviasms->isChecked() &&
+                      !(change.variazione > 0 && textValue(rows.delay[r]->text()) > 0);
+  const QString listedSignal = rigalistasegnale(change, tick_->timeNow());
+  const QString listedPosition = rigalistaposizione(change, tick_->timeNow());
+  ui::HeldShowing shown;
+  if (atOnce) shown.hold();
+  // The sounds are held with the lines only for a macro player's start.
+  const bool soundsAfter = atOnce && startsMacroPlayer(kPositionOrderVendolin3Tick, tol);
+  const auto beep = [this] { services_.sound->beep(); };
+  const auto sound = [this] {
+    if (esegui->isChecked() && sounds->isChecked())
+      services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kBuySound)));
+  };
+  if (soundsAfter)
+    shown(beep);
+  else
+    beep();
+  ui::ListPlace place(List1);
+  shown([&] {
+    place.add(listedSignal);
+    place.add(listedPosition);
+  });
   const QString signalLine = rigasegnale(change, tick_->timeNow());
   const QString positionLine = rigaposizione(change, tick_->timeNow());
   tick_->logReceived(signalLine);
@@ -34,12 +62,20 @@ void Vendolin3::changeSteps(const PositionChange& change) {
   tick_->logReceived(positionLine);
   if (!self) return;
 
+  if (atOnce) {
+    if (soundsAfter)
+      shown(sound);
+    else
+      sound();
+    contratti = std::fabs(change.variazione);
+    executeChange(change, [&] { shown.show(); });
+    return;
+  }
+
   if (viaftp->isChecked()) {
     publishRoomLines(r, change.room, change.channel, serving::positionRoomLines(signalLine, positionLine));
     if (!self) return;
   }
-  // The row's Exe box lets its changes ask, execute and go by SMS.
-  const bool rowActs = rows.sendsms[r]->isChecked();
   // The first scan after the table was opened reads the positions the strategies already
   // hold: the room gets them, but they are no new orders to execute or to announce.
   if (change.firstScan) {
@@ -53,8 +89,7 @@ void Vendolin3::changeSteps(const PositionChange& change) {
   }
 
   if (!esegui->isChecked()) return;
-  if (sounds->isChecked())
-    services_.sound->play(services_.paths.toLocal(QString::fromLatin1(kBuySound)));
+  sound();
   if (conferma->isChecked() && rowActs) {
     const int answer = services_.dialogs->askYesNo(kOrderQuestion);
     if (!self) return;
@@ -65,7 +100,7 @@ void Vendolin3::changeSteps(const PositionChange& change) {
   executeChange(change);
 }
 
-void Vendolin3::executeChange(const PositionChange& change) {
+void Vendolin3::executeChange(const PositionChange& change, const std::function<void()>& handedOver) {
   const QPointer<Vendolin3> self(this);
   PositionOrder order;
   order.buy = change.variazione > 0;
@@ -111,6 +146,7 @@ void Vendolin3::executeChange(const PositionChange& change) {
         }
       });
   if (!self) return;
+  if (handedOver) handedOver();
   pausa(textValue(ritardo->text()));
 }
 

@@ -15,6 +15,7 @@
 #include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/localservers.h"
+#include "support/paramnames.h"
 #include "support/tempdir.h"
 #include "ui/controls.h"
 
@@ -243,6 +244,76 @@ TEST_F(WebKeriaTickTest, ANewBuyConfirmedCancelsAndBuysOnTheChannelsPad) {
   EXPECT_EQ(fake.clock->sleptMs(), 200);
   EXPECT_EQ(w->stopsegnale[1], QStringLiteral("       8,5"));
 }
+
+// ---- The order against the window's showing of the record ----
+
+struct ShowOrderCase {
+  const char* name;
+  const char* code;   // the new record's
+  bool confirm;       // "Conferma ordine", answered Yes
+  const char* delay;  // the channel's
+  bool goes;          // the pad's run goes
+  bool shownFirst;    // the record is on the board and the display when the pad's first run starts
+};
+
+class WebKeriaShowOrder : public WebKeriaTickTest,
+                          public ::testing::WithParamInterface<ShowOrderCase> {};
+
+// A new record whose order goes at once starts it before the record's line on the board, its
+// display and its marker are shown; one that waits (the question, the delay) shows them first.
+// They are shown in every case by the channel's end, the line in its place; a run that does not
+// go is in the history.
+TEST_P(WebKeriaShowOrder, AnOrderAtOnceStartsBeforeTheRecordIsShown) {
+  const ShowOrderCase& c = GetParam();
+  w->Check2[1]->setChecked(true);
+  startWith(kOld);
+  w->conferma->setChecked(c.confirm);
+  w->delay[1]->setText(QString::fromLatin1(c.delay));
+  fake.dialogs->answerYesNo(kAnswerYes);
+  struct Seen {
+    int board;
+    QString display;
+    QString marker;
+  };
+  std::vector<Seen> seen;
+  w->setPadRunner(test::padRunner([&](Op op, const OrderInputs& in) {
+    calls.push_back({op, in});
+    seen.push_back({w->List1->count(), w->Text10[1]->text(), w->posprec[1]->text()});
+    return c.goes;
+  }));
+  const int board = w->List1->count();
+  const QString display = w->Text10[1]->text();
+  const QString marker = w->posprec[1]->text();
+  const bool entry = c.code == std::string("L");
+  publish(entry ? kBuy
+                : test::makeRecord(QStringLiteral("T"), QStringLiteral("10:01"), QStringLiteral("1"),
+                                   QStringLiteral("1")));
+  tick();
+
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].board, c.shownFirst ? board + 1 : board);
+  EXPECT_EQ(seen[0].display != display, c.shownFirst);
+  if (entry) {
+    EXPECT_EQ(seen[0].marker, c.shownFirst ? QStringLiteral("1") : marker);
+  }
+  ASSERT_EQ(w->List1->count(), board + 1);
+  EXPECT_TRUE(w->List1->item(board)->text().contains(entry ? u"1240,5" : u"10:01"))
+      << w->List1->item(board)->text().toStdString();
+  EXPECT_NE(w->Text10[1]->text(), display);
+  if (entry) {
+    EXPECT_EQ(w->posprec[1]->text(), QStringLiteral("1"));
+  }
+  EXPECT_EQ(executed().contains("NON ESEGUITO"), !c.goes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, WebKeriaShowOrder,
+    ::testing::Values(ShowOrderCase{"EntryAtOnce", "L", false, "0", true, false},
+                      ShowOrderCase{"EntryAfterTheQuestion", "L", true, "0", true, true},
+                      ShowOrderCase{"EntryAfterADelay", "L", false, "1", true, true},
+                      ShowOrderCase{"TradeOutAtOnce", "T", false, "0", true, false},
+                      ShowOrderCase{"AnEntryThatFails", "L", false, "0", false, false}),
+    vendolin::test::ByName());
 
 TEST_F(WebKeriaTickTest, AnsweredNoPlacesAndLogsNothing) {
   w->Check2[1]->setChecked(true);

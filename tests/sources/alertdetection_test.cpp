@@ -137,10 +137,10 @@ const QString kSound = QStringLiteral("play \"<root>/drive_c/vendolin/sell.wav\"
 
 // Form1, one tick: each system after a wait of 200 ms, the desktop listed anew for each of its
 // titles. System 1's Buy alert (its title in other letters) is taken, asked to close, and the
-// reversal from Short is executed at twice the quantity through the macro player at once; 500
-// ms are given the window to go, and its Sell title is looked for in a listing without it.
-// System 2's Sell Exit alert meets
-// "Long": it is only asked to close. System 3 has no titles: nothing is listed for it.
+// reversal from Short is executed at twice the quantity through the macro player at once (its
+// start before the alert's sound); 500 ms are given the window to go, and its Sell title is
+// looked for in a listing without it. System 2's Sell Exit alert meets "Long": it is only
+// asked to close. System 3 has no titles: nothing is listed for it.
 TEST(AlertDetectionTest, AForm1TickAsATrace) {
   Scene scene;
   scene.writeTitles(esAndNq());
@@ -155,7 +155,7 @@ TEST(AlertDetectionTest, AForm1TickAsATrace) {
   const QString buy = scene.macroLine(MacroLine::Buy, 4, QStringLiteral("F2"));
   ASSERT_FALSE(buy.isEmpty());
   EXPECT_EQ(scene.trace(),
-            QStringList({"wait 200", "list -> 3 2 1", "close 1", kSound, "start \"" + buy + '"',
+            QStringList({"wait 200", "list -> 3 2 1", "close 1", "start \"" + buy + '"', kSound,
                          "wait 500", "list -> 3 2", "wait 200", "list -> 3 2", "close 2",
                          "wait 700"}));
   ASSERT_EQ(scene.fake.shell->started.size(), 1);
@@ -241,6 +241,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecutionCase{"confirmed_no", true, true, kAnswerNo, true, false}),
     test::ByName());
 
+struct SoundOrderCase {
+  const char* name;
+  const char* platform;
+  bool conferma;  // answered Yes
+  bool starts;    // the macro player starts
+  QStringList trace;
+};
+
+class AlertSoundOrder : public ::testing::TestWithParam<SoundOrderCase> {};
+
+// An order that goes at once to the macro player is started before the alert's sound; one
+// that waits for its question, or a driver's run, is sounded first. A start that fails is told
+// in the window's list all the same, and the sound follows it.
+TEST_P(AlertSoundOrder, AnOrderAtOnceStartsBeforeTheAlertSounds) {
+  const SoundOrderCase& c = GetParam();
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Flat", "Flat", "Flat"});
+  scene.executeOn(QString::fromLatin1(c.platform));
+  scene.controls.confermaTicked = c.conferma;
+  scene.fake.dialogs->answerYesNo(kAnswerYes);
+  scene.fake.shell->succeed = c.starts;
+  scene.alert(QStringLiteral("ES Buy Alert"));
+
+  scene.detection->Timer3_Timer();
+
+  QStringList trace;
+  for (const QString& line : scene.fake.desktop->trace())
+    if (line.startsWith(u"play ") || line.startsWith(u"start ") ||
+        line.startsWith(u"find \"Window 1\""))
+      trace.append(line.section(u' ', 0, 0));
+  EXPECT_EQ(trace, c.trace);
+  EXPECT_EQ(scene.controls.list1.size(), c.starts ? 0 : 1);
+  EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AlertSoundOrder,
+    ::testing::Values(
+        SoundOrderCase{"MacroAtOnce", "QuickTrade", false, true, {"start", "play"}},
+        SoundOrderCase{"MacroAfterTheQuestion", "QuickTrade", true, true, {"play", "start"}},
+        SoundOrderCase{"AStartThatFails", "QuickTrade", false, false, {"start", "play"}},
+        SoundOrderCase{"JTraderDriver", "Jtrader", false, true, {"play", "find"}}),
+    test::ByName());
+
 // An order of the detection that cannot be handed over (the macro player does not start) is
 // told in a notice that nobody answers and in the window's list; the detection goes on, and
 // the next alert's order starts within one tick.
@@ -295,8 +340,8 @@ TEST(AlertDetectionTest, TwoAlertsOfOneSystemInOneTick) {
 
   const QStringList trace = scene.trace();
   EXPECT_EQ(trace.mid(0, 10),
-            QStringList({"wait 200", "list -> 2 1", "close 2", kSound,
-                         "start \"" + scene.macroLine(MacroLine::Buy, 4, "F2") + '"', "wait 500",
+            QStringList({"wait 200", "list -> 2 1", "close 2",
+                         "start \"" + scene.macroLine(MacroLine::Buy, 4, "F2") + '"', kSound, "wait 500",
                          "list -> 1", "list -> 1", "close 1", "wait 700"}));
   EXPECT_EQ(scene.fake.sound->played.size(), 1);
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Long\",\"Flat\"\r\n"));
@@ -326,9 +371,9 @@ TEST_P(AlertJudgedOnce, AWindowClosedAsOneKindIsNotJudgedAsTheNext) {
 
   scene.detection->Timer3_Timer();
 
-  EXPECT_EQ(scene.trace().mid(0, 4),
-            QStringList({"wait 200", "list -> 1", "close 1", kSound}));
+  EXPECT_EQ(scene.trace().mid(0, 3), QStringList({"wait 200", "list -> 1", "close 1"}));
   EXPECT_EQ(scene.trace().count(QStringLiteral("close 1")), 1);
+  EXPECT_EQ(scene.trace().count(kSound), 1);  // acted on once
   EXPECT_EQ(scene.wordsFile(), QByteArray("\"Long\",\"Flat\",\"Flat\"\r\n"));
   QStringList started;
   for (const auto& s : scene.fake.shell->started) started.append(s.commandLine);

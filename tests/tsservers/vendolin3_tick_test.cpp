@@ -221,6 +221,89 @@ TEST_P(Decisions, SoundsQuestionOrderAndExecutedLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Decisions, ::testing::ValuesIn(decisionCases()), test::ByName());
 
+// ---- What comes first: the order or the window's showing of the change ----
+
+struct ShowOrderCase {
+  const char* name;
+  const char* platform;
+  bool buy;
+  const char* delay;  // the row's Delay
+  bool confirm;       // "Conferma ordine", answered Yes
+  QStringList trace;  // "start" a macro player, "keys" a driver's typing, "list" a line listed
+};
+
+class ShowOrder : public Vendolin3Tick, public ::testing::WithParamInterface<ShowOrderCase> {};
+
+// An order that goes at once is started before the change's beep, lines and sound; a driver's
+// run is sounded before it and listed after it. An order that waits (a buy's Delay, the
+// question) comes after them, as the change shows what is asked. A sell has no Delay to wait.
+TEST_P(ShowOrder, AnOrderAtOnceStartsBeforeTheChangeIsShown) {
+  const ShowOrderCase& c = GetParam();
+  const RecordedPlatforms platforms(fake);
+  if (!c.buy)
+    table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  PositionConfigValues v = config(QString::fromLatin1(c.platform));
+  v.ritardo = QStringLiteral("0");
+  v.rows[1].delay = QString::fromLatin1(c.delay);
+  if (c.platform == std::string("Jtrader")) v.rows[1].simbolotol = QStringLiteral("F2");
+  openWith(v);
+  w->conferma->setChecked(c.confirm);
+  fake.dialogs->answerYesNo(kAnswerYes);
+  fake.traceSoundsAndStarts();
+  test::RecordingDesktop* desktop = fake.desktop;
+  QObject::connect(w->List1->model(), &QAbstractItemModel::rowsInserted, w.get(),
+                   [desktop] { desktop->note(QStringLiteral("list")); });
+  if (c.buy)
+    table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  else
+    table->clear();
+  tick();
+
+  QStringList trace;
+  for (const QString& line : fake.desktop->trace()) {
+    const QString step = line.section(u' ', 0, 0);
+    if (step != u"beep" && step != u"play" && step != u"start" && step != u"keys" &&
+        step != u"list")
+      continue;
+    if (step == u"keys" && !trace.isEmpty() && trace.last() == u"keys") continue;
+    trace.append(step);
+  }
+  EXPECT_EQ(trace, c.trace);
+  EXPECT_EQ(list().size(), 2);
+  EXPECT_EQ(told(), QStringList());
+  EXPECT_EQ(executed().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ShowOrder,
+    ::testing::Values(
+        ShowOrderCase{"MacroAtOnce", "QuickTrade", true, "0", false,
+                      {"start", "beep", "list", "list", "play"}},
+        ShowOrderCase{"MacroAfterADelay", "QuickTrade", true, "1", false,
+                      {"beep", "list", "list", "play", "start"}},
+        ShowOrderCase{"MacroAfterTheQuestion", "QuickTrade", true, "0", true,
+                      {"beep", "list", "list", "play", "start"}},
+        ShowOrderCase{"ASellIsNeverDelayed", "QuickTrade", false, "1", false,
+                      {"start", "beep", "list", "list", "play"}},
+        ShowOrderCase{"JTraderAtOnce", "Jtrader", true, "0", false,
+                      {"beep", "play", "keys", "list", "list"}}),
+    test::ByName());
+
+// A macro player that cannot start is told in the list after the change's lines, though the
+// start came first; nothing is logged as executed.
+TEST_F(Vendolin3Tick, AStartThatFailsIsToldAfterTheChangesLines) {
+  openWith(config(QStringLiteral("QuickTrade")));
+  fake.shell->succeed = false;
+  table->add(QStringLiteral("Trend"), QStringLiteral("ES"), 4500, QStringLiteral("Long 1"));
+  tick();
+  const QStringList lines = list();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_FALSE(lines[0].startsWith(QStringLiteral("10.30.05 ")));
+  EXPECT_FALSE(lines[1].startsWith(QStringLiteral("10.30.05 ")));
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("10.30.05 Riga 1: ordine non eseguito: ")));
+  EXPECT_EQ(executed(), QStringList());
+}
+
 // The received log cannot be written (a folder in its place) and two rows change at once:
 // the failure is told in the list and in a notice that nobody answers, which holds no tick:
 // both orders are handed over within one tick of the commit.
