@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
 
 #include <cerrno>
 
@@ -14,20 +16,91 @@
 
 #include "common/commandline.h"
 #include "common/ownership.h"
+#include "common/regularfile.h"
 #include "common/systemerror.h"
 
 namespace vendolin {
 namespace {
 
-// The entry of `dir` named `name`, matched exactly first, then without regard to case.
-QString matchEntry(const QString& dir, const QString& name) {
-  if (QFileInfo::exists(dir + u'/' + name)) return name;
-  const QStringList entries =
-      QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QString& e : entries) {
-    if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
+// The status of the file at `path` (following links), or false when there is none.
+bool statusOf(const QString& path, struct stat* status) {
+  if (::stat(QFile::encodeName(path).constData(), status) == 0) return true;
+  *status = {};
+  return false;
+}
+
+// The names in folders looked at by their case, each kept with the folder's stamp and listed
+// anew only once the folder changed: a look for a file that is not there (read every tick
+// until a program writes it) costs a status of the folder, not a listing. A listing made
+// while the folder's last change was too recent for its stamp to tell a later one is not
+// trusted at the next look.
+class FolderNames {
+ public:
+  QStringList of(const QString& dir, const struct stat& dirStatus) {
+    const FileStamp stamp = fileStampOf(dirStatus);
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    {
+      const QMutexLocker lock(&mutex_);
+      const auto kept = listed_.constFind(dir);
+      if (kept != listed_.cend() && sameAsRead(stamp, kept->stamp, kept->readNs))
+        return kept->names;
+    }
+    const QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QMutexLocker lock(&mutex_);
+    if (listed_.size() >= kMaxFolders) listed_.clear();
+    listed_.insert(dir, {stamp, nowNs, names});
+    return names;
   }
-  return {};
+
+ private:
+  static constexpr qsizetype kMaxFolders = 256;
+  struct Listing {
+    FileStamp stamp;
+    qint64 readNs = 0;
+    QStringList names;
+  };
+  QMutex mutex_;
+  QHash<QString, Listing> listed_;
+};
+
+FolderNames& folderNames() {
+  static FolderNames names;
+  return names;
+}
+
+// The entry of the folder `dir` (whose status is `dirStatus`) named `name`, matched exactly
+// first, then without regard to case; `status` gets the entry's status (empty for a link that
+// leads nowhere).
+std::optional<QString> matchEntry(const QString& dir, const struct stat& dirStatus,
+                                  const QString& name, struct stat* status) {
+  if (statusOf(dir + u'/' + name, status)) return name;
+  for (const QString& e : folderNames().of(dir, dirStatus)) {
+    if (e.compare(name, Qt::CaseInsensitive) == 0) {
+      statusOf(dir + u'/' + e, status);
+      return e;
+    }
+  }
+  return std::nullopt;
+}
+
+// The components of the path after its drive letter, split at either slash ("\a\.\b/../c"
+// gives "a" and "c"): "." is dropped and ".." climbs no higher than the drive.
+QStringList pathParts(QStringView rest) {
+  QStringList parts;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && rest[i] != u'\\' && rest[i] != u'/') continue;
+    const QStringView p = rest.sliced(from, i - from);
+    from = i + 1;
+    if (p.isEmpty() || p == u".") continue;
+    if (p == u"..") {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts.append(p.toString());
+  }
+  return parts;
 }
 
 // Why the system refused a folder or a file, in Italian where the cause is a common one.
@@ -63,33 +136,32 @@ QString DrivePaths::toLocal(const QString& windowsPath, const QString& base) con
     return toLocal(b + windowsPath, QStringLiteral("c:\\"));
   }
 
-  QStringList parts;
-  for (const QString& p :
-       rest.split(QRegularExpression(QStringLiteral(R"([\\/])")), Qt::SkipEmptyParts)) {
-    if (p == u".") continue;
-    if (p == u"..") {
-      if (!parts.isEmpty()) parts.removeLast();
-      continue;
-    }
-    parts.append(p);
-  }
-
+  const QStringList parts = pathParts(rest);
   QString path = root_ + QStringLiteral("/drive_") + drive;
-  bool existing = QFileInfo(path).isDir();
+  const QString spelled = parts.isEmpty() ? path : path + u'/' + parts.join(u'/');
+  // Every component there as spelled: that is what the match by case finds too.
+  struct stat status {};
+  if (statusOf(spelled, &status)) return spelled;
+
+  bool existing = statusOf(path, &status) && S_ISDIR(status.st_mode);
   if (!existing) {
     // The drive folder itself may be spelled in another case ("drive_C").
-    const QString found = matchEntry(root_, QStringLiteral("drive_") + drive);
-    if (!found.isEmpty()) {
-      path = root_ + u'/' + found;
-      existing = true;
+    struct stat rootStatus {};
+    if (statusOf(root_, &rootStatus) && S_ISDIR(rootStatus.st_mode)) {
+      if (const std::optional<QString> found =
+              matchEntry(root_, rootStatus, QStringLiteral("drive_") + drive, &status)) {
+        path = root_ + u'/' + *found;
+        existing = S_ISDIR(status.st_mode);
+      }
     }
   }
   for (const QString& p : parts) {
     if (existing) {
-      const QString found = matchEntry(path, p);
-      if (!found.isEmpty()) {
-        path += u'/' + found;
-        existing = QFileInfo(path).isDir();
+      struct stat entry {};
+      if (const std::optional<QString> found = matchEntry(path, status, p, &entry)) {
+        path += u'/' + *found;
+        status = entry;
+        existing = S_ISDIR(status.st_mode);
         continue;
       }
       existing = false;

@@ -53,6 +53,10 @@ FileStamp fileStampOf(const QString& localPath, bool followLink) {
   struct stat st {};
   const QByteArray path = QFile::encodeName(localPath);
   if ((followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0) return {};
+  return fileStampOf(st);
+}
+
+FileStamp fileStampOf(const struct stat& st) {
   return {true,
           unsigned(st.st_mode & S_IFMT),
           quint64(st.st_dev),

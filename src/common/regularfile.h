@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct stat;
+
 namespace vendolin {
 
 // The first bytes of a file that another program leaves for us to read, with its size and
@@ -43,6 +45,8 @@ struct FileStamp {
 };
 // The stamp of the file at `localPath`; of a link itself when `followLink` is false.
 FileStamp fileStampOf(const QString& localPath, bool followLink);
+// The stamp a status the system gave tells.
+FileStamp fileStampOf(const struct stat& status);
 
 // How long after a file's last change a read of it is sure to have seen that change whatever
 // its stamp shows: a file system keeps its times in steps, so a change made in the step of a

@@ -29,7 +29,7 @@ FileWatch::FileWatch(const QString& path, int quietMs, std::function<void()> cha
   watch_ = ::inotify_add_watch(
       inotify_, QFile::encodeName(file.absolutePath()).constData(),
       IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
-          IN_ONLYDIR);
+          IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
   if (watch_ < 0) return;
   notifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
@@ -50,6 +50,10 @@ void FileWatch::readEvents() {
       inotify_event event{};
       std::memcpy(&event, buffer + at, sizeof event);
       const char* name = buffer + at + sizeof(inotify_event);
+      if (event.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
+        lost_ = true;
+        ours = true;
+      }
       // Events lost (too many at once) may have been the file's.
       if ((event.mask & IN_Q_OVERFLOW) ||
           (event.len > 0 &&

@@ -16,6 +16,7 @@
 #include "platform/inet.h"
 #include "platform/services.h"
 #include "notifications/smssender.h"
+#include "ui/controls.h"
 #include "ui/savedbox.h"
 
 namespace vendolin::provider {
@@ -340,7 +341,7 @@ void Web_keria::buildControls() {
   placeTwips(speed2, 1860, 3070, 450, 285);
   Command1 = button(QStringLiteral("Cancella Board Segnali"), 60, 3500, 2250, 375);
   Command1->setToolTip(QStringLiteral("Cancella la board dei segnali"));
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, 2400, 3060, 6900, 1000);

@@ -210,12 +210,12 @@ void TSClient::buildControls() {
   placeTwips(Line12, kBoardLeft - 75, kTableTop, 45, kHeight - 120 - kTableTop);
 
   Label2 = ui::labelTwips(this, QStringLiteral("Segnali Ricevuti"), kBoardLeft, kTableTop, 2000);
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kBoardLeft, kTableTop + 300, kRight - kBoardLeft, 3060);
   List1->setToolTip(QStringLiteral("Lista dei segnali ricevuti dalla Trading Room di Vendolin."));
-  List2 = new QListWidget(this);
+  List2 = ui::boardList(this);
   placeTwips(List2, kBoardLeft, kTableTop + 3420, kRight - kBoardLeft, 1260);
   List2->setToolTip(QStringLiteral(
       "Lista segnali dal canale 15 (il canale 15 è un canale di test per la verifica del "

@@ -101,7 +101,7 @@ void Web::buildControls() {
   Label1 = rows.heading(RowColumn::SendSms);
   Label2 = new QLabel(QStringLiteral("Segnali Ricevuti"), this);
   placeTwips(Label2, kBoardLeft, kTableTop, 2000, 255);
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kBoardLeft, kTableTop + 300, kRight - kBoardLeft,

@@ -13,6 +13,7 @@
 #include "drivers/pausatempo.h"
 #include "drivers/windowornotice.h"
 #include "platform/failurenotice.h"
+#include "platform/filewatch.h"
 #include "platform/services.h"
 #include "serving/signalserver.h"
 
@@ -23,6 +24,9 @@ namespace {
 // window to go.
 constexpr int kBeforeSystemMs = 200;
 constexpr int kAfterCloseMs = 500;
+// How long the previous-position file must be left alone before a change is shown: a rewrite
+// is shown once, whole.
+constexpr int kDisplayQuietMs = 20;
 
 const QString kJtrader = QStringLiteral("Jtrader");
 
@@ -51,13 +55,36 @@ AlertDetection::~AlertDetection() = default;
 void AlertDetection::start() {
   running_ = true;
   if (!ticking_) Timer3->start();
-  Timer2->start();
+  followDisplay();
+  Timer2_Timer();
 }
 
 void AlertDetection::stop() {
   running_ = false;
   Timer3->stop();
   Timer2->stop();
+  displayWatch_.reset();
+  displayPath_.clear();
+}
+
+void AlertDetection::followDisplay() {
+  const QString path = local(kPreviousPositionsFile);
+  if (!displayWatch_ || !displayWatch_->watching() || path != displayPath_) {
+    displayPath_ = path;
+    displayWatch_ = std::make_unique<FileWatch>(path, kDisplayQuietMs, [this] {
+      if (running_) Timer2_Timer();
+    });
+    if (!displayWatch_->watching()) displayWatch_.reset();
+  }
+  if (!displayWatch_) {
+    if (running_ && !ticking_ && !Timer2->isActive()) Timer2->start();
+    return;
+  }
+  Timer2->stop();
+  const FileStamp now = fileStampOf(path, true);
+  if (!(now.exists || displayStamp_.exists) || sameAsRead(now, displayStamp_, displayReadNs_))
+    return;
+  Timer2_Timer();
 }
 
 QString AlertDetection::local(const QString& windowsPath) const {
@@ -75,6 +102,7 @@ void AlertDetection::Timer3_Timer() {
   Timer3->stop();
   QPointer<AlertDetection> self(this);
   if (profile_.sendsPositionLine) data = dateText(services_.clock->now().date());
+  followDisplay();
   // A "Salva" in the alert-title window takes effect here; a file that cannot be read leaves
   // what was read before.
   if (loadAlertTitles(local(kAlertTitlesFile), titles) >= 0) {
@@ -318,13 +346,16 @@ bool AlertDetection::wait(int milliseconds) {
   Timer2->stop();
   PausaTempo(services_, PauseSeconds::Fractions)(milliseconds / 1000.0);
   if (!self) return false;
-  if (running_) Timer2->start();
+  if (running_ && !displayWatch_) Timer2->start();
   return true;
 }
 
 void AlertDetection::Timer2_Timer() {
+  const QString path = local(kPreviousPositionsFile);
+  displayStamp_ = fileStampOf(path, true);
+  displayReadNs_ = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
   PreviousPositions words;
-  const int read = loadPreviousPositions(local(kPreviousPositionsFile), words);
+  const int read = loadPreviousPositions(path, words);
   for (int i = 0; i < read; ++i) {
     if (words[i] == kLong)
       controls_.setPosizione(i, kLong, colour::kGreen);

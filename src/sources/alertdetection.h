@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "common/colours.h"
@@ -16,6 +17,10 @@
 #include "sources/takenalerts.h"
 
 class QTimer;
+
+namespace vendolin {
+class FileWatch;
+}
 
 namespace vendolin {
 class Services;
@@ -100,7 +105,11 @@ inline const QString kAlertSound = QStringLiteral("c:\\vendolin\\sell.wav");
 // ticked and, when asked, the order confirmed, the order is executed: on JTrader by its
 // driver, on any other platform by starting the macro line. The word is thus written before
 // the order runs, as the system's position whatever becomes of the order, and the lock is never
-// held across the question or the order. `Timer2` shows the remembered positions in colour.
+// held across the question or the order. The remembered positions are shown in colour as the
+// file holds them: at once when it changes (a watch of its folder, so nothing is read while it
+// does not), and looked at again at each detection tick for a change the watch could not see
+// (its folder replaced, the file reached through a link); `Timer2` reads it at every tick of
+// its own only where no watch can be had.
 //
 // The tick waits 200 ms before each system and 500 ms after each close request, for the alert
 // window to go. The waits let the program's other windows go on; this window's own timers stay
@@ -121,7 +130,7 @@ class AlertDetection final : public QObject {
 
   const AlertSourceProfile& profile() const { return profile_; }
 
-  // Starts both timers, as the window's load does.
+  // Starts the detection and the display, as the window's load does.
   void start();
   // Stops them.
   void stop();
@@ -130,6 +139,9 @@ class AlertDetection final : public QObject {
   void Timer3_Timer();
   void Timer2_Timer();
   void rilevasegnale1();
+  // Whether the display follows the file by a watch (else `Timer2` reads it at each of its
+  // ticks).
+  bool displayWatched() const { return displayWatch_ != nullptr; }
 
   // The window state the detection keeps: the titles, keys and quantities as last read, the
   // remembered positions as last read or judged, the macro values and lines (`tol`,
@@ -169,6 +181,9 @@ class AlertDetection final : public QObject {
   // Writes the notes when they are not `before`; whether the record holds them.
   bool writeTaken(TurnRecord& record, const TakenAlerts& notes, const TakenAlerts& before) const;
   TurnRecord openTaken() const;
+  // Keeps the display following the previous-position file: the watch set again where the
+  // file's place changed, a change it missed shown now, `Timer2` on where no watch can be had.
+  void followDisplay();
   // Waits while the program's other windows go on, with this window's timers off; false when
   // the detection went away meanwhile.
   bool wait(int milliseconds);
@@ -202,6 +217,12 @@ class AlertDetection final : public QObject {
   QList<ListedWindow> cleanedListing_;
   qint64 cleanedMs_ = 0;
   qint64 cleanAgainMs_ = 0;
+  // The watch the display follows the previous-position file by, the file it watches, and that
+  // file as it was when last shown (its stamp, and when it was read: nanoseconds since 1970).
+  std::unique_ptr<FileWatch> displayWatch_;
+  QString displayPath_;
+  FileStamp displayStamp_;
+  qint64 displayReadNs_ = 0;
 };
 
 }  // namespace vendolin::sources

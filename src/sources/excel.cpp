@@ -163,7 +163,7 @@ void Excel::buildControls() {
   // ---- Lists ----
   List1Label =
       placedTwips<QLabel>(this, kListsLeft, 540, 2000, 255, QStringLiteral("Segnali Inviati"));
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kListsLeft, 800, kWidth - 120 - kListsLeft, 2600);
@@ -172,7 +172,7 @@ void Excel::buildControls() {
   Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));
   List2Label =
       placedTwips<QLabel>(this, kListsLeft, 3990, 2000, 255, QStringLiteral("Utenti Connessi"));
-  List2 = new QListWidget(this);
+  List2 = ui::boardList(this);
   placeTwips(List2, kListsLeft, 4250, kWidth - 120 - kListsLeft, 1200);
   Command6 = placedTwips<QPushButton>(this, kListsLeft, 5520, 1900, 375,
                                       QStringLiteral("Disconnetti Utenti"));

@@ -97,7 +97,7 @@ void Pulsantiera::buildControls() {
   Command8->setToolTip(QStringLiteral("Scollega il TS"));
   Command8->setVisible(false);
   Label3 = label(QStringLiteral("Utenti Connessi"), kLeftColumn, 2460, kLeftWidth);
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   placeTwips(List1, kLeftColumn, 2760, kLeftWidth, 4560);
   utente = new QLineEdit(QStringLiteral("0"), this);
   placeTwips(utente, kLeftColumn, 7440, 600, kBoxHeight);
@@ -105,7 +105,7 @@ void Pulsantiera::buildControls() {
   Command6->setToolTip(
       QStringLiteral("Disconnette l'Utente indicato dal numero nella casella a lato."));
   // Never used: kept hidden as the window has always had them.
-  List3 = new QListWidget(this);
+  List3 = ui::boardList(this);
   placeTwips(List3, kLeftColumn, 2760, kLeftWidth, 1200);
   List3->setVisible(false);
   Label4 = label(QStringLiteral("Messaggi ricevuti"), kLeftColumn, 2460, kLeftWidth);
@@ -126,7 +126,7 @@ void Pulsantiera::buildControls() {
   Label6 = label(QStringLiteral("Segnali"), kMiddleColumn, 2520, 1200);
   Command9 = button(QStringLiteral("Cancella Board"), 4920, 2460, 1680);
   Command9->setToolTip(QStringLiteral("Elimina i segnali dalla Board sottostante"));
-  List2 = new QListWidget(this);
+  List2 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List2->addItem(line); });
   placeTwips(List2, kMiddleColumn, 2940, kMiddleWidth, 4860);

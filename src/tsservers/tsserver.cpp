@@ -120,7 +120,7 @@ void TSServer::buildControls() {
   Command2 = placedTwips<QPushButton>(this, kHistoryLeft + kHistoryWidth - 1800, kTableTop - 30,
                                       1800, 345, QStringLiteral("Cancella segnali"));
   Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kHistoryLeft, kTableTop + 375, kHistoryWidth, rows.heightTwips - 375);
@@ -128,7 +128,7 @@ void TSServer::buildControls() {
   // ---- The connections ----
   utentiLabel = placedTwips<QLabel>(this, kUsersLeft, kTableTop + 45, 1500, 255,
                                     QStringLiteral("Utenti Connessi"));
-  List2 = new QListWidget(this);
+  List2 = ui::boardList(this);
   placeTwips(List2, kUsersLeft, kTableTop + 375, kUsersWidth, rows.heightTwips - 840);
   const int usersBottom = kTableTop + rows.heightTwips;
   Command6 = placedTwips<QPushButton>(this, kUsersLeft, usersBottom - 375, 1900, 375,

@@ -156,7 +156,7 @@ void Vendolin3::buildControls() {
   Command2 = placedTwips<QPushButton>(this, kHistoryLeft + kHistoryWidth - 1800, kTableTop - 30,
                                       1800, 345, QStringLiteral("Cancella segnali"));
   Command2->setToolTip(QStringLiteral("Cancella la lista dei segnali sottostante"));
-  List1 = new QListWidget(this);
+  List1 = ui::boardList(this);
   // What goes wrong with settings.ini is told on the board too.
   services_.addSettingsBoard(this, [this](const QString& line) { List1->addItem(line); });
   placeTwips(List1, kHistoryLeft, kTableTop + 375, kHistoryWidth,
@@ -175,7 +175,7 @@ void Vendolin3::buildHidden() {
   placeTwips(hidden(inviasms), kHiddenLeft, kTableTop + 300, 255, 285);
   inviasms->setToolTip(
       QStringLiteral("Attivare per inviare i segnali sulla lista di cellulari qui a fianco"));
-  numero = new QListWidget(this);
+  numero = ui::boardList(this);
   placeTwips(hidden(numero), kHiddenLeft + 300, kTableTop + 300, 1700, 1500);
   inserisci = new QLineEdit(QStringLiteral("Inserisci numero"), this);
   placeTwips(hidden(inserisci), kHiddenLeft, kTableTop + 1860, 2000, 285);

@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QHash>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVariant>
 #include <QWidget>
 
@@ -84,6 +87,44 @@ QCheckBox* checkBoxTwips(QWidget* parent, const QString& caption, int left, int 
 
 QPushButton* buttonTwips(QWidget* parent, const QString& caption, int left, int top, int width) {
   return placedTwips<QPushButton>(parent, left, top, width, 375, caption);
+}
+
+namespace {
+
+// The size of a line of text as first measured, kept by its text while the font stays; a line
+// with a font, a picture or a check box of its own is measured each time.
+class MeasuredOnce final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(Qt::FontRole).isValid() || index.data(Qt::DecorationRole).isValid() ||
+        index.data(Qt::CheckStateRole).isValid() || index.data(Qt::SizeHintRole).isValid())
+      return QStyledItemDelegate::sizeHint(option, index);
+    if (option.font != font_) {
+      sizes_.clear();
+      font_ = option.font;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (const auto kept = sizes_.constFind(text); kept != sizes_.cend()) return *kept;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (sizes_.size() >= kMaxKept) sizes_.clear();
+    sizes_.insert(text, size);
+    return size;
+  }
+
+ private:
+  static constexpr qsizetype kMaxKept = 20000;
+  mutable QFont font_;
+  mutable QHash<QString, QSize> sizes_;
+};
+
+}  // namespace
+
+QListWidget* boardList(QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setItemDelegate(new MeasuredOnce(list));
+  return list;
 }
 
 QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, int width) {

@@ -15,6 +15,7 @@ class QComboBox;
 class QFont;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -41,6 +42,11 @@ Control* placedTwips(QWidget* parent, int left, int top, int width, int height, 
 QCheckBox* checkBoxTwips(QWidget* parent, const QString& caption, int left, int top, int width);
 QPushButton* buttonTwips(QWidget* parent, const QString& caption, int left, int top, int width);
 QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, int width);
+
+// A list of lines (a window's board or history) on `parent`. Each line is measured once: the
+// list is laid out again at each line added, and measuring every line's text anew each time
+// would cost more the longer the list grows.
+QListWidget* boardList(QWidget* parent);
 
 // Runs `handler` on each change of the box's text that the program or a DDE link makes, at once,
 // and on a change the user types once the typing ends (Enter, or leaving the box), so a

@@ -2,6 +2,7 @@
 #include "common/ownership.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include "support/paramnames.h"
 #include "support/tempdir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace vendolin {
@@ -39,6 +42,29 @@ TEST(DrivePathsTest, MatchesExistingComponentsWithoutRegardToCase) {
   // A new file in an existing folder takes the folder's spelling and its own.
   EXPECT_EQ(paths.toLocal(QStringLiteral("c:\\vendolin\\New_File.txt")),
             dir.path() + QStringLiteral("/drive_c/Vendolin/New_File.txt"));
+}
+
+// A folder's names are kept between looks for a file that is not there, and listed anew once
+// the folder changed: a file made since in other letters is found at the next look, whether
+// the folder had been left alone long before the first look or changed just before it.
+TEST(DrivePathsTest, AFileMadeInOtherLettersAfterALookIsFoundAtTheNext) {
+  for (const bool settled : {true, false}) {
+    TempDir dir;
+    dir.write(QStringLiteral("drive_c/Vendolin/other.txt"), "");
+    const QString folder = dir.path() + QStringLiteral("/drive_c/Vendolin");
+    if (settled) {
+      const timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), old, 0), 0);
+    }
+    DrivePaths paths(dir.path());
+    const QString windows = QStringLiteral("c:\\vendolin\\words.txt");
+    EXPECT_EQ(paths.toLocal(windows), folder + QStringLiteral("/words.txt")) << settled;
+    EXPECT_EQ(paths.toLocal(windows), folder + QStringLiteral("/words.txt")) << settled;
+    dir.write(QStringLiteral("drive_c/Vendolin/WORDS.TXT"), "");
+    EXPECT_EQ(paths.toLocal(windows), folder + QStringLiteral("/WORDS.TXT")) << settled;
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/WORDS.TXT")));
+    EXPECT_EQ(paths.toLocal(windows), folder + QStringLiteral("/words.txt")) << settled;
+  }
 }
 
 TEST(DrivePathsTest, RelativePathsAndDotsStayInsideTheDrive) {

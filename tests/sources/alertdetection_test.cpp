@@ -2,6 +2,7 @@
 // clock: whole ticks as traces, the confirmation and execution boxes, the files, the display.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -714,6 +715,96 @@ INSTANTIATE_TEST_SUITE_P(
                     {kBefore, kBefore, kBefore}}),
     test::ByName());
 
+// The display shows the remembered positions as the file holds them, at once when it changes
+// and without reading it while it does not: written in place, replaced by a rename, removed and
+// made again, its folder replaced. A change its watch cannot see (the file a link to another
+// folder's) is shown at the next detection tick.
+TEST(AlertDisplayFollow, ShowsEachChangeOfTheFileWithoutPollingIt) {
+  Scene scene;
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Long", "Short", "Flat"});
+  scene.detection->start();
+  // No detection tick but those the test runs: what is shown meanwhile is the watch's doing.
+  scene.detection->Timer3->setInterval(3600 * 1000);
+  EXPECT_EQ(scene.controls.posizioneText, (std::array<QString, kSystems>{"Long", "Short", "Flat"}));
+  ASSERT_TRUE(scene.detection->displayWatched());
+  EXPECT_FALSE(scene.detection->Timer2->isActive());
+
+  const QString file = scene.fake.services->paths.toLocal(kPreviousPositionsFile);
+  const auto shows = [&](const char* first) {
+    return test::runEventsUntil(
+        [&] { return scene.controls.posizioneText[0] == QString::fromLatin1(first); }, 5000);
+  };
+  {
+    QFile f(file);  // in place
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    f.write("\"Short\",\"Short\",\"Flat\"\r\n");
+  }
+  EXPECT_TRUE(shows("Short"));
+  EXPECT_EQ(scene.controls.posizioneBack[0], colour::kRed);
+  scene.writeWords({"Flat", "Long", "Long"});  // a new file renamed over it
+  EXPECT_TRUE(shows("Flat"));
+  EXPECT_EQ(scene.controls.posizioneText[2], u"Long");
+  ASSERT_TRUE(QFile::remove(file));
+  test::runEventsFor(100);
+  EXPECT_EQ(scene.controls.posizioneText[0], u"Flat");  // a missing file leaves the boxes
+  scene.writeWords({"Long", "Long", "Long"});
+  EXPECT_TRUE(shows("Long"));
+
+  // The folder replaced by another holding the file: the old folder's watch ends, which shows
+  // what the name now holds, and the next detection tick watches the new folder.
+  const QString folder = QFileInfo(file).absolutePath();
+  ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".old")));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  scene.writeTitles(esAndNq());
+  scene.writeWords({"Short", "Flat", "Flat"});
+  EXPECT_TRUE(shows("Short"));
+  scene.detection->Timer3_Timer();
+  ASSERT_TRUE(scene.detection->displayWatched());
+  scene.writeWords({"Flat", "Flat", "Flat"});
+  EXPECT_TRUE(shows("Flat"));
+
+  // The file a link to a file elsewhere: a change there is not the watched folder's, and is
+  // shown at the next detection tick.
+  const QString elsewhere = scene.dir.path() + QStringLiteral("/elsewhere.txt");
+  ASSERT_TRUE(QFile::rename(file, elsewhere));
+  ASSERT_TRUE(QFile::link(elsewhere, file));
+  test::runEventsFor(100);
+  {
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    f.write("\"Long\",\"Flat\",\"Flat\"\r\n");
+  }
+  test::runEventsFor(100);
+  EXPECT_EQ(scene.controls.posizioneText[0], u"Flat");
+  scene.detection->Timer3_Timer();
+  EXPECT_EQ(scene.controls.posizioneText[0], u"Long");
+  scene.detection->stop();
+  EXPECT_FALSE(scene.detection->displayWatched());
+}
+
+// Where no watch can be had (the file's folder is not there yet), `Timer2` reads the file at
+// each of its ticks, as the window always did; once the folder is there, the next detection
+// tick watches it instead.
+TEST(AlertDisplayFollow, WithoutAWatchTheDisplayTimerReadsTheFile) {
+  Scene scene;
+  const QString file = scene.fake.services->paths.toLocal(kPreviousPositionsFile);
+  ASSERT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath()));
+  scene.detection->start();
+  EXPECT_FALSE(scene.detection->displayWatched());
+  EXPECT_TRUE(scene.detection->Timer2->isActive());
+  scene.writeWords({"Short", "Short", "Short"});
+  scene.detection->Timer2_Timer();
+  EXPECT_EQ(scene.controls.posizioneText[0], u"Short");
+
+  scene.detection->Timer3_Timer();
+  EXPECT_TRUE(scene.detection->displayWatched());
+  EXPECT_FALSE(scene.detection->Timer2->isActive());
+  scene.writeWords({"Long", "Short", "Short"});
+  EXPECT_TRUE(test::runEventsUntil(
+      [&] { return scene.controls.posizioneText[0] == u"Long"; }, 5000));
+}
+
 // While the tick waits, the program's other events run but this window's timers are off: a
 // tick asked for meanwhile does nothing, and the timers are on again afterwards.
 TEST(AlertDetectionTest, TheTickIsNeverReenteredAndItsTimersStayOffWhileItWaits) {
@@ -733,7 +824,9 @@ TEST(AlertDetectionTest, TheTickIsNeverReenteredAndItsTimersStayOffWhileItWaits)
   EXPECT_TRUE(timersOff);
   EXPECT_EQ(scene.fake.desktop->trace().count(QStringLiteral("list -> none")), 3);
   EXPECT_TRUE(scene.detection->Timer3->isActive());
-  EXPECT_TRUE(scene.detection->Timer2->isActive());
+  // The display follows the file by its watch: its own timer is not needed.
+  EXPECT_TRUE(scene.detection->displayWatched());
+  EXPECT_FALSE(scene.detection->Timer2->isActive());
   EXPECT_EQ(scene.detection->Timer3->interval(), 300);
   EXPECT_EQ(scene.detection->Timer2->interval(), 100);
 

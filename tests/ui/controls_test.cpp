@@ -8,6 +8,11 @@
 #include <QTest>
 #include <QWidget>
 
+#include <QCoreApplication>
+#include <QFont>
+#include <QListWidget>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -160,6 +165,57 @@ TEST(CommittedText, TypingCountsOnceItEnds) {
   EXPECT_EQ(committedText(handled), QStringLiteral("15"));
   EXPECT_EQ(seen, QStringList{QStringLiteral("15")});
   EXPECT_EQ(committedText(other), QString());  // a box that keeps none reads as it stands
+}
+
+}  // namespace
+}  // namespace vendolin::ui
+
+namespace vendolin::ui {
+namespace {
+
+// A board measures each line once yet lays its lines out as a plain list does: the same place
+// for every line, short or long, repeated, with a font of its own, after the list's font grew.
+TEST(BoardListTest, LaysItsLinesOutAsAPlainListDoes) {
+  QWidget window;
+  QListWidget* board = boardList(&window);
+  auto* plain = new QListWidget(&window);
+  for (QListWidget* list : {board, plain}) list->setGeometry(0, 0, 200, 120);
+  window.show();
+  const QStringList lines = {QStringLiteral("10.30.05  Canale: 3   LONG"),
+                             QStringLiteral("una riga molto più lunga della lista, che la "
+                                            "barra di scorrimento deve poter mostrare intera"),
+                             QStringLiteral("10.30.05  Canale: 3   LONG"), QString(),
+                             QStringLiteral("corta")};
+  const auto same = [&] {
+    for (int i = 0; i < plain->count(); ++i)
+      if (board->visualItemRect(board->item(i)) != plain->visualItemRect(plain->item(i)))
+        return false;
+    return board->horizontalScrollBar()->maximum() == plain->horizontalScrollBar()->maximum() &&
+           board->verticalScrollBar()->maximum() == plain->verticalScrollBar()->maximum();
+  };
+  for (const QString& line : lines) {
+    board->addItem(line);
+    plain->addItem(line);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(same()) << line.toStdString();
+  }
+  for (QListWidget* list : {board, plain}) {
+    auto* bold = new QListWidgetItem(lines[0]);
+    QFont f = list->font();
+    f.setPointSize(f.pointSize() * 2);
+    bold->setFont(f);
+    list->addItem(bold);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(same());
+  for (QListWidget* list : {board, plain}) {
+    QFont f = list->font();
+    f.setPointSize(f.pointSize() + 6);
+    list->setFont(f);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(same());
+  EXPECT_GT(board->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace
