@@ -9,9 +9,13 @@
 #include "drivers/driverqueue.h"
 #include "platform/services.h"
 #include "platform/shell.h"
+#include "ui/controls.h"
 
 namespace vendolin {
 namespace {
+
+// How long the windows wait to draw once a macro player has started: it starts first.
+constexpr int kStartingPlayerMs = 25;
 
 enum class LineOrder {
   Pairwise,      // Buy, DBuy, Sell, DSell
@@ -438,6 +442,8 @@ MacroStart startMacroLine(Shell& shell, const MacroBuild& build, MacroLine line)
   if (built.state != MacroBuild::State::Ready) return {false, built.problem};
   if (!shell.start(built.text, WindowStyle::MinimizedFocus))
     return {false, QStringLiteral("Impossibile avviare la macro: %1").arg(built.text)};
+  // The macro player starts while the window waits to draw the order's line.
+  ui::holdRepaints(kStartingPlayerMs);
   return {true, {}};
 }
 

@@ -1,5 +1,6 @@
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -9,12 +10,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace vendolin::ui {
 
@@ -125,6 +131,30 @@ QListWidget* boardList(QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setItemDelegate(new MeasuredOnce(list));
   return list;
+}
+
+void holdRepaints(int milliseconds) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app || QThread::currentThread() != app->thread()) return;
+  struct Held {
+    QTimer end;
+    QList<QPointer<QWidget>> windows;
+  };
+  static Held* held = [] {
+    auto* h = new Held;
+    h->end.setSingleShot(true);
+    QObject::connect(&h->end, &QTimer::timeout, [h] {
+      for (const QPointer<QWidget>& w : std::exchange(h->windows, {}))
+        if (w) w->setUpdatesEnabled(true);
+    });
+    return h;
+  }();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->updatesEnabled()) continue;
+    w->setUpdatesEnabled(false);
+    held->windows.append(w);
+  }
+  held->end.start(std::max(held->end.remainingTime(), milliseconds));
 }
 
 QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, int width) {

@@ -48,6 +48,12 @@ QLabel* labelTwips(QWidget* parent, const QString& caption, int left, int top, i
 // would cost more the longer the list grows.
 QListWidget* boardList(QWidget* parent);
 
+// The windows of this process draw nothing for `milliseconds` (a later call holds them longer):
+// a program this process has just started takes the processor and the display first, and the
+// windows then draw what changed meanwhile at once. Windows that drew nothing already are left
+// as they are; called from another thread than the windows', it does nothing.
+void holdRepaints(int milliseconds);
+
 // Runs `handler` on each change of the box's text that the program or a DDE link makes, at once,
 // and on a change the user types once the typing ends (Enter, or leaving the box), so a
 // half-typed number never takes effect. The handler runs while `box` lives.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "common/drivepaths.h"
 #include "common/settings.h"
 #include "platform/shell.h"
+#include "support/eventwait.h"
 #include "support/fakeservices.h"
 #include "support/tempdir.h"
 
@@ -57,6 +59,15 @@ MacroValues windowValues(MacroVariant variant) {
   MacroValues v;
   v.percorso = macroFolder(variant);
   for (Line line : kLines) v.line(line) = QStringLiteral("earlier ") + macroLineName(line);
+  return v;
+}
+
+// TSClient's values for one RealTick contract of "F2".
+MacroValues realTickValues() {
+  MacroValues v = windowValues(MacroVariant::TSClient);
+  v.tol = QStringLiteral("RealTick");
+  v.contratti = 1;
+  v.simbolotoll = QStringLiteral("F2");
   return v;
 }
 
@@ -497,10 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, GlobalFxTest,
 
 TEST(MacroStaleLineTest, APlatformWithoutRowLeavesNoLineToStart) {
   test::RecordingShell shell;
-  MacroValues v = windowValues(MacroVariant::TSClient);
-  v.tol = QStringLiteral("RealTick");
-  v.contratti = 1;
-  v.simbolotoll = QStringLiteral("F2");
+  MacroValues v = realTickValues();
   ASSERT_TRUE(buildMacroLines(MacroVariant::TSClient, kMacro, v).ready(Line::Sell));
   const MacroValues realTick = v;
 
@@ -806,6 +814,36 @@ TEST(MacroStartTest, ThePlayerUnderTheDataRootReceivesTheSwitches) {
   ASSERT_TRUE(test::TempDir::waitForFile(out));
   EXPECT_EQ(test::TempDir::read(out),
             QByteArray(R"(/MXEc:\Vendolin\Jtrainer\JTNSS.mxe|/EN|/VN2:3|/VT2:vendolinc|/VT3:F5|)"));
+}
+
+}  // namespace
+}  // namespace vendolin
+
+namespace vendolin {
+namespace {
+
+// A macro player started holds the windows' drawing for a moment, so it starts first; the
+// windows draw again on their own, a window that drew nothing before is left so, and a start
+// that failed holds nothing.
+TEST(MacroStartTest, AStartedPlayerHoldsTheWindowsDrawingForAMoment) {
+  test::RecordingShell shell;
+  MacroValues v = realTickValues();
+  const MacroBuild build = buildMacroLines(MacroVariant::TSClient, MacroBuilder::Macro, v);
+  QWidget window;
+  QWidget frozen;
+  window.show();
+  frozen.show();
+  frozen.setUpdatesEnabled(false);
+
+  shell.succeed = false;
+  EXPECT_FALSE(startMacroLine(shell, build, MacroLine::Buy).started);
+  EXPECT_TRUE(window.updatesEnabled());
+
+  shell.succeed = true;
+  ASSERT_TRUE(startMacroLine(shell, build, MacroLine::Buy).started);
+  EXPECT_FALSE(window.updatesEnabled());
+  EXPECT_TRUE(test::runEventsUntil([&] { return window.updatesEnabled(); }, 2000));
+  EXPECT_FALSE(frozen.updatesEnabled());
 }
 
 }  // namespace
