@@ -126,8 +126,8 @@ Web::RowPoll Web::pollRow(int n, TurnFetches* fetches) {
     rows.segnaleprecedente[n]->setText(*line);
     appendRigacanale(services_.paths.forWriting(QString::fromLatin1(kReceivedSignalsLog)),
                      services_.clock->now().time(), committedText(rows.Canale[n]), *line);
+    shown([&] { board.add(roomBoardLine(room, *line)); });
   }
-  if (newLine) shown([&] { board.add(roomBoardLine(room, *line)); });
   // A line that carries no position moves no row.
   const std::optional<double> direction = positionDirection(*line);
   if (!direction) {

@@ -108,8 +108,8 @@ inline const QString kAlertSound = QStringLiteral("c:\\vendolin\\sell.wav");
 // held across the question or the order. The remembered positions are shown in colour as the
 // file holds them: at once when it changes (a watch of its folder, so nothing is read while it
 // does not), and looked at again at each detection tick for a change the watch could not see
-// (its folder replaced, the file reached through a link); `Timer2` reads it at every tick of
-// its own only where no watch can be had.
+// (the file reached through a link); the tick sets the watch again once its folder was moved
+// away or removed; `Timer2` reads it at every tick of its own only where no watch can be had.
 //
 // The tick waits 200 ms before each system and 500 ms after each close request, for the alert
 // window to go. The waits let the program's other windows go on; this window's own timers stay
